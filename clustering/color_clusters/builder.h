@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "clustering/color.h"
+#include "clustering/color_clusters/cluster.h"
+#include "clustering/color_clusters/container.h"
+#include "clustering/image/format.h"
+
+namespace qv::clustering::color_clusters {
+
+// One rung of the area ladder.
+struct Area {
+    size_t area = 0;
+    size_t count = 0;
+};
+
+// One merge candidate of stage 2.
+struct NeighbourInfo {
+    ClusterIndex index = 0;
+    int32_t diff = 0;
+};
+
+// The builder's configuration with its four rules bound to the runner's values.
+struct BuilderConfig {
+    int32_t is_same_color_a = 0;
+    uint32_t same_color_tolerance = 1;
+    size_t min_layer_area = 0;
+    size_t max_layer_area = SIZE_MAX;
+    int32_t layer_diff_threshold = 0;
+    size_t max_hole_neighbours = 1;
+    uint32_t hierarchy_limit = UINT32_MAX;
+    uint32_t pixels_per_tick = 25600;
+    Color key_color{};
+    bool connect_diagonal = false;
+    bool skip_key_pixels = true;
+
+    bool same(const Color& a, const Color& b) const;
+    int32_t diff(const Color& a, const Color& b) const;
+    bool keep(const ClustersView& view, const Cluster& cluster, int32_t diff) const;
+    bool hole(size_t candidates) const;
+};
+
+// The clustering in slices: call tick() until it returns true, reporting progress()
+// and checking for cancellation in between, then take the result with finish().
+class BuilderImpl {
+public:
+    BuilderImpl(BuilderConfig config, ColorImage image);
+
+    // One slice of work; true once the clustering is finished.
+    bool tick();
+    // 0..50 while building regions, 50..100 while merging, 100 when finished.
+    uint32_t progress() const;
+    // Hands out the result; the builder is spent afterwards.
+    Clusters finish();
+
+    uint32_t stage() const { return stage_; }
+    const std::vector<Cluster>& clusters() const { return clusters_; }
+    const std::vector<Area>& areas() const { return areas_; }
+
+private:
+    ClustersView view() const;
+    void stage_1();
+    void prepare_stage_2();
+    void stage_1_output();
+    void stage_2();
+    void handle_rung_cluster(ClusterIndex j, size_t rung);
+    void merge_cluster_into(ClusterIndex from, ClusterIndex to);
+    size_t find_rung(size_t area) const;
+    void add_to_ladder(size_t area);
+
+    BuilderConfig config_;
+    std::vector<uint8_t> pixels_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    std::vector<Cluster> clusters_;
+    std::vector<ClusterIndex> labels_;
+    std::vector<Area> areas_;
+    std::vector<ClusterIndex> output_;
+    uint32_t stage_ = 1;
+    uint64_t iteration_ = 0;
+    ClusterIndex next_slot_ = 1;
+};
+
+}  // namespace qv::clustering::color_clusters

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "clustering/bound.h"
+#include "clustering/color.h"
+#include "clustering/image/format.h"
+
+namespace qv::clustering::color_clusters {
+
+// Index into the cluster vector; 0 is the reserved cluster and, as a label, "no cluster".
+using ClusterIndex = uint32_t;
+
+struct ClustersView;
+
+// One region of the hierarchical clustering.
+struct Cluster {
+    std::vector<uint32_t> indices;  // pixel indices y*width + x, in joining order
+    std::vector<uint32_t> holes;    // pixel indices of kept children recorded as holes
+    BoundingRect rect;
+    uint32_t num_holes = 0;
+    uint32_t num_children = 0;
+    // 64-bit so that regions of many millions of bright pixels keep their true mean.
+    std::array<uint64_t, 4> sum{};
+    uint32_t num_pixels = 0;
+    std::array<uint64_t, 4> residue_sum{};  // this layer's own pixels, kept children excluded
+    uint32_t residue_num = 0;
+    ClusterIndex parent = 0;
+
+    size_t area() const { return indices.size(); }
+
+    void add(uint32_t index, const Color& color, int32_t x, int32_t y);
+    // Mean colour of all pixels now in the region (alpha included).
+    Color color() const;
+    // Mean colour of the layer's own pixels: the fill of the layer.
+    Color residue_color() const;
+    // Labels of the regions touching this one, ascending, each once.
+    std::vector<ClusterIndex> neighbours(const ClustersView& view) const;
+    // Outline pixels of the region with its holes removed.
+    size_t perimeter(const ClustersView& view) const;
+    // Mask of the size of `rect`; with `remove_holes` the recorded holes are cleared.
+    BinaryImage to_image_with_hole(uint32_t width, bool remove_holes) const;
+
+    friend bool operator==(const Cluster&, const Cluster&) = default;
+};
+
+}  // namespace qv::clustering::color_clusters

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "clustering/color_clusters/cluster.h"
+
+namespace qv::clustering::color_clusters {
+
+// Borrowed form of the clustering state: read-only slices plus the image size.
+struct ClustersView {
+    std::span<const uint8_t> pixels;
+    std::span<const Cluster> clusters;
+    std::span<const ClusterIndex> labels;
+    std::span<const ClusterIndex> output;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// The result of the clustering. `output` lists the kept layers in the order they were
+// decided; drawing them from the last to the first reproduces the image.
+struct Clusters {
+    std::vector<uint8_t> pixels;
+    std::vector<Cluster> clusters;
+    std::vector<ClusterIndex> labels;
+    std::vector<ClusterIndex> output;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    ClustersView view() const { return {pixels, clusters, labels, output, width, height}; }
+};
+
+}  // namespace qv::clustering::color_clusters

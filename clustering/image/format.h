@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "clustering/bound.h"
+#include "clustering/color.h"
+#include "clustering/point.h"
+
+namespace qv::clustering {
+
+namespace clusters {
+struct Clusters;
+}
+
+// Row-major RGBA bytes; pixel (x, y) starts at byte (x + y*width)*4.
+// Accessors check the byte index against the vector, not against width and height.
+struct ColorImage {
+    std::vector<uint8_t> pixels;
+    size_t width = 0;
+    size_t height = 0;
+
+    static ColorImage new_w_h(size_t width, size_t height);
+
+    Color get_pixel(size_t x, size_t y) const;
+    void set_pixel(size_t x, size_t y, const Color& color);
+    std::optional<Color> get_pixel_safe(int32_t x, int32_t y) const;
+    std::optional<Color> get_pixel_at_point_safe(PointI32 p) const;
+    Color sample_pixel_at(float x, float y) const;
+    std::optional<Color> sample_pixel_at_safe(float x, float y) const;
+
+    friend bool operator==(const ColorImage&, const ColorImage&) = default;
+};
+
+Color bilinear_interpolate(const ColorImage& image, float x, float y);
+std::optional<Color> bilinear_interpolate_safe(const ColorImage& image, float x, float y);
+
+// Packed bit image: bit i = y*width + x lives in word i/32 at bit i%32 (LSB first);
+// bits of the last word beyond width*height stay zero.
+struct BinaryImage {
+    std::vector<uint32_t> pixels;
+    size_t width = 0;
+    size_t height = 0;
+
+    static BinaryImage new_w_h(size_t width, size_t height);
+
+    size_t bit_count() const { return width * height; }
+
+    bool get_pixel(size_t x, size_t y) const;
+    void set_pixel(size_t x, size_t y, bool on);
+    bool get_pixel_at(PointI32 p) const;
+    void set_pixel_at(PointI32 p, bool on);
+    bool get_pixel_index(size_t i) const;
+    void set_pixel_index(size_t i, bool on);
+    bool get_pixel_safe(int32_t x, int32_t y) const;
+    bool get_pixel_at_safe(PointI32 p) const;
+    bool set_pixel_safe(int32_t x, int32_t y, bool on);
+    bool set_pixel_at_safe(PointI32 p, bool on);
+
+    uint64_t area() const;
+    BoundingRect bounding_rect() const;
+    BinaryImage crop_with_rect(const BoundingRect& rect) const;
+    BinaryImage crop() const;
+    BinaryImage uncrop(size_t new_width, size_t new_height) const;
+    void paste_from(const BinaryImage& other, PointI32 offset);
+    BinaryImage rotate(double angle) const;
+    ColorImage to_color_image() const;
+    // '*' sets a pixel, any other character clears it; one line per row.
+    static BinaryImage from_string(std::string_view text);
+
+    // Bit-image operations (shape/operations.cpp).
+    BinaryImage negative() const;
+    static BinaryImage diff(const BinaryImage& a, const BinaryImage& b);
+    // `union` is a keyword; this is the pixel-wise or.
+    static BinaryImage union_(const BinaryImage& a, const BinaryImage& b);
+    static BinaryImage intersect(const BinaryImage& a, const BinaryImage& b);
+    static uint64_t diff_and_count(const BinaryImage& a, const BinaryImage& b);
+    BinaryImage stroke(uint32_t s) const;
+
+    // Connected components of the set pixels (clusters.cpp): 4-connected, plus
+    // corner-connected when `diagonal`.
+    clusters::Clusters to_clusters(bool diagonal) const;
+
+    friend bool operator==(const BinaryImage&, const BinaryImage&) = default;
+};
+
+}  // namespace qv::clustering

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "clustering/image/format.h"
+#include "clustering/point.h"
+
+namespace qv::clustering {
+
+struct BoundaryWithPosition {
+    BinaryImage boundary;
+    std::optional<PointI32> first_position;
+    uint32_t count = 0;
+};
+
+// A set pixel is interior when it is not on the image border and its four edge
+// neighbours are set; every other set pixel is a boundary pixel.
+struct Shape {
+    BinaryImage image;
+
+    static std::vector<PointI32> image_boundary_list(const BinaryImage& image);
+    // Row-major when `transpose` is false, column-major when true; points are (column, row).
+    static std::vector<PointI32> image_boundary_list_transpose(const BinaryImage& image, bool transpose);
+    static BoundaryWithPosition image_boundary_and_position_length(const BinaryImage& image);
+    static BinaryImage image_boundary(const BinaryImage& image);
+    // The pixels removed in up to n peeling rounds (not the eroded remainder).
+    static BinaryImage erode_interior(const BinaryImage& image, size_t n);
+};
+
+}  // namespace qv::clustering
