@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::PrettyJSON {
+
+// Raised for a value JSON cannot carry (a NaN or infinite number, text that is not UTF-8).
+class EncodingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The house layout for JSON meant for people: members sorted by key in byte order, two spaces of
+// indentation per level, `"key" : value`, one element per line, empty containers as `{}` and `[]`,
+// and numbers with an integral value written without a fraction. No trailing line break.
+// Throws EncodingError, so a caller never prints half a document.
+std::string write(const nlohmann::json& value);
+std::string write(const nlohmann::ordered_json& value);
+
+}  // namespace qv::PrettyJSON
