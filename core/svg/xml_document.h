@@ -30,7 +30,7 @@ class XMLElement;
 
 class XMLNode {
 public:
-    enum class Kind { Element, Text, CData, Comment, ProcessingInstruction, EntityReference, Other };
+    enum class Kind { Element, Text, CData, Comment, ProcessingInstruction, Other };
 
     XMLNode() = default;
     explicit XMLNode(_xmlNode* node) : node_(node) {}
@@ -100,8 +100,7 @@ public:
     std::vector<XMLElement> childElements() const;
     XMLNode firstChild() const;
 
-    // Concatenated text and CDATA of all descendants, in document order. Entity
-    // references other than the predefined ones are never expanded.
+    // Concatenated text and CDATA of all descendants, in document order.
     std::string textContent() const;
     // Replaces every child with one text node (none when the text is empty).
     void setTextContent(std::string_view text);
@@ -112,8 +111,10 @@ public:
     XMLElement insertElementBefore(std::string_view qualifiedName, const XMLNode& sibling);
     // New text node appended as the last child.
     XMLNode appendText(std::string_view text);
-    // Moves `node` (from anywhere in the same document) to be this element's last child.
+    // Moves `node` (from anywhere in the same document, removed nodes included) to be
+    // this element's last child, or to stand just before `sibling` when that is given.
     void appendChild(const XMLNode& node);
+    void insertChildBefore(const XMLNode& node, const XMLNode& sibling);
 
     // This element alone, serialised without an XML declaration; elements without
     // content are written self-closed.
@@ -122,7 +123,10 @@ public:
 
 class XMLDocument {
 public:
-    // Strict parse of a whole text. Throws XMLParseError with the parser's description.
+    // Strict parse of a whole text (UTF-8, whatever its declaration says). Throws
+    // XMLParseError with the parser's description. References to entities declared in
+    // the document's own DTD are replaced by their text; external entities are never
+    // read and stand for nothing.
     static XMLDocument parse(std::string_view text);
 
     XMLDocument() = default;

@@ -1,0 +1,25 @@
+#pragma once
+// Small text helpers of the SVG toolkit: trimming, case folding and C-locale numbers.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::svgtext {
+
+// Trims Unicode white space and line ends (UTF-8) from both ends.
+std::string_view trim(std::string_view text);
+// ASCII letters lower-cased; other bytes unchanged.
+std::string toLower(std::string_view text);
+// Splits at any of the given single-byte separators, dropping empty pieces.
+std::vector<std::string_view> split(std::string_view text, std::string_view separators);
+// The whole text read as a C-locale floating-point literal (decimal or hexadecimal,
+// infinity and not-a-number forms included); no leading blank, nothing left over.
+std::optional<double> parseCNumber(std::string_view text);
+// parseCNumber, failing also for infinite and not-a-number values.
+std::optional<double> parseFiniteNumber(std::string_view text);
+// printf-style "%.2f" in the C locale.
+std::string formatFixed2(double value);
+
+} // namespace qv::svgtext

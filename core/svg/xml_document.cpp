@@ -1,0 +1,443 @@
+#include "core/svg/xml_document.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+namespace qv {
+
+namespace {
+
+// Nodes taken out of the tree stay alive until their document goes, so handles that
+// still point at them never dangle. The list hangs off the document's private slot.
+using Graveyard = std::vector<xmlNodePtr>;
+
+Graveyard* graveyardOf(xmlDocPtr doc) { return doc ? static_cast<Graveyard*>(doc->_private) : nullptr; }
+
+void bury(xmlNodePtr node) {
+    if (Graveyard* graveyard = graveyardOf(node->doc)) {
+        graveyard->push_back(node);
+    } else {
+        xmlFreeNode(node);
+    }
+}
+
+void exhume(xmlNodePtr node) {
+    if (Graveyard* graveyard = graveyardOf(node->doc)) {
+        graveyard->erase(std::remove(graveyard->begin(), graveyard->end(), node), graveyard->end());
+    }
+}
+
+// Links without libxml2's merging of adjacent text nodes, which would free a node
+// that a caller may still hold.
+void link(xmlNodePtr parent, xmlNodePtr node, xmlNodePtr before) {
+    node->parent = parent;
+    if (before) {
+        node->next = before;
+        node->prev = before->prev;
+        if (before->prev) {
+            before->prev->next = node;
+        } else {
+            parent->children = node;
+        }
+        before->prev = node;
+    } else {
+        node->prev = parent->last;
+        node->next = nullptr;
+        if (parent->last) {
+            parent->last->next = node;
+        } else {
+            parent->children = node;
+        }
+        parent->last = node;
+    }
+}
+
+std::string toString(const xmlChar* text) { return text ? std::string(reinterpret_cast<const char*>(text)) : std::string(); }
+
+const xmlChar* toXml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+
+std::string qualifiedName(const xmlChar* name, xmlNsPtr ns) {
+    std::string local = toString(name);
+    if (ns && ns->prefix) return toString(ns->prefix) + ":" + local;
+    return local;
+}
+
+std::string afterLastColon(const std::string& name) {
+    auto colon = name.rfind(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+std::string textOfList(xmlNodePtr node) {
+    std::string text;
+    for (; node; node = node->next) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            text += toString(node->content);
+        } else if (node->type == XML_ELEMENT_NODE) {
+            text += textOfList(node->children);
+        }
+    }
+    return text;
+}
+
+xmlAttrPtr findAttribute(xmlNodePtr node, std::string_view qualified) {
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+        if (qualifiedName(attr->name, attr->ns) == qualified) return attr;
+    }
+    return nullptr;
+}
+
+void setAttributeText(xmlAttrPtr attr, std::string_view value) {
+    if (attr->children) xmlFreeNodeList(attr->children);
+    attr->children = attr->last = nullptr;
+    std::string owned(value);
+    xmlNodePtr text = xmlNewDocText(attr->doc, toXml(owned));
+    text->parent = reinterpret_cast<xmlNodePtr>(attr);
+    attr->children = attr->last = text;
+}
+
+// Entity references of the document's own DTD become plain text so that the tree
+// serialises on its own (the DTD is never written) and text reads never have to
+// look entities up. libxml2 has already bounded the expansion while parsing; an
+// external entity was never loaded, so it has no content and stands for nothing.
+void resolveEntityReferences(xmlDocPtr doc, xmlNodePtr node) {
+    while (node) {
+        xmlNodePtr next = node->next;
+        if (node->type == XML_ENTITY_REF_NODE) {
+            xmlChar* content = xmlNodeGetContent(node);
+            xmlNodePtr text = xmlNewDocText(doc, content ? content : reinterpret_cast<const xmlChar*>(""));
+            xmlFree(content);
+            xmlNodePtr parent = node->parent;
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+            link(parent, text, next);
+        } else if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+                bool hasReference = false;
+                for (xmlNodePtr child = attr->children; child; child = child->next) {
+                    hasReference |= child->type == XML_ENTITY_REF_NODE;
+                }
+                if (hasReference) {
+                    xmlChar* value = xmlNodeListGetString(doc, attr->children, 1);
+                    setAttributeText(attr, value ? reinterpret_cast<const char*>(value) : "");
+                    xmlFree(value);
+                }
+            }
+            resolveEntityReferences(doc, node->children);
+        }
+        node = next;
+    }
+}
+
+// Nothing in the system may read a file or the network on a document's behalf.
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void initialiseLibxml() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+std::string describe(const xmlError* error) {
+    if (!error || !error->message) return "malformed XML";
+    std::string message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (error->line > 0) {
+        message += " (line " + std::to_string(error->line);
+        if (error->int2 > 0) message += ", column " + std::to_string(error->int2);
+        message += ")";
+    }
+    return message;
+}
+
+} // namespace
+
+// ---- XMLNode ---------------------------------------------------------------------
+
+XMLNode::Kind XMLNode::kind() const {
+    switch (node_->type) {
+    case XML_ELEMENT_NODE: return Kind::Element;
+    case XML_TEXT_NODE: return Kind::Text;
+    case XML_CDATA_SECTION_NODE: return Kind::CData;
+    case XML_COMMENT_NODE: return Kind::Comment;
+    case XML_PI_NODE: return Kind::ProcessingInstruction;
+    default: return Kind::Other;
+    }
+}
+
+bool XMLNode::isText() const {
+    return node_ && (node_->type == XML_TEXT_NODE || node_->type == XML_CDATA_SECTION_NODE);
+}
+
+XMLElement XMLNode::asElement() const { return isElement() ? XMLElement(node_) : XMLElement(); }
+
+std::string XMLNode::content() const {
+    if (!node_) return {};
+    if (node_->type == XML_ELEMENT_NODE) return textOfList(node_->children);
+    return toString(node_->content);
+}
+
+void XMLNode::setContent(std::string_view text) {
+    if (!node_ || node_->type == XML_ELEMENT_NODE) return;
+    std::string owned(text);
+    xmlNodeSetContentLen(node_, toXml(owned), static_cast<int>(owned.size()));
+}
+
+XMLElement XMLNode::parent() const {
+    if (!node_ || !node_->parent || node_->parent->type != XML_ELEMENT_NODE) return {};
+    return XMLElement(node_->parent);
+}
+
+XMLNode XMLNode::nextSibling() const { return node_ ? XMLNode(node_->next) : XMLNode(); }
+XMLNode XMLNode::previousSibling() const { return node_ ? XMLNode(node_->prev) : XMLNode(); }
+
+void XMLNode::remove() {
+    if (!node_ || !node_->parent) return;
+    xmlUnlinkNode(node_);
+    bury(node_);
+}
+
+// ---- XMLElement ------------------------------------------------------------------
+
+XMLElement::XMLElement(_xmlNode* node) : XMLNode(node && node->type == XML_ELEMENT_NODE ? node : nullptr) {}
+
+std::string XMLElement::name() const { return node_ ? qualifiedName(node_->name, node_->ns) : std::string(); }
+
+// An undeclared prefix leaves the whole "p:name" as libxml2's name; the local name is
+// still the part after the colon.
+std::string XMLElement::localName() const { return node_ ? afterLastColon(toString(node_->name)) : std::string(); }
+
+std::string XMLElement::prefix() const {
+    if (!node_) return {};
+    if (node_->ns && node_->ns->prefix) return toString(node_->ns->prefix);
+    std::string whole = toString(node_->name);
+    auto colon = whole.rfind(':');
+    return colon == std::string::npos ? std::string() : whole.substr(0, colon);
+}
+
+std::string XMLElement::namespaceURI() const {
+    return node_ && node_->ns ? toString(node_->ns->href) : std::string();
+}
+
+bool XMLElement::hasAttribute(std::string_view qualified) const {
+    return node_ && findAttribute(node_, qualified) != nullptr;
+}
+
+std::optional<std::string> XMLElement::attribute(std::string_view qualified) const {
+    if (!node_) return std::nullopt;
+    xmlAttrPtr attr = findAttribute(node_, qualified);
+    if (!attr) return std::nullopt;
+    return textOfList(attr->children);
+}
+
+void XMLElement::setAttribute(std::string_view qualified, std::string_view value) {
+    if (!node_) return;
+    if (xmlAttrPtr attr = findAttribute(node_, qualified)) {
+        setAttributeText(attr, value);
+        return;
+    }
+    std::string name(qualified);
+    std::string owned(value);
+    auto colon = name.find(':');
+    if (colon != std::string::npos) {
+        std::string prefix = name.substr(0, colon);
+        if (xmlNsPtr ns = xmlSearchNs(node_->doc, node_, toXml(prefix))) {
+            std::string local = name.substr(colon + 1);
+            xmlNewNsProp(node_, ns, toXml(local), toXml(owned));
+            return;
+        }
+    }
+    xmlNewNsProp(node_, nullptr, toXml(name), toXml(owned));
+}
+
+bool XMLElement::removeAttribute(std::string_view qualified) {
+    if (!node_) return false;
+    xmlAttrPtr attr = findAttribute(node_, qualified);
+    if (!attr) return false;
+    xmlRemoveProp(attr);
+    return true;
+}
+
+std::vector<XMLAttribute> XMLElement::attributes() const {
+    std::vector<XMLAttribute> result;
+    if (!node_) return result;
+    for (xmlAttrPtr attr = node_->properties; attr; attr = attr->next) {
+        XMLAttribute entry;
+        entry.name = qualifiedName(attr->name, attr->ns);
+        entry.localName = afterLastColon(toString(attr->name));
+        entry.namespaceURI = attr->ns ? toString(attr->ns->href) : std::string();
+        entry.value = textOfList(attr->children);
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> XMLElement::namespaceDeclarations() const {
+    std::vector<std::pair<std::string, std::string>> result;
+    if (!node_) return result;
+    for (xmlNsPtr ns = node_->nsDef; ns; ns = ns->next) result.emplace_back(toString(ns->prefix), toString(ns->href));
+    return result;
+}
+
+std::optional<std::string> XMLElement::defaultNamespaceDeclaration() const {
+    if (!node_) return std::nullopt;
+    for (xmlNsPtr ns = node_->nsDef; ns; ns = ns->next) {
+        if (!ns->prefix) return toString(ns->href);
+    }
+    return std::nullopt;
+}
+
+void XMLElement::addNamespaceDeclaration(std::string_view prefix, std::string_view namespaceURI) {
+    if (!node_) return;
+    std::string ownedPrefix(prefix);
+    std::string href(namespaceURI);
+    xmlNsPtr ns = xmlNewNs(node_, toXml(href), prefix.empty() ? nullptr : toXml(ownedPrefix));
+    // An unqualified element without a namespace now lives in the declared default one.
+    if (ns && prefix.empty() && !node_->ns && toString(node_->name).find(':') == std::string::npos) {
+        xmlSetNs(node_, ns);
+    }
+}
+
+std::vector<XMLNode> XMLElement::children() const {
+    std::vector<XMLNode> result;
+    if (!node_) return result;
+    for (xmlNodePtr child = node_->children; child; child = child->next) result.emplace_back(child);
+    return result;
+}
+
+std::vector<XMLElement> XMLElement::childElements() const {
+    std::vector<XMLElement> result;
+    if (!node_) return result;
+    for (xmlNodePtr child = node_->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) result.emplace_back(child);
+    }
+    return result;
+}
+
+XMLNode XMLElement::firstChild() const { return node_ ? XMLNode(node_->children) : XMLNode(); }
+
+std::string XMLElement::textContent() const { return node_ ? textOfList(node_->children) : std::string(); }
+
+void XMLElement::setTextContent(std::string_view text) {
+    if (!node_) return;
+    while (xmlNodePtr child = node_->children) {
+        xmlUnlinkNode(child);
+        bury(child);
+    }
+    if (!text.empty()) appendText(text);
+}
+
+XMLElement XMLElement::appendElement(std::string_view qualified) {
+    return insertElementBefore(qualified, XMLNode());
+}
+
+XMLElement XMLElement::insertElementBefore(std::string_view qualified, const XMLNode& sibling) {
+    if (!node_) return {};
+    std::string name(qualified);
+    auto colon = name.find(':');
+    xmlNsPtr ns = nullptr;
+    std::string local = name;
+    if (colon == std::string::npos) {
+        ns = xmlSearchNs(node_->doc, node_, nullptr);
+    } else {
+        std::string prefix = name.substr(0, colon);
+        ns = xmlSearchNs(node_->doc, node_, toXml(prefix));
+        if (ns) local = name.substr(colon + 1);
+    }
+    xmlNodePtr element = xmlNewDocNode(node_->doc, ns, toXml(local), nullptr);
+    if (!element) throw std::bad_alloc();
+    link(node_, element, sibling.raw() && sibling.raw()->parent == node_ ? sibling.raw() : nullptr);
+    return XMLElement(element);
+}
+
+XMLNode XMLElement::appendText(std::string_view text) {
+    if (!node_) return {};
+    std::string owned(text);
+    xmlNodePtr node = xmlNewDocTextLen(node_->doc, toXml(owned), static_cast<int>(owned.size()));
+    if (!node) throw std::bad_alloc();
+    link(node_, node, nullptr);
+    return XMLNode(node);
+}
+
+void XMLElement::appendChild(const XMLNode& node) { insertChildBefore(node, XMLNode()); }
+
+void XMLElement::insertChildBefore(const XMLNode& node, const XMLNode& sibling) {
+    xmlNodePtr moving = node.raw();
+    if (!node_ || !moving || moving == node_ || moving->doc != node_->doc) return;
+    // A node cannot become a child of its own descendant.
+    for (xmlNodePtr up = node_; up; up = up->parent) {
+        if (up == moving) return;
+    }
+    xmlNodePtr before = sibling.raw() && sibling.raw()->parent == node_ && sibling.raw() != moving ? sibling.raw() : nullptr;
+    if (moving->parent) {
+        xmlUnlinkNode(moving);
+    } else {
+        exhume(moving);
+    }
+    link(node_, moving, before);
+    if (moving->type == XML_ELEMENT_NODE) xmlReconciliateNs(node_->doc, moving);
+}
+
+std::string XMLElement::serialize() const {
+    if (!node_) return {};
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer) throw std::bad_alloc();
+    xmlNodeDump(buffer, node_->doc, node_, 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
+// ---- XMLDocument -----------------------------------------------------------------
+
+XMLDocument XMLDocument::parse(std::string_view text) {
+    initialiseLibxml();
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("Document is too large to parse");
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) throw std::bad_alloc();
+    // Strict and quiet: no recovery, no DTD loading, no entity substitution, no network.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    static const char empty = '\0';
+    xmlDocPtr doc = xmlCtxtReadMemory(context, text.data() ? text.data() : &empty, static_cast<int>(text.size()),
+                                      nullptr, "UTF-8", options);
+    if (!doc) {
+        std::string description = describe(xmlCtxtGetLastError(context));
+        xmlFreeParserCtxt(context);
+        throw XMLParseError(description);
+    }
+    xmlFreeParserCtxt(context);
+    doc->_private = new Graveyard();
+    resolveEntityReferences(doc, doc->children);
+    return XMLDocument(doc);
+}
+
+XMLDocument::~XMLDocument() {
+    if (!doc_) return;
+    if (Graveyard* graveyard = graveyardOf(doc_)) {
+        for (xmlNodePtr node : *graveyard) xmlFreeNode(node);
+        delete graveyard;
+    }
+    xmlFreeDoc(doc_);
+}
+
+XMLDocument::XMLDocument(XMLDocument&& other) noexcept : doc_(other.doc_) { other.doc_ = nullptr; }
+
+XMLDocument& XMLDocument::operator=(XMLDocument&& other) noexcept {
+    if (this != &other) {
+        XMLDocument old(std::move(*this));
+        doc_ = other.doc_;
+        other.doc_ = nullptr;
+    }
+    return *this;
+}
+
+XMLElement XMLDocument::root() const { return doc_ ? XMLElement(xmlDocGetRootElement(doc_)) : XMLElement(); }
+
+std::string XMLDocument::serializeRoot() const { return root().serialize(); }
+
+} // namespace qv
