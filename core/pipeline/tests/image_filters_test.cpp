@@ -1,0 +1,86 @@
+#include "core/pipeline/image_filters.h"
+
+#include <gtest/gtest.h>
+
+#include "core/pipeline/tests/drawn_images.h"
+
+namespace qv {
+namespace {
+
+TEST(ImageFiltersTest, ResamplingKeepsFlatChannelsAndAveragesDetailAway) {
+    // Colour under zero alpha must survive: channels are resampled independently.
+    const auto flat = test::solidImage(50, 30, {200, 10, 90, 0});
+    for (auto [tw, th] : {std::pair{20, 12}, std::pair{3, 3}, std::pair{120, 70}}) {
+        const auto out = ImageFilters::resampleRGBA8(flat.pixels, 50, 30, tw, th);
+        ASSERT_EQ(out.size(), std::size_t(tw * th * 4));
+        for (std::size_t i = 0; i < out.size(); i += 4) {
+            ASSERT_EQ(out[i], 200);
+            ASSERT_EQ(out[i + 1], 10);
+            ASSERT_EQ(out[i + 2], 90);
+            ASSERT_EQ(out[i + 3], 0);
+        }
+    }
+    // A one-pixel checkerboard reduced eightfold is close to its mean grey.
+    test::Colour black{0, 0, 0, 255}, white{255, 255, 255, 255};
+    auto checker = test::solidImage(64, 64, white);
+    for (int y = 0; y < 64; ++y)
+        for (int x = (y % 2); x < 64; x += 2) test::setPixel(checker, x, y, black);
+    const auto small = ImageFilters::resampleRGBA8(checker.pixels, 64, 64, 8, 8);
+    for (std::size_t i = 0; i < small.size(); i += 4) {
+        EXPECT_NEAR(small[i], 128, 6);
+        EXPECT_EQ(small[i + 3], 255);
+    }
+    // Same size is an exact copy.
+    EXPECT_EQ(ImageFilters::resampleRGBA8(checker.pixels, 64, 64, 64, 64), checker.pixels);
+}
+
+TEST(ImageFiltersTest, BoxBlurRepeatsBorderPixels) {
+    auto image = test::solidImage(3, 3, {0, 0, 0, 0});
+    test::setPixel(image, 0, 0, {90, 9, 0, 255});
+    const auto blurred = ImageFilters::boxBlur3x3RGBA8(image.pixels, 3, 3);
+    // The corner is seen four times by its own clamped neighbourhood.
+    EXPECT_EQ(blurred[0], 40);
+    EXPECT_EQ(blurred[1], 4);
+    EXPECT_EQ(blurred[3], 113);
+    // The centre sees it once; the far corner not at all.
+    EXPECT_EQ(blurred[(1 * 3 + 1) * 4], 10);
+    EXPECT_EQ(blurred[(2 * 3 + 2) * 4], 0);
+}
+
+TEST(ImageFiltersTest, SeparableBlurIsTheOuterProductOfItsTapsAndKeepsFlatPlanes) {
+    const std::vector<float> taps{0.25f, 0.5f, 0.25f};
+    std::vector<float> impulse(7 * 7, 0.0f);
+    impulse[3 * 7 + 3] = 16.0f;
+    const auto blurred = ImageFilters::separableBlur(impulse, 7, 7, taps);
+    EXPECT_FLOAT_EQ(blurred[3 * 7 + 3], 4.0f);
+    EXPECT_FLOAT_EQ(blurred[2 * 7 + 3], 2.0f);
+    EXPECT_FLOAT_EQ(blurred[2 * 7 + 2], 1.0f);
+    EXPECT_FLOAT_EQ(blurred[0], 0.0f);
+
+    const std::vector<float> flat(5 * 4, 42.0f);
+    for (float v : ImageFilters::separableBlur(flat, 5, 4, taps)) EXPECT_FLOAT_EQ(v, 42.0f);
+}
+
+TEST(ImageFiltersTest, SobelMagnitudeOfStepsAndRamps) {
+    // A vertical step from 0 to 100 between columns 2 and 3.
+    std::vector<float> step(6 * 4, 0.0f);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 3; x < 6; ++x) step[y * 6 + x] = 100.0f;
+    const auto m = ImageFilters::sobelMagnitude(step, 6, 4);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_FLOAT_EQ(m[y * 6 + 0], 0.0f);
+        EXPECT_FLOAT_EQ(m[y * 6 + 2], 400.0f);
+        EXPECT_FLOAT_EQ(m[y * 6 + 3], 400.0f);
+        EXPECT_FLOAT_EQ(m[y * 6 + 5], 0.0f);
+    }
+    // A diagonal ramp: both gradients are 8 inside, the border sees half a step.
+    std::vector<float> ramp(5 * 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) ramp[y * 5 + x] = float(x + y);
+    const auto r = ImageFilters::sobelMagnitude(ramp, 5, 5);
+    EXPECT_FLOAT_EQ(r[2 * 5 + 2], std::sqrt(128.0f));
+    EXPECT_FLOAT_EQ(r[0], std::sqrt(32.0f));
+}
+
+}  // namespace
+}  // namespace qv
