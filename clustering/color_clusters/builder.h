@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "clustering/color.h"
@@ -66,10 +67,11 @@ private:
     void prepare_stage_2();
     void stage_1_output();
     void stage_2();
-    void handle_rung_cluster(ClusterIndex j, size_t rung);
+    void handle_rung_cluster(ClusterIndex j);
     void merge_cluster_into(ClusterIndex from, ClusterIndex to);
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
+    Color pixel_color(size_t k) const;
 
     BuilderConfig config_;
     std::vector<uint8_t> pixels_;
@@ -82,6 +84,9 @@ private:
     uint32_t stage_ = 1;
     uint64_t iteration_ = 0;
     ClusterIndex next_slot_ = 1;
+    // Clusters that have reached each area during stage 2 (some may have moved on):
+    // a rung visits its candidates in index order without scanning every cluster.
+    std::map<size_t, std::vector<ClusterIndex>> reached_area_;
 };
 
 }  // namespace qv::clustering::color_clusters

@@ -1,0 +1,302 @@
+#include "clustering/color_clusters/builder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "clustering/color_clusters/runner.h"
+#include "clustering/failure.h"
+
+namespace qv::clustering::color_clusters {
+
+namespace {
+constexpr uint64_t kOrderFactor = 65535;
+}
+
+bool BuilderConfig::same(const Color& a, const Color& b) const {
+    const int s = is_same_color_a & 7;
+    const auto close = [&](uint8_t p, uint8_t q) {
+        return uint32_t(std::abs(int32_t(p >> s) - int32_t(q >> s))) <= same_color_tolerance;
+    };
+    return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
+}
+
+int32_t BuilderConfig::diff(const Color& a, const Color& b) const { return color_diff(a, b); }
+
+bool BuilderConfig::keep(const ClustersView& view, const Cluster& cluster, int32_t diff) const {
+    // The cheap size and colour tests first: the perimeter scan is the costly one.
+    const size_t area = cluster.area();
+    if (!(min_layer_area < area && area < max_layer_area) || !(diff > layer_diff_threshold)) return false;
+    return patch_good(view, cluster, min_layer_area, max_layer_area);
+}
+
+bool BuilderConfig::hole(size_t candidates) const { return candidates <= max_hole_neighbours; }
+
+BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
+    : config_(config),
+      pixels_(std::move(image.pixels)),
+      width_(uint32_t(image.width)),
+      height_(uint32_t(image.height)),
+      clusters_(1),
+      labels_(pixels_.size() / 4, 0) {}
+
+ClustersView BuilderImpl::view() const { return {pixels_, clusters_, labels_, output_, width_, height_}; }
+
+Color BuilderImpl::pixel_color(size_t k) const {
+    return Color(pixels_[4 * k], pixels_[4 * k + 1], pixels_[4 * k + 2], pixels_[4 * k + 3]);
+}
+
+bool BuilderImpl::tick() {
+    switch (stage_) {
+        case 1:
+            stage_1();
+            break;
+        case 2:
+            stage_2();
+            break;
+        default:
+            break;
+    }
+    return stage_ >= 3;
+}
+
+uint32_t BuilderImpl::progress() const {
+    if (stage_ == 1) {
+        if (labels_.empty()) return 0;
+        return uint32_t(std::min<uint64_t>(iteration_, labels_.size()) * 50 / labels_.size());
+    }
+    if (stage_ == 2) {
+        if (areas_.empty()) return 50;
+        return uint32_t(50 + iteration_ * 50 / areas_.size());
+    }
+    return 100;
+}
+
+void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to) {
+    Cluster& a = clusters_[from];
+    Cluster& b = clusters_[to];
+    for (const uint32_t i : a.indices) labels_[i] = to;
+    b.indices.insert(b.indices.end(), a.indices.begin(), a.indices.end());
+    a.indices.clear();
+    for (size_t c = 0; c < 4; ++c) b.sum[c] += a.sum[c];
+    b.num_pixels += a.num_pixels;
+    b.rect.merge(a.rect);
+    a.rect = {};
+    a.sum = {};
+    a.num_pixels = 0;
+}
+
+void BuilderImpl::stage_1() {
+    const uint64_t total = labels_.size();
+    const uint64_t end = std::min<uint64_t>(total, iteration_ + config_.pixels_per_tick);
+    const uint64_t byte_count = pixels_.size();
+    const auto present = [&](uint64_t index) { return index * 4 + 3 < byte_count; };
+    for (uint64_t k = iteration_; k < end; ++k) {
+        const uint32_t x = uint32_t(k % width_), y = uint32_t(k / width_);
+        const Color cur = pixel_color(k);
+        const bool has_up = y >= 1 && present(k - width_);
+        const bool has_left = x >= 1 && present(k - 1);
+        const bool has_upleft = x >= 1 && y >= 1 && present(k - width_ - 1);
+        const Color up = has_up ? pixel_color(k - width_) : Color{};
+        const Color left = has_left ? pixel_color(k - 1) : Color{};
+        const Color upleft = has_upleft ? pixel_color(k - width_ - 1) : Color{};
+        ClusterIndex u = has_up ? labels_[k - width_] : 0;
+        ClusterIndex l = has_left ? labels_[k - 1] : 0;
+        const ClusterIndex d = has_upleft ? labels_[k - width_ - 1] : 0;
+
+        // Label 0 is "no cluster": such neighbours take part in no join.
+        if (has_up && has_left && u != 0 && l != 0 && l != u && config_.same(left, up) &&
+            (config_.connect_diagonal || (config_.same(cur, left) && config_.same(cur, up)))) {
+            if (clusters_[u].area() < clusters_[l].area()) {
+                merge_cluster_into(u, l);
+                u = l;
+            } else {
+                merge_cluster_into(l, u);
+                if (next_slot_ == l + 1 && next_slot_ == clusters_.size()) next_slot_ = l;
+                l = u;
+            }
+        }
+
+        if (!config_.key_color.is_zero() && cur == config_.key_color) {
+            if (!config_.skip_key_pixels) clusters_[0].add(uint32_t(k), cur, int32_t(x), int32_t(y));
+            continue;
+        }
+
+        const bool up_left_same = has_upleft && config_.same(cur, upleft);
+        ClusterIndex label;
+        if (has_up && u != 0 && config_.same(cur, up) && up_left_same) {
+            label = u;
+        } else if (has_left && l != 0 && config_.same(cur, left) && up_left_same) {
+            label = l;
+        } else if (config_.connect_diagonal && d != 0 && up_left_same) {
+            label = d;
+        } else {
+            label = next_slot_;
+            if (next_slot_ < clusters_.size()) {
+                clusters_[next_slot_] = Cluster{};
+            } else {
+                clusters_.emplace_back();
+            }
+            ++next_slot_;
+        }
+        labels_[k] = label;
+        clusters_[label].add(uint32_t(k), cur, int32_t(x), int32_t(y));
+    }
+    iteration_ += config_.pixels_per_tick;
+    if (iteration_ < total) return;
+    prepare_stage_2();
+}
+
+void BuilderImpl::prepare_stage_2() {
+    std::map<size_t, size_t> counts;
+    for (size_t j = 0; j < clusters_.size(); ++j) {
+        Cluster& c = clusters_[j];
+        c.residue_sum = c.sum;
+        c.residue_num = c.num_pixels;
+        if (c.area() == 0) continue;
+        ++counts[c.area()];
+        reached_area_[c.area()].push_back(ClusterIndex(j));
+    }
+    areas_.clear();
+    for (const auto& [area, count] : counts) areas_.push_back({area, count});
+    if (config_.hierarchy_limit == 0) {
+        stage_1_output();
+        stage_ = 3;
+        return;
+    }
+    stage_ = 2;
+    iteration_ = 0;
+}
+
+void BuilderImpl::stage_1_output() {
+    std::vector<std::pair<uint64_t, ClusterIndex>> keyed;
+    for (size_t j = 0; j < clusters_.size(); ++j) {
+        const size_t area = clusters_[j].area();
+        if (area != 0) keyed.push_back({uint64_t(area) * kOrderFactor + j, ClusterIndex(j)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, j] : keyed) output_.push_back(j);
+}
+
+size_t BuilderImpl::find_rung(size_t area) const {
+    const auto it = std::lower_bound(areas_.begin(), areas_.end(), area,
+                                     [](const Area& rung, size_t a) { return rung.area < a; });
+    if (it == areas_.end() || it->area != area) fail("area ladder has no rung for a cluster's area");
+    return size_t(it - areas_.begin());
+}
+
+void BuilderImpl::add_to_ladder(size_t area) {
+    const auto it = std::lower_bound(areas_.begin(), areas_.end(), area,
+                                     [](const Area& rung, size_t a) { return rung.area < a; });
+    if (it != areas_.end() && it->area == area) {
+        ++it->count;
+    } else {
+        areas_.insert(it, Area{area, 1});
+    }
+}
+
+void BuilderImpl::stage_2() {
+    const uint64_t rungs_this_tick = (iteration_ >> 4) > 1 ? (iteration_ >> 4) : 1;
+    for (uint64_t handled = 0; handled < rungs_this_tick; ++handled) {
+        if (areas_.empty()) {
+            stage_ = 3;
+            iteration_ = 0;
+            return;
+        }
+        const Area rung = areas_[iteration_];
+        if (rung.count != 0) {
+            // No cluster enters this area while its rung is handled (merged areas only grow
+            // beyond it), so the clusters that ever reached it are all the candidates.
+            std::vector<ClusterIndex> members = std::move(reached_area_[rung.area]);
+            reached_area_.erase(rung.area);
+            std::sort(members.begin(), members.end());
+            members.erase(std::unique(members.begin(), members.end()), members.end());
+            for (const ClusterIndex j : members) {
+                if (clusters_[j].area() == rung.area) handle_rung_cluster(j);
+            }
+        } else {
+            reached_area_.erase(rung.area);
+        }
+        ++iteration_;
+        if (iteration_ == areas_.size()) {
+            stage_ = 3;
+            iteration_ = 0;
+            return;
+        }
+    }
+}
+
+void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
+    const size_t area = clusters_[j].area();
+    if (area > config_.hierarchy_limit) {
+        output_.push_back(j);
+        return;
+    }
+    const ClustersView v = view();
+    std::vector<NeighbourInfo> candidates;
+    {
+        const Color own = clusters_[j].color();
+        for (const ClusterIndex n : clusters_[j].neighbours(v)) {
+            if (clusters_[n].num_pixels == 0) continue;
+            candidates.push_back({n, config_.diff(own, clusters_[n].color())});
+        }
+    }
+    const auto key = [](const NeighbourInfo& c) { return uint64_t(uint32_t(c.diff)) * kOrderFactor + c.index; };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const NeighbourInfo& a, const NeighbourInfo& b) { return key(a) < key(b); });
+
+    if (candidates.empty()) {
+        const bool last_rung = iteration_ + 1 == areas_.size();
+        if (last_rung || (config_.skip_key_pixels && !config_.key_color.is_zero())) output_.push_back(j);
+        return;
+    }
+    const NeighbourInfo target = candidates.front();
+    const ClusterIndex t = target.index;
+    const bool kept = config_.hierarchy_limit == UINT32_MAX && config_.keep(v, clusters_[j], target.diff);
+    if (kept) output_.push_back(j);
+
+    --areas_[find_rung(clusters_[t].area())].count;
+
+    if (kept) {
+        Cluster& child = clusters_[j];
+        std::vector<uint32_t> saved_indices = child.indices;
+        const auto saved_sum = child.sum;
+        const uint32_t saved_num = child.num_pixels;
+        const BoundingRect saved_rect = child.rect;
+        merge_cluster_into(j, t);
+        child.indices = saved_indices;
+        child.sum = saved_sum;
+        child.num_pixels = saved_num;
+        child.rect = saved_rect;
+        Cluster& parent = clusters_[t];
+        if (config_.hole(candidates.size())) {
+            parent.holes.insert(parent.holes.end(), saved_indices.begin(), saved_indices.end());
+            ++parent.num_holes;
+        }
+        child.parent = t;
+        ++parent.num_children;
+    } else {
+        Cluster& parent = clusters_[t];
+        const Cluster& child = clusters_[j];
+        for (size_t c = 0; c < 4; ++c) parent.residue_sum[c] += child.residue_sum[c];
+        parent.residue_num += child.residue_num;
+        merge_cluster_into(j, t);
+    }
+    const size_t new_area = clusters_[t].area();
+    add_to_ladder(new_area);
+    reached_area_[new_area].push_back(t);
+}
+
+Clusters BuilderImpl::finish() {
+    Clusters result;
+    std::erase_if(output_, [&](ClusterIndex j) { return clusters_[j].num_pixels == 0; });
+    result.pixels = std::move(pixels_);
+    result.clusters = std::move(clusters_);
+    result.labels = std::move(labels_);
+    result.output = std::move(output_);
+    result.width = width_;
+    result.height = height_;
+    return result;
+}
+
+}  // namespace qv::clustering::color_clusters

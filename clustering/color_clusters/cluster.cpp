@@ -1,0 +1,74 @@
+#include "clustering/color_clusters/cluster.h"
+
+#include <algorithm>
+
+#include "clustering/color_clusters/container.h"
+#include "clustering/failure.h"
+#include "clustering/shape/geometry.h"
+
+namespace qv::clustering::color_clusters {
+
+namespace {
+
+Color mean_color(const std::array<uint64_t, 4>& sum, uint32_t count) {
+    if (count == 0) fail("attempt to divide by zero");
+    return Color(uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count),
+                 uint8_t(sum[3] / count));
+}
+
+}  // namespace
+
+void Cluster::add(uint32_t index, const Color& color, int32_t x, int32_t y) {
+    indices.push_back(index);
+    sum[0] += color.r;
+    sum[1] += color.g;
+    sum[2] += color.b;
+    sum[3] += color.a;
+    ++num_pixels;
+    rect.add_x_y(x, y);
+}
+
+Color Cluster::color() const { return mean_color(sum, num_pixels); }
+
+Color Cluster::residue_color() const { return mean_color(residue_sum, residue_num); }
+
+std::vector<ClusterIndex> Cluster::neighbours(const ClustersView& view) const {
+    if (indices.empty()) fail("a cluster without pixels has no neighbours");
+    const ClusterIndex own = view.labels[indices.front()];
+    const uint32_t width = view.width, height = view.height;
+    std::vector<ClusterIndex> found;
+    const auto look = [&](uint32_t at) {
+        const ClusterIndex label = view.labels[at];
+        if (label != 0 && label != own) found.push_back(label);
+    };
+    for (const uint32_t i : indices) {
+        const uint32_t x = i % width, y = i / width;
+        if (i >= width) look(i - width);
+        if (y + 1 < height) look(i + width);
+        if (x > 0) look(i - 1);
+        if (x + 1 < width) look(i + 1);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+size_t Cluster::perimeter(const ClustersView& view) const {
+    return Shape::image_boundary_list(to_image_with_hole(view.width, true)).size();
+}
+
+BinaryImage Cluster::to_image_with_hole(uint32_t width, bool remove_holes) const {
+    BinaryImage mask = BinaryImage::new_w_h(size_t(int64_t(rect.width())), size_t(int64_t(rect.height())));
+    const int32_t w = int32_t(width);
+    const auto place = [&](uint32_t index, bool on) {
+        const int32_t x = int32_t(index) % w, y = int32_t(index) / w;
+        mask.set_pixel(size_t(int64_t(x - rect.left)), size_t(int64_t(y - rect.top)), on);
+    };
+    for (const uint32_t i : indices) place(i, true);
+    if (remove_holes) {
+        for (const uint32_t i : holes) place(i, false);
+    }
+    return mask;
+}
+
+}  // namespace qv::clustering::color_clusters

@@ -1,0 +1,165 @@
+#include "clustering/numeric/bezier_fit.h"
+
+#include <cmath>
+#include <tuple>
+
+namespace qv::clustering::numeric {
+
+namespace {
+
+constexpr int kReparameterizeIterations = 20;
+
+PointF64 unit_or_zero(PointF64 v) {
+    const double length = v.norm();
+    if (!(length > 1e-12)) return {0, 0};
+    return {v.x / length, v.y / length};
+}
+
+double sq_length(PointF64 v) { return v.x * v.x + v.y * v.y; }
+
+// The first non-degenerate difference from points[from] walking by `step`.
+PointF64 estimate_tangent(std::span<const PointF64> points, size_t from, ptrdiff_t step) {
+    for (ptrdiff_t k = ptrdiff_t(from) + step; k >= 0 && k < ptrdiff_t(points.size()); k += step) {
+        const PointF64 t = unit_or_zero(points[size_t(k)] - points[from]);
+        if (t.x != 0 || t.y != 0) return t;
+    }
+    return {0, 0};
+}
+
+PointF64 center_tangent(std::span<const PointF64> points, size_t center) {
+    PointF64 t = unit_or_zero(points[center - 1] - points[center + 1]);
+    if (t.x == 0 && t.y == 0) t = unit_or_zero(points[center - 1] - points[center]);
+    if (t.x == 0 && t.y == 0) t = unit_or_zero(points[center] - points[center + 1]);
+    return t;
+}
+
+PointF64 first_derivative(const CubicBezier& b, double t) {
+    const double mt = 1 - t;
+    return (b.control1 - b.start) * (3 * mt * mt) + (b.control2 - b.control1) * (6 * mt * t) +
+           (b.end - b.control2) * (3 * t * t);
+}
+
+PointF64 second_derivative(const CubicBezier& b, double t) {
+    return (b.control2 - b.control1 * 2 + b.start) * (6 * (1 - t)) + (b.end - b.control2 * 2 + b.control1) * (6 * t);
+}
+
+std::vector<double> chord_length_parameters(std::span<const PointF64> points, size_t first, size_t last) {
+    std::vector<double> u(last - first + 1, 0.0);
+    for (size_t i = first + 1; i <= last; ++i) {
+        u[i - first] = u[i - first - 1] + (points[i] - points[i - 1]).norm();
+    }
+    const double total = u.back();
+    for (size_t i = 1; i < u.size(); ++i) {
+        u[i] = total > 0 ? u[i] / total : double(i) / double(u.size() - 1);
+    }
+    return u;
+}
+
+CubicBezier generate_bezier(std::span<const PointF64> points, size_t first, size_t last,
+                            const std::vector<double>& u, PointF64 tangent1, PointF64 tangent2) {
+    const PointF64 p0 = points[first], p3 = points[last];
+    double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
+    for (size_t i = 0; i < u.size(); ++i) {
+        const double t = u[i], mt = 1 - t;
+        const double b0 = mt * mt * mt, b1 = 3 * t * mt * mt, b2 = 3 * t * t * mt, b3 = t * t * t;
+        const PointF64 a0 = tangent1 * b1, a1 = tangent2 * b2;
+        c00 += a0.dot(a0);
+        c01 += a0.dot(a1);
+        c11 += a1.dot(a1);
+        const PointF64 rest = points[first + i] - (p0 * (b0 + b1) + p3 * (b2 + b3));
+        x0 += a0.dot(rest);
+        x1 += a1.dot(rest);
+    }
+    const double det = c00 * c11 - c01 * c01;
+    double alpha1 = det == 0 ? 0 : (x0 * c11 - x1 * c01) / det;
+    double alpha2 = det == 0 ? 0 : (c00 * x1 - c01 * x0) / det;
+    const double chord = (p3 - p0).norm();
+    const double epsilon = 1e-6 * chord;
+    if (!(alpha1 >= epsilon) || !(alpha2 >= epsilon)) {
+        // The least-squares handles point backwards or vanish: fall back to a third of the chord.
+        alpha1 = alpha2 = chord / 3;
+    }
+    return {p0, p0 + tangent1 * alpha1, p3 + tangent2 * alpha2, p3};
+}
+
+// Largest squared distance of an interior point from the curve, with its index.
+std::pair<double, size_t> max_error(std::span<const PointF64> points, size_t first, size_t last,
+                                    const CubicBezier& bezier, const std::vector<double>& u) {
+    double largest = 0;
+    size_t split = (first + last + 1) / 2;
+    for (size_t i = first + 1; i < last; ++i) {
+        const double d = sq_length(bezier.at(u[i - first]) - points[i]);
+        if (d > largest) {
+            largest = d;
+            split = i;
+        }
+    }
+    return {largest, split};
+}
+
+void reparameterize(std::span<const PointF64> points, size_t first, const CubicBezier& bezier,
+                    std::vector<double>& u) {
+    for (size_t i = 0; i < u.size(); ++i) {
+        const double t = u[i];
+        const PointF64 diff = bezier.at(t) - points[first + i];
+        const PointF64 d1 = first_derivative(bezier, t);
+        const PointF64 d2 = second_derivative(bezier, t);
+        const double denominator = d1.dot(d1) + diff.dot(d2);
+        if (denominator == 0 || !std::isfinite(denominator)) continue;
+        const double next = t - diff.dot(d1) / denominator;
+        u[i] = next < 0 ? 0 : (next > 1 ? 1 : next);
+    }
+}
+
+void fit_range(std::span<const PointF64> points, size_t first, size_t last, PointF64 tangent1, PointF64 tangent2,
+               double sq_error, std::vector<CubicBezier>& out) {
+    const PointF64 p0 = points[first], p3 = points[last];
+    if (last - first == 1) {
+        const double third = (p3 - p0).norm() / 3;
+        out.push_back({p0, p0 + tangent1 * third, p3 + tangent2 * third, p3});
+        return;
+    }
+    std::vector<double> u = chord_length_parameters(points, first, last);
+    CubicBezier bezier = generate_bezier(points, first, last, u, tangent1, tangent2);
+    auto [error, split] = max_error(points, first, last, bezier, u);
+    if (error <= sq_error) {
+        out.push_back(bezier);
+        return;
+    }
+    // Close enough that a better parameterisation may bring the curve within the bound.
+    if (error <= sq_error * 4) {
+        for (int k = 0; k < kReparameterizeIterations; ++k) {
+            reparameterize(points, first, bezier, u);
+            bezier = generate_bezier(points, first, last, u, tangent1, tangent2);
+            std::tie(error, split) = max_error(points, first, last, bezier, u);
+            if (error <= sq_error) {
+                out.push_back(bezier);
+                return;
+            }
+        }
+    }
+    const PointF64 center = center_tangent(points, split);
+    fit_range(points, first, split, tangent1, center, sq_error, out);
+    fit_range(points, split, last, PointF64{0, 0} - center, tangent2, sq_error, out);
+}
+
+}  // namespace
+
+PointF64 CubicBezier::at(double t) const {
+    const double mt = 1 - t;
+    return start * (mt * mt * mt) + control1 * (3 * mt * mt * t) + control2 * (3 * mt * t * t) + end * (t * t * t);
+}
+
+std::vector<CubicBezier> fit_cubic_beziers(std::span<const PointF64> points, double max_error,
+                                           std::optional<PointF64> start_tangent,
+                                           std::optional<PointF64> end_tangent) {
+    std::vector<CubicBezier> curves;
+    if (points.size() < 2) return curves;
+    const size_t last = points.size() - 1;
+    const PointF64 t1 = start_tangent ? unit_or_zero(*start_tangent) : estimate_tangent(points, 0, 1);
+    const PointF64 t2 = end_tangent ? unit_or_zero(*end_tangent) : estimate_tangent(points, last, -1);
+    fit_range(points, 0, last, t1, t2, max_error * max_error, curves);
+    return curves;
+}
+
+}  // namespace qv::clustering::numeric
