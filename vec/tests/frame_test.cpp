@@ -56,6 +56,9 @@ TEST_P(FrameChecks, FailWithTheFirstFailingCheckInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     OutputsBeforeInputs, FrameChecks,
     testing::Values(
+        FrameCase{"trace_out_svg",
+                  [](char** e) { return qv_vec_trace_facetor_rgba(nullptr, 0, 0, 0, 0, 0, 0, nullptr, e); },
+                  "out_svg must not be null"},
         FrameCase{"render_out_len",
                   [](char** e) {
                       return qv_vec_render_svg_rgba(nullptr, 1, 1, nullptr, &bytes_slot, nullptr, &size_slot,
@@ -103,53 +106,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     InputTexts, FrameChecks,
-    testing::Values(FrameCase{"normalize_null_svg",
-                              [](char** e) { return qv_vec_normalize_svg(nullptr, &text_slot, e); },
-                              "Null pointer passed for svg_utf8"},
-                    FrameCase{"render_bad_svg_before_bad_background",
-                              [](char** e) {
-                                  return qv_vec_render_svg_rgba_ex(kBadUtf8, 1, 1, kBadUtf8, 0, &bytes_slot,
-                                                                   &length_slot, &size_slot, &size_slot, e);
-                              },
-                              "Invalid UTF-8 in svg_utf8: invalid utf-8 sequence of 1 bytes from index 1"},
-                    FrameCase{"render_bad_background",
-                              [](char** e) {
-                                  return qv_vec_render_svg_rgba(kSvg, 1, 1, kBadUtf8, &bytes_slot,
-                                                                &length_slot, &size_slot, &size_slot, e);
-                              },
-                              "Invalid UTF-8 in background_hex_or_null: invalid utf-8 sequence of 1 bytes "
-                              "from index 1"},
-                    FrameCase{"clip_null_region_after_parent",
-                              [](char** e) {
-                                  return qv_vec_clip_replace_region(kSvg, nullptr, kBadUtf8, 0, 0, 1, 1, 0, 0,
-                                                                    1, 1, &text_slot, e);
-                              },
-                              "Null pointer passed for region_svg_utf8"},
-                    FrameCase{"clip_null_parent",
-                              [](char** e) {
-                                  return qv_vec_clip_replace_region(nullptr, kSvg, nullptr, 0, 0, 1, 1, 0, 0,
-                                                                    1, 1, &text_slot, e);
-                              },
-                              "Null pointer passed for parent_svg_utf8"},
-                    FrameCase{"clip_bad_group",
-                              [](char** e) {
-                                  return qv_vec_clip_replace_region(kSvg, kSvg, kBadUtf8, 0, 0, 1, 1, 0, 0, 1,
-                                                                    1, &text_slot, e);
-                              },
-                              "Invalid UTF-8 in group_id_or_null: invalid utf-8 sequence of 1 bytes from "
-                              "index 1"},
-                    FrameCase{"dxf_bad_options",
-                              [](char** e) {
-                                  static const char cut[] = "ab\xe2";
-                                  return qv_vec_export_dxf(kSvg, cut, &bytes_slot, &length_slot, e);
-                              },
-                              "Invalid UTF-8 in options_json: incomplete utf-8 byte sequence from index 2"},
-                    FrameCase{"preset_null_svg_before_options",
-                              [](char** e) {
-                                  return qv_vec_apply_preset(nullptr, kBadUtf8, &text_slot, &bytes_slot,
-                                                             &length_slot, e);
-                              },
-                              "Null pointer passed for svg_utf8"}),
+    testing::Values(
+        FrameCase{
+            "trace_rgba_null",
+            [](char** e) { return qv_vec_trace_facetor_rgba(nullptr, 1, 1, 0, 0, 0, 0, &text_slot, e); },
+            "rgba pointer must not be null"},
+        FrameCase{"trace_overflow_before_any_pixel_is_read",
+                  [](char** e) {
+                      static const uint8_t pixel[4] = {};
+                      return qv_vec_trace_facetor_rgba(pixel, 1u << 31, 1u << 31, 0, 0, 0, 0, &text_slot, e);
+                  },
+                  "Image dimensions overflow"},
+        FrameCase{"normalize_null_svg", [](char** e) { return qv_vec_normalize_svg(nullptr, &text_slot, e); },
+                  "Null pointer passed for svg_utf8"},
+        FrameCase{"render_bad_svg_before_bad_background",
+                  [](char** e) {
+                      return qv_vec_render_svg_rgba_ex(kBadUtf8, 1, 1, kBadUtf8, 0, &bytes_slot, &length_slot,
+                                                       &size_slot, &size_slot, e);
+                  },
+                  "Invalid UTF-8 in svg_utf8: invalid utf-8 sequence of 1 bytes from index 1"},
+        FrameCase{"render_bad_background",
+                  [](char** e) {
+                      return qv_vec_render_svg_rgba(kSvg, 1, 1, kBadUtf8, &bytes_slot, &length_slot,
+                                                    &size_slot, &size_slot, e);
+                  },
+                  "Invalid UTF-8 in background_hex_or_null: invalid utf-8 sequence of 1 bytes "
+                  "from index 1"},
+        FrameCase{"clip_null_region_after_parent",
+                  [](char** e) {
+                      return qv_vec_clip_replace_region(kSvg, nullptr, kBadUtf8, 0, 0, 1, 1, 0, 0, 1, 1,
+                                                        &text_slot, e);
+                  },
+                  "Null pointer passed for region_svg_utf8"},
+        FrameCase{"clip_null_parent",
+                  [](char** e) {
+                      return qv_vec_clip_replace_region(nullptr, kSvg, nullptr, 0, 0, 1, 1, 0, 0, 1, 1,
+                                                        &text_slot, e);
+                  },
+                  "Null pointer passed for parent_svg_utf8"},
+        FrameCase{"clip_bad_group",
+                  [](char** e) {
+                      return qv_vec_clip_replace_region(kSvg, kSvg, kBadUtf8, 0, 0, 1, 1, 0, 0, 1, 1,
+                                                        &text_slot, e);
+                  },
+                  "Invalid UTF-8 in group_id_or_null: invalid utf-8 sequence of 1 bytes from "
+                  "index 1"},
+        FrameCase{"dxf_bad_options",
+                  [](char** e) {
+                      static const char cut[] = "ab\xe2";
+                      return qv_vec_export_dxf(kSvg, cut, &bytes_slot, &length_slot, e);
+                  },
+                  "Invalid UTF-8 in options_json: incomplete utf-8 byte sequence from index 2"},
+        FrameCase{"preset_null_svg_before_options",
+                  [](char** e) {
+                      return qv_vec_apply_preset(nullptr, kBadUtf8, &text_slot, &bytes_slot, &length_slot, e);
+                  },
+                  "Null pointer passed for svg_utf8"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FrameUtf8, DescribesTheFirstFaultAsTheDecoderDoes) {
