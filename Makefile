@@ -16,7 +16,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	@echo "demo: the tracer's sample conversion is not wired yet"
+	$(BUILD_DIR)/examples/trace_emoji $(BUILD_DIR)/demo/emoji.svg
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -25,6 +25,14 @@ const std::string kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!-- Generator: Clustrum Facetor 1.0.0 -->\n";
 
+// The d attributes of all path elements, concatenated.
+std::string all_path_data(const std::string& svg) {
+    std::string out;
+    for (size_t at = svg.find(" d=\""); at != std::string::npos; at = svg.find(" d=\"", at + 1))
+        out += svg.substr(at + 4, svg.find('"', at + 4) - at - 4);
+    return out;
+}
+
 // An emoji-like face: a disc with anti-aliased rim, two eyes and a transparent surround.
 ColorImage face(size_t n) {
     ColorImage img = ColorImage::new_w_h(n, n);
@@ -66,18 +74,19 @@ TEST(Trace, SplineRoadIsDeterministicAndUsesOnlyLongForms) {
     EXPECT_EQ(svg.find("viewBox"), std::string::npos);
     EXPECT_NE(svg.find("fill=\"#FAC828\""), std::string::npos);  // the face
     EXPECT_NE(svg.find("fill=\"#3C1E0A\""), std::string::npos);  // the eyes
-    EXPECT_NE(svg.find('c'), std::string::npos);
-    for (const char* banned : {"H", "V", "S", "h", "v", "s", "<g", "#000000"})
-        EXPECT_EQ(svg.find(banned, svg.find("<path")), std::string::npos) << banned;
+    EXPECT_EQ(svg.find("<g"), std::string::npos);
+    EXPECT_EQ(svg.find("#000000"), std::string::npos);
+    const std::string data = all_path_data(svg);
+    EXPECT_NE(data.find('c'), std::string::npos);
+    EXPECT_EQ(data.find_first_of("HVShvs"), std::string::npos) << data;
 }
 
 TEST(Trace, PathPrecisionLimitsDecimals) {
     const ColorImage img = face(40);
     for (uint32_t precision : {0u, 1u, 3u}) {
         const std::string svg = Config::build(system_config(precision)).to_svg(img);
-        const size_t d = svg.find(" d=\"");
-        ASSERT_NE(d, std::string::npos);
-        const std::string data = svg.substr(d + 4, svg.find('"', d + 4) - d - 4);
+        const std::string data = all_path_data(svg);
+        ASSERT_FALSE(data.empty());
         size_t decimals = 0, longest = 0;
         bool after_point = false;
         for (char ch : data) {
