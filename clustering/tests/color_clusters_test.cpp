@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "clustering/color_clusters/runner.h"
+#include "test_support.h"
+
+namespace qv::clustering::color_clusters {
+namespace {
+
+constexpr Color kField{10, 20, 30, 255};
+constexpr Color kSquare{200, 50, 50, 255};
+
+ColorImage fill(size_t w, size_t h, Color c) {
+    ColorImage image = ColorImage::new_w_h(w, h);
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x) image.set_pixel(x, y, c);
+    }
+    return image;
+}
+
+// An 8 x 8 field with a 3 x 3 square at x, y = 2..4.
+ColorImage worked_example_image() {
+    ColorImage image = fill(8, 8, kField);
+    for (size_t y = 2; y <= 4; ++y) {
+        for (size_t x = 2; x <= 4; ++x) image.set_pixel(x, y, kSquare);
+    }
+    return image;
+}
+
+Runner worked_example_runner(int32_t layer_diff_threshold) {
+    Runner runner;
+    runner.init(worked_example_image());
+    runner.is_same_color_a = 0;
+    runner.same_color_tolerance = 1;
+    runner.min_layer_area = 0;
+    runner.max_layer_area = 64;
+    runner.layer_diff_threshold = layer_diff_threshold;
+    runner.max_hole_neighbours = 1;
+    return runner;
+}
+
+TEST(ColorClusters, WorkedExampleKeepsTheSquareAsALayer) {
+    Runner runner = worked_example_runner(16);
+    auto builder = runner.start();
+    EXPECT_FALSE(builder->tick());  // stage 1 ends within the first tick
+    EXPECT_EQ(builder->stage(), 2u);
+    std::vector<size_t> areas;
+    for (const auto& c : builder->clusters()) {
+        if (c.area() != 0) areas.push_back(c.area());
+    }
+    EXPECT_EQ(areas, (std::vector<size_t>{1, 54, 1, 8}));
+    while (!builder->tick()) {
+    }
+    const Clusters result = builder->finish();
+
+    ASSERT_EQ(result.output.size(), 2u);
+    const Cluster& square = result.clusters[result.output[0]];
+    const Cluster& field = result.clusters[result.output[1]];
+    EXPECT_EQ(square.area(), 9u);
+    EXPECT_EQ(square.residue_color(), kSquare);
+    EXPECT_EQ(square.parent, result.output[1]);
+    EXPECT_EQ(field.area(), 64u);
+    EXPECT_EQ(field.residue_color(), kField);
+    EXPECT_EQ(field.holes.size(), 9u);
+    EXPECT_EQ(field.num_holes, 1u);
+    EXPECT_EQ(field.num_children, 1u);
+    EXPECT_EQ(square.rect, (BoundingRect{2, 2, 5, 5}));
+
+    EXPECT_EQ(field.to_image_with_hole(result.width, false).area(), 64u);
+    EXPECT_EQ(field.to_image_with_hole(result.width, true).area(), 55u);
+    EXPECT_EQ(field.perimeter(result.view()), 28u + 12u);  // border plus the hole's edge neighbours
+    EXPECT_EQ(square.to_image_with_hole(result.width, false).area(), 9u);
+}
+
+TEST(ColorClusters, WorkedExampleMergesTheSquareAboveTheThreshold) {
+    for (const int32_t threshold : {240, 1000}) {
+        const Clusters result = worked_example_runner(threshold).run();
+        ASSERT_EQ(result.output.size(), 1u);
+        const Cluster& field = result.clusters[result.output[0]];
+        EXPECT_EQ(field.area(), 64u);
+        EXPECT_EQ(field.residue_color(), Color(36, 24, 32, 255));
+        EXPECT_TRUE(field.holes.empty());
+    }
+}
+
+TEST(ColorClusters, UniformImagesEndAsOneRegion) {
+    struct Case {
+        size_t w, h;
+    };
+    for (const auto& c : {Case{2, 2}, Case{5, 4}, Case{7, 1}}) {
+        Runner runner;
+        runner.init(fill(c.w, c.h, {1, 2, 3, 255}));
+        const Clusters result = runner.run();
+        ASSERT_EQ(result.output.size(), 1u) << c.w << "x" << c.h;
+        EXPECT_EQ(result.clusters[result.output[0]].area(), c.w * c.h);
+        // In a single row the pixels start their own regions and all merge into the second one.
+        if (c.h == 1) {
+            EXPECT_EQ(result.output[0], 2u);
+        }
+    }
+}
+
+TEST(ColorClusters, NoMergingOrdersRegionsByAreaThenIndex) {
+    Runner runner = worked_example_runner(16);
+    runner.hierarchy_limit = 0;
+    const Clusters result = runner.run();
+    std::vector<size_t> areas;
+    for (const ClusterIndex j : result.output) areas.push_back(result.clusters[j].area());
+    EXPECT_EQ(areas, (std::vector<size_t>{1, 1, 8, 54}));
+    EXPECT_LT(result.output[0], result.output[1]);
+}
+
+TEST(ColorClusters, SkippedKeyPixelsBelongToNoRegion) {
+    const Color key{0, 255, 0, 1};
+    ColorImage image = fill(6, 6, key);
+    for (size_t y = 2; y <= 3; ++y) {
+        for (size_t x = 2; x <= 3; ++x) image.set_pixel(x, y, {90, 90, 90, 255});
+    }
+    Runner runner;
+    runner.init(image);
+    runner.key_color = key;
+    runner.min_layer_area = 100;  // the island could never be kept by the keep rule
+    const Clusters result = runner.run();
+    size_t clustered = 0;
+    for (const auto& c : result.clusters) clustered += c.area();
+    EXPECT_EQ(clustered, 4u);
+    ASSERT_EQ(result.output.size(), 1u);  // no candidate left: output whatever its area
+    EXPECT_EQ(result.clusters[result.output[0]].residue_color(), Color(90, 90, 90, 255));
+    EXPECT_EQ(result.labels[0], 0u);
+}
+
+TEST(ColorClusters, SameColourRuleShiftAndItsLimit) {
+    BuilderConfig config;
+    config.is_same_color_a = 7;
+    config.same_color_tolerance = 1;
+    EXPECT_TRUE(config.same({0, 0, 0, 0}, {255, 255, 255, 255}));
+    config.is_same_color_a = 0;
+    EXPECT_TRUE(config.same({10, 10, 10, 0}, {11, 9, 10, 200}));  // alpha is not compared
+    EXPECT_FALSE(config.same({10, 10, 10, 0}, {12, 10, 10, 0}));
+    config.is_same_color_a = -8;  // acts through its low three bits
+    EXPECT_TRUE(config.same({10, 10, 10, 0}, {12, 10, 10, 0}) == config.same({10, 0, 0, 0}, {12, 0, 0, 0}));
+
+    Runner runner;
+    runner.is_same_color_a = 8;
+    EXPECT_STOPS_WITH(runner.builder(), "assertion failed: is_same_color_a < 8");
+    EXPECT_STOPS_WITH(runner.run(), "assertion failed: is_same_color_a < 8");
+    runner.is_same_color_a = 0;
+    EXPECT_STOPS_WITH(runner.start(), "Builder::from(image) must be called before run()/start()");
+}
+
+TEST(ColorClusters, ProgressRunsFromZeroToHundred) {
+    Runner runner;
+    runner.init(fill(10, 10, {5, 5, 5, 255}));
+    auto builder = runner.start();
+    EXPECT_EQ(builder->progress(), 0u);
+    builder->tick();
+    EXPECT_GE(builder->progress(), 50u);
+    while (!builder->tick()) {
+    }
+    EXPECT_EQ(builder->progress(), 100u);
+
+    Runner sliced;
+    sliced.init(fill(10, 10, {5, 5, 5, 255}));
+    sliced.pixels_per_tick = 30;
+    auto slow = sliced.start();
+    slow->tick();
+    EXPECT_EQ(slow->progress(), 15u);  // 30 * 50 / 100
+}
+
+TEST(ColorClusters, RulesAndMeans) {
+    EXPECT_EQ(color_diff({10, 20, 30, 0}, {200, 50, 50, 255}), 240);
+    Cluster cluster;
+    // Sums of more than 16.8 M bright pixels overflow 32 bits; the mean must stay exact.
+    cluster.sum = {255ull * 20'000'000, 128ull * 20'000'000, 7ull * 20'000'000, 255ull * 20'000'000};
+    cluster.num_pixels = 20'000'000;
+    EXPECT_EQ(cluster.color(), Color(255, 128, 7, 255));
+    EXPECT_STOPS_WITH(Cluster{}.residue_color(), "attempt to divide by zero");
+}
+
+}  // namespace
+}  // namespace qv::clustering::color_clusters
