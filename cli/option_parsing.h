@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/pipeline/native_engine_protocol.h"
+
+// Turns the texts and numbers the argument parser hands over into checked values. The first
+// three throw CLIFailure::usage quoting the value as typed; every one runs before a file is touched.
+namespace qv::CLIActions {
+
+struct PhysicalWidthAndUnits {
+  std::optional<double> physicalWidth;
+  std::string units;       // "mm" or "in"
+  std::string dxfVersion;  // "R12" or "R2000"
+};
+
+// The model checkpoint label, "q8" or "bf16".
+std::string parsePrecision(std::string_view raw);
+NativeTraceMode parseTraceMode(std::string_view raw);
+PhysicalWidthAndUnits parsePhysicalWidthAndUnits(std::optional<double> widthMm, std::optional<double> widthIn,
+                                                 std::string_view dxfVersionRaw);
+// Items of a comma list, trimmed, empties dropped; absent when nothing is left. Never throws.
+std::optional<std::vector<std::string>> parsePalette(const std::optional<std::string>& raw);
+
+}  // namespace qv::CLIActions
