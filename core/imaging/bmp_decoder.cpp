@@ -222,7 +222,8 @@ DecodedFrame decodeBMP(ByteSpan bytes) {
   if (!runLength && !masked && !plain) throw DecodeFailure{};
 
   DecodedFrame frame;
-  frame.image = allocateFrame(h.width, h.height);
+  frame.image = reserveFrame(h.width, h.height);
+  appendRows(frame.image, frame.image.height);
   if (runLength) {
     decodeRunLength(bytes, h, frame.image);
   } else {

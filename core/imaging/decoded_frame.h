@@ -29,8 +29,12 @@ using ByteSpan = std::span<const std::uint8_t>;
 
 // Throws DecodeFailure unless 1 <= width, height and width * height fits the pixel cap.
 void checkFrameSize(std::int64_t width, std::int64_t height);
-// A zero-filled RGBA image after checkFrameSize.
-RGBAImage allocateFrame(std::int64_t width, std::int64_t height);
+// After checkFrameSize, an image of that size whose pixels are still empty but have room
+// reserved for the whole frame. Reserved memory is not touched until rows are appended,
+// so a file that ends long before its claimed size costs only what it really held.
+RGBAImage reserveFrame(std::int64_t width, std::int64_t height);
+// Appends `rows` zero-filled rows and returns where the first of them starts.
+std::uint8_t* appendRows(RGBAImage& image, std::int64_t rows);
 
 DecodedFrame decodePNG(ByteSpan bytes);
 DecodedFrame decodeJPEG(ByteSpan bytes);

@@ -23,14 +23,17 @@ constexpr long kMaxWorkingMemory = 2L << 30;
 struct ErrorState {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
-  bool truncated;
+  bool damaged;
 };
 
 void failWithJump(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorState*>(cinfo->err)->jump, 1); }
 
-// libjpeg pads a file that ends early with grey and only warns; such a file is damaged.
-void noteTruncation(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<ErrorState*>(cinfo->err)->truncated = true;
+// libjpeg pads a scan whose data ends early or is garbled with grey and only warns;
+// such a file is damaged. (Stray bytes between segments are harmless and pass.)
+void noteDamage(j_common_ptr cinfo, int level) {
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE))
+    reinterpret_cast<ErrorState*>(cinfo->err)->damaged = true;
 }
 
 void limitScans(j_common_ptr cinfo) {
@@ -50,7 +53,7 @@ struct Decompressor {
 bool readHeader(Decompressor& d, ByteSpan bytes) {
   d.cinfo.err = jpeg_std_error(&d.error.manager);
   d.error.manager.error_exit = failWithJump;
-  d.error.manager.emit_message = noteTruncation;
+  d.error.manager.emit_message = noteDamage;
   if (setjmp(d.error.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
@@ -63,17 +66,19 @@ bool readHeader(Decompressor& d, ByteSpan bytes) {
   return jpeg_read_header(&d.cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
-bool readPixels(Decompressor& d, std::uint8_t* out, JDIMENSION rowBytes) {
+bool startPixels(Decompressor& d) {
   if (setjmp(d.error.jump)) return false;
   const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(&d.cinfo);
-  if (d.cinfo.output_components != 4) return false;
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    JSAMPROW row = out + std::size_t{d.cinfo.output_scanline} * rowBytes;
-    if (jpeg_read_scanlines(&d.cinfo, &row, 1) != 1) return false;
-  }
-  return !d.error.truncated;
+  return d.cinfo.output_components == 4 && !d.error.damaged;
+}
+
+// Stops at the first row decoded from missing or garbled data rather than grey-filling the rest.
+bool readRow(Decompressor& d, std::uint8_t* out) {
+  if (setjmp(d.error.jump)) return false;
+  JSAMPROW row = out;
+  return jpeg_read_scanlines(&d.cinfo, &row, 1) == 1 && !d.error.damaged;
 }
 
 bool readIccProfile(Decompressor& d, JOCTET** profile, unsigned int* length) {
@@ -110,9 +115,11 @@ DecodedFrame decodeJPEG(ByteSpan bytes) {
   if (!readHeader(d, bytes)) throw DecodeFailure{};
 
   DecodedFrame frame;
-  frame.image = allocateFrame(d.cinfo.image_width, d.cinfo.image_height);
-  const auto rowBytes = static_cast<JDIMENSION>(frame.image.width * 4);
-  if (!readPixels(d, frame.image.pixels.data(), rowBytes)) throw DecodeFailure{};
+  frame.image = reserveFrame(d.cinfo.image_width, d.cinfo.image_height);
+  if (!startPixels(d)) throw DecodeFailure{};
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    if (!readRow(d, appendRows(frame.image, 1))) throw DecodeFailure{};
+  }
 
   JOCTET* profile = nullptr;
   unsigned int length = 0;

@@ -59,6 +59,12 @@ bool readRows(png_structp png, png_bytep* rows) {
   return true;
 }
 
+bool readRow(png_structp png, png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_row(png, row, nullptr);
+  return true;
+}
+
 bool readTrailer(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_end(png, info);
@@ -85,6 +91,21 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
+// Deflate turns one input byte into at most 1032 output bytes (a 258-byte match coded in two bits).
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// Whether a file of this size could hold the filtered rows its header announces; a file that
+// can't is cut short or lying, and is refused before any pixel memory is spent on it.
+bool couldHoldImage(std::size_t fileSize, std::uint64_t width, std::uint64_t height, unsigned bitDepth,
+                    unsigned colourType) {
+  const unsigned channels = colourType == PNG_COLOR_TYPE_RGB         ? 3
+                            : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                            : colourType == PNG_COLOR_TYPE_RGBA       ? 4
+                                                                      : 1;
+  const std::uint64_t rowBytes = (width * channels * bitDepth + 7) / 8 + 1;
+  return std::uint64_t{fileSize} * kMaxDeflateRatio >= rowBytes * height;
+}
+
 }  // namespace
 
 DecodedFrame decodePNG(ByteSpan bytes) {
@@ -92,7 +113,10 @@ DecodedFrame decodePNG(ByteSpan bytes) {
   // and nothing is allocated for a size the file merely claims.
   constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
   if (bytes.size() < kHeaderEnd || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) throw DecodeFailure{};
-  checkFrameSize(bigEndian32(bytes.data() + 16), bigEndian32(bytes.data() + 20));
+  const std::uint32_t declaredWidth = bigEndian32(bytes.data() + 16);
+  const std::uint32_t declaredHeight = bigEndian32(bytes.data() + 20);
+  checkFrameSize(declaredWidth, declaredHeight);
+  if (!couldHoldImage(bytes.size(), declaredWidth, declaredHeight, bytes[24], bytes[25])) throw DecodeFailure{};
 
   PngReadHandle handle;
   if (!handle.info) throw std::bad_alloc();
@@ -102,11 +126,18 @@ DecodedFrame decodePNG(ByteSpan bytes) {
   if (!readHeaderAndSetTransforms(handle.png, handle.info)) throw DecodeFailure{};
 
   DecodedFrame frame;
-  frame.image = allocateFrame(png_get_image_width(handle.png, handle.info),
-                              png_get_image_height(handle.png, handle.info));
-  std::vector<png_bytep> rows(static_cast<std::size_t>(frame.image.height));
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = frame.image.pixels.data() + y * frame.image.width * 4;
-  if (!readRows(handle.png, rows.data())) throw DecodeFailure{};
+  frame.image = reserveFrame(png_get_image_width(handle.png, handle.info),
+                             png_get_image_height(handle.png, handle.info));
+  if (png_get_interlace_type(handle.png, handle.info) == PNG_INTERLACE_NONE) {
+    for (std::int64_t y = 0; y < frame.image.height; ++y) {
+      if (!readRow(handle.png, appendRows(frame.image, 1))) throw DecodeFailure{};
+    }
+  } else {
+    std::uint8_t* pixels = appendRows(frame.image, frame.image.height);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(frame.image.height));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels + y * frame.image.width * 4;
+    if (!readRows(handle.png, rows.data())) throw DecodeFailure{};
+  }
   frame.iccProfile = iccProfileOf(handle.png, handle.info);
   frame.orientation = orientationOf(handle.png, handle.info);
   // Metadata after the pixels is optional; a damaged tail costs only that metadata.

@@ -1,5 +1,6 @@
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@ namespace {
 
 // No single libtiff allocation (strip buffers, tag arrays) may exceed a full frame at the pixel cap.
 constexpr tmsize_t kMaxSingleAllocation = ImageCodec::kMaxDecodedPixels * 4;
+constexpr std::uint32_t kMinBandRows = 64;
 
 struct MemoryFile {
   ByteSpan bytes;
@@ -65,12 +67,15 @@ class RGBAReader {
   RGBAReader(const RGBAReader&) = delete;
   RGBAReader& operator=(const RGBAReader&) = delete;
 
-  // Reads the frame top row first as stored; the orientation tag is applied later with the others.
-  bool read(std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
+  // Reads rows [firstRow, firstRow + rows) top row first as stored; the orientation tag is
+  // applied later together with the other formats' orientations.
+  bool read(std::uint8_t* out, std::uint32_t width, std::uint32_t firstRow, std::uint32_t rows) {
     if (!ok_) return false;
     image_.orientation = ORIENTATION_TOPLEFT;
     image_.req_orientation = ORIENTATION_TOPLEFT;
-    return TIFFRGBAImageGet(&image_, reinterpret_cast<std::uint32_t*>(out), width, height) != 0;
+    image_.row_offset = static_cast<int>(firstRow);
+    image_.col_offset = 0;
+    return TIFFRGBAImageGet(&image_, reinterpret_cast<std::uint32_t*>(out), width, rows) != 0;
   }
 
  private:
@@ -97,10 +102,18 @@ DecodedFrame decodeTIFF(ByteSpan bytes) {
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
 
   DecodedFrame frame;
-  frame.image = allocateFrame(width, height);
+  frame.image = reserveFrame(width, height);
   RGBAReader reader(tif.get());
+  // Bands follow the file's own strips or tiles, so each is decoded once and a file that ends
+  // early fails before memory for the rows it never held is touched.
+  std::uint32_t band = 0;
+  if (!TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &band)) TIFFGetField(tif.get(), TIFFTAG_ROWSPERSTRIP, &band);
+  band = std::clamp<std::uint32_t>(band, kMinBandRows, height);
+  for (std::uint32_t row = 0; row < height; row += band) {
+    const std::uint32_t rows = std::min(band, height - row);
+    if (!reader.read(appendRows(frame.image, rows), width, row, rows)) throw DecodeFailure{};
+  }
   std::uint8_t* pixels = frame.image.pixels.data();
-  if (!reader.read(pixels, width, height)) throw DecodeFailure{};
   const std::int64_t count = frame.image.width * frame.image.height;
   for (std::int64_t i = 0; i < count; ++i) {
     std::uint32_t packed;

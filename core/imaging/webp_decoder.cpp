@@ -59,7 +59,8 @@ DecodedFrame decodeWebP(ByteSpan bytes) {
   const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
 
   DecodedFrame frame;
-  frame.image = allocateFrame(width, height);
+  frame.image = reserveFrame(width, height);
+  appendRows(frame.image, frame.image.height);
   if (flags & ANIMATION_FLAG) {
     decodeFirstAnimationFrame(bytes, frame.image);
   } else {

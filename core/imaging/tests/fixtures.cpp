@@ -5,6 +5,7 @@
 #include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -149,28 +150,84 @@ Bytes writePNGFile(const RGBAImage& image, const PNGOptions& options) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, appendPNG, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               options.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+  const PNGLayout layout = options.layout;
+  const int colourType = layout == PNGLayout::grey8                      ? PNG_COLOR_TYPE_GRAY
+                         : layout == PNGLayout::palette8WithTransparency ? PNG_COLOR_TYPE_PALETTE
+                                                                         : PNG_COLOR_TYPE_RGBA;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+               layout == PNGLayout::rgba16 ? 16 : 8, colourType,
+               layout == PNGLayout::interlacedRGBA8 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::map<std::uint32_t, int> palette;
+  if (layout == PNGLayout::palette8WithTransparency) {
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+      const std::uint8_t* p = image.pixels.data() + i;
+      palette.emplace(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3], 0);
+    }
+    std::vector<png_color> colours;
+    std::vector<png_byte> alphas;
+    for (auto& [rgba, index] : palette) {
+      index = static_cast<int>(colours.size());
+      colours.push_back({png_byte(rgba >> 24), png_byte(rgba >> 16), png_byte(rgba >> 8)});
+      alphas.push_back(png_byte(rgba));
+    }
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  }
   if (options.icc)
     png_set_iCCP(png, info, "test", 0, options.icc->data(), static_cast<png_uint_32>(options.icc->size()));
-  if (options.exif) png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif->size()), const_cast<png_bytep>(options.exif->data()));
+  if (options.exif)
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(options.exif->size()), const_cast<png_bytep>(options.exif->data()));
   png_write_info(png, info);
-  Bytes row;
+  std::vector<Bytes> rows;
   for (std::int64_t y = 0; y < image.height; ++y) {
     const std::uint8_t* src = image.pixels.data() + y * image.width * 4;
-    row.clear();
+    Bytes row;
     for (std::int64_t x = 0; x < image.width; ++x) {
-      if (options.grey) {
-        row.push_back(src[x * 4]);
-      } else {
-        row.insert(row.end(), src + x * 4, src + x * 4 + 4);
+      const std::uint8_t* p = src + x * 4;
+      switch (layout) {
+        case PNGLayout::grey8: row.push_back(p[0]); break;
+        case PNGLayout::palette8WithTransparency:
+          row.push_back(static_cast<std::uint8_t>(
+              palette[std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]]));
+          break;
+        case PNGLayout::rgba16:
+          // Each 8-bit value v widened as v * 257 so it scales back exactly.
+          for (int c = 0; c < 4; ++c) row.insert(row.end(), {p[c], p[c]});
+          break;
+        default: row.insert(row.end(), p, p + 4);
       }
     }
-    png_write_row(png, row.data());
+    rows.push_back(std::move(row));
   }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes zlibCompress(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+Bytes withChunkAfterHeader(const Bytes& png, const char* type, const Bytes& data) {
+  Bytes chunk;
+  const auto length = static_cast<std::uint32_t>(data.size());
+  chunk.insert(chunk.end(), {std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8),
+                             std::uint8_t(length)});
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(data.size() + 4));
+  chunk.insert(chunk.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
+  Bytes out(png.begin(), png.begin() + 33);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + 33, png.end());
   return out;
 }
 

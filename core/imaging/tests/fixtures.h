@@ -36,12 +36,16 @@ Bytes linearGreyProfile();
 // sRGB encoding of a linear value given as 0..255.
 int linearToSRGB(int linear);
 
+enum class PNGLayout { rgba8, grey8, palette8WithTransparency, rgba16, interlacedRGBA8 };
 struct PNGOptions {
   std::optional<Bytes> exif;
   std::optional<Bytes> icc;
-  bool grey = false;
+  PNGLayout layout = PNGLayout::rgba8;
 };
 Bytes writePNGFile(const RGBAImage& image, const PNGOptions& options = {});
+// Inserts a raw chunk (with a correct CRC) right after IHDR, past libpng's own checks.
+Bytes withChunkAfterHeader(const Bytes& png, const char* type, const Bytes& data);
+Bytes zlibCompress(const Bytes& data);
 
 struct JPEGOptions {
   std::optional<Bytes> exif;
