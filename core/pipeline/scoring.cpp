@@ -1,0 +1,268 @@
+#include "core/pipeline/scoring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/imaging/image_codec.h"
+#include "core/pipeline/image_filters.h"
+#include "core/pipeline/rounding.h"
+#include "core/svg/svg_repair_error.h"
+#include "core/svg/xml_document.h"
+#include "core/svg/xml_helpers.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
+
+namespace qv::Scoring {
+namespace {
+
+constexpr std::int64_t kMinEvalSide = 16;
+constexpr float kC1 = 6.5025f;   // (0.01 * 255)^2
+constexpr float kC2 = 58.5225f;  // (0.03 * 255)^2
+constexpr int kOpaqueFrom = 250;
+constexpr float kMinEdgeMagnitude = 15.0f;
+constexpr float kEdgeFloor = 25.0f;
+constexpr float kEdgeShare = 0.18f;
+
+void requireWholeBuffer(const RGBAImage& image, const char* what) {
+    if (image.width < 1 || image.height < 1 ||
+        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * 4) {
+        throw std::invalid_argument(std::string(what) + " pixel buffer does not match its dimensions.");
+    }
+}
+
+RGBAImage resizedTo(const RGBAImage& image, std::int64_t width, std::int64_t height) {
+    if (image.width == width && image.height == height) return image;
+    return ImageCodec::resizeRGBA(image, width, height, false);
+}
+
+std::vector<float> compositeOverWhite(const RGBAImage& image) {
+    const std::size_t n = image.pixels.size() / 4;
+    std::vector<float> rgb(n * 3);
+    const std::uint8_t* px = image.pixels.data();
+    for (std::size_t i = 0; i < n; ++i, px += 4) {
+        const float a = float(px[3]) / 255.0f;
+        const float k = (1.0f - a) * 255.0f;
+        rgb[i * 3 + 0] = a * float(px[0]) + k;
+        rgb[i * 3 + 1] = a * float(px[1]) + k;
+        rgb[i * 3 + 2] = a * float(px[2]) + k;
+    }
+    return rgb;
+}
+
+std::vector<float> alphaPlane(const RGBAImage& image) {
+    std::vector<float> plane(image.pixels.size() / 4);
+    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = float(image.pixels[i * 4 + 3]);
+    return plane;
+}
+
+std::vector<float> gaussian1D(int size, double sigma) {
+    std::vector<double> taps(static_cast<std::size_t>(size));
+    double sum = 0;
+    for (int i = 0; i < size; ++i) {
+        const double x = (double(i) - double(size - 1) / 2.0) / sigma;
+        taps[std::size_t(i)] = std::exp(-0.5 * x * x);
+        sum += taps[std::size_t(i)];
+    }
+    std::vector<float> out(taps.size());
+    for (std::size_t i = 0; i < taps.size(); ++i) out[i] = float(taps[i] / sum);
+    return out;
+}
+
+const std::vector<float>& ssimWindow() {
+    static const std::vector<float> taps = gaussian1D(11, 1.5);
+    return taps;
+}
+
+std::vector<bool> sobelEdges(std::span<const float> rgb, std::int64_t width, std::int64_t height) {
+    const std::size_t n = std::size_t(width * height);
+    std::vector<bool> edges(n, false);
+    if (n == 0) return edges;
+    std::vector<float> luma(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        luma[i] = 0.299f * rgb[i * 3] + 0.587f * rgb[i * 3 + 1] + 0.114f * rgb[i * 3 + 2];
+    }
+    const std::vector<float> magnitude = ImageFilters::sobelMagnitude(luma, width, height);
+    const float largest = *std::max_element(magnitude.begin(), magnitude.end());
+    if (!(largest >= kMinEdgeMagnitude)) return edges;
+    const float threshold = std::max(kEdgeShare * largest, kEdgeFloor);
+    for (std::size_t i = 0; i < n; ++i) edges[i] = magnitude[i] >= threshold;
+    return edges;
+}
+
+std::vector<bool> dilate3x3(const std::vector<bool>& in, std::int64_t width, std::int64_t height) {
+    std::vector<bool> out(in.size(), false);
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            if (!in[std::size_t(y * width + x)]) continue;
+            for (std::int64_t yy = std::max<std::int64_t>(y - 1, 0); yy <= std::min(y + 1, height - 1); ++yy) {
+                for (std::int64_t xx = std::max<std::int64_t>(x - 1, 0); xx <= std::min(x + 1, width - 1); ++xx) {
+                    out[std::size_t(yy * width + xx)] = true;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Shrinks (never enlarges) to fit, then centres on a transparent canvas.
+RGBAImage fitCenter(const RGBAImage& image, std::int64_t width, std::int64_t height) {
+    RGBAImage fitted = image;
+    if (image.width > width || image.height > height) {
+        const double scale = std::min(double(height) / double(image.height), double(width) / double(image.width));
+        fitted = ImageCodec::resizeRGBA(image, std::max<std::int64_t>(roundHalfEven(scale * double(image.width)), 1),
+                                        std::max<std::int64_t>(roundHalfEven(scale * double(image.height)), 1), false);
+    }
+    RGBAImage canvas{std::vector<std::uint8_t>(std::size_t(width * height * 4), 0), width, height};
+    const std::int64_t offX = std::max<std::int64_t>((width - fitted.width) / 2, 0);
+    const std::int64_t offY = std::max<std::int64_t>((height - fitted.height) / 2, 0);
+    const std::int64_t rows = std::min(fitted.height, height - offY);
+    const std::int64_t cols = std::min(fitted.width, width - offX);
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const auto* in = fitted.pixels.data() + std::size_t(y * fitted.width * 4);
+        auto* out = canvas.pixels.data() + std::size_t(((offY + y) * width + offX) * 4);
+        std::copy(in, in + cols * 4, out);
+    }
+    return canvas;
+}
+
+bool hasTransparency(const RGBAImage& image) {
+    for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
+        if (image.pixels[i] < kOpaqueFrom) return true;
+    }
+    return false;
+}
+
+double round5(double x) { return roundToPlaces(x, 5); }
+
+}  // namespace
+
+EvaluationSize scaledDimensions(std::int64_t origW, std::int64_t origH, std::int64_t maxDim) {
+    const double scale = double(maxDim) / double(std::max(origW, origH));
+    return {std::max(roundHalfEven(scale * double(origW)), kMinEvalSide),
+            std::max(roundHalfEven(scale * double(origH)), kMinEvalSide)};
+}
+
+SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize, double alphaWeight) {
+    std::int64_t elementCount = 0;
+    {
+        XMLDocument document;
+        try {
+            document = XMLDocument::parse(svg);
+        } catch (const XMLParseError& error) {
+            throw SVGRepairError::xmlParseFailed(error.what());
+        }
+        const XMLElement root = document.root();
+        if (!root) throw SVGRepairError::missingRoot();
+        elementCount = std::int64_t(XMLHelpers::allDescendants(root).size());
+    }
+    requireWholeBuffer(origRGBA, "Source image");
+    const EvaluationSize size = scaledDimensions(origRGBA.width, origRGBA.height, evalSize);
+    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, size.width, size.height, std::nullopt, false);
+    PixelScore pixels = scoreRendered(origRGBA, RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height},
+                                      size, alphaWeight);
+    return {NativeAccuracyMetrics{pixels.ssim, pixels.edgeIoU, pixels.composite, std::int64_t(svg.size()), elementCount},
+            std::move(pixels.renderedRGBA)};
+}
+
+PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size, double alphaWeight) {
+    requireWholeBuffer(origRGBA, "Source image");
+    requireWholeBuffer(rendered, "Rendered image");
+    const std::int64_t w = size.width, h = size.height;
+    if (rendered.width != w || rendered.height != h) {
+        const bool nearlyRight = std::abs(rendered.width - w) <= 2 && std::abs(rendered.height - h) <= 2;
+        rendered = nearlyRight ? ImageCodec::resizeRGBA(rendered, w, h, false) : fitCenter(rendered, w, h);
+    }
+    const RGBAImage source = resizedTo(origRGBA, w, h);
+
+    const std::vector<float> sourceRGB = compositeOverWhite(source);
+    const std::vector<float> renderRGB = compositeOverWhite(rendered);
+    double ssim = computeSSIM(sourceRGB, renderRGB, w, h, 3);
+    const double edge = computeEdgeIoU(sourceRGB, renderRGB, w, h);
+    if (hasTransparency(source)) {
+        const double alphaSSIM = computeSSIM(alphaPlane(source), alphaPlane(rendered), w, h, 1);
+        ssim = (1.0 - alphaWeight) * ssim + alphaWeight * alphaSSIM;
+    }
+    const double composite = 0.75 * ssim + 0.25 * edge;
+    return {round5(ssim), round5(edge), round5(composite), std::move(rendered)};
+}
+
+RGBAImage makeDiffHeatmap(const RGBAImage& origRGBA, const RGBAImage& renderedRGBA, double amplification) {
+    requireWholeBuffer(origRGBA, "Source image");
+    requireWholeBuffer(renderedRGBA, "Rendered image");
+    const RGBAImage source = resizedTo(origRGBA, renderedRGBA.width, renderedRGBA.height);
+    const std::vector<float> a = compositeOverWhite(source);
+    const std::vector<float> b = compositeOverWhite(renderedRGBA);
+    const float gain = float(amplification);
+    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    auto toByte = [&](float v) { return std::uint8_t(unit(v) * 255.0f); };
+
+    RGBAImage heat{std::vector<std::uint8_t>(renderedRGBA.pixels.size()), renderedRGBA.width, renderedRGBA.height};
+    for (std::size_t i = 0, n = a.size() / 3; i < n; ++i) {
+        const float d = (std::abs(a[i * 3] - b[i * 3]) + std::abs(a[i * 3 + 1] - b[i * 3 + 1]) +
+                         std::abs(a[i * 3 + 2] - b[i * 3 + 2])) / 3.0f * gain / 255.0f;
+        const float t = std::isnan(d) ? 0.0f : unit(d);
+        std::uint8_t* out = heat.pixels.data() + i * 4;
+        out[0] = toByte(2.2f * t - 0.3f);
+        out[1] = toByte(t < 0.5f ? 1.6f * t : 1.6f - 1.4f * t);
+        out[2] = toByte(t < 0.35f ? 1.8f * t + 0.12f : 0.75f - 0.9f * t);
+        out[3] = 255;
+    }
+    return heat;
+}
+
+double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width, std::int64_t height,
+                   std::int64_t channels) {
+    if (width <= 0 || height <= 0 || channels <= 0) return 0.0;
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    if (rgbA.size() != n * std::size_t(channels) || rgbB.size() != n * std::size_t(channels)) return 0.0;
+
+    const auto& window = ssimWindow();
+    std::vector<float> a(n), b(n), aa(n), bb(n), ab(n);
+    double meanOfChannels = 0;
+    for (std::int64_t c = 0; c < channels; ++c) {
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = rgbA[i * std::size_t(channels) + std::size_t(c)];
+            b[i] = rgbB[i * std::size_t(channels) + std::size_t(c)];
+            aa[i] = a[i] * a[i];
+            bb[i] = b[i] * b[i];
+            ab[i] = a[i] * b[i];
+        }
+        const auto muA = ImageFilters::separableBlur(a, width, height, window);
+        const auto muB = ImageFilters::separableBlur(b, width, height, window);
+        const auto blurAA = ImageFilters::separableBlur(aa, width, height, window);
+        const auto blurBB = ImageFilters::separableBlur(bb, width, height, window);
+        const auto blurAB = ImageFilters::separableBlur(ab, width, height, window);
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float ma = muA[i], mb = muB[i];
+            const float varA = std::max(blurAA[i] - ma * ma, 0.0f);
+            const float varB = std::max(blurBB[i] - mb * mb, 0.0f);
+            const float cov = blurAB[i] - ma * mb;
+            const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
+            const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
+            sum += double(numerator / denominator);
+        }
+        meanOfChannels += sum / double(n);
+    }
+    return std::clamp(meanOfChannels / double(channels), 0.0, 1.0);
+}
+
+double computeEdgeIoU(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width,
+                      std::int64_t height) {
+    if (width <= 0 || height <= 0) return 1.0;
+    const std::size_t n = std::size_t(width) * std::size_t(height);
+    if (rgbA.size() != n * 3 || rgbB.size() != n * 3) return 0.0;
+    const std::vector<bool> ea = sobelEdges(rgbA, width, height);
+    const std::vector<bool> eb = sobelEdges(rgbB, width, height);
+    const auto countA = std::count(ea.begin(), ea.end(), true);
+    const auto countB = std::count(eb.begin(), eb.end(), true);
+    if (countA == 0 && countB == 0) return 1.0;
+    if (countA == 0 || countB == 0) return 0.0;
+    const std::vector<bool> da = dilate3x3(ea, width, height);
+    const std::vector<bool> db = dilate3x3(eb, width, height);
+    std::int64_t hits = 0;
+    for (std::size_t i = 0; i < n; ++i) hits += (ea[i] && db[i]) + (eb[i] && da[i]);
+    return std::clamp(double(hits) / double(countA + countB), 0.0, 1.0);
+}
+
+}  // namespace qv::Scoring
