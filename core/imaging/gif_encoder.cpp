@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 
+#include "core/imaging/gif_palette.h"
 #include "core/imaging/image_codec.h"
 
 namespace qv {
+
+using imaging_detail::medianCutPalette;
+using imaging_detail::NearestColour;
+using imaging_detail::PaletteColour;
 
 namespace {
 
@@ -43,17 +47,8 @@ struct IndexedFrame {
 
 [[noreturn]] void failFinalize() { throw ImageCodecError::encodingFailed("Failed to finalize animated GIF"); }
 
-// Flat artwork often has few colours: those are kept exactly. Otherwise giflib's
-// median-cut quantiser picks the palette.
 IndexedFrame indexFrame(const PremultipliedImage& frame) {
   const std::int64_t count = frame.width * frame.height;
-  IndexedFrame out;
-  out.indices.resize(static_cast<std::size_t>(count));
-  const std::uint8_t* px = frame.pixels.data();
-  bool hasTransparency = false;
-  for (std::int64_t i = 0; i < count && !hasTransparency; ++i) hasTransparency = px[i * 4 + 3] < kOpaqueThreshold;
-  const int colourSlots = hasTransparency ? kPaletteSize - 1 : kPaletteSize;
-
   // Colours are taken straight (premultiplication undone) so translucent edges keep their hue.
   std::vector<std::uint8_t> straight = frame.pixels;
   ImageCodec::unpremultiplyInPlace(straight, count);
@@ -63,33 +58,22 @@ IndexedFrame indexFrame(const PremultipliedImage& frame) {
   };
   auto visible = [&](std::int64_t i) { return straight[static_cast<std::size_t>(i * 4 + 3)] >= kOpaqueThreshold; };
 
-  std::map<std::uint32_t, int> exact;
-  for (std::int64_t i = 0; i < count && static_cast<int>(exact.size()) <= colourSlots; ++i) {
-    if (visible(i)) exact.emplace(rgbAt(i), 0);
+  std::vector<std::uint32_t> visibleColours;
+  visibleColours.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (visible(i)) visibleColours.push_back(rgbAt(i));
   }
-  if (static_cast<int>(exact.size()) <= colourSlots) {
-    int next = 0;
-    for (auto& [rgb, index] : exact) {
-      index = next++;
-      out.palette[index] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
-                            static_cast<GifByteType>(rgb)};
-    }
-    for (std::int64_t i = 0; i < count; ++i) out.indices[i] = visible(i) ? exact[rgbAt(i)] : 0;
-  } else {
-    std::vector<GifByteType> red(count), green(count), blue(count);
-    for (std::int64_t i = 0; i < count; ++i) {
-      red[i] = straight[i * 4], green[i] = straight[i * 4 + 1], blue[i] = straight[i * 4 + 2];
-    }
-    int size = colourSlots;
-    if (GifQuantizeBuffer(static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height), &size, red.data(),
-                          green.data(), blue.data(), out.indices.data(), out.palette) != GIF_OK)
-      failFinalize();
-  }
-  if (hasTransparency) {
-    out.transparentIndex = kPaletteSize - 1;
-    for (std::int64_t i = 0; i < count; ++i) {
-      if (!visible(i)) out.indices[i] = static_cast<GifByteType>(out.transparentIndex);
-    }
+  const bool hasTransparency = static_cast<std::int64_t>(visibleColours.size()) < count;
+  const std::vector<PaletteColour> palette =
+      medianCutPalette(std::move(visibleColours), hasTransparency ? kPaletteSize - 1 : kPaletteSize);
+
+  IndexedFrame out;
+  for (std::size_t i = 0; i < palette.size(); ++i) out.palette[i] = {palette[i][0], palette[i][1], palette[i][2]};
+  if (hasTransparency) out.transparentIndex = kPaletteSize - 1;
+  out.indices.resize(static_cast<std::size_t>(count));
+  NearestColour nearest(palette);
+  for (std::int64_t i = 0; i < count; ++i) {
+    out.indices[i] = visible(i) ? nearest.indexOf(rgbAt(i)) : static_cast<GifByteType>(out.transparentIndex);
   }
   return out;
 }
