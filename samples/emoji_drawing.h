@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/imaging/rgba_image.h"
+
+namespace qv::samples {
+
+// A smiling face in flat colours with anti-aliased edges on a transparent square.
+RGBAImage drawSmilingFace(std::int64_t size);
+
+}  // namespace qv::samples
