@@ -14,9 +14,12 @@ enum Picture { kFlat, kGradient, kNoise };
 
 ColorImage picture(Picture kind, size_t size) {
     switch (kind) {
-        case kFlat: return qv::examples::draw_emoji(size);
-        case kGradient: return qv::examples::draw_gradient(size);
-        case kNoise: break;
+        case kFlat:
+            return qv::examples::draw_emoji(size);
+        case kGradient:
+            return qv::examples::draw_gradient(size);
+        case kNoise:
+            break;
     }
     ColorImage img = qv::examples::draw_emoji(size);
     qv::examples::add_noise(img, 12, 7);
@@ -44,7 +47,8 @@ void trace(benchmark::State& state, Picture kind, bool photo) {
         benchmark::DoNotOptimize(svg);
     }
     state.counters["svg_bytes"] = double(bytes);
-    state.counters["pixels/s"] = benchmark::Counter(double(size * size), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(size * size), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

@@ -16,7 +16,8 @@ struct Rgb {
 
 // Straight-alpha "over" of a colour with the given coverage onto one pixel.
 void blend(ColorImage& img, size_t x, size_t y, Rgb c, double coverage) {
-    if (coverage <= 0) return;
+    if (coverage <= 0)
+        return;
     const Color dst = img.get_pixel(x, y);
     const double sa = std::min(coverage, 1.0), da = dst.a / 255.0;
     const double oa = sa + da * (1 - sa);
@@ -27,7 +28,9 @@ void blend(ColorImage& img, size_t x, size_t y, Rgb c, double coverage) {
 }
 
 // Coverage of a pixel centre by a shape whose signed distance (negative inside) is d.
-double coverage(double d) { return std::clamp(0.5 - d, 0.0, 1.0); }
+double coverage(double d) {
+    return std::clamp(0.5 - d, 0.0, 1.0);
+}
 
 template <typename Distance>
 void paint(ColorImage& img, Rgb c, Distance distance) {
@@ -35,13 +38,16 @@ void paint(ColorImage& img, Rgb c, Distance distance) {
         for (size_t x = 0; x < img.width; ++x) blend(img, x, y, c, coverage(distance(x + 0.5, y + 0.5)));
 }
 
-double circle(double x, double y, double cx, double cy, double r) { return std::hypot(x - cx, y - cy) - r; }
+double circle(double x, double y, double cx, double cy, double r) {
+    return std::hypot(x - cx, y - cy) - r;
+}
 
 // Approximate distance to an axis-aligned ellipse, good enough near its edge.
 double ellipse(double x, double y, double cx, double cy, double rx, double ry) {
     const double nx = (x - cx) / rx, ny = (y - cy) / ry;
     const double k = std::hypot(nx, ny);
-    if (k == 0) return -std::min(rx, ry);
+    if (k == 0)
+        return -std::min(rx, ry);
     const double gx = nx / rx, gy = ny / ry;
     return (k - 1) * k / std::hypot(gx, gy);
 }
@@ -53,10 +59,13 @@ ColorImage draw_emoji(size_t size) {
     const double s = static_cast<double>(size), c = s / 2;
     paint(img, {90, 60, 20}, [&](double x, double y) { return circle(x, y, c, c, s * 0.46); });
     paint(img, {255, 204, 51}, [&](double x, double y) { return circle(x, y, c, c, s * 0.44); });
-    paint(img, {250, 150, 140}, [&](double x, double y) { return circle(x, y, s * 0.22, s * 0.58, s * 0.06); });
-    paint(img, {250, 150, 140}, [&](double x, double y) { return circle(x, y, s * 0.78, s * 0.58, s * 0.06); });
+    paint(img, {250, 150, 140},
+          [&](double x, double y) { return circle(x, y, s * 0.22, s * 0.58, s * 0.06); });
+    paint(img, {250, 150, 140},
+          [&](double x, double y) { return circle(x, y, s * 0.78, s * 0.58, s * 0.06); });
     for (double ex : {0.36, 0.64}) {
-        paint(img, {60, 35, 20}, [&](double x, double y) { return ellipse(x, y, s * ex, s * 0.38, s * 0.055, s * 0.09); });
+        paint(img, {60, 35, 20},
+              [&](double x, double y) { return ellipse(x, y, s * ex, s * 0.38, s * 0.055, s * 0.09); });
         paint(img, {255, 255, 255},
               [&](double x, double y) { return circle(x, y, s * (ex + 0.015), s * 0.35, s * 0.02); });
     }
@@ -81,7 +90,8 @@ ColorImage draw_gradient(size_t size) {
     for (size_t y = 0; y < size; ++y)
         for (size_t x = 0; x < size; ++x) {
             const double d = std::hypot(x - s * 0.7, y - s * 0.3) / (s * 0.25);
-            if (d < 1) blend(img, x, y, {255, 230 - 80 * d, 120 - 100 * d}, 1 - d * d);
+            if (d < 1)
+                blend(img, x, y, {255, 230 - 80 * d, 120 - 100 * d}, 1 - d * d);
         }
     return img;
 }
@@ -96,7 +106,8 @@ void add_noise(ColorImage& image, int amplitude, uint32_t seed) {
     };
     const int span = 2 * amplitude + 1;
     for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        if (image.pixels[i + 3] != 255) continue;
+        if (image.pixels[i + 3] != 255)
+            continue;
         for (size_t k = 0; k < 3; ++k) {
             const int v = image.pixels[i + k] + static_cast<int>(next() % uint32_t(span)) - amplitude;
             image.pixels[i + k] = static_cast<uint8_t>(std::clamp(v, 0, 255));

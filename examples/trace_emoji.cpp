@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         config.layer_difference = 16;
         config.path_precision = 3;
         const std::string svg = qv::tracer::Config::build(config).to_svg(image);
-        if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
+        if (out.has_parent_path())
+            std::filesystem::create_directories(out.parent_path());
         std::ofstream file(out, std::ios::binary);
         file << svg;
         file.close();
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "could not write %s\n", out.c_str());
             return 1;
         }
-        std::printf("Traced a 512x512 drawn emoji to %s (%zu bytes)\n", std::filesystem::absolute(out).c_str(),
-                    svg.size());
+        std::printf("Traced a 512x512 drawn emoji to %s (%zu bytes)\n",
+                    std::filesystem::absolute(out).c_str(), svg.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trace failed: %s\n", e.what());
         return 1;

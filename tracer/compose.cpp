@@ -9,7 +9,8 @@ std::vector<SubPath> fit_layer(const CurveFitter& fitter, const Layer& layer, co
     for (FittedGeom geom : fitter.fit_region(layer)) {
         for (const auto& pass : passes) geom = pass->ring(std::move(geom));
         SubPath sub = geom.into_closed_subpath();
-        if (!sub.cmds.empty()) kept.push_back(std::move(sub));
+        if (!sub.cmds.empty())
+            kept.push_back(std::move(sub));
     }
     return kept;
 }
@@ -19,7 +20,8 @@ namespace {
 void append_shape(std::vector<Shape>& shapes, const CurveFitter& fitter, const Layer& layer,
                   const CurvePasses& passes) {
     std::vector<SubPath> subs = fit_layer(fitter, layer, passes);
-    if (subs.empty()) return;
+    if (subs.empty())
+        return;
     Shape shape;
     shape.paths.subpaths = std::move(subs);
     shape.color = layer.color;
@@ -35,7 +37,9 @@ std::vector<Shape> compose_stacked(const std::vector<Layer>& layers, const Curve
     return shapes;
 }
 
-Compositing Compositing::stacked(std::unique_ptr<CurveFitter> fitter) { return Compositing(std::move(fitter)); }
+Compositing Compositing::stacked(std::unique_ptr<CurveFitter> fitter) {
+    return Compositing(std::move(fitter));
+}
 
 std::vector<Shape> Compositing::compose_with(const Segmentation& seg, const CurvePasses& passes,
                                              const Ctx& ctx) const {

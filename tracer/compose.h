@@ -24,7 +24,7 @@ std::vector<Shape> compose_stacked(const std::vector<Layer>& layers, const Curve
 // The fitting stage. Stacked: each layer fitted on its own by a CurveFitter, so a layer's
 // shape also covers the layers kept inside it, which are drawn on top.
 class Compositing {
-public:
+  public:
     static Compositing stacked(std::unique_ptr<CurveFitter> fitter);
 
     // Checks cancellation before each layer and reports phase 1 after it.
@@ -33,7 +33,7 @@ public:
 
     const CurveFitter* curve_fitter() const { return fitter_.get(); }
 
-private:
+  private:
     explicit Compositing(std::unique_ptr<CurveFitter> fitter) : fitter_(std::move(fitter)) {}
     std::unique_ptr<CurveFitter> fitter_;
 };

@@ -10,31 +10,42 @@ namespace qv::tracer {
 
 namespace {
 
-double radians(int32_t degrees) { return static_cast<double>(degrees) / 180.0 * std::numbers::pi; }
+double radians(int32_t degrees) {
+    return static_cast<double>(degrees) / 180.0 * std::numbers::pi;
+}
 
 std::unique_ptr<CurveFitter> curve_fitter(const Config& c) {
     switch (c.fit_mode) {
-        case FitMode::Pixel: return std::make_unique<PixelFitter>();
-        case FitMode::Polygon: return std::make_unique<PolygonFitter>();
-        case FitMode::Spline: break;
+        case FitMode::Pixel:
+            return std::make_unique<PixelFitter>();
+        case FitMode::Polygon:
+            return std::make_unique<PolygonFitter>();
+        case FitMode::Spline:
+            break;
     }
     return std::make_unique<SplineFitter>(radians(c.corner_threshold), c.length_threshold, c.max_iterations,
                                           radians(c.splice_threshold));
 }
 
 std::unique_ptr<Frontend> frontend(const Config& c) {
-    const uint64_t min_area = static_cast<uint64_t>(c.filter_speckle) * static_cast<uint64_t>(c.filter_speckle);
+    const uint64_t min_area =
+        static_cast<uint64_t>(c.filter_speckle) * static_cast<uint64_t>(c.filter_speckle);
     switch (c.clustering) {
-        case Clustering::Binary: throw Error::unsupported("binary clustering");
-        case Clustering::Watershed: throw Error::unsupported("watershed clustering");
-        case Clustering::ColorCluster: break;
+        case Clustering::Binary:
+            throw Error::unsupported("binary clustering");
+        case Clustering::Watershed:
+            throw Error::unsupported("watershed clustering");
+        case Clustering::ColorCluster:
+            break;
     }
     return std::make_unique<ColorClusterFrontend>(min_area, 8 - c.color_precision, c.layer_difference);
 }
 
 std::vector<std::unique_ptr<ColorFitter>> color_fitters(const Config& c) {
-    if (!c.palette.empty()) throw Error::unsupported("palette snapping");
-    if (c.max_colors) throw Error::unsupported("colour quantisation");
+    if (!c.palette.empty())
+        throw Error::unsupported("palette snapping");
+    if (c.max_colors)
+        throw Error::unsupported("colour quantisation");
     std::vector<std::unique_ptr<ColorFitter>> fitters;
     fitters.push_back(std::make_unique<KeepColors>());
     return fitters;
@@ -42,7 +53,8 @@ std::vector<std::unique_ptr<ColorFitter>> color_fitters(const Config& c) {
 
 std::vector<std::unique_ptr<OptimizerPass>> optimizer_passes(const Config& c) {
     std::vector<std::unique_ptr<OptimizerPass>> passes;
-    if (c.optimize == OptimizeLevel::Off) return passes;
+    if (c.optimize == OptimizeLevel::Off)
+        return passes;
     passes.push_back(std::make_unique<QuantizePass>(c.path_precision.value_or(2)));
     passes.push_back(std::make_unique<CleanupPass>());
     return passes;
@@ -51,35 +63,48 @@ std::vector<std::unique_ptr<OptimizerPass>> optimizer_passes(const Config& c) {
 }  // namespace
 
 Clustering parse_clustering(std::string_view t) {
-    if (t == "color" || t == "colorcluster" || t == "color-cluster") return Clustering::ColorCluster;
-    if (t == "binary" || t == "bw" || t == "BW") return Clustering::Binary;
-    if (t == "watershed") return Clustering::Watershed;
+    if (t == "color" || t == "colorcluster" || t == "color-cluster")
+        return Clustering::ColorCluster;
+    if (t == "binary" || t == "bw" || t == "BW")
+        return Clustering::Binary;
+    if (t == "watershed")
+        return Clustering::Watershed;
     throw Error("unknown clustering " + std::string(t));
 }
 
 Hierarchical parse_hierarchical(std::string_view t) {
-    if (t == "stacked") return Hierarchical::Stacked;
-    if (t == "cutout") return Hierarchical::Cutout;
+    if (t == "stacked")
+        return Hierarchical::Stacked;
+    if (t == "cutout")
+        return Hierarchical::Cutout;
     throw Error("unknown hierarchical mode " + std::string(t));
 }
 
 FitMode parse_fit_mode(std::string_view t) {
-    if (t == "none" || t == "pixel") return FitMode::Pixel;
-    if (t == "polygon") return FitMode::Polygon;
-    if (t == "spline") return FitMode::Spline;
+    if (t == "none" || t == "pixel")
+        return FitMode::Pixel;
+    if (t == "polygon")
+        return FitMode::Polygon;
+    if (t == "spline")
+        return FitMode::Spline;
     throw Error("unknown fit mode " + std::string(t));
 }
 
 Preset parse_preset(std::string_view t) {
-    if (t == "bw") return Preset::Bw;
-    if (t == "poster") return Preset::Poster;
-    if (t == "photo") return Preset::Photo;
+    if (t == "bw")
+        return Preset::Bw;
+    if (t == "poster")
+        return Preset::Poster;
+    if (t == "photo")
+        return Preset::Photo;
     throw Error("unknown preset " + std::string(t));
 }
 
 Pipeline Config::build(const Config& c) {
-    if (c.hierarchical == Hierarchical::Cutout) throw Error::unsupported("cutout layout");
-    if (c.simplify_tolerance && *c.simplify_tolerance > 0) throw Error::unsupported("curve simplification");
+    if (c.hierarchical == Hierarchical::Cutout)
+        throw Error::unsupported("cutout layout");
+    if (c.simplify_tolerance && *c.simplify_tolerance > 0)
+        throw Error::unsupported("curve simplification");
     return Pipeline{color_fitters(c),
                     {},
                     optimizer_passes(c),

@@ -7,7 +7,7 @@ namespace qv::tracer {
 
 // The engine's own failure. Stages throw it; `what()` is the text users see.
 class Error : public std::runtime_error {
-public:
+  public:
     enum class Kind { EmptyImage = 0, NoKeyColor = 1, Unsupported = 2, Cancelled = 3, Other = 4 };
 
     // A plain text gives `Other`, whose description is the text alone.
@@ -20,7 +20,7 @@ public:
 
     Kind kind() const { return kind_; }
 
-private:
+  private:
     Error(Kind kind, const std::string& text);
     Kind kind_;
 };

@@ -1,5 +1,7 @@
 #include "tracer/fitter.h"
 
+#include <algorithm>
+#include <bit>
 #include <numbers>
 #include <type_traits>
 
@@ -26,7 +28,8 @@ FittedGeom to_geom(const clustering::CompoundPathElement& element) {
                 if (n >= 4 && (n - 1) % 3 == 0) {
                     curves.curves.reserve((n - 1) / 3);
                     for (size_t k = 0; k + 3 < n; k += 3)
-                        curves.curves.push_back({e.points[k], e.points[k + 1], e.points[k + 2], e.points[k + 3]});
+                        curves.curves.push_back(
+                            {e.points[k], e.points[k + 1], e.points[k + 2], e.points[k + 3]});
                 }
                 return FittedGeom{std::move(curves)};
             } else {
@@ -39,18 +42,89 @@ FittedGeom to_geom(const clustering::CompoundPathElement& element) {
         element);
 }
 
+// Position of the first bit in [from, end) equal to `value`, or `end`.
+size_t next_bit(const BinaryImage& img, size_t from, size_t end, bool value) {
+    while (from < end) {
+        const size_t word = from / 32, shift = from % 32;
+        uint32_t bits = value ? img.pixels[word] : ~img.pixels[word];
+        bits >>= shift;
+        if (bits != 0)
+            return std::min(end, from + static_cast<size_t>(std::countr_zero(bits)));
+        from += 32 - shift;
+    }
+    return end;
+}
+
+size_t find_root(std::vector<size_t>& parent, size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+// True when the set pixels form one 4-connected part whose bounding box is the whole
+// mask: then that part's own mask is the layer's mask, and labelling it pixel by pixel
+// can be skipped. Works on runs of set bits, so it costs little more than reading the words.
+bool is_one_part_filling_mask(const BinaryImage& img) {
+    const size_t w = img.width, h = img.height;
+    if (w == 0 || h == 0)
+        return false;
+    struct Run {
+        size_t begin, end, id;
+    };
+    std::vector<size_t> parent;
+    std::vector<Run> prev, cur;
+    size_t min_x = w, max_x = 0;
+    for (size_t y = 0; y < h; ++y) {
+        cur.clear();
+        const size_t row = y * w, row_end = row + w;
+        for (size_t b = next_bit(img, row, row_end, true); b < row_end; b = next_bit(img, b, row_end, true)) {
+            const size_t e = next_bit(img, b, row_end, false);
+            cur.push_back({b - row, e - row, parent.size()});
+            parent.push_back(parent.size());
+            b = e;
+        }
+        if (cur.empty() && (y == 0 || y + 1 == h))
+            return false;
+        if (!cur.empty()) {
+            min_x = std::min(min_x, cur.front().begin);
+            max_x = std::max(max_x, cur.back().end);
+        }
+        for (size_t i = 0, j = 0; i < cur.size() && j < prev.size();) {
+            if (cur[i].begin < prev[j].end && prev[j].begin < cur[i].end)
+                parent[find_root(parent, cur[i].id)] = find_root(parent, prev[j].id);
+            if (cur[i].end < prev[j].end) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        std::swap(prev, cur);
+    }
+    if (min_x != 0 || max_x != w)
+        return false;
+    const size_t root = find_root(parent, 0);
+    for (size_t i = 1; i < parent.size(); ++i)
+        if (find_root(parent, i) != root)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::vector<FittedGeom> fit_layer_outlines(const Layer& layer, PathSimplifyMode mode, double corner,
                                            double length, size_t iterations, double splice) {
     std::vector<FittedGeom> out;
-    const clustering::clusters::Clusters parts = layer.mask.image.to_clusters(false);
-    for (const auto& part : parts.clusters) {
-        const clustering::PointI32 offset{layer.mask.x + part.rect.left, layer.mask.y + part.rect.top};
+    auto append_outlines = [&](clustering::PointI32 offset, const BinaryImage& part) {
         const clustering::CompoundPath compound = clustering::clusters::Cluster::image_to_compound_path(
-            offset, part.to_binary_image(), mode, corner, length, iterations, splice);
+            offset, part, mode, corner, length, iterations, splice);
         for (const auto& element : compound.paths) out.push_back(to_geom(element));
+    };
+    if (is_one_part_filling_mask(layer.mask.image)) {
+        append_outlines({layer.mask.x, layer.mask.y}, layer.mask.image);
+        return out;
     }
+    for (const auto& part : layer.mask.image.to_clusters(false).clusters)
+        append_outlines({layer.mask.x + part.rect.left, layer.mask.y + part.rect.top},
+                        part.to_binary_image());
     return out;
 }
 

@@ -13,27 +13,28 @@ using clustering::PathSimplifyMode;
 
 // Stacked mode: fits one layer on its own.
 class CurveFitter {
-public:
+  public:
     virtual ~CurveFitter() = default;
     virtual std::vector<FittedGeom> fit_region(const Layer& layer) const = 0;
 };
 
 // Raw pixel outlines: axis-parallel lines on the pixel lattice.
 class PixelFitter final : public CurveFitter {
-public:
+  public:
     std::vector<FittedGeom> fit_region(const Layer& layer) const override;
 };
 
 // Pixel outlines without staircases.
 class PolygonFitter final : public CurveFitter {
-public:
+  public:
     std::vector<FittedGeom> fit_region(const Layer& layer) const override;
 };
 
 // Smoothed outlines fitted with cubic curves. Angles in radians.
 class SplineFitter final : public CurveFitter {
-public:
-    SplineFitter(double corner_threshold, double length_threshold, size_t max_iterations, double splice_threshold)
+  public:
+    SplineFitter(double corner_threshold, double length_threshold, size_t max_iterations,
+                 double splice_threshold)
         : corner_threshold_(corner_threshold),
           length_threshold_(length_threshold),
           max_iterations_(max_iterations),
@@ -45,7 +46,7 @@ public:
     size_t max_iterations() const { return max_iterations_; }
     double splice_threshold() const { return splice_threshold_; }
 
-private:
+  private:
     double corner_threshold_;
     double length_threshold_;
     size_t max_iterations_;

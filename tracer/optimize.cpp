@@ -17,11 +17,14 @@ void QuantizePass::run(VectorDocument& doc) const {
         for (SubPath& sub : shape.paths.subpaths)
             for (PathCmd& cmd : sub.cmds) switch (cmd.kind) {
                     case PathCmd::Kind::MoveTo:
-                    case PathCmd::Kind::LineTo: round_point(cmd.p[0]); break;
+                    case PathCmd::Kind::LineTo:
+                        round_point(cmd.p[0]);
+                        break;
                     case PathCmd::Kind::CubicTo:
                         for (PointF64& p : cmd.p) round_point(p);
                         break;
-                    case PathCmd::Kind::Close: break;
+                    case PathCmd::Kind::Close:
+                        break;
                 }
 }
 
@@ -42,7 +45,8 @@ SubPath cleaned(const SubPath& sub) {
         switch (cmd.kind) {
             case PathCmd::Kind::LineTo: {
                 const PointF64 p = cmd.p[0];
-                if (same_point(p, c)) break;
+                if (same_point(p, c))
+                    break;
                 if (!out.cmds.empty() && out.cmds.back().kind == PathCmd::Kind::LineTo) {
                     const double d = std::hypot(p.x - q.x, p.y - q.y);
                     if (d < kSamePoint ||
@@ -66,7 +70,9 @@ SubPath cleaned(const SubPath& sub) {
                 q = c;
                 c = cmd.p[2];
                 break;
-            case PathCmd::Kind::Close: out.cmds.push_back(cmd); break;
+            case PathCmd::Kind::Close:
+                out.cmds.push_back(cmd);
+                break;
         }
     }
     return out;
@@ -86,7 +92,8 @@ void CleanupPass::run(VectorDocument& doc) const {
         kept.reserve(shape.paths.subpaths.size());
         for (const SubPath& sub : shape.paths.subpaths) {
             SubPath rebuilt = cleaned(sub);
-            if (draws(rebuilt)) kept.push_back(std::move(rebuilt));
+            if (draws(rebuilt))
+                kept.push_back(std::move(rebuilt));
         }
         shape.paths.subpaths = std::move(kept);
     }

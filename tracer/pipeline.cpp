@@ -25,19 +25,25 @@ VectorDocument apply_stages(const Pipeline& pipeline, Segmentation seg, const Ct
     return doc;
 }
 
-VectorDocument Pipeline::run(const ColorImage& image) const { return run_with_progress(image, Ctx()); }
+VectorDocument Pipeline::run(const ColorImage& image) const {
+    return run_with_progress(image, Ctx());
+}
 
 VectorDocument Pipeline::run_with_progress(const ColorImage& image, const Ctx& ctx) const {
     return apply_stages(*this, frontend->segment_with(image, ctx), ctx);
 }
 
-Segmentation Pipeline::segment(const ColorImage& image) const { return segment_with_progress(image, Ctx()); }
+Segmentation Pipeline::segment(const ColorImage& image) const {
+    return segment_with_progress(image, Ctx());
+}
 
 Segmentation Pipeline::segment_with_progress(const ColorImage& image, const Ctx& ctx) const {
     return frontend->segment_with(image, ctx);
 }
 
-VectorDocument Pipeline::finish(const Segmentation& seg) const { return finish_with_progress(seg, Ctx()); }
+VectorDocument Pipeline::finish(const Segmentation& seg) const {
+    return finish_with_progress(seg, Ctx());
+}
 
 VectorDocument Pipeline::finish_with_progress(const Segmentation& seg, const Ctx& ctx) const {
     return apply_stages(*this, seg, ctx);

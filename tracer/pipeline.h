@@ -20,7 +20,7 @@ using clustering::ColorImage;
 
 // Cuts an image into layers. Both operations throw EmptyImage, NoKeyColor or Cancelled.
 class Frontend {
-public:
+  public:
     virtual ~Frontend() = default;
     virtual Segmentation segment(const ColorImage& image) const = 0;
     // Reports phase 0 and checks for cancellation between units of work.

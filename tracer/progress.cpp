@@ -8,9 +8,13 @@ namespace qv::tracer {
 
 CancelToken::CancelToken() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
 
-void CancelToken::cancel() const { flag_->store(true, std::memory_order_relaxed); }
+void CancelToken::cancel() const {
+    flag_->store(true, std::memory_order_relaxed);
+}
 
-bool CancelToken::is_cancelled() const { return flag_->load(std::memory_order_relaxed); }
+bool CancelToken::is_cancelled() const {
+    return flag_->load(std::memory_order_relaxed);
+}
 
 IgnoreProgress Ctx::ignore_;
 
@@ -19,7 +23,8 @@ Ctx::Ctx() : sink_(&ignore_) {}
 Ctx::Ctx(CancelToken token, ProgressSink& sink) : token_(std::move(token)), sink_(&sink) {}
 
 void Ctx::check() const {
-    if (token_.is_cancelled()) throw Error::cancelled();
+    if (token_.is_cancelled())
+        throw Error::cancelled();
 }
 
 void Ctx::report(uint32_t phase, float fraction) const {

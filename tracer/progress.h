@@ -8,31 +8,31 @@ namespace qv::tracer {
 
 // A cancel flag shared between the trace and whoever may want to stop it; copies share one flag.
 class CancelToken {
-public:
+  public:
     CancelToken();
     void cancel() const;
     bool is_cancelled() const;
 
-private:
+  private:
     std::shared_ptr<std::atomic<bool>> flag_;
 };
 
 // Receives progress of a trace. Phases: 0 segmentation, 1 fitting, 2 optimizer passes.
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     virtual void report(uint32_t phase, float fraction) = 0;
 };
 
 // The sink a pipeline uses when its caller supplies none.
 class IgnoreProgress final : public ProgressSink {
-public:
+  public:
     void report(uint32_t, float) override {}
 };
 
 // What every stage receives: the cancel flag and where to report progress.
 class Ctx {
-public:
+  public:
     // A context nobody else can cancel, reporting nowhere.
     Ctx();
     Ctx(CancelToken token, ProgressSink& sink);
@@ -44,7 +44,7 @@ public:
     void report(uint32_t phase, float fraction) const;
     const CancelToken& token() const { return token_; }
 
-private:
+  private:
     static IgnoreProgress ignore_;
     CancelToken token_;
     ProgressSink* sink_;

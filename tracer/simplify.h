@@ -7,7 +7,7 @@ namespace qv::tracer {
 // Post-processes every fitted outline: `open` for boundary segments between two nodes,
 // `ring` for closed outlines.
 class CurvePass {
-public:
+  public:
     virtual ~CurvePass() = default;
     virtual FittedGeom open(FittedGeom geom) const = 0;
     virtual FittedGeom ring(FittedGeom geom) const = 0;

@@ -1,5 +1,6 @@
 #include "tracer/svg.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -8,32 +9,51 @@ namespace qv::tracer {
 double power_of_ten(uint32_t precision) {
     double result = 1.0, base = 10.0;
     for (uint32_t e = precision; e != 0; e >>= 1) {
-        if (e & 1) result *= base;
+        if (e & 1)
+            result *= base;
         base *= base;
     }
     return result;
 }
 
-double round_to_factor(double value, double factor) { return std::round(value * factor) / factor; }
+double round_to_factor(double value, double factor) {
+    return std::round(value * factor) / factor;
+}
 
 namespace {
 
 std::string fixed_text(double v, std::optional<uint32_t> precision) {
     // Room for 309 integer digits or 324 leading fraction digits, plus the decimals asked for.
-    std::string buf(400 + precision.value_or(0), '\0');
-    auto res = precision ? std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
+    constexpr size_t kRoom = 400;
+    char local[kRoom + 64];
+    std::string heap;
+    const size_t size = kRoom + precision.value_or(0);
+    char* first = local;
+    if (size > sizeof(local)) {
+        heap.resize(size);
+        first = heap.data();
+    }
+    auto res = precision ? std::to_chars(first, first + size, v, std::chars_format::fixed,
                                          static_cast<int>(*precision))
-                         : std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
-    buf.resize(static_cast<size_t>(res.ptr - buf.data()));
-    return buf;
+                         : std::to_chars(first, first + size, v, std::chars_format::fixed);
+    return std::string(first, res.ptr);
+}
+
+// Appends one number of a list: a comma separates it unless it begins with "-".
+void append_joined(std::string& out, bool first, const std::string& text) {
+    if (!first && (text.empty() || text[0] != '-'))
+        out += ',';
+    out += text;
 }
 
 void trim_number(std::string& s) {
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
+        if (!s.empty() && s.back() == '.')
+            s.pop_back();
     }
-    if (s.size() < 2) return;
+    if (s.size() < 2)
+        return;
     if (s.compare(0, 2, "0.") == 0) {
         s.erase(0, 1);
     } else if (s.compare(0, 3, "-0.") == 0) {
@@ -42,14 +62,20 @@ void trim_number(std::string& s) {
 }
 
 class PathDataWriter {
-public:
+  public:
     explicit PathDataWriter(const SvgWriter& settings) : s_(settings) {}
 
     void command(const PathCmd& cmd, std::string& out) {
         switch (cmd.kind) {
-            case PathCmd::Kind::MoveTo: move_to(cmd.p[0], out); break;
-            case PathCmd::Kind::LineTo: line_to(cmd.p[0], out); break;
-            case PathCmd::Kind::CubicTo: cubic_to(cmd.p[0], cmd.p[1], cmd.p[2], out); break;
+            case PathCmd::Kind::MoveTo:
+                move_to(cmd.p[0], out);
+                break;
+            case PathCmd::Kind::LineTo:
+                line_to(cmd.p[0], out);
+                break;
+            case PathCmd::Kind::CubicTo:
+                cubic_to(cmd.p[0], cmd.p[1], cmd.p[2], out);
+                break;
             case PathCmd::Kind::Close:
                 out += 'Z';
                 cur_ = start_;
@@ -58,20 +84,26 @@ public:
         }
     }
 
-private:
+  private:
     std::string num(double v) const { return format_svg_number(v, s_.path_precision); }
-    std::string pair(double x, double y) const { return join_numbers({num(x), num(y)}); }
+    std::string pair(double x, double y) const {
+        std::string out = num(x);
+        append_joined(out, false, num(y));
+        return out;
+    }
 
     // Keeps the first of the shortest candidates.
     static void keep_shorter(std::string& best, std::string candidate) {
-        if (best.empty() || candidate.size() < best.size()) best = std::move(candidate);
+        if (best.empty() || candidate.size() < best.size())
+            best = std::move(candidate);
     }
 
     void move_to(PointF64 p, std::string& out) {
         std::string text = "M" + pair(p.x, p.y);
         if (moved_ && s_.relative_commands) {
             std::string rel = "m" + pair(p.x - cur_.x, p.y - cur_.y);
-            if (rel.size() < text.size()) text = std::move(rel);
+            if (rel.size() < text.size())
+                text = std::move(rel);
         }
         moved_ = true;
         out += text;
@@ -83,14 +115,17 @@ private:
         std::string best;
         if (s_.shorthands && p.y == cur_.y) {
             keep_shorter(best, "H" + num(p.x));
-            if (s_.relative_commands) keep_shorter(best, "h" + num(p.x - cur_.x));
+            if (s_.relative_commands)
+                keep_shorter(best, "h" + num(p.x - cur_.x));
         }
         if (s_.shorthands && p.x == cur_.x) {
             keep_shorter(best, "V" + num(p.y));
-            if (s_.relative_commands) keep_shorter(best, "v" + num(p.y - cur_.y));
+            if (s_.relative_commands)
+                keep_shorter(best, "v" + num(p.y - cur_.y));
         }
         keep_shorter(best, "L" + pair(p.x, p.y));
-        if (s_.relative_commands) keep_shorter(best, "l" + pair(p.x - cur_.x, p.y - cur_.y));
+        if (s_.relative_commands)
+            keep_shorter(best, "l" + pair(p.x - cur_.x, p.y - cur_.y));
         out += best;
         cur_ = p;
         prev_cubic_ = false;
@@ -100,13 +135,15 @@ private:
         std::string best;
         if (s_.shorthands && prev_cubic_ && std::abs(2 * cur_.x - prev_c2_.x - c1.x) < 1e-6 &&
             std::abs(2 * cur_.y - prev_c2_.y - c1.y) < 1e-6) {
-            keep_shorter(best, "S" + format_point_list({c2, e}, s_.path_precision));
+            const std::array<PointF64, 2> pts{c2, e};
+            keep_shorter(best, "S" + format_point_list(pts, s_.path_precision));
             if (s_.relative_commands)
-                keep_shorter(best, "s" + format_relative_point_list({c2, e}, cur_, s_.path_precision));
+                keep_shorter(best, "s" + format_relative_point_list(pts, cur_, s_.path_precision));
         }
-        keep_shorter(best, "C" + format_point_list({c1, c2, e}, s_.path_precision));
+        const std::array<PointF64, 3> pts{c1, c2, e};
+        keep_shorter(best, "C" + format_point_list(pts, s_.path_precision));
         if (s_.relative_commands)
-            keep_shorter(best, "c" + format_relative_point_list({c1, c2, e}, cur_, s_.path_precision));
+            keep_shorter(best, "c" + format_relative_point_list(pts, cur_, s_.path_precision));
         out += best;
         cur_ = e;
         prev_c2_ = c2;
@@ -125,8 +162,10 @@ private:
 
 std::string format_svg_number(double value, std::optional<uint32_t> precision) {
     double v = value;
-    if (precision) v = round_to_factor(v, power_of_ten(*precision));
-    if (v == 0.0) return "0";
+    if (precision)
+        v = round_to_factor(v, power_of_ten(*precision));
+    if (v == 0.0)
+        return "0";
     std::string s = fixed_text(v, precision);
     trim_number(s);
     return s;
@@ -134,32 +173,22 @@ std::string format_svg_number(double value, std::optional<uint32_t> precision) {
 
 std::string join_numbers(const std::vector<std::string>& texts) {
     std::string out;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0 && (texts[i].empty() || texts[i][0] != '-')) out += ',';
-        out += texts[i];
-    }
+    for (size_t i = 0; i < texts.size(); ++i) append_joined(out, i == 0, texts[i]);
     return out;
 }
 
-std::string format_point_list(const std::vector<PointF64>& points, std::optional<uint32_t> precision) {
-    std::vector<std::string> texts;
-    texts.reserve(points.size() * 2);
-    for (const PointF64& p : points) {
-        texts.push_back(format_svg_number(p.x, precision));
-        texts.push_back(format_svg_number(p.y, precision));
-    }
-    return join_numbers(texts);
+std::string format_point_list(std::span<const PointF64> points, std::optional<uint32_t> precision) {
+    return format_relative_point_list(points, {0, 0}, precision);
 }
 
-std::string format_relative_point_list(const std::vector<PointF64>& points, PointF64 current,
+std::string format_relative_point_list(std::span<const PointF64> points, PointF64 current,
                                        std::optional<uint32_t> precision) {
-    std::vector<std::string> texts;
-    texts.reserve(points.size() * 2);
-    for (const PointF64& p : points) {
-        texts.push_back(format_svg_number(p.x - current.x, precision));
-        texts.push_back(format_svg_number(p.y - current.y, precision));
+    std::string out;
+    for (size_t i = 0; i < points.size(); ++i) {
+        append_joined(out, i == 0, format_svg_number(points[i].x - current.x, precision));
+        append_joined(out, false, format_svg_number(points[i].y - current.y, precision));
     }
-    return join_numbers(texts);
+    return out;
 }
 
 void SvgWriter::write_path_data(const Shape& shape, bool with_fill, std::string& out) const {
@@ -167,7 +196,8 @@ void SvgWriter::write_path_data(const Shape& shape, bool with_fill, std::string&
     std::string data;
     for (const SubPath& sub : shape.paths.subpaths)
         for (const PathCmd& cmd : sub.cmds) writer.command(cmd, data);
-    if (data.empty()) return;
+    if (data.empty())
+        return;
     out += "<path d=\"";
     out += data;
     if (with_fill) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,8 @@ std::string format_svg_number(double value, std::optional<uint32_t> precision);
 // Joins with "," except before a text that begins with "-".
 std::string join_numbers(const std::vector<std::string>& texts);
 
-std::string format_point_list(const std::vector<PointF64>& points, std::optional<uint32_t> precision);
-std::string format_relative_point_list(const std::vector<PointF64>& points, PointF64 current,
+std::string format_point_list(std::span<const PointF64> points, std::optional<uint32_t> precision);
+std::string format_relative_point_list(std::span<const PointF64> points, PointF64 current,
                                        std::optional<uint32_t> precision);
 
 // 10^precision by repeated squaring; shared with the rounding pass so both round alike.

@@ -5,7 +5,8 @@
 namespace qv::tracer {
 
 void FixedPalette::fit(Segmentation& seg) const {
-    if (palette_.empty()) return;
+    if (palette_.empty())
+        return;
     std::vector<Oklab> labs;
     labs.reserve(palette_.size());
     for (const Color& c : palette_) labs.push_back(srgb_to_oklab(c.r, c.g, c.b));

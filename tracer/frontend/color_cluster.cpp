@@ -21,20 +21,30 @@ constexpr int kGridLevels = 7;
 constexpr size_t kCandidateCount = kPrimaryKeys.size() + kGridLevels * kGridLevels * kGridLevels;
 
 Color candidate(size_t i) {
-    if (i < kPrimaryKeys.size()) return kPrimaryKeys[i];
+    if (i < kPrimaryKeys.size())
+        return kPrimaryKeys[i];
     const size_t g = i - kPrimaryKeys.size();
     auto level = [](size_t n) { return static_cast<uint8_t>(n * kGridStep); };
     return Color{level(g / (kGridLevels * kGridLevels)), level(g / kGridLevels % kGridLevels),
                  level(g % kGridLevels), 255};
 }
 
-int grid_level(uint8_t v) { return v % kGridStep == 0 && v / kGridStep < kGridLevels ? v / kGridStep : -1; }
+// Grid level of a channel value, or -1 when the value is not on the grid.
+constexpr std::array<int8_t, 256> kGridLevel = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int level = 0; level < kGridLevels; ++level) t[size_t(level * kGridStep)] = int8_t(level);
+    return t;
+}();
 
 // Index of the candidate with exactly these r, g, b, or -1.
 int candidate_index(uint8_t r, uint8_t g, uint8_t b) {
-    const int lr = grid_level(r), lg = grid_level(g), lb = grid_level(b);
+    const int lr = kGridLevel[r], lg = kGridLevel[g], lb = kGridLevel[b];
     if (lr >= 0 && lg >= 0 && lb >= 0)
         return static_cast<int>(kPrimaryKeys.size()) + (lr * kGridLevels + lg) * kGridLevels + lb;
+    auto extreme = [](uint8_t v) { return v == 0 || v == 255; };
+    if (!extreme(r) || !extreme(g) || !extreme(b))
+        return -1;
     for (size_t i = 0; i < kPrimaryKeys.size(); ++i)
         if (kPrimaryKeys[i].r == r && kPrimaryKeys[i].g == g && kPrimaryKeys[i].b == b)
             return static_cast<int>(i);
@@ -43,7 +53,8 @@ int candidate_index(uint8_t r, uint8_t g, uint8_t b) {
 
 bool has_transparent_pixel(const std::vector<uint8_t>& px) {
     for (size_t i = 3; i < px.size(); i += 4)
-        if (px[i] == 0) return true;
+        if (px[i] == 0)
+            return true;
     return false;
 }
 
@@ -55,22 +66,26 @@ std::optional<Color> find_key_color(const ColorImage& image) {
     const auto& px = image.pixels;
     for (size_t i = 0; i + 3 < px.size(); i += 4) {
         const int c = candidate_index(px[i], px[i + 1], px[i + 2]);
-        if (c >= 0) used.set(static_cast<size_t>(c));
+        if (c >= 0)
+            used.set(static_cast<size_t>(c));
     }
     for (size_t i = 0; i < kCandidateCount; ++i)
-        if (!used.test(i)) return candidate(i);
+        if (!used.test(i))
+            return candidate(i);
     return std::nullopt;
 }
 
 Runner ColorClusterFrontend::prepare_cluster_input(const ColorImage& image) const {
-    if (image.width == 0 || image.height == 0) throw Error::empty_image();
+    if (image.width == 0 || image.height == 0)
+        throw Error::empty_image();
     ColorImage copy = image;
     Color key{0, 0, 0, 0};
     // Any fully transparent pixel needs the key: a hole in an opaque logo must not be
     // traced as opaque black.
     if (has_transparent_pixel(copy.pixels)) {
         const std::optional<Color> found = find_key_color(copy);
-        if (!found) throw Error::no_key_color();
+        if (!found)
+            throw Error::no_key_color();
         key = *found;
         auto& px = copy.pixels;
         for (size_t i = 0; i + 3 < px.size(); i += 4)
@@ -106,7 +121,8 @@ Segmentation layers_from_clusters(const clustering::color_clusters::Clusters& re
     for (auto it = result.output.rbegin(); it != result.output.rend(); ++it) {
         const auto& c = result.clusters[*it];
         seg.layers.push_back(
-            Layer{RegionMask{c.to_image_with_hole(result.width, false), c.rect.left, c.rect.top}, c.residue_color()});
+            Layer{RegionMask{c.to_image_with_hole(result.width, false), c.rect.left, c.rect.top},
+                  c.residue_color()});
     }
     return seg;
 }
@@ -130,7 +146,8 @@ Segmentation ColorClusterFrontend::segment_with(const ColorImage& image, const C
     ctx.check();
     auto result = builder->finish();
     ctx.report(0, 1.0f);
-    return layers_from_clusters(result, static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height));
+    return layers_from_clusters(result, static_cast<uint32_t>(image.width),
+                                static_cast<uint32_t>(image.height));
 }
 
 }  // namespace qv::tracer

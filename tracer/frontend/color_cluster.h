@@ -12,7 +12,7 @@ namespace qv::tracer {
 // Segments by hierarchical colour clustering. Layers come out in drawing order: the
 // region decided last (usually the background) first.
 class ColorClusterFrontend final : public Frontend {
-public:
+  public:
     ColorClusterFrontend(uint64_t min_area, int32_t same_color_shift, int32_t layer_difference)
         : min_area_(min_area), same_color_shift_(same_color_shift), layer_difference_(layer_difference) {}
 
@@ -27,7 +27,7 @@ public:
     int32_t same_color_shift() const { return same_color_shift_; }
     int32_t layer_difference() const { return layer_difference_; }
 
-private:
+  private:
     uint64_t min_area_;
     int32_t same_color_shift_;
     int32_t layer_difference_;

@@ -12,10 +12,13 @@ uint64_t RegionMask::area() const {
     return count;
 }
 
-RegionMask RegionMask::union_of(const RegionMask& a, const RegionMask& b) { return union_all({a, b}); }
+RegionMask RegionMask::union_of(const RegionMask& a, const RegionMask& b) {
+    return union_all({a, b});
+}
 
 RegionMask RegionMask::union_all(const std::vector<RegionMask>& masks) {
-    if (masks.empty()) return RegionMask{BinaryImage::new_w_h(0, 0), 0, 0};
+    if (masks.empty())
+        return RegionMask{BinaryImage::new_w_h(0, 0), 0, 0};
     int32_t left = std::numeric_limits<int32_t>::max(), top = left;
     int32_t right = std::numeric_limits<int32_t>::min(), bottom = right;
     for (const RegionMask& m : masks) {
@@ -30,7 +33,8 @@ RegionMask RegionMask::union_all(const std::vector<RegionMask>& masks) {
         const size_t dx = static_cast<size_t>(m.x - left), dy = static_cast<size_t>(m.y - top);
         for (size_t j = 0; j < m.image.height; ++j)
             for (size_t i = 0; i < m.image.width; ++i)
-                if (m.image.get_pixel(i, j)) out.image.set_pixel(i + dx, j + dy, true);
+                if (m.image.get_pixel(i, j))
+                    out.image.set_pixel(i + dx, j + dy, true);
     }
     return out;
 }

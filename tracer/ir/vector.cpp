@@ -5,7 +5,8 @@ namespace qv::tracer {
 SubPath FittedGeom::into_closed_subpath() const {
     SubPath out;
     if (const auto* curves = std::get_if<Curves>(&geom)) {
-        if (curves->curves.empty()) return out;
+        if (curves->curves.empty())
+            return out;
         out.cmds.reserve(curves->curves.size() + 2);
         out.cmds.push_back(PathCmd::move_to(curves->curves.front()[0]));
         for (const auto& c : curves->curves) out.cmds.push_back(PathCmd::cubic_to(c[1], c[2], c[3]));
@@ -13,9 +14,11 @@ SubPath FittedGeom::into_closed_subpath() const {
         return out;
     }
     const auto& pts = std::get<Polyline>(geom).points;
-    if (pts.size() < 2) return out;
+    if (pts.size() < 2)
+        return out;
     size_t m = pts.size();
-    if (pts.back() == pts.front()) --m;
+    if (pts.back() == pts.front())
+        --m;
     out.cmds.reserve(m + 1);
     out.cmds.push_back(PathCmd::move_to(pts[0]));
     for (size_t i = 1; i < m; ++i) out.cmds.push_back(PathCmd::line_to(pts[i]));
@@ -24,12 +27,14 @@ SubPath FittedGeom::into_closed_subpath() const {
 }
 
 void MultiPath::push(SubPath sub) {
-    if (!sub.cmds.empty()) subpaths.push_back(std::move(sub));
+    if (!sub.cmds.empty())
+        subpaths.push_back(std::move(sub));
 }
 
 bool MultiPath::is_empty() const {
     for (const SubPath& s : subpaths)
-        if (!s.cmds.empty()) return false;
+        if (!s.cmds.empty())
+            return false;
     return true;
 }
 

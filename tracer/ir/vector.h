@@ -17,11 +17,14 @@ using clustering::PointF64;
 struct FittedGeom {
     struct Polyline {
         std::vector<PointF64> points;
+        friend bool operator==(const Polyline&, const Polyline&) = default;
     };
     struct Curves {
         std::vector<std::array<PointF64, 4>> curves;
+        friend bool operator==(const Curves&, const Curves&) = default;
     };
     std::variant<Polyline, Curves> geom;
+    friend bool operator==(const FittedGeom&, const FittedGeom&) = default;
 
     // MoveTo, LineTo/CubicTo ..., Close; an outline with nothing to draw gives no commands.
     struct SubPath into_closed_subpath() const;

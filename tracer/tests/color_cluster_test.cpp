@@ -21,7 +21,9 @@ bool covers(const Layer& layer, int32_t x, int32_t y) {
            layer.mask.image.get_pixel(size_t(i), size_t(j));
 }
 
-Color key_of(const ColorImage& img) { return kFrontend.prepare_cluster_input(img).key_color; }
+Color key_of(const ColorImage& img) {
+    return kFrontend.prepare_cluster_input(img).key_color;
+}
 
 // An opaque logo with a transparent hole that the rows 0, h/4, h/2, 3h/4 and h-1 all miss.
 TEST(ColorClusterFrontend, HoleMissedBySampledRowsStillGetsKey) {
@@ -71,7 +73,8 @@ TEST(ColorClusterFrontend, EmptyAndKeylessImagesFail) {
     for (Color c : primaries) all.set_pixel(x++, 0, c);
     for (int r = 0; r < 7; ++r)
         for (int g = 0; g < 7; ++g)
-            for (int b = 0; b < 7; ++b) all.set_pixel(x++, 0, {uint8_t(37 * r), uint8_t(37 * g), uint8_t(37 * b), 255});
+            for (int b = 0; b < 7; ++b)
+                all.set_pixel(x++, 0, {uint8_t(37 * r), uint8_t(37 * g), uint8_t(37 * b), 255});
     all.set_pixel(x, 0, {0, 0, 0, 0});
     try {
         kFrontend.segment(all);

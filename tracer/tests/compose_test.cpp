@@ -31,11 +31,13 @@ TEST(StackedFitting, PixelOutlinesOfPartsAndHolesInOrder) {
     auto pts = [](const SubPath& s) {
         std::vector<PointF64> out;
         for (const PathCmd& c : s.cmds)
-            if (c.kind != PathCmd::Kind::Close) out.push_back(c.p[0]);
+            if (c.kind != PathCmd::Kind::Close)
+                out.push_back(c.p[0]);
         return out;
     };
     EXPECT_EQ(pts(subs[0]), (std::vector<PointF64>{{10, 20}, {13, 20}, {13, 23}, {10, 23}}));
-    EXPECT_EQ(pts(subs[1]), (std::vector<PointF64>{{11, 21}, {11, 22}, {12, 22}, {12, 21}}));  // hole, reversed
+    EXPECT_EQ(pts(subs[1]),
+              (std::vector<PointF64>{{11, 21}, {11, 22}, {12, 22}, {12, 21}}));  // hole, reversed
     EXPECT_EQ(pts(subs[2]), (std::vector<PointF64>{{15, 20}, {17, 20}, {17, 23}, {15, 23}}));
     for (const SubPath& s : subs) {
         EXPECT_EQ(s.cmds.front().kind, PathCmd::Kind::MoveTo);
@@ -60,6 +62,34 @@ TEST(StackedFitting, SplineOutlinesAreClosedCubics) {
     EXPECT_GE(count(subs[0], PathCmd::Kind::CubicTo), 2u);
     EXPECT_EQ(subs[0].cmds.back().kind, PathCmd::Kind::Close);
     EXPECT_EQ(subs[0].cmds[subs[0].cmds.size() - 2].p[2], subs[0].cmds[0].p[0]);  // ends where it starts
+}
+
+// A mask with an empty border takes the general road (label the parts, fit each); the
+// same pixels without the border may take the one-part road. Both must agree.
+TEST(StackedFitting, OnePartShortcutAgreesWithGeneralRoad) {
+    const char* pictures[] = {
+        "****\n****\n****\n",                   // one solid part
+        "**..\n.**.\n..**\n",                   // staircase, one part
+        "*..*\n*..*\n****\n",                   // U: the arms join in the last row
+        "**.*\n**.*\n*..*\n",                   // two parts, bounding box filled
+        "*.\n.*\n",                             // corner contact only: two parts
+        "***\n*.*\n***\n",                      // ring with a hole
+        ".**.\n****\n.**.\n",                   // one part, box filled only through the middle row
+        "*****\n*...*\n*.*.*\n*...*\n*****\n",  // a ring around an island
+    };
+    for (const char* picture : pictures) {
+        const BinaryImage inner = BinaryImage::from_string(picture);
+        BinaryImage padded = BinaryImage::new_w_h(inner.width + 2, inner.height + 2);
+        for (size_t y = 0; y < inner.height; ++y)
+            for (size_t x = 0; x < inner.width; ++x) padded.set_pixel(x + 1, y + 1, inner.get_pixel(x, y));
+        for (auto mode : {PathSimplifyMode::None, PathSimplifyMode::Spline}) {
+            const auto direct = fit_layer_outlines(Layer{RegionMask{inner, 5, 7}, {}}, mode,
+                                                   std::numbers::pi / 3, 4.0, 10, std::numbers::pi / 4);
+            const auto general = fit_layer_outlines(Layer{RegionMask{padded, 4, 6}, {}}, mode,
+                                                    std::numbers::pi / 3, 4.0, 10, std::numbers::pi / 4);
+            EXPECT_EQ(direct, general) << picture;
+        }
+    }
 }
 
 TEST(StackedFitting, EmptyLayersGiveNoShape) {

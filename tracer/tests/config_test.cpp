@@ -81,7 +81,10 @@ TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
         {"binary", [](Config& c) { c.clustering = Clustering::Binary; }},
         {"watershed", [](Config& c) { c.clustering = Clustering::Watershed; }},
         {"cutout", [](Config& c) { c.hierarchical = Hierarchical::Cutout; }},
-        {"palette", [](Config& c) { c.palette = {{1, 2, 3, 255}}; }},
+        {"palette",
+         [](Config& c) {
+             c.palette = {{1, 2, 3, 255}};
+         }},
         {"max colours", [](Config& c) { c.max_colors = 8; }},
         {"simplify", [](Config& c) { c.simplify_tolerance = 0.5; }},
     };

@@ -31,12 +31,13 @@ TEST(FittedGeom, IntoClosedSubpath) {
     using P = PointF64;
     const FittedGeom repeated{FittedGeom::Polyline{{P{0, 0}, P{2, 0}, P{2, 2}, P{0, 0}}}};
     EXPECT_EQ(repeated.into_closed_subpath().cmds,
-              (std::vector<PathCmd>{PathCmd::move_to({0, 0}), PathCmd::line_to({2, 0}), PathCmd::line_to({2, 2}),
-                                    PathCmd::close()}));
+              (std::vector<PathCmd>{PathCmd::move_to({0, 0}), PathCmd::line_to({2, 0}),
+                                    PathCmd::line_to({2, 2}), PathCmd::close()}));
     EXPECT_TRUE((FittedGeom{FittedGeom::Polyline{{P{1, 1}}}}.into_closed_subpath().cmds.empty()));
     EXPECT_TRUE(FittedGeom{FittedGeom::Curves{}}.into_closed_subpath().cmds.empty());
 
-    const FittedGeom curves{FittedGeom::Curves{{{P{0, 0}, P{1, 0}, P{2, 1}, P{2, 2}}, {P{2, 2}, P{1, 3}, P{0, 1}, P{0, 0}}}}};
+    const FittedGeom curves{
+        FittedGeom::Curves{{{P{0, 0}, P{1, 0}, P{2, 1}, P{2, 2}}, {P{2, 2}, P{1, 3}, P{0, 1}, P{0, 0}}}}};
     EXPECT_EQ(curves.into_closed_subpath().cmds,
               (std::vector<PathCmd>{PathCmd::move_to({0, 0}), PathCmd::cubic_to({1, 0}, {2, 1}, {2, 2}),
                                     PathCmd::cubic_to({1, 3}, {0, 1}, {0, 0}), PathCmd::close()}));

@@ -15,9 +15,15 @@ VectorDocument doc_of(std::vector<std::vector<PathCmd>> subpaths) {
     return doc;
 }
 
-PathCmd M(double x, double y) { return PathCmd::move_to({x, y}); }
-PathCmd L(double x, double y) { return PathCmd::line_to({x, y}); }
-PathCmd Z() { return PathCmd::close(); }
+PathCmd M(double x, double y) {
+    return PathCmd::move_to({x, y});
+}
+PathCmd L(double x, double y) {
+    return PathCmd::line_to({x, y});
+}
+PathCmd Z() {
+    return PathCmd::close();
+}
 
 TEST(QuantizePass, RoundsEveryPointOnTheDoubleProducts) {
     struct Case {
@@ -27,8 +33,9 @@ TEST(QuantizePass, RoundsEveryPointOnTheDoubleProducts) {
     // 1.005 * 100 is 100.49999999999999 and 2.345 * 100 is 234.50000000000003 in doubles.
     const Case cases[] = {{2, 1.005, 1.0}, {2, 2.345, 2.35}, {0, 2.5, 3}, {0, -2.5, -3}, {1, -0.04, 0}};
     for (const auto& c : cases) {
-        VectorDocument doc = doc_of({{M(c.in, c.in), PathCmd::cubic_to({c.in, c.in}, {c.in, c.in}, {c.in, c.in}),
-                                      L(c.in, c.in), Z()}});
+        VectorDocument doc =
+            doc_of({{M(c.in, c.in), PathCmd::cubic_to({c.in, c.in}, {c.in, c.in}, {c.in, c.in}),
+                     L(c.in, c.in), Z()}});
         QuantizePass(c.precision).run(doc);
         for (const PathCmd& cmd : doc.shapes[0].paths.subpaths[0].cmds) {
             const int points = cmd.kind == K::CubicTo ? 3 : cmd.kind == K::Close ? 0 : 1;
@@ -51,8 +58,11 @@ TEST(CleanupPass, RebuildsLinesAndDropsEmptyOutlines) {
         {"line to current point", {M(0, 0), L(0, 0), Z()}, {}},
         {"corner kept", {M(0, 0), L(5, 0), L(5, 5)}, {M(0, 0), L(5, 0), L(5, 5)}},
         {"line back along itself", {M(0, 0), L(10, 0), L(4, 0)}, {M(0, 0), L(4, 0)}},
-        {"near-repeat dropped", {M(0, 0), L(3, 4), L(3 + 1e-7, 4), L(0, 4), Z()}, {M(0, 0), L(3, 4), L(0, 4), Z()}},
-        {"lines after a cubic", {M(0, 0), PathCmd::cubic_to({1, 1}, {2, 1}, {3, 0}), L(4, 0), L(5, 0)},
+        {"near-repeat dropped",
+         {M(0, 0), L(3, 4), L(3 + 1e-7, 4), L(0, 4), Z()},
+         {M(0, 0), L(3, 4), L(0, 4), Z()}},
+        {"lines after a cubic",
+         {M(0, 0), PathCmd::cubic_to({1, 1}, {2, 1}, {3, 0}), L(4, 0), L(5, 0)},
          {M(0, 0), PathCmd::cubic_to({1, 1}, {2, 1}, {3, 0}), L(5, 0)}},
     };
     for (const auto& c : cases) {

@@ -31,7 +31,8 @@ std::string path_data(const SvgWriter& w, const Shape& shape) {
     std::string out;
     w.write_path_data(shape, false, out);
     const std::string prefix = "<path d=\"";
-    if (out.empty()) return out;
+    if (out.empty())
+        return out;
     return out.substr(prefix.size(), out.size() - prefix.size() - 4);
 }
 
@@ -43,11 +44,23 @@ struct NumberCase {
 
 TEST(SvgNumber, FormsMatchTheWriterRules) {
     const NumberCase cases[] = {
-        {0.5, 2, ".5"},       {-0.25, 2, "-.25"},  {3.0, 2, "3"},           {12.345, 2, "12.35"},
-        {100, 2, "100"},      {-0.004, 2, "0"},    {0.004, 2, "0"},         {1e-7, std::nullopt, ".0000001"},
-        {2.5, 0, "3"},        {-2.5, 0, "-3"},     {-0.5, std::nullopt, "-.5"}, {0.0, std::nullopt, "0"},
-        {-0.0, 3, "0"},       {1e21, std::nullopt, "1000000000000000000000"},
-        {0.1 + 0.2, std::nullopt, ".30000000000000004"}, {7, 0, "7"}, {-12.5, 1, "-12.5"},
+        {0.5, 2, ".5"},
+        {-0.25, 2, "-.25"},
+        {3.0, 2, "3"},
+        {12.345, 2, "12.35"},
+        {100, 2, "100"},
+        {-0.004, 2, "0"},
+        {0.004, 2, "0"},
+        {1e-7, std::nullopt, ".0000001"},
+        {2.5, 0, "3"},
+        {-2.5, 0, "-3"},
+        {-0.5, std::nullopt, "-.5"},
+        {0.0, std::nullopt, "0"},
+        {-0.0, 3, "0"},
+        {1e21, std::nullopt, "1000000000000000000000"},
+        {0.1 + 0.2, std::nullopt, ".30000000000000004"},
+        {7, 0, "7"},
+        {-12.5, 1, "-12.5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_svg_number(c.value, c.precision), c.text)
@@ -56,7 +69,9 @@ TEST(SvgNumber, FormsMatchTheWriterRules) {
 
 TEST(SvgNumber, JoinDropsCommaBeforeMinus) {
     EXPECT_EQ(join_numbers({"1", "-2", "3", "-.5"}), "1-2,3-.5");
-    EXPECT_EQ(format_relative_point_list({{1, 1}, {4, 6}}, {2, 3}, 2), "-1-2,2,3");
+    const PointF64 pts[] = {{1, 1}, {4, 6}};
+    EXPECT_EQ(format_relative_point_list(pts, {2, 3}, 2), "-1-2,2,3");
+    EXPECT_EQ(format_point_list(pts, 2), "1,1,4,6");
 }
 
 TEST(SvgWriter, EmptyDocumentIsHeaderAndRootOnly) {
@@ -64,8 +79,9 @@ TEST(SvgWriter, EmptyDocumentIsHeaderAndRootOnly) {
     doc.width = 640;
     doc.height = 480;
     EXPECT_EQ((SvgWriter{2, true, false}.write(doc)),
-              kHeader + "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\">\n"
-                        "</svg>\n");
+              kHeader +
+                  "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\">\n"
+                  "</svg>\n");
 }
 
 TEST(SvgWriter, PicksShortestCommandFirstCollectedOnTies) {
@@ -89,7 +105,8 @@ TEST(SvgWriter, CubicsAndShorthandReflection) {
     const Shape shape = shape_of({s});
     EXPECT_EQ(path_data(SvgWriter{2, true, false}, shape), "M110,110c10-10,20-10,30,0c10,10,20,10,30,0Z");
     EXPECT_EQ(path_data(SvgWriter{2, true, true}, shape), "M110,110c10-10,20-10,30,0s20,10,30,0Z");
-    EXPECT_EQ(path_data(SvgWriter{2, false, true}, shape), "M110,110C120,100,130,100,140,110S160,120,170,110Z");
+    EXPECT_EQ(path_data(SvgWriter{2, false, true}, shape),
+              "M110,110C120,100,130,100,140,110S160,120,170,110Z");
 }
 
 TEST(SvgWriter, ShorthandsOnlyWhenEnabled) {
@@ -109,15 +126,15 @@ TEST(SvgWriter, GroupsRunsOfEqualFillWithShorthands) {
     const std::string root =
         kHeader + "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">\n";
     EXPECT_EQ((SvgWriter{2, true, true}.write(doc)), root +
-                                                       "<g fill=\"#0A141E\">\n"
-                                                       "<path d=\"M0,0H1V1Z\"/>\n"
-                                                       "</g>\n"
-                                                       "<path d=\"M2,2H3V3Z\" fill=\"#010203\"/>\n"
-                                                       "</svg>\n");
+                                                         "<g fill=\"#0A141E\">\n"
+                                                         "<path d=\"M0,0H1V1Z\"/>\n"
+                                                         "</g>\n"
+                                                         "<path d=\"M2,2H3V3Z\" fill=\"#010203\"/>\n"
+                                                         "</svg>\n");
     EXPECT_EQ((SvgWriter{2, true, false}.write(doc)), root +
-                                                        "<path d=\"M0,0L1,0L1,1Z\" fill=\"#0A141E\"/>\n"
-                                                        "<path d=\"M2,2L3,2L3,3Z\" fill=\"#010203\"/>\n"
-                                                        "</svg>\n");
+                                                          "<path d=\"M0,0L1,0L1,1Z\" fill=\"#0A141E\"/>\n"
+                                                          "<path d=\"M2,2L3,2L3,3Z\" fill=\"#010203\"/>\n"
+                                                          "</svg>\n");
 }
 
 }  // namespace

@@ -113,9 +113,10 @@ TEST(Trace, SmallAndDegenerateImages) {
     EXPECT_EQ(one.find("<path"), std::string::npos);  // a single pixel has no spline segments
 
     const std::string clear = p.to_svg(filled(6, 6, {0, 0, 0, 0}));
-    EXPECT_EQ(clear, kHeader +
-                         "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" width=\"6\" height=\"6\">\n"
-                         "</svg>\n");
+    EXPECT_EQ(clear,
+              kHeader +
+                  "<svg version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\" width=\"6\" height=\"6\">\n"
+                  "</svg>\n");
 
     const std::string flat = p.to_svg(filled(20, 10, {0, 128, 255, 255}));
     EXPECT_NE(flat.find("fill=\"#0080FF\""), std::string::npos);
@@ -140,7 +141,8 @@ TEST(Trace, FinishLeavesCachedSegmentationAndReportsOptimizerPhase) {
     const VectorDocument b = p.finish(seg);
     EXPECT_EQ(seg.layers.size(), layers);
     ASSERT_EQ(a.shapes.size(), b.shapes.size());
-    for (size_t i = 0; i < a.shapes.size(); ++i) EXPECT_EQ(a.shapes[i].paths.subpaths, b.shapes[i].paths.subpaths);
+    for (size_t i = 0; i < a.shapes.size(); ++i)
+        EXPECT_EQ(a.shapes[i].paths.subpaths, b.shapes[i].paths.subpaths);
     // No optimizer passes: phase 2 is still reported once, at 1.0.
     EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), std::make_pair(2u, 1.0f)), 1);
     EXPECT_EQ(rec.calls.back(), std::make_pair(2u, 1.0f));
