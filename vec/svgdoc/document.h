@@ -11,6 +11,7 @@
 #include "core/imaging/rgba_image.h"
 #include "vec/svgdoc/color.h"
 #include "vec/svgdoc/geometry.h"
+#include "vec/svgdoc/units.h"
 
 namespace qv::svgdoc {
 
@@ -45,9 +46,9 @@ struct Pattern {
     Units units = Units::objectBoundingBox;
     Units contentUnits = Units::userSpaceOnUse;
     Transform transform;
-    Rect rect;
-    // Maps content coordinates into the tile (view box fitting); applied after contentUnits.
-    Transform contentTransform;
+    Rect rect;  // the tile; fractions of the bounding box with objectBoundingBox units
+    std::optional<Rect> viewBox;  // when set, fitted into the tile and contentUnits is ignored
+    PreserveAspectRatio preserveAspectRatio;
     std::shared_ptr<const Group> content;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vec/svgdoc/document.h"
+
+namespace qv::svgdoc {
+
+// How a document is read; the defaults are the renderer's.
+struct ParseOptions {
+    double dpi = 96;
+    std::string fontFamily = "Times New Roman";
+    double fontSize = 12;
+    std::vector<std::string> languages{"en"};
+    double defaultWidth = 100;  // used when the document gives no size
+    double defaultHeight = 100;
+    ShapeRendering shapeRendering = ShapeRendering::geometricPrecision;  // when a shape sets none
+};
+
+// what() is the description of why the text is not a usable SVG document.
+class ParseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads SVG text (not compressed) into the normalised tree. External references (files,
+// URLs) are never followed; images load only from data: URIs.
+Document parseDocument(std::string_view svgText, const ParseOptions& options = {});
+
+}  // namespace qv::svgdoc
