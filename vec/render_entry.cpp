@@ -1,5 +1,9 @@
+#include <new>
+#include <string>
+
 #include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"
+#include "vec/svgdoc/pixmap_render.h"
 
 namespace {
 
@@ -12,12 +16,24 @@ int32_t render_entry(const char* svg_utf8, uint32_t width, uint32_t height,
         fail_unless(
             out_rgba != nullptr && out_len != nullptr && out_width != nullptr && out_height != nullptr,
             "Output pointer must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        optional_text(background_hex_or_null, "background_hex_or_null");
-        (void)width;
-        (void)height;
-        (void)crisp_edges;
-        throw FfiFailure("SVG rendering is not available in this build");
+        const std::string_view svg = require_text(svg_utf8, "svg_utf8");
+        const auto background = optional_text(background_hex_or_null, "background_hex_or_null");
+        try {
+            const auto prepared = qv::svgdoc::PreparedRender::prepare(svg, width, height, crisp_edges != 0);
+            OwnedBytes pixels;
+            try {
+                pixels = OwnedBytes(prepared.byteLength());
+            } catch (const std::bad_alloc&) {
+                throw FfiFailure("Failed to allocate " + std::to_string(prepared.width()) + "x" +
+                                 std::to_string(prepared.height()) + " pixmap");
+            }
+            prepared.drawInto(pixels.data(), background);
+            *out_width = prepared.width();
+            *out_height = prepared.height();
+            hand_over_bytes(std::move(pixels), out_rgba, out_len);
+        } catch (const qv::svgdoc::RenderError& error) {
+            throw FfiFailure(error.what());
+        }
     });
 }
 
