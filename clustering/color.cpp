@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include "clustering/failure.h"
 
@@ -63,5 +64,7 @@ Color ColorI32::to_color() const {
     if (!(0 <= b && b < 256)) fail("assertion failed: 0 <= self.b && self.b < 256");
     return Color(uint8_t(r), uint8_t(g), uint8_t(b), 255);
 }
+
+int32_t ColorI32::absolute() const { return std::max({std::abs(r), std::abs(g), std::abs(b)}); }
 
 }  // namespace qv::clustering

@@ -44,6 +44,8 @@ struct ColorI32 {
     int32_t b = 0;
 
     Color to_color() const;
+    // The largest absolute channel.
+    int32_t absolute() const;
     friend constexpr bool operator==(const ColorI32&, const ColorI32&) = default;
 };
 

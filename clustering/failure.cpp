@@ -11,4 +11,11 @@ void fail_index(const char* what, unsigned long long index, unsigned long long l
                   " but the index is " + std::to_string(index));
 }
 
+void assert_equal(unsigned long long left, unsigned long long right) {
+    if (left != right) {
+        fail("assertion `left == right` failed\n  left: " + std::to_string(left) + "\n right: " +
+             std::to_string(right));
+    }
+}
+
 }  // namespace qv::clustering

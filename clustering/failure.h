@@ -18,4 +18,7 @@ public:
 // Index or capacity violation: the generic out-of-range stop.
 [[noreturn]] void fail_index(const char* what, unsigned long long index, unsigned long long length);
 
+// The equality check of two sizes, naming both values when they differ.
+void assert_equal(unsigned long long left, unsigned long long right);
+
 }  // namespace qv::clustering

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <string>
 
 #include "clustering/failure.h"
 #include "clustering/image/format.h"
@@ -9,14 +8,8 @@ namespace qv::clustering {
 namespace {
 
 void assert_equal_sizes(const BinaryImage& a, const BinaryImage& b) {
-    const auto check = [](size_t left, size_t right) {
-        if (left != right) {
-            fail("assertion `left == right` failed\n  left: " + std::to_string(left) + "\n right: " +
-                 std::to_string(right));
-        }
-    };
-    check(a.width, b.width);
-    check(a.height, b.height);
+    assert_equal(a.width, b.width);
+    assert_equal(a.height, b.height);
 }
 
 template <typename Op>
