@@ -1,0 +1,44 @@
+// Feeds arbitrary text through repair, inspection, edits and palette transforms.
+// Only the toolkit's own errors may escape; everything else is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/svg/svg_edit.h"
+#include "core/svg/svg_repair.h"
+
+namespace {
+
+void exercise(const std::string& svg) {
+    try {
+        qv::SVGEdit::inspectSVG(svg);
+        qv::SVGEdit::SVGEdits edits;
+        edits.hiddenLayers = {"a", "background"};
+        edits.colorOverrides = {{"#000", "#fff"}};
+        edits.textOverrides = {{0, "x"}, {1, ""}};
+        edits.fontOverrides = {{0, "Inter"}};
+        edits.revertRetypeIndices = {1, 2};
+        edits.stripBackground = svg.size() % 2 == 0;
+        edits.maxColors = 2;
+        edits.useCSSVars = true;
+        qv::SVGEdit::applySVGEdits(svg, edits);
+        qv::SVGEdit::applyPaletteTransform(svg, std::nullopt, std::nullopt, true, false);
+    } catch (const qv::SVGRepairError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    qv::SVGRepair::extractSVGRoot(text);
+    qv::SVGRepair::stripControlMarkers(text);
+    qv::SVGRepair::recoverTruncatedSVG(text);
+    qv::SVGRepair::repairDuplicateAttributes(text);
+    exercise(text);
+    try {
+        exercise(qv::SVGRepair::repairSVG(text).svg);
+    } catch (const qv::SVGRepairError&) {
+    }
+    return 0;
+}
