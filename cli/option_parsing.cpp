@@ -9,67 +9,81 @@
 namespace qv::CLIActions {
 namespace {
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 std::string withCase(std::string_view text, int (*convert)(int)) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [convert](char c) { return static_cast<char>(convert(static_cast<unsigned char>(c))); });
-  return out;
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [convert](char c) { return static_cast<char>(convert(static_cast<unsigned char>(c))); });
+    return out;
 }
 
-bool isPositiveFinite(double value) { return std::isfinite(value) && value > 0; }
+bool isPositiveFinite(double value) {
+    return std::isfinite(value) && value > 0;
+}
 
 }  // namespace
 
 std::string parsePrecision(std::string_view raw) {
-  const std::string normal = withCase(trimmed(raw), std::tolower);
-  if (normal == "q8" || normal == "bf16") return normal;
-  throw CLIFailure::usage("Invalid --precision '" + std::string(raw) + "' (expected q8|bf16).");
+    const std::string normal = withCase(trimmed(raw), std::tolower);
+    if (normal == "q8" || normal == "bf16")
+        return normal;
+    throw CLIFailure::usage("Invalid --precision '" + std::string(raw) + "' (expected q8|bf16).");
 }
 
 NativeTraceMode parseTraceMode(std::string_view raw) {
-  if (const auto mode = nativeTraceModeFromRaw(withCase(trimmed(raw), std::tolower))) return *mode;
-  throw CLIFailure::usage("Invalid --mode '" + std::string(raw) + "' (expected auto|accurate|fast|facetor).");
+    if (const auto mode = nativeTraceModeFromRaw(withCase(trimmed(raw), std::tolower)))
+        return *mode;
+    throw CLIFailure::usage("Invalid --mode '" + std::string(raw) +
+                            "' (expected auto|accurate|fast|facetor).");
 }
 
 PhysicalWidthAndUnits parsePhysicalWidthAndUnits(std::optional<double> widthMm, std::optional<double> widthIn,
                                                  std::string_view dxfVersionRaw) {
-  if (widthMm) {
-    if (!isPositiveFinite(*widthMm)) throw CLIFailure::usage("Invalid --width-mm positive number");
-    if (widthIn) {
-      if (!isPositiveFinite(*widthIn)) throw CLIFailure::usage("Invalid --width-in positive number");
-      throw CLIFailure::usage("Specify either --width-mm or --width-in, not both");
+    if (widthMm) {
+        if (!isPositiveFinite(*widthMm))
+            throw CLIFailure::usage("Invalid --width-mm positive number");
+        if (widthIn) {
+            if (!isPositiveFinite(*widthIn))
+                throw CLIFailure::usage("Invalid --width-in positive number");
+            throw CLIFailure::usage("Specify either --width-mm or --width-in, not both");
+        }
+    } else if (widthIn && !isPositiveFinite(*widthIn)) {
+        throw CLIFailure::usage("Invalid --width-in positive number");
     }
-  } else if (widthIn && !isPositiveFinite(*widthIn)) {
-    throw CLIFailure::usage("Invalid --width-in positive number");
-  }
-  const std::string version = withCase(trimmed(dxfVersionRaw), std::toupper);
-  if (version != "R12" && version != "R2000") {
-    throw CLIFailure::usage("Invalid --dxf-version '" + std::string(dxfVersionRaw) + "' (expected r12|r2000).");
-  }
-  return {widthMm ? widthMm : widthIn, widthIn ? "in" : "mm", version};
+    const std::string version = withCase(trimmed(dxfVersionRaw), std::toupper);
+    if (version != "R12" && version != "R2000") {
+        throw CLIFailure::usage("Invalid --dxf-version '" + std::string(dxfVersionRaw) +
+                                "' (expected r12|r2000).");
+    }
+    return {widthMm ? widthMm : widthIn, widthIn ? "in" : "mm", version};
 }
 
 std::optional<std::vector<std::string>> parsePalette(const std::optional<std::string>& raw) {
-  if (!raw) return std::nullopt;
-  std::vector<std::string> items;
-  std::string_view rest(*raw);
-  while (true) {
-    const size_t comma = rest.find(',');
-    const std::string_view item = trimmed(rest.substr(0, comma));
-    if (!item.empty()) items.emplace_back(item);
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  if (items.empty()) return std::nullopt;
-  return items;
+    if (!raw)
+        return std::nullopt;
+    std::vector<std::string> items;
+    std::string_view rest(*raw);
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view item = trimmed(rest.substr(0, comma));
+        if (!item.empty())
+            items.emplace_back(item);
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (items.empty())
+        return std::nullopt;
+    return items;
 }
 
 }  // namespace qv::CLIActions

@@ -12,9 +12,9 @@
 namespace qv::CLIActions {
 
 struct PhysicalWidthAndUnits {
-  std::optional<double> physicalWidth;
-  std::string units;       // "mm" or "in"
-  std::string dxfVersion;  // "R12" or "R2000"
+    std::optional<double> physicalWidth;
+    std::string units;       // "mm" or "in"
+    std::string dxfVersion;  // "R12" or "R2000"
 };
 
 // The model checkpoint label, "q8" or "bf16".

@@ -5,8 +5,9 @@
 namespace qv::cli {
 
 const std::string& rootVersionText() {
-  static const std::string text = std::string(QV_CLI_VERSION) + " (quorvel-vec " + FerroxVecBridge::version() + ")";
-  return text;
+    static const std::string text =
+        std::string(QV_CLI_VERSION) + " (quorvel-vec " + FerroxVecBridge::version() + ")";
+    return text;
 }
 
 }  // namespace qv::cli

@@ -9,12 +9,12 @@
 namespace qv::CLIActions {
 
 void runFacetor(const std::string& input, const std::string& output) {
-  const RGBAImage image = ImageCodec::loadStraightRGBA(std::filesystem::path(input));
-  const std::string svg = FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height,
-                                                        /*filterSpeckle=*/4, /*colorPrecision=*/6,
-                                                        /*layerDifference=*/16, /*pathPrecision=*/2);
-  writeFileAtomically(output, svg);
-  std::cout << "Saved " << output << " (" << svg.size() << " bytes) via native Ferrox Facetor" << std::endl;
+    const RGBAImage image = ImageCodec::loadStraightRGBA(std::filesystem::path(input));
+    const std::string svg = FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height,
+                                                          /*filterSpeckle=*/4, /*colorPrecision=*/6,
+                                                          /*layerDifference=*/16, /*pathPrecision=*/2);
+    writeFileAtomically(output, svg);
+    std::cout << "Saved " << output << " (" << svg.size() << " bytes) via native Ferrox Facetor" << std::endl;
 }
 
 }  // namespace qv::CLIActions

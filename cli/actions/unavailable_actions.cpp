@@ -12,57 +12,75 @@ namespace qv::CLIActions {
 namespace {
 
 [[noreturn]] void notInThisBuild(const std::string& command) {
-  throw CLIFailure::usage("The " + command + " command is not available in this build yet.");
+    throw CLIFailure::usage("The " + command + " command is not available in this build yet.");
 }
 
 }  // namespace
 
-void runDoctor() { notInThisBuild("doctor"); }
-void runPresets(bool) { notInThisBuild("presets"); }
-void runInstallCLI(const std::optional<std::string>&) { notInThisBuild("install-cli"); }
-void runUninstallCLI(const std::optional<std::string>&) { notInThisBuild("uninstall-cli"); }
-void runOutlineText(const std::string&, const std::string&) { notInThisBuild("outline-text"); }
-void runRetype(const std::string&, const std::string&, const std::string&) { notInThisBuild("retype"); }
-void runPreflight(const std::string&) { notInThisBuild("preflight"); }
-void runInspect(const std::string&) { notInThisBuild("inspect"); }
-void runScore(const std::string&, const std::string&) { notInThisBuild("score"); }
+void runDoctor() {
+    notInThisBuild("doctor");
+}
+void runPresets(bool) {
+    notInThisBuild("presets");
+}
+void runInstallCLI(const std::optional<std::string>&) {
+    notInThisBuild("install-cli");
+}
+void runUninstallCLI(const std::optional<std::string>&) {
+    notInThisBuild("uninstall-cli");
+}
+void runOutlineText(const std::string&, const std::string&) {
+    notInThisBuild("outline-text");
+}
+void runRetype(const std::string&, const std::string&, const std::string&) {
+    notInThisBuild("retype");
+}
+void runPreflight(const std::string&) {
+    notInThisBuild("preflight");
+}
+void runInspect(const std::string&) {
+    notInThisBuild("inspect");
+}
+void runScore(const std::string&, const std::string&) {
+    notInThisBuild("score");
+}
 
 void runTrace(const TraceCommand& command) {
-  (void)locateResourceBundle();
-  parseTraceMode(command.mode);
-  parsePrecision(command.precision);
-  parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-  notInThisBuild("trace");
+    (void)locateResourceBundle();
+    parseTraceMode(command.mode);
+    parsePrecision(command.precision);
+    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    notInThisBuild("trace");
 }
 
 void runConvert(const ConvertCommand& command) {
-  (void)locateResourceBundle();
-  parseTraceMode(command.mode);
-  parsePrecision(command.precision);
-  parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-  if (!std::filesystem::exists(expandingTilde(command.input))) {
-    throw CLIFailure::usage("Input file not found: " + expandingTilde(command.input).string());
-  }
-  notInThisBuild("convert");
+    (void)locateResourceBundle();
+    parseTraceMode(command.mode);
+    parsePrecision(command.precision);
+    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    if (!std::filesystem::exists(expandingTilde(command.input))) {
+        throw CLIFailure::usage("Input file not found: " + expandingTilde(command.input).string());
+    }
+    notInThisBuild("convert");
 }
 
 void runBatch(const BatchCommand& command) {
-  (void)locateResourceBundle();
-  parseTraceMode(command.mode);
-  parsePrecision(command.precision);
-  parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-  notInThisBuild("batch");
+    (void)locateResourceBundle();
+    parseTraceMode(command.mode);
+    parsePrecision(command.precision);
+    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    notInThisBuild("batch");
 }
 
 void runServeNative(uint16_t, bool, const std::string& precisionRaw) {
-  (void)locateResourceBundle();
-  parsePrecision(precisionRaw);
-  notInThisBuild("serve-native");
+    (void)locateResourceBundle();
+    parsePrecision(precisionRaw);
+    notInThisBuild("serve-native");
 }
 
 void runMCP(const MCPCommand& command) {
-  parsePrecision(command.precision);
-  notInThisBuild("mcp");
+    parsePrecision(command.precision);
+    notInThisBuild("mcp");
 }
 
 }  // namespace qv::CLIActions

@@ -15,80 +15,82 @@ using qv::NativeTraceMode;
 
 template <typename F>
 std::string failureOf(F&& call) {
-  try {
-    call();
-  } catch (const CLIFailure& failure) {
-    EXPECT_EQ(failure.kind, CLIFailure::Kind::usage);
-    return failure.what();
-  }
-  return "(no failure)";
+    try {
+        call();
+    } catch (const CLIFailure& failure) {
+        EXPECT_EQ(failure.kind, CLIFailure::Kind::usage);
+        return failure.what();
+    }
+    return "(no failure)";
 }
 
 TEST(PrecisionParsing, TrimsAndIgnoresCaseButQuotesTheValueAsTyped) {
-  EXPECT_EQ(parsePrecision(" BF16\n"), "bf16");
-  EXPECT_EQ(parsePrecision("q8"), "q8");
-  EXPECT_EQ(failureOf([] { parsePrecision(" fp16"); }), "Invalid --precision ' fp16' (expected q8|bf16).");
-  EXPECT_EQ(failureOf([] { parsePrecision(""); }), "Invalid --precision '' (expected q8|bf16).");
+    EXPECT_EQ(parsePrecision(" BF16\n"), "bf16");
+    EXPECT_EQ(parsePrecision("q8"), "q8");
+    EXPECT_EQ(failureOf([] { parsePrecision(" fp16"); }), "Invalid --precision ' fp16' (expected q8|bf16).");
+    EXPECT_EQ(failureOf([] { parsePrecision(""); }), "Invalid --precision '' (expected q8|bf16).");
 }
 
 TEST(TraceModeParsing, AcceptsTheFourModesInAnyCase) {
-  const std::pair<const char*, NativeTraceMode> accepted[] = {{"Accurate", NativeTraceMode::accurate},
-                                                              {" fast ", NativeTraceMode::fast},
-                                                              {"AUTO", NativeTraceMode::automatic},
-                                                              {"facetor\t", NativeTraceMode::facetor}};
-  for (const auto& [raw, mode] : accepted) EXPECT_EQ(parseTraceMode(raw), mode) << raw;
-  EXPECT_EQ(failureOf([] { parseTraceMode(""); }), "Invalid --mode '' (expected auto|accurate|fast|facetor).");
-  EXPECT_EQ(failureOf([] { parseTraceMode("automatic"); }),
-            "Invalid --mode 'automatic' (expected auto|accurate|fast|facetor).");
+    const std::pair<const char*, NativeTraceMode> accepted[] = {{"Accurate", NativeTraceMode::accurate},
+                                                                {" fast ", NativeTraceMode::fast},
+                                                                {"AUTO", NativeTraceMode::automatic},
+                                                                {"facetor\t", NativeTraceMode::facetor}};
+    for (const auto& [raw, mode] : accepted) EXPECT_EQ(parseTraceMode(raw), mode) << raw;
+    EXPECT_EQ(failureOf([] { parseTraceMode(""); }),
+              "Invalid --mode '' (expected auto|accurate|fast|facetor).");
+    EXPECT_EQ(failureOf([] { parseTraceMode("automatic"); }),
+              "Invalid --mode 'automatic' (expected auto|accurate|fast|facetor).");
 }
 
 TEST(PhysicalWidthParsing, ChecksWidthsBeforeTheVersionInOrder) {
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    std::optional<double> mm, in;
-    const char* version;
-    const char* message;
-  };
-  const Case cases[] = {
-      {0.0, std::nullopt, "r12", "Invalid --width-mm positive number"},
-      {-5.0, std::nullopt, "r12", "Invalid --width-mm positive number"},
-      {inf, std::nullopt, "r12", "Invalid --width-mm positive number"},
-      {std::nan(""), 4.0, "r12", "Invalid --width-mm positive number"},
-      {100.0, -1.0, "r12", "Invalid --width-in positive number"},
-      {std::nullopt, 0.0, "r12", "Invalid --width-in positive number"},
-      {100.0, 4.0, "r12", "Specify either --width-mm or --width-in, not both"},
-      {-1.0, std::nullopt, "R14", "Invalid --width-mm positive number"},
-      {std::nullopt, std::nullopt, "R14", "Invalid --dxf-version 'R14' (expected r12|r2000)."},
-      {std::nullopt, std::nullopt, " ", "Invalid --dxf-version ' ' (expected r12|r2000)."},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(failureOf([&] { parsePhysicalWidthAndUnits(c.mm, c.in, c.version); }), c.message) << c.message;
-  }
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::optional<double> mm, in;
+        const char* version;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0.0, std::nullopt, "r12", "Invalid --width-mm positive number"},
+        {-5.0, std::nullopt, "r12", "Invalid --width-mm positive number"},
+        {inf, std::nullopt, "r12", "Invalid --width-mm positive number"},
+        {std::nan(""), 4.0, "r12", "Invalid --width-mm positive number"},
+        {100.0, -1.0, "r12", "Invalid --width-in positive number"},
+        {std::nullopt, 0.0, "r12", "Invalid --width-in positive number"},
+        {100.0, 4.0, "r12", "Specify either --width-mm or --width-in, not both"},
+        {-1.0, std::nullopt, "R14", "Invalid --width-mm positive number"},
+        {std::nullopt, std::nullopt, "R14", "Invalid --dxf-version 'R14' (expected r12|r2000)."},
+        {std::nullopt, std::nullopt, " ", "Invalid --dxf-version ' ' (expected r12|r2000)."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { parsePhysicalWidthAndUnits(c.mm, c.in, c.version); }), c.message)
+            << c.message;
+    }
 }
 
 TEST(PhysicalWidthParsing, PicksTheGivenWidthItsUnitsAndTheUpperCasedVersion) {
-  const auto inches = parsePhysicalWidthAndUnits(std::nullopt, 4.0, "r12");
-  EXPECT_EQ(inches.physicalWidth, 4.0);
-  EXPECT_EQ(inches.units, "in");
-  EXPECT_EQ(inches.dxfVersion, "R12");
+    const auto inches = parsePhysicalWidthAndUnits(std::nullopt, 4.0, "r12");
+    EXPECT_EQ(inches.physicalWidth, 4.0);
+    EXPECT_EQ(inches.units, "in");
+    EXPECT_EQ(inches.dxfVersion, "R12");
 
-  const auto millimetres = parsePhysicalWidthAndUnits(100.0, std::nullopt, "  r2000 \n");
-  EXPECT_EQ(millimetres.physicalWidth, 100.0);
-  EXPECT_EQ(millimetres.units, "mm");
-  EXPECT_EQ(millimetres.dxfVersion, "R2000");
+    const auto millimetres = parsePhysicalWidthAndUnits(100.0, std::nullopt, "  r2000 \n");
+    EXPECT_EQ(millimetres.physicalWidth, 100.0);
+    EXPECT_EQ(millimetres.units, "mm");
+    EXPECT_EQ(millimetres.dxfVersion, "R2000");
 
-  const auto none = parsePhysicalWidthAndUnits(std::nullopt, std::nullopt, "R12");
-  EXPECT_EQ(none.physicalWidth, std::nullopt);
-  EXPECT_EQ(none.units, "mm");
+    const auto none = parsePhysicalWidthAndUnits(std::nullopt, std::nullopt, "R12");
+    EXPECT_EQ(none.physicalWidth, std::nullopt);
+    EXPECT_EQ(none.units, "mm");
 }
 
 TEST(PaletteParsing, KeepsNonEmptyTrimmedItemsInOrder) {
-  using List = std::vector<std::string>;
-  EXPECT_EQ(parsePalette(std::string("#112233, ,#AbC,")), List({"#112233", "#AbC"}));
-  EXPECT_EQ(parsePalette(std::string(" a ,,b")), List({"a", "b"}));
-  EXPECT_EQ(parsePalette(std::string(" , ,")), std::nullopt);
-  EXPECT_EQ(parsePalette(std::string("")), std::nullopt);
-  EXPECT_EQ(parsePalette(std::nullopt), std::nullopt);
+    using List = std::vector<std::string>;
+    EXPECT_EQ(parsePalette(std::string("#112233, ,#AbC,")), List({"#112233", "#AbC"}));
+    EXPECT_EQ(parsePalette(std::string(" a ,,b")), List({"a", "b"}));
+    EXPECT_EQ(parsePalette(std::string(" , ,")), std::nullopt);
+    EXPECT_EQ(parsePalette(std::string("")), std::nullopt);
+    EXPECT_EQ(parsePalette(std::nullopt), std::nullopt);
 }
 
 }  // namespace

@@ -10,55 +10,64 @@ namespace fs = std::filesystem;
 using qv::CLIActions::locateResourceBundle;
 
 TEST(ResourceLocation, SearchesTheThreeCandidateFoldersAndTheirLayoutsInOrder) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> files;  // relative to the scratch folder; a trailing "/" makes a folder
-    const char* executable;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"next to the executable, flat", {"bin/quorvel-resources/model_registry.json"}, "bin/quorvel",
-       "bin/quorvel-resources/model_registry.json"},
-      {"next to the executable, nested",
-       {"bin/quorvel-resources/Contents/Resources/model_registry.json", "bin/quorvel-resources/model_registry.json"},
-       "bin/quorvel", "bin/quorvel-resources/Contents/Resources/model_registry.json"},
-      {"folder without the registry still counts", {"bin/quorvel-resources/"}, "bin/quorvel",
-       "bin/quorvel-resources"},
-      {"resources beside the executable's folder", {"Resources/quorvel-resources/model_registry.json"},
-       "bin/quorvel", "Resources/quorvel-resources/model_registry.json"},
-      {"application layout wins over the folder beside it",
-       {"App/Contents/Resources/quorvel-resources/", "App/Contents/MacOS/quorvel-resources/"},
-       "App/Contents/MacOS/quorvel", "App/Contents/Resources/quorvel-resources"},
-      {"nothing there", {"bin/other/"}, "bin/quorvel", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    ScratchFolder scratch;
-    for (const std::string& file : c.files) {
-      if (file.back() == '/') {
-        fs::create_directories(scratch / file);
-      } else {
-        scratch.write(file, "{}");
-      }
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // relative to the scratch folder; a trailing "/" makes a folder
+        const char* executable;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"next to the executable, flat",
+         {"bin/quorvel-resources/model_registry.json"},
+         "bin/quorvel",
+         "bin/quorvel-resources/model_registry.json"},
+        {"next to the executable, nested",
+         {"bin/quorvel-resources/Contents/Resources/model_registry.json",
+          "bin/quorvel-resources/model_registry.json"},
+         "bin/quorvel",
+         "bin/quorvel-resources/Contents/Resources/model_registry.json"},
+        {"folder without the registry still counts",
+         {"bin/quorvel-resources/"},
+         "bin/quorvel",
+         "bin/quorvel-resources"},
+        {"resources beside the executable's folder",
+         {"Resources/quorvel-resources/model_registry.json"},
+         "bin/quorvel",
+         "Resources/quorvel-resources/model_registry.json"},
+        {"application layout wins over the folder beside it",
+         {"App/Contents/Resources/quorvel-resources/", "App/Contents/MacOS/quorvel-resources/"},
+         "App/Contents/MacOS/quorvel",
+         "App/Contents/Resources/quorvel-resources"},
+        {"nothing there", {"bin/other/"}, "bin/quorvel", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder scratch;
+        for (const std::string& file : c.files) {
+            if (file.back() == '/') {
+                fs::create_directories(scratch / file);
+            } else {
+                scratch.write(file, "{}");
+            }
+        }
+        scratch.write(c.executable, "");
+        const auto found = locateResourceBundle(scratch / c.executable);
+        if (c.expected) {
+            ASSERT_TRUE(found) << c.name;
+            EXPECT_EQ(*found, fs::canonical(scratch.path()) / *c.expected) << c.name;
+        } else {
+            EXPECT_EQ(found, std::nullopt) << c.name;
+        }
     }
-    scratch.write(c.executable, "");
-    const auto found = locateResourceBundle(scratch / c.executable);
-    if (c.expected) {
-      ASSERT_TRUE(found) << c.name;
-      EXPECT_EQ(*found, fs::canonical(scratch.path()) / *c.expected) << c.name;
-    } else {
-      EXPECT_EQ(found, std::nullopt) << c.name;
-    }
-  }
 }
 
 TEST(ResourceLocation, ResolvesALinkToTheRealExecutableFirst) {
-  ScratchFolder scratch;
-  scratch.write("app/bin/quorvel", "");
-  scratch.write("app/bin/quorvel-resources/model_registry.json", "{}");
-  fs::create_directories(scratch / "links");
-  fs::create_symlink(scratch / "app/bin/quorvel", scratch / "links/quorvel");
-  EXPECT_EQ(locateResourceBundle(scratch / "links/quorvel"),
-            fs::canonical(scratch / "app/bin/quorvel-resources/model_registry.json"));
+    ScratchFolder scratch;
+    scratch.write("app/bin/quorvel", "");
+    scratch.write("app/bin/quorvel-resources/model_registry.json", "{}");
+    fs::create_directories(scratch / "links");
+    fs::create_symlink(scratch / "app/bin/quorvel", scratch / "links/quorvel");
+    EXPECT_EQ(locateResourceBundle(scratch / "links/quorvel"),
+              fs::canonical(scratch / "app/bin/quorvel-resources/model_registry.json"));
 }
 
 }  // namespace

@@ -14,108 +14,115 @@ constexpr int kIndentWidth = 2;
 constexpr double kLargestExactInteger = 9007199254740992.0;
 
 std::string quoted(const std::string& text) {
-  try {
-    return nlohmann::json(text).dump();
-  } catch (const nlohmann::json::type_error&) {
-    throw EncodingError("Unable to encode a string that is not valid UTF-8 in JSON.");
-  }
+    try {
+        return nlohmann::json(text).dump();
+    } catch (const nlohmann::json::type_error&) {
+        throw EncodingError("Unable to encode a string that is not valid UTF-8 in JSON.");
+    }
 }
 
 std::string number(double value) {
-  if (!std::isfinite(value)) {
-    throw EncodingError(std::string("Unable to encode the number ") + (std::isnan(value) ? "nan" : "inf") +
-                        " directly in JSON.");
-  }
-  if (value == std::trunc(value) && std::fabs(value) < kLargestExactInteger) {
-    return std::to_string(static_cast<long long>(value));
-  }
-  return nlohmann::json(value).dump();
+    if (!std::isfinite(value)) {
+        throw EncodingError(std::string("Unable to encode the number ") +
+                            (std::isnan(value) ? "nan" : "inf") + " directly in JSON.");
+    }
+    if (value == std::trunc(value) && std::fabs(value) < kLargestExactInteger) {
+        return std::to_string(static_cast<long long>(value));
+    }
+    return nlohmann::json(value).dump();
 }
 
 template <typename Json>
 class Writer {
- public:
-  std::string take() { return std::move(out_); }
+  public:
+    std::string take() { return std::move(out_); }
 
-  void value(const Json& v, int depth) {
-    switch (v.type()) {
-      case nlohmann::json::value_t::object:
-        object(v, depth);
-        break;
-      case nlohmann::json::value_t::array:
-        array(v, depth);
-        break;
-      case nlohmann::json::value_t::string:
-        out_ += quoted(v.template get_ref<const std::string&>());
-        break;
-      case nlohmann::json::value_t::number_float:
-        out_ += number(v.template get<double>());
-        break;
-      default:
-        out_ += v.dump();
-        break;
+    void value(const Json& v, int depth) {
+        switch (v.type()) {
+            case nlohmann::json::value_t::object:
+                object(v, depth);
+                break;
+            case nlohmann::json::value_t::array:
+                array(v, depth);
+                break;
+            case nlohmann::json::value_t::string:
+                out_ += quoted(v.template get_ref<const std::string&>());
+                break;
+            case nlohmann::json::value_t::number_float:
+                out_ += number(v.template get<double>());
+                break;
+            default:
+                out_ += v.dump();
+                break;
+        }
     }
-  }
 
- private:
-  void newline(int depth) {
-    out_ += '\n';
-    out_.append(static_cast<size_t>(depth * kIndentWidth), ' ');
-  }
+  private:
+    void newline(int depth) {
+        out_ += '\n';
+        out_.append(static_cast<size_t>(depth * kIndentWidth), ' ');
+    }
 
-  void object(const Json& v, int depth) {
-    if (v.empty()) {
-      out_ += "{}";
-      return;
+    void object(const Json& v, int depth) {
+        if (v.empty()) {
+            out_ += "{}";
+            return;
+        }
+        std::vector<std::pair<std::string_view, const Json*>> members;
+        members.reserve(v.size());
+        for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        out_ += '{';
+        bool first = true;
+        for (const auto& [key, member] : members) {
+            if (!first)
+                out_ += ',';
+            first = false;
+            newline(depth + 1);
+            out_ += quoted(std::string(key));
+            out_ += " : ";
+            value(*member, depth + 1);
+        }
+        newline(depth);
+        out_ += '}';
     }
-    std::vector<std::pair<std::string_view, const Json*>> members;
-    members.reserve(v.size());
-    for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out_ += '{';
-    bool first = true;
-    for (const auto& [key, member] : members) {
-      if (!first) out_ += ',';
-      first = false;
-      newline(depth + 1);
-      out_ += quoted(std::string(key));
-      out_ += " : ";
-      value(*member, depth + 1);
-    }
-    newline(depth);
-    out_ += '}';
-  }
 
-  void array(const Json& v, int depth) {
-    if (v.empty()) {
-      out_ += "[]";
-      return;
+    void array(const Json& v, int depth) {
+        if (v.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        bool first = true;
+        for (const auto& element : v) {
+            if (!first)
+                out_ += ',';
+            first = false;
+            newline(depth + 1);
+            value(element, depth + 1);
+        }
+        newline(depth);
+        out_ += ']';
     }
-    out_ += '[';
-    bool first = true;
-    for (const auto& element : v) {
-      if (!first) out_ += ',';
-      first = false;
-      newline(depth + 1);
-      value(element, depth + 1);
-    }
-    newline(depth);
-    out_ += ']';
-  }
 
-  std::string out_;
+    std::string out_;
 };
 
 template <typename Json>
 std::string writeAny(const Json& value) {
-  Writer<Json> writer;
-  writer.value(value, 0);
-  return writer.take();
+    Writer<Json> writer;
+    writer.value(value, 0);
+    return writer.take();
 }
 
 }  // namespace
 
-std::string write(const nlohmann::json& value) { return writeAny(value); }
-std::string write(const nlohmann::ordered_json& value) { return writeAny(value); }
+std::string write(const nlohmann::json& value) {
+    return writeAny(value);
+}
+std::string write(const nlohmann::ordered_json& value) {
+    return writeAny(value);
+}
 
 }  // namespace qv::PrettyJSON

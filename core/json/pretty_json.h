@@ -9,8 +9,8 @@ namespace qv::PrettyJSON {
 
 // Raised for a value JSON cannot carry (a NaN or infinite number, text that is not UTF-8).
 class EncodingError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // The house layout for JSON meant for people: members sorted by key in byte order, two spaces of

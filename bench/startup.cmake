@@ -1,0 +1,8 @@
+# Start-up time of the real executable; needs the command line in the build.
+if(TARGET quorvel)
+  qv_add_benchmark(NAME startup_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
+  if(TARGET startup_bench)
+    target_compile_definitions(startup_bench PRIVATE QUORVEL_EXECUTABLE="$<TARGET_FILE:quorvel>")
+    add_dependencies(startup_bench quorvel)
+  endif()
+endif()
