@@ -8,6 +8,9 @@
 #include "clustering/bound.h"
 #include "clustering/color.h"
 #include "clustering/image/format.h"
+#include "clustering/path/compound.h"
+#include "clustering/path/paths.h"
+#include "clustering/shape/geometry.h"
 
 namespace qv::clustering::color_clusters {
 
@@ -43,6 +46,18 @@ struct Cluster {
     size_t perimeter(const ClustersView& view) const;
     // Mask of the size of `rect`; with `remove_holes` the recorded holes are cleared.
     BinaryImage to_image_with_hole(uint32_t width, bool remove_holes) const;
+
+    // The mask with the recorded holes cleared, as an image and as a shape.
+    BinaryImage to_image(const ClustersView& view) const;
+    Shape to_shape(const ClustersView& view) const;
+    // Painting into full-size images (pixel index i is x = i % view width, y = i / view width).
+    void render_to_binary_image(const ClustersView& view, BinaryImage& image) const;
+    void render_to_color_image(const ClustersView& view, ColorImage& image) const;
+    void render_to_color_image_with_color(const ClustersView& view, ColorImage& image, const Color& color) const;
+    // Outer outline and holes of each connected part of the mask, in image coordinates.
+    CompoundPath to_compound_path(const ClustersView& view, bool remove_holes, PathSimplifyMode mode,
+                                  double corner_threshold, double length_threshold, size_t max_iterations,
+                                  double splice_threshold) const;
 
     friend bool operator==(const Cluster&, const Cluster&) = default;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "clustering/color_clusters/cluster.h"
+#include "clustering/image/format.h"
 
 namespace qv::clustering::color_clusters {
 
@@ -16,6 +18,11 @@ struct ClustersView {
     std::span<const ClusterIndex> output;
     uint32_t width = 0;
     uint32_t height = 0;
+
+    // The layers of `output` painted from the last to the first onto transparent black.
+    ColorImage to_color_image() const;
+    // The input colour at (x, y); nothing outside the image.
+    std::optional<Color> get_pixel(int32_t x, int32_t y) const;
 };
 
 // The result of the clustering. `output` lists the kept layers in the order they were
@@ -29,6 +36,8 @@ struct Clusters {
     uint32_t height = 0;
 
     ClustersView view() const { return {pixels, clusters, labels, output, width, height}; }
+    // The input image back; the clusters are dropped.
+    ColorImage take_image() &&;
 };
 
 }  // namespace qv::clustering::color_clusters

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "clustering/color_clusters/runner.h"
 #include "test_support.h"
 
@@ -174,6 +176,68 @@ TEST(ColorClusters, RulesAndMeans) {
     cluster.num_pixels = 20'000'000;
     EXPECT_EQ(cluster.color(), Color(255, 128, 7, 255));
     EXPECT_STOPS_WITH(Cluster{}.residue_color(), "attempt to divide by zero");
+}
+
+TEST(ColorClusterRendering, LayersPaintBackTheImage) {
+    const Clusters result = worked_example_runner(16).run();
+    const ClustersView view = result.view();
+    EXPECT_EQ(view.to_color_image(), worked_example_image());
+
+    const Cluster& square = result.clusters[result.output[0]];
+    BinaryImage mask = BinaryImage::new_w_h(8, 8);
+    square.render_to_binary_image(view, mask);
+    EXPECT_EQ(mask.area(), 9u);
+    EXPECT_TRUE(mask.get_pixel(2, 2) && mask.get_pixel(4, 4));
+
+    ColorImage painted = ColorImage::new_w_h(8, 8);
+    square.render_to_color_image_with_color(view, painted, {1, 2, 3, 4});
+    EXPECT_EQ(painted.get_pixel(3, 3), Color(1, 2, 3, 4));
+    EXPECT_EQ(painted.get_pixel(0, 0), Color(0, 0, 0, 0));
+    EXPECT_STOPS_WITH(Cluster{}.render_to_color_image(view, painted), "attempt to divide by zero");
+
+    const Cluster& field = result.clusters[result.output[1]];
+    EXPECT_EQ(field.to_image(view).area(), 55u);
+    EXPECT_EQ(field.to_shape(view).image, field.to_image(view));
+
+    EXPECT_EQ(view.get_pixel(3, 3), kSquare);
+    EXPECT_FALSE(view.get_pixel(-1, 0));
+    EXPECT_FALSE(view.get_pixel(8, 0));
+    EXPECT_FALSE(view.get_pixel(0, 8));
+
+    Clusters empty = result;
+    empty.output.clear();
+    const ColorImage blank = empty.view().to_color_image();
+    EXPECT_TRUE(std::all_of(blank.pixels.begin(), blank.pixels.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(std::move(empty).take_image(), worked_example_image());
+}
+
+TEST(ColorClusterRendering, CompoundPathCoversEveryPartWithItsHoles) {
+    // Two separate squares of one colour, the right one with a hole of another colour.
+    ColorImage image = fill(12, 6, {255, 255, 255, 255});
+    for (size_t y = 1; y <= 4; ++y) {
+        for (size_t x = 1; x <= 3; ++x) image.set_pixel(x, y, {0, 0, 0, 255});
+        for (size_t x = 6; x <= 10; ++x) image.set_pixel(x, y, {0, 0, 0, 255});
+    }
+    image.set_pixel(8, 2, {255, 0, 0, 255});
+    Runner runner;
+    runner.init(image);
+    runner.hierarchy_limit = 0;
+    runner.connect_diagonal = false;
+    const Clusters result = runner.run();
+    // Paint both black regions into one cluster's view of the mask through a merged copy.
+    Cluster black;
+    for (const auto& c : result.clusters) {
+        if (c.area() != 0 && c.color() == Color(0, 0, 0, 255)) {
+            black.indices.insert(black.indices.end(), c.indices.begin(), c.indices.end());
+            black.rect.merge(c.rect);
+        }
+    }
+    const CompoundPath compound =
+        black.to_compound_path(result.view(), false, PathSimplifyMode::None, 1.0, 4.0, 10, 0.8);
+    ASSERT_EQ(compound.paths.size(), 3u);
+    EXPECT_EQ(std::get<PathI32>(compound.paths[0]).path.front(), (PointI32{1, 1}));
+    EXPECT_EQ(std::get<PathI32>(compound.paths[1]).path.front(), (PointI32{6, 1}));
+    EXPECT_EQ(std::get<PathI32>(compound.paths[2]).path.front(), (PointI32{8, 2}));
 }
 
 }  // namespace
