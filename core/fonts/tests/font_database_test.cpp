@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/fonts/font_database.h"
+#include "core/fonts/utf8_decoder.h"
+
+namespace qv::fonts {
+namespace {
+
+const FontDatabase& db() { return FontDatabase::shared(); }
+
+TEST(FontDatabaseTest, FamiliesResolveThroughTheConfiguration) {
+    struct Case {
+        std::vector<std::string> families;
+        const char* family;
+    };
+    const Case cases[] = {
+        {{"serif"}, "Liberation Serif"},
+        {{"Times New Roman"}, "Liberation Serif"},
+        {{"sans-serif"}, "Liberation Sans"},
+        {{"Arial"}, "Liberation Sans"},
+        {{"monospace"}, "Liberation Mono"},
+        {{"No Such Family", "monospace"}, "Liberation Mono"},
+        {{"DejaVu Sans"}, "DejaVu Sans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.families.front());
+        const auto face = db().match({c.families});
+        ASSERT_TRUE(face.has_value());
+        EXPECT_EQ(face->family, c.family);
+    }
+    const auto italic = db().match({{"serif"}, 700, FontStyle::italic});
+    ASSERT_TRUE(italic.has_value());
+    EXPECT_NE(italic->path.find("BoldItalic"), std::string::npos) << italic->path;
+}
+
+TEST(FontDatabaseTest, ShapesWithAdvancesClustersAndOutlines) {
+    const ShapedText text = db().shape("ab\xc3\xa9 c", {{"monospace"}, 400, FontStyle::normal, 10});
+    ASSERT_EQ(text.glyphs.size(), 5u);
+    const std::uint32_t clusters[] = {0, 1, 2, 4, 5};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(text.glyphs[i].cluster, clusters[i]);
+        EXPECT_NEAR(text.glyphs[i].x, 6.0 * i, 0.01);  // monospace: 0.6 em per glyph
+    }
+    EXPECT_NEAR(text.advance, 30, 0.05);
+    EXPECT_GT(text.ascent, 7);
+    EXPECT_GT(text.descent, 1);
+    // Outlines are in pixels with y down: "a" lies above the baseline.
+    const auto& a = text.glyphs[0].outline;
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.front().kind, OutlineCommand::Kind::moveTo);
+    EXPECT_EQ(a.back().kind, OutlineCommand::Kind::close);
+    for (const auto& command : a) EXPECT_LE(command.points[1], 0.5);
+    EXPECT_TRUE(text.glyphs[3].outline.empty());  // the space
+}
+
+TEST(FontDatabaseTest, MissingCharactersComeFromFallbackFaces) {
+    // The snowman is not in the Liberation fonts but is in DejaVu Sans.
+    const ShapedText text = db().shape("a\xe2\x98\x83", {{"serif"}});
+    ASSERT_EQ(text.glyphs.size(), 2u);
+    EXPECT_NE(text.glyphs[1].glyphId, 0u);
+    EXPECT_FALSE(text.glyphs[1].outline.empty());
+    // Invalid bytes shape as the replacement character instead of failing.
+    EXPECT_EQ(db().shape("a\xff", {{"serif"}}).glyphs.size(), 2u);
+}
+
+TEST(FontDatabaseTest, ConcurrentShapingAgrees) {
+    const FontRequest request{{"sans-serif"}, 400, FontStyle::normal, 16};
+    const double expected = db().shape("Quorvel renders text", request).advance;
+    std::vector<std::thread> threads;
+    std::vector<double> results(4);
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] { results[i] = db().shape("Quorvel renders text", request).advance; });
+    }
+    for (auto& t : threads) t.join();
+    for (double r : results) EXPECT_DOUBLE_EQ(r, expected);
+}
+
+TEST(FontFamilyListTest, SplitsAndUnquotes) {
+    EXPECT_EQ(parseFamilyList("'Times New Roman', serif"), (std::vector<std::string>{"Times New Roman", "serif"}));
+    EXPECT_EQ(parseFamilyList(" \"A B\" ,C,, "), (std::vector<std::string>{"A B", "C"}));
+    EXPECT_TRUE(parseFamilyList("").empty());
+}
+
+TEST(Utf8DecoderTest, ReplacesMalformedSequences) {
+    EXPECT_EQ(toValidUtf8("a\xff" "b"), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(toValidUtf8("\xe2\x98"), "\xef\xbf\xbd\xef\xbf\xbd");  // cut short
+    EXPECT_EQ(toValidUtf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // surrogate
+    const auto chars = decodeUtf8("a\xc3\xa9\xf0\x9f\x98\x80");
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[1].codepoint, U'\u00e9');
+    EXPECT_EQ(chars[2].codepoint, U'\U0001F600');
+    EXPECT_EQ(chars[2].offset, 3u);
+}
+
+}  // namespace
+}  // namespace qv::fonts
