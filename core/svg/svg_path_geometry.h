@@ -8,9 +8,31 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "core/svg/svg_path.h"
 #include "core/svg/xml_document.h"
 
 namespace qv::SVGPathGeometry {
+
+// The elements cgPath turns into paths.
+const std::set<std::string, std::less<>>& shapeElementNames();
+// Containers whose subtrees are never drawn directly.
+const std::set<std::string, std::less<>>& nonRenderedElementNames();
+
+// Path data to a path (untransformed); none when nothing was drawn. Parsing stops at
+// the first incomplete argument group, keeping what came before.
+std::optional<SVGPath> parseSVGPathData(std::string_view pathData);
+// "M x y", "L x y", "Q ...", "C ...", "Z" items joined by blanks, numbers by formatNumber.
+std::string svgPathData(const SVGPath& path);
+// Two decimals at most, trailing zeros dropped, "0" for non-finite values and -0.
+std::string formatNumber(double value);
+// A transform list; the identity when absent or unusable.
+AffineTransform parseTransform(std::optional<std::string_view> text);
+// Numbers separated by blanks or commas; pieces that are not numbers are skipped.
+std::vector<double> parseNumberList(std::optional<std::string_view> text);
+// A length in px, pt, mm or in (or unitless) as pixels; the default otherwise.
+double parseCSSLength(std::optional<std::string_view> text, double defaultValue);
 
 // Property name (trimmed, lower-cased) to value (trimmed, case kept).
 using StyleMap = std::map<std::string, std::string, std::less<>>;
@@ -24,5 +46,12 @@ std::optional<std::string> attributeOrStyle(const XMLElement& element, std::stri
 // Removes the named declarations (case-insensitive) and malformed ones from the
 // element's style attribute, normalising the rest; drops the attribute when empty.
 void stripStyleProperties(const std::set<std::string, std::less<>>& names, XMLElement& element);
+
+// The element's geometry (path, rect, circle, ellipse, line, polygon, polyline) with
+// its own transform applied before `transform` (that of its ancestors); none for
+// other elements or empty shapes.
+std::optional<SVGPath> cgPath(const XMLElement& element, const AffineTransform& transform);
+// Bounds of cgPath: exact curve bounds, or control-point bounds when those are flat.
+std::optional<PathRect> boundingBox(const XMLElement& element, const AffineTransform& transform);
 
 } // namespace qv::SVGPathGeometry
