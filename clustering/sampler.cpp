@@ -119,4 +119,17 @@ GrayscaleSampler GrayscaleSampler::new_with_size(const ColorImage& image, size_t
     return sampler;
 }
 
+uint64_t GrayscaleSampler::sample(size_t left, size_t top, size_t right, size_t bottom) const {
+    if (top >= bottom || left >= right) return 0;
+    uint64_t ink = 0;
+    for (size_t y = top; y < bottom; ++y) {
+        for (size_t x = left; x < right; ++x) {
+            const size_t i = y * size + x;
+            if (i >= values.size()) fail_index("grey value", i, values.size());
+            ink += 255u - values[i];
+        }
+    }
+    return ink / 255;
+}
+
 }  // namespace qv::clustering

@@ -42,6 +42,8 @@ struct GrayscaleSampler {
     size_t size = 0;
 
     static GrayscaleSampler new_with_size(const ColorImage& image, size_t size);
+    // The ink (255 - value) over left <= x < right, top <= y < bottom, divided by 255.
+    uint64_t sample(size_t left, size_t top, size_t right, size_t bottom) const;
 };
 
 }  // namespace qv::clustering

@@ -58,6 +58,12 @@ std::optional<Color> ColorImage::sample_pixel_at_safe(float x, float y) const {
     return bilinear_interpolate_safe(*this, x, y);
 }
 
+std::optional<Color> ColorImageIter::next() {
+    if (index_ >= count_) return std::nullopt;
+    const size_t i = index_++;
+    return image_.get_pixel(i % image_.width, i / image_.width);
+}
+
 Color bilinear_interpolate(const ColorImage& image, float x, float y) {
     const auto index = [](float v) { return v < 0 ? size_t(0) : size_t(v); };
     const size_t x0 = index(std::floor(x)), x1 = index(std::ceil(x));
@@ -243,6 +249,16 @@ BinaryImage BinaryImage::from_string(std::string_view text) {
         }
     }
     return image;
+}
+
+std::string BinaryImage::to_string() const {
+    std::string text;
+    text.reserve((width + 1) * height);
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t x = 0; x < width; ++x) text += get_pixel(x, y) ? '*' : '-';
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace qv::clustering

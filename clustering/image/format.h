@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,18 @@ struct ColorImage {
     std::optional<Color> sample_pixel_at_safe(float x, float y) const;
 
     friend bool operator==(const ColorImage&, const ColorImage&) = default;
+};
+
+// The pixels of a colour image in row-major order.
+class ColorImageIter {
+public:
+    explicit ColorImageIter(const ColorImage& image) : image_(image), count_(image.width * image.height) {}
+    std::optional<Color> next();
+
+private:
+    const ColorImage& image_;
+    size_t index_ = 0;
+    size_t count_;
 };
 
 Color bilinear_interpolate(const ColorImage& image, float x, float y);
@@ -70,6 +83,8 @@ struct BinaryImage {
     ColorImage to_color_image() const;
     // '*' sets a pixel, any other character clears it; one line per row.
     static BinaryImage from_string(std::string_view text);
+    // One line per row: '*' set, '-' clear, every row ended by a line feed.
+    std::string to_string() const;
 
     // Bit-image operations (shape/operations.cpp).
     BinaryImage negative() const;
