@@ -51,14 +51,17 @@ std::vector<Taps> resamplingTaps(std::int64_t sourceSize, std::int64_t targetSiz
 
 std::uint8_t toByte(float v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
-// One row widened by `radius` repeated border samples on each side.
-void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vector<float>& out) {
-    out.resize(std::size_t(width + 2 * radius));
-    for (std::int64_t i = 0; i < radius; ++i) {
-        out[std::size_t(i)] = row[0];
-        out[std::size_t(width + radius + i)] = row[width - 1];
+// One row of `channels` interleaved values per pixel, widened by `radius` repeated
+// border pixels on each side.
+void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vector<float>& out,
+            std::size_t channels = 1) {
+    const std::size_t values = std::size_t(width) * channels, margin = std::size_t(radius) * channels;
+    out.resize(values + 2 * margin);
+    for (std::size_t i = 0; i < margin; ++i) {
+        out[i] = row[i % channels];
+        out[margin + values + i] = row[values - channels + i % channels];
     }
-    std::copy(row, row + width, out.begin() + radius);
+    std::copy(row, row + values, out.begin() + std::ptrdiff_t(margin));
 }
 
 }  // namespace
@@ -129,33 +132,19 @@ std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, 
     return result;
 }
 
-std::vector<float> separableBlur(std::span<const float> plane, std::int64_t width, std::int64_t height,
-                                 std::span<const float> taps) {
-    const std::int64_t radius = std::int64_t(taps.size()) / 2;
-    const std::size_t w = std::size_t(width);
-    std::vector<float> horizontal(plane.size());
-    std::vector<float> padded;
-    for (std::int64_t y = 0; y < height; ++y) {
-        padRow(plane.data() + std::size_t(y) * w, width, radius, padded);
-        float* out = horizontal.data() + std::size_t(y) * w;
-        std::fill(out, out + w, 0.0f);
-        for (std::size_t k = 0; k < taps.size(); ++k) {
-            const float tap = taps[k];
-            const float* in = padded.data() + k;
-            for (std::size_t x = 0; x < w; ++x) out[x] += tap * in[x];
-        }
+void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps, std::span<float> out,
+             std::vector<float>& padded) {
+    const std::size_t values = row.size();
+    padRow(row.data(), std::int64_t(values / channels), std::int64_t(taps.size()) / 2, padded, channels);
+    float* __restrict dst = out.data();
+    std::fill(dst, dst + values, 0.0f);
+    // Value i of pixel x sees value i + k * channels of the padded row under tap k:
+    // the same channel k pixels further on, so the loop stays contiguous.
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+        const float tap = taps[k];
+        const float* __restrict src = padded.data() + k * channels;
+        for (std::size_t i = 0; i < values; ++i) dst[i] += tap * src[i];
     }
-    std::vector<float> result(plane.size(), 0.0f);
-    for (std::int64_t y = 0; y < height; ++y) {
-        float* out = result.data() + std::size_t(y) * w;
-        for (std::size_t k = 0; k < taps.size(); ++k) {
-            const std::int64_t sy = std::clamp<std::int64_t>(y + std::int64_t(k) - radius, 0, height - 1);
-            const float tap = taps[k];
-            const float* in = horizontal.data() + std::size_t(sy) * w;
-            for (std::size_t x = 0; x < w; ++x) out[x] += tap * in[x];
-        }
-    }
-    return result;
 }
 
 std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t width, std::int64_t height) {

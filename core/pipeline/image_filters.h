@@ -20,9 +20,11 @@ std::vector<std::uint8_t> resampleRGBA8(std::span<const std::uint8_t> source, st
 std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, std::int64_t width,
                                           std::int64_t height);
 
-// A horizontal then a vertical pass of the same odd-length taps over a float plane.
-std::vector<float> separableBlur(std::span<const float> plane, std::int64_t width, std::int64_t height,
-                                 std::span<const float> taps);
+// One row of `channels` interleaved channels, each convolved with the odd-length
+// taps, the row's end pixels repeated; `padded` is scratch the caller keeps between
+// rows. `out` must not alias `row`.
+void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps, std::span<float> out,
+             std::vector<float>& padded);
 
 // sqrt(gx^2 + gy^2) of the 3x3 Sobel pair, gx = right column minus left column
 // (weights 1, 2, 1) and gy = bottom row minus top row.

@@ -30,9 +30,11 @@ void requireWholeBuffer(const RGBAImage& image, const char* what) {
     }
 }
 
-RGBAImage resizedTo(const RGBAImage& image, std::int64_t width, std::int64_t height) {
+// The image itself when it already has the size, else a bilinear copy held in `storage`.
+const RGBAImage& resizedTo(const RGBAImage& image, std::int64_t width, std::int64_t height, RGBAImage& storage) {
     if (image.width == width && image.height == height) return image;
-    return ImageCodec::resizeRGBA(image, width, height, false);
+    storage = ImageCodec::resizeRGBA(image, width, height, false);
+    return storage;
 }
 
 std::vector<float> compositeOverWhite(const RGBAImage& image) {
@@ -73,9 +75,9 @@ const std::vector<float>& ssimWindow() {
     return taps;
 }
 
-std::vector<bool> sobelEdges(std::span<const float> rgb, std::int64_t width, std::int64_t height) {
+std::vector<std::uint8_t> sobelEdges(std::span<const float> rgb, std::int64_t width, std::int64_t height) {
     const std::size_t n = std::size_t(width * height);
-    std::vector<bool> edges(n, false);
+    std::vector<std::uint8_t> edges(n, 0);
     if (n == 0) return edges;
     std::vector<float> luma(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -89,14 +91,14 @@ std::vector<bool> sobelEdges(std::span<const float> rgb, std::int64_t width, std
     return edges;
 }
 
-std::vector<bool> dilate3x3(const std::vector<bool>& in, std::int64_t width, std::int64_t height) {
-    std::vector<bool> out(in.size(), false);
+std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& in, std::int64_t width, std::int64_t height) {
+    std::vector<std::uint8_t> out(in.size(), 0);
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x = 0; x < width; ++x) {
             if (!in[std::size_t(y * width + x)]) continue;
             for (std::int64_t yy = std::max<std::int64_t>(y - 1, 0); yy <= std::min(y + 1, height - 1); ++yy) {
                 for (std::int64_t xx = std::max<std::int64_t>(x - 1, 0); xx <= std::min(x + 1, width - 1); ++xx) {
-                    out[std::size_t(yy * width + xx)] = true;
+                    out[std::size_t(yy * width + xx)] = 1;
                 }
             }
         }
@@ -123,6 +125,54 @@ RGBAImage fitCenter(const RGBAImage& image, std::int64_t width, std::int64_t hei
         std::copy(in, in + cols * 4, out);
     }
     return canvas;
+}
+
+// Vertical Gaussian pass of A, B, A², B² and A·B for output row y over whole
+// interleaved rows (`rowValues` floats), edges extended.
+void verticalMoments(std::span<const float> a, std::span<const float> b, std::size_t rowValues, std::int64_t y,
+                     std::int64_t height, const std::vector<float>& taps, std::vector<float>& vA,
+                     std::vector<float>& vB, std::vector<float>& vAA, std::vector<float>& vBB,
+                     std::vector<float>& vAB) {
+    const std::int64_t radius = std::int64_t(taps.size()) / 2;
+    float* __restrict oa = vA.data();
+    float* __restrict ob = vB.data();
+    float* __restrict oaa = vAA.data();
+    float* __restrict obb = vBB.data();
+    float* __restrict oab = vAB.data();
+    std::fill(oa, oa + rowValues, 0.0f);
+    std::fill(ob, ob + rowValues, 0.0f);
+    std::fill(oaa, oaa + rowValues, 0.0f);
+    std::fill(obb, obb + rowValues, 0.0f);
+    std::fill(oab, oab + rowValues, 0.0f);
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+        const std::int64_t sy = std::clamp<std::int64_t>(y + std::int64_t(k) - radius, 0, height - 1);
+        const float t = taps[k];
+        const float* __restrict ra = a.data() + std::size_t(sy) * rowValues;
+        const float* __restrict rb = b.data() + std::size_t(sy) * rowValues;
+        for (std::size_t i = 0; i < rowValues; ++i) {
+            const float va = ra[i], vb = rb[i];
+            oa[i] += t * va;
+            ob[i] += t * vb;
+            oaa[i] += t * (va * va);
+            obb[i] += t * (vb * vb);
+            oab[i] += t * (va * vb);
+        }
+    }
+}
+
+double ssimRowSum(const std::vector<float>& muA, const std::vector<float>& muB, const std::vector<float>& sAA,
+                  const std::vector<float>& sBB, const std::vector<float>& sAB) {
+    double sum = 0;
+    for (std::size_t x = 0; x < muA.size(); ++x) {
+        const float ma = muA[x], mb = muB[x];
+        const float varA = std::max(sAA[x] - ma * ma, 0.0f);
+        const float varB = std::max(sBB[x] - mb * mb, 0.0f);
+        const float cov = sAB[x] - ma * mb;
+        const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
+        const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
+        sum += double(numerator / denominator);
+    }
+    return sum;
 }
 
 bool hasTransparency(const RGBAImage& image) {
@@ -172,7 +222,8 @@ PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, Evaluati
         const bool nearlyRight = std::abs(rendered.width - w) <= 2 && std::abs(rendered.height - h) <= 2;
         rendered = nearlyRight ? ImageCodec::resizeRGBA(rendered, w, h, false) : fitCenter(rendered, w, h);
     }
-    const RGBAImage source = resizedTo(origRGBA, w, h);
+    RGBAImage resampled;
+    const RGBAImage& source = resizedTo(origRGBA, w, h, resampled);
 
     const std::vector<float> sourceRGB = compositeOverWhite(source);
     const std::vector<float> renderRGB = compositeOverWhite(rendered);
@@ -189,7 +240,8 @@ PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, Evaluati
 RGBAImage makeDiffHeatmap(const RGBAImage& origRGBA, const RGBAImage& renderedRGBA, double amplification) {
     requireWholeBuffer(origRGBA, "Source image");
     requireWholeBuffer(renderedRGBA, "Rendered image");
-    const RGBAImage source = resizedTo(origRGBA, renderedRGBA.width, renderedRGBA.height);
+    RGBAImage resampled;
+    const RGBAImage& source = resizedTo(origRGBA, renderedRGBA.width, renderedRGBA.height, resampled);
     const std::vector<float> a = compositeOverWhite(source);
     const std::vector<float> b = compositeOverWhite(renderedRGBA);
     const float gain = float(amplification);
@@ -217,33 +269,24 @@ double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std
     if (rgbA.size() != n * std::size_t(channels) || rgbB.size() != n * std::size_t(channels)) return 0.0;
 
     const auto& window = ssimWindow();
-    std::vector<float> a(n), b(n), aa(n), bb(n), ab(n);
-    double meanOfChannels = 0;
-    for (std::int64_t c = 0; c < channels; ++c) {
-        for (std::size_t i = 0; i < n; ++i) {
-            a[i] = rgbA[i * std::size_t(channels) + std::size_t(c)];
-            b[i] = rgbB[i * std::size_t(channels) + std::size_t(c)];
-            aa[i] = a[i] * a[i];
-            bb[i] = b[i] * b[i];
-            ab[i] = a[i] * b[i];
-        }
-        const auto muA = ImageFilters::separableBlur(a, width, height, window);
-        const auto muB = ImageFilters::separableBlur(b, width, height, window);
-        const auto blurAA = ImageFilters::separableBlur(aa, width, height, window);
-        const auto blurBB = ImageFilters::separableBlur(bb, width, height, window);
-        const auto blurAB = ImageFilters::separableBlur(ab, width, height, window);
-        double sum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float ma = muA[i], mb = muB[i];
-            const float varA = std::max(blurAA[i] - ma * ma, 0.0f);
-            const float varB = std::max(blurBB[i] - mb * mb, 0.0f);
-            const float cov = blurAB[i] - ma * mb;
-            const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
-            const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
-            sum += double(numerator / denominator);
-        }
-        meanOfChannels += sum / double(n);
+    // The five blurred planes are made one row at a time, all channels together: a
+    // vertical pass over whole interleaved rows, then a horizontal pass over the five
+    // rows. Nothing here grows with the image's height. Every channel has n pixels,
+    // so the mean of the channel means is the mean over all values.
+    const std::size_t rowValues = std::size_t(width) * std::size_t(channels);
+    std::vector<float> vA(rowValues), vB(rowValues), vAA(rowValues), vBB(rowValues), vAB(rowValues);
+    std::vector<float> muA(rowValues), muB(rowValues), sAA(rowValues), sBB(rowValues), sAB(rowValues), padded;
+    double sum = 0;
+    for (std::int64_t y = 0; y < height; ++y) {
+        verticalMoments(rgbA, rgbB, rowValues, y, height, window, vA, vB, vAA, vBB, vAB);
+        ImageFilters::blurRow(vA, std::size_t(channels), window, muA, padded);
+        ImageFilters::blurRow(vB, std::size_t(channels), window, muB, padded);
+        ImageFilters::blurRow(vAA, std::size_t(channels), window, sAA, padded);
+        ImageFilters::blurRow(vBB, std::size_t(channels), window, sBB, padded);
+        ImageFilters::blurRow(vAB, std::size_t(channels), window, sAB, padded);
+        sum += ssimRowSum(muA, muB, sAA, sBB, sAB);
     }
+    const double meanOfChannels = sum / double(n);
     return std::clamp(meanOfChannels / double(channels), 0.0, 1.0);
 }
 
@@ -252,16 +295,16 @@ double computeEdgeIoU(std::span<const float> rgbA, std::span<const float> rgbB, 
     if (width <= 0 || height <= 0) return 1.0;
     const std::size_t n = std::size_t(width) * std::size_t(height);
     if (rgbA.size() != n * 3 || rgbB.size() != n * 3) return 0.0;
-    const std::vector<bool> ea = sobelEdges(rgbA, width, height);
-    const std::vector<bool> eb = sobelEdges(rgbB, width, height);
-    const auto countA = std::count(ea.begin(), ea.end(), true);
-    const auto countB = std::count(eb.begin(), eb.end(), true);
+    const std::vector<std::uint8_t> ea = sobelEdges(rgbA, width, height);
+    const std::vector<std::uint8_t> eb = sobelEdges(rgbB, width, height);
+    const auto countA = std::count(ea.begin(), ea.end(), std::uint8_t{1});
+    const auto countB = std::count(eb.begin(), eb.end(), std::uint8_t{1});
     if (countA == 0 && countB == 0) return 1.0;
     if (countA == 0 || countB == 0) return 0.0;
-    const std::vector<bool> da = dilate3x3(ea, width, height);
-    const std::vector<bool> db = dilate3x3(eb, width, height);
+    const std::vector<std::uint8_t> da = dilate3x3(ea, width, height);
+    const std::vector<std::uint8_t> db = dilate3x3(eb, width, height);
     std::int64_t hits = 0;
-    for (std::size_t i = 0; i < n; ++i) hits += (ea[i] && db[i]) + (eb[i] && da[i]);
+    for (std::size_t i = 0; i < n; ++i) hits += (ea[i] & db[i]) + (eb[i] & da[i]);
     return std::clamp(double(hits) / double(countA + countB), 0.0, 1.0);
 }
 

@@ -47,18 +47,17 @@ TEST(ImageFiltersTest, BoxBlurRepeatsBorderPixels) {
     EXPECT_EQ(blurred[(2 * 3 + 2) * 4], 0);
 }
 
-TEST(ImageFiltersTest, SeparableBlurIsTheOuterProductOfItsTapsAndKeepsFlatPlanes) {
+TEST(ImageFiltersTest, RowBlurSpreadsTheTapsAndRepeatsTheEnds) {
     const std::vector<float> taps{0.25f, 0.5f, 0.25f};
-    std::vector<float> impulse(7 * 7, 0.0f);
-    impulse[3 * 7 + 3] = 16.0f;
-    const auto blurred = ImageFilters::separableBlur(impulse, 7, 7, taps);
-    EXPECT_FLOAT_EQ(blurred[3 * 7 + 3], 4.0f);
-    EXPECT_FLOAT_EQ(blurred[2 * 7 + 3], 2.0f);
-    EXPECT_FLOAT_EQ(blurred[2 * 7 + 2], 1.0f);
-    EXPECT_FLOAT_EQ(blurred[0], 0.0f);
-
-    const std::vector<float> flat(5 * 4, 42.0f);
-    for (float v : ImageFilters::separableBlur(flat, 5, 4, taps)) EXPECT_FLOAT_EQ(v, 42.0f);
+    std::vector<float> out(5), padded;
+    ImageFilters::blurRow(std::vector<float>{0, 0, 16, 0, 0}, 1, taps, out, padded);
+    EXPECT_EQ(out, (std::vector<float>{0, 4, 8, 4, 0}));
+    ImageFilters::blurRow(std::vector<float>{10, 0, 0, 0, 42}, 1, taps, out, padded);
+    EXPECT_EQ(out, (std::vector<float>{7.5f, 2.5f, 0, 10.5f, 31.5f}));
+    // Interleaved channels are blurred each on its own.
+    std::vector<float> two(6);
+    ImageFilters::blurRow(std::vector<float>{16, 0, 0, 0, 0, 8}, 2, taps, two, padded);
+    EXPECT_EQ(two, (std::vector<float>{12, 0, 4, 2, 0, 6}));
 }
 
 TEST(ImageFiltersTest, SobelMagnitudeOfStepsAndRamps) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/pipeline/tests/drawn_images.h"
+#include "core/pipeline/auto_router.h"
 #include "core/svg/svg_repair_error.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv {
 namespace {
@@ -189,6 +191,44 @@ TEST(ScoringTest, MalformedSVGFailsBeforeRendering) {
         EXPECT_EQ(error.kind(), SVGRepairError::Kind::xmlParseFailed);
         EXPECT_EQ(std::string(error.what()).rfind("SVG XML parse failed: ", 0), 0u);
     }
+}
+
+TEST(ScoringTest, AnSVGTracedFromTheImageScoresHigh) {
+    const RGBAImage logo = test::flatLogoImage(96);
+    const auto preset = FacetorPreset::defaultPreset;
+    const std::string svg = FerroxVecBridge::traceFacetor(logo.pixels, logo.width, logo.height, filterSpeckle(preset),
+                                                          colorPrecision(preset), layerDifference(preset),
+                                                          pathPrecision(preset));
+    const auto score = Scoring::scoreSVG(svg, logo);
+    EXPECT_EQ(score.renderedRGBA.width, 512);
+    EXPECT_EQ(score.renderedRGBA.height, 512);
+    EXPECT_GT(score.metrics.ssim, 0.9);
+    EXPECT_GT(score.metrics.edgeIoU, 0.6);
+    EXPECT_GT(score.metrics.composite, 0.9);
+    EXPECT_EQ(score.metrics.byteSize, std::int64_t(svg.size()));
+    EXPECT_GT(score.metrics.elementCount, 3);
+
+    // The same SVG against an unrelated image scores clearly lower.
+    const auto unrelated = Scoring::scoreSVG(svg, test::noiseImage(96, 96, 2));
+    EXPECT_LT(unrelated.metrics.composite, score.metrics.composite - 0.3);
+}
+
+TEST(ScoringTest, CountsElementsAndUTF8Bytes) {
+    const auto white = test::solidImage(20, 10, {255, 255, 255, 255});
+    const auto empty = Scoring::scoreSVG(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>)", white);
+    EXPECT_EQ(empty.metrics.elementCount, 1);
+    EXPECT_EQ(empty.renderedRGBA.width, 512);
+    EXPECT_EQ(empty.renderedRGBA.height, 256);
+    // Flat white against an empty render: no edges either side, same colour.
+    EXPECT_EQ(empty.metrics.edgeIoU, 1.0);
+    EXPECT_EQ(empty.metrics.composite, 1.0);
+
+    const std::string withTitle =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><g><title>caf\u00e9</title></g></svg>";
+    const auto titled = Scoring::scoreSVG(withTitle, white);
+    EXPECT_EQ(titled.metrics.elementCount, 3);
+    EXPECT_EQ(titled.metrics.byteSize, std::int64_t(withTitle.size()));
+    EXPECT_EQ(withTitle.size(), std::string_view("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><g><title>cafe</title></g></svg>").size() + 1);
 }
 
 }  // namespace
