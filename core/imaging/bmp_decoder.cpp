@@ -168,15 +168,17 @@ void decodeUncompressed(ByteSpan bytes, const Header& h, RGBAImage& image) {
   }
 }
 
-// Run-length coded palette images; pixels the stream skips stay transparent.
-void decodeRunLength(ByteSpan bytes, const Header& h, RGBAImage& image) {
+// Run-length coded palette images; pixels the stream skips stay transparent. Without an
+// image the stream is only checked, so that a stream cut short fails before the frame,
+// which a few bytes can claim to be huge, is allocated.
+void decodeRunLength(ByteSpan bytes, const Header& h, RGBAImage* image) {
   const bool nibbles = h.compression == kRLE4;
   const auto palette = readPalette(bytes, h);
   std::size_t at = h.pixelOffset;
   std::int64_t x = 0;
   std::int64_t row = 0;
   auto put = [&](std::uint32_t index) {
-    if (x < h.width && row < h.height) writePaletteIndex(rowStart(image, h, row) + x * 4, palette, index);
+    if (image && x < h.width && row < h.height) writePaletteIndex(rowStart(*image, h, row) + x * 4, palette, index);
     ++x;
   };
   auto next = [&]() -> std::uint32_t {
@@ -221,11 +223,12 @@ DecodedFrame decodeBMP(ByteSpan bytes) {
                                                h.bitsPerPixel == 32);
   if (!runLength && !masked && !plain) throw DecodeFailure{};
 
+  if (runLength) decodeRunLength(bytes, h, nullptr);
   DecodedFrame frame;
   frame.image = reserveFrame(h.width, h.height);
   appendRows(frame.image, frame.image.height);
   if (runLength) {
-    decodeRunLength(bytes, h, frame.image);
+    decodeRunLength(bytes, h, &frame.image);
   } else {
     decodeUncompressed(bytes, h, frame.image);
   }

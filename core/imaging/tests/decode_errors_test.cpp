@@ -147,6 +147,13 @@ TEST(DecodeErrors, SizesBeyondThePixelCapAreRefusedBeforeDecoding) {
     }
   }
   EXPECT_EQ(loadFailure(jpeg, "huge"), "Could not decode image frame (huge)");
+
+  // Found by fuzzing: a run-length BMP of a few bytes claiming 3 x 67108866 pixels whose
+  // stream stops early used to zero-fill 800 MB before noticing.
+  Bytes rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 8, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 4,
+               1, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+               0, 0, 0, 0, 255, 255, 255, 0, 2, 1, 0, 0, 3, 1};
+  EXPECT_EQ(loadFailure(rle, "bomb.bmp"), "Could not decode image frame (bomb.bmp)");
   EXPECT_EQ(loadFailure(pngClaimingSize(4, 4), "same"), "loaded");
 }
 
