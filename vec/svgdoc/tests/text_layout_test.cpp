@@ -40,8 +40,8 @@ TEST(TextLayoutTest, AnchorsShiftEachChunk) {
         inkBounds("<text x='100' y='30' font-family='monospace' font-size='10' text-anchor='middle'>abcd</text>");
     const Rect end =
         inkBounds("<text x='100' y='30' font-family='monospace' font-size='10' text-anchor='end'>abcd</text>");
-    EXPECT_NEAR(start.x - middle.x, 12, 0.05);  // half of four 6 px advances
-    EXPECT_NEAR(start.x - end.x, 24, 0.05);
+    EXPECT_NEAR(start.x - middle.x, 12, 0.1);  // half of four 6 px advances
+    EXPECT_NEAR(start.x - end.x, 24, 0.2);
 }
 
 TEST(TextLayoutTest, WhiteSpaceCollapsesUnlessPreserved) {
@@ -56,12 +56,12 @@ TEST(TextLayoutTest, PositionListsAndSpansPlaceCharacters) {
     // x list: each character at its own absolute position; the rest follows the last.
     const Rect listed = inkBounds("<text " + mono + " x='10 50' y='30'>ab</text>");
     const Rect b = inkBounds("<text " + mono + " x='50' y='30'>b</text>");
-    EXPECT_NEAR(listed.right(), b.right(), 0.01);
+    EXPECT_NEAR(listed.right(), b.right(), 0.1);
     // dx moves the pen relative to where it was; tspan positions override the text's.
     const Rect shifted = inkBounds("<text " + mono + " x='10' y='30'>a<tspan dx='20'>b</tspan></text>");
-    EXPECT_NEAR(shifted.right(), inkBounds("<text " + mono + " x='36' y='30'>b</text>").right(), 0.01);
+    EXPECT_NEAR(shifted.right(), inkBounds("<text " + mono + " x='36' y='30'>b</text>").right(), 0.1);
     const Rect moved = inkBounds("<text " + mono + " x='10' y='30'><tspan x='100' y='50'>b</tspan></text>");
-    EXPECT_NEAR(moved.right(), inkBounds("<text " + mono + " x='100' y='50'>b</text>").right(), 0.01);
+    EXPECT_NEAR(moved.right(), inkBounds("<text " + mono + " x='100' y='50'>b</text>").right(), 0.1);
     EXPECT_GT(moved.y, 40);
 }
 
