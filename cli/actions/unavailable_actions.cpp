@@ -38,12 +38,6 @@ void runRetype(const std::string&, const std::string&, const std::string&) {
 void runPreflight(const std::string&) {
     notInThisBuild("preflight");
 }
-void runInspect(const std::string&) {
-    notInThisBuild("inspect");
-}
-void runScore(const std::string&, const std::string&) {
-    notInThisBuild("score");
-}
 
 void runTrace(const TraceCommand& command) {
     (void)locateResourceBundle();

@@ -7,6 +7,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::StartsWith;
 
 // Vertical stripes in several colours: enough shapes that the SVG runs to a few kilobytes.
 std::string stripedPNG(int width, int height) {
@@ -51,12 +52,59 @@ TEST(FacetorCommand, AWriteThatFailsKeepsTheEarlierOutput) {
         {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" facetor in.png -o out.svg", QUORVEL_EXECUTABLE},
         scratch.path());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, testing::StartsWith("Error: Could not write out.svg"));
+    EXPECT_THAT(result.err, StartsWith("Error: Could not write out.svg"));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ScratchFolder::read(scratch / "out.svg"), "<svg>earlier</svg>");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+TEST(InspectCommand, PrintsTheInspectionAsSortedPrettyJSON) {
+    ScratchFolder scratch;
+    scratch.write("in.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
+                  "<g id='ink'><rect width='20' height='10' fill='#FF0000'/></g></svg>");
+    const auto result = runQuorvel({"inspect", "in.svg"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, StartsWith("{\n  \"byte_size\" : "));
+    EXPECT_THAT(result.out,
+                HasSubstr("\"colors\" : [\n    {\n      \"count\" : 1,\n      \"hex\" : \"#ff0000\"\n"));
+    EXPECT_THAT(result.out,
+                testing::ContainsRegex("\"layers\".*\"texts\".*\"view_box\".*\"width\" : \"20\"\n}\n$"));
+}
+
+TEST(ScoreCommand, PrintsTheMetricsOfAnSVGAgainstItsImage) {
+    ScratchFolder scratch;
+    scratch.write("in.png", stripedPNG(60, 40));
+    ASSERT_EQ(runQuorvel({"facetor", "in.png", "-o", "out.svg"}, scratch.path()).exitCode, 0);
+    const auto result = runQuorvel({"score", "in.png", "out.svg"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out,
+                testing::MatchesRegex("\\{\n  \"byte_size\" : [0-9]+,\n  \"composite\" : [0-9.]+,\n"
+                                      "  \"edge_iou\" : [0-9.]+,\n  \"element_count\" : [0-9]+,\n"
+                                      "  \"ssim\" : 0\\.[0-9]+\n\\}\n"));
+}
+
+TEST(SingleFileCommands, UnreadableInputsFailWithoutOutput) {
+    ScratchFolder scratch;
+    scratch.write("in.png", stripedPNG(8, 8));
+    scratch.write("broken.svg", "not svg at all");
+    const std::vector<std::vector<std::string>> failing{
+        {"inspect", "missing.svg"},
+        {"inspect", "broken.svg"},
+        {"score", "in.png", "missing.svg"},
+        {"score", "in.png", "broken.svg"},
+        {"score", "broken.svg", "broken.svg"},
+        {"facetor", "broken.svg", "-o", "never.svg"},
+    };
+    for (const auto& arguments : failing) {
+        const auto result = runQuorvel(arguments, scratch.path());
+        EXPECT_EQ(result.exitCode, 1) << testing::PrintToString(arguments);
+        EXPECT_EQ(result.out, "") << testing::PrintToString(arguments);
+        EXPECT_THAT(result.err, StartsWith("Error: ")) << testing::PrintToString(arguments);
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "never.svg"));
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include <iostream>
+
+#include "cli/cli_actions.h"
+#include "cli/text_file.h"
+#include "core/json/pretty_json.h"
+#include "core/svg/svg_edit.h"
+
+namespace qv::CLIActions {
+
+void runInspect(const std::string& svgPath) {
+    const nlohmann::json record = SVGEdit::inspectSVG(readTextFile(svgPath));
+    std::cout << PrettyJSON::write(record) << std::endl;
+}
+
+}  // namespace qv::CLIActions

@@ -1,0 +1,19 @@
+#include <iostream>
+
+#include "cli/cli_actions.h"
+#include "cli/text_file.h"
+#include "core/imaging/image_codec.h"
+#include "core/json/pretty_json.h"
+#include "core/pipeline/scoring.h"
+
+namespace qv::CLIActions {
+
+void runScore(const std::string& origPath, const std::string& svgPath) {
+    const RGBAImage original = ImageCodec::loadStraightRGBA(std::filesystem::path(origPath));
+    const std::string svg = readTextFile(svgPath);
+    const Scoring::SVGScore score = Scoring::scoreSVG(svg, original, /*evalSize=*/512, /*alphaWeight=*/0.1);
+    const nlohmann::json record = score.metrics;
+    std::cout << PrettyJSON::write(record) << std::endl;
+}
+
+}  // namespace qv::CLIActions
