@@ -16,7 +16,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	$(BUILD_DIR)/examples/trace_emoji $(BUILD_DIR)/demo/emoji.svg
+	$(BUILD_DIR)/cli/quorvel facetor samples/sample.png -o $(BUILD_DIR)/sample.svg
 
 clean:
 	rm -rf $(BUILD_DIR)
