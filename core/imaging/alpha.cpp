@@ -1,5 +1,6 @@
 #include "core/imaging/alpha_math.h"
 #include "core/imaging/image_codec.h"
+#include "core/imaging/image_shape.h"
 
 namespace qv {
 
@@ -54,9 +55,7 @@ void imaging_detail::settleThroughPremultiplied(std::uint8_t* pixels, std::int64
 }
 
 PremultipliedImage ImageCodec::makeCGImage(const RGBAImage& image) {
-  const bool wellFormed = image.width >= 1 && image.height >= 1 && image.width <= INT64_MAX / 4 / image.height &&
-                          static_cast<std::uint64_t>(image.width * image.height * 4) == image.pixels.size();
-  if (!wellFormed) throw ImageCodecError::encodingFailed("Failed to construct CGImage");
+  if (!imaging_detail::hasConsistentShape(image)) throw ImageCodecError::encodingFailed("Failed to construct CGImage");
   PremultipliedImage out;
   try {
     out.pixels = premultiply(image);

@@ -124,10 +124,18 @@ void writePaletteIndex(std::uint8_t* out, const std::vector<std::uint32_t>& pale
   out[3] = 255;
 }
 
-void decodeUncompressed(ByteSpan bytes, const Header& h, RGBAImage& image) {
-  const std::uint64_t stride = (std::uint64_t{h.bitsPerPixel} * static_cast<std::uint64_t>(h.width) + 31) / 32 * 4;
-  if (h.pixelOffset > bytes.size() || (bytes.size() - h.pixelOffset) / stride < static_cast<std::uint64_t>(h.height))
+std::uint64_t rowStride(const Header& h) {
+  return (std::uint64_t{h.bitsPerPixel} * static_cast<std::uint64_t>(h.width) + 31) / 32 * 4;
+}
+
+// Uncompressed rows have a fixed size, so a file too short for them is refused before allocating.
+void checkUncompressedLength(ByteSpan bytes, const Header& h) {
+  if (h.pixelOffset > bytes.size() || (bytes.size() - h.pixelOffset) / rowStride(h) < static_cast<std::uint64_t>(h.height))
     throw DecodeFailure{};
+}
+
+void decodeUncompressed(ByteSpan bytes, const Header& h, RGBAImage& image) {
+  const std::uint64_t stride = rowStride(h);
   const auto palette = readPalette(bytes, h);
   std::uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
   const bool hasMasks = h.compression == kBitfields || h.compression == kAlphaBitfields;
@@ -223,7 +231,11 @@ DecodedFrame decodeBMP(ByteSpan bytes) {
                                                h.bitsPerPixel == 32);
   if (!runLength && !masked && !plain) throw DecodeFailure{};
 
-  if (runLength) decodeRunLength(bytes, h, nullptr);
+  if (runLength) {
+    decodeRunLength(bytes, h, nullptr);
+  } else {
+    checkUncompressedLength(bytes, h);
+  }
   DecodedFrame frame;
   frame.image = reserveFrame(h.width, h.height);
   appendRows(frame.image, frame.image.height);

@@ -1,5 +1,4 @@
 #include <fstream>
-#include <iterator>
 #include <new>
 
 #include "core/imaging/alpha_math.h"
@@ -61,10 +60,12 @@ RGBAImage ImageCodec::loadStraightRGBA(const std::filesystem::path& path) {
   const std::string openFailure = "Could not open image at " + path.string();
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) throw ImageCodecError::invalidImage(openFailure);
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw ImageCodecError::invalidImage(openFailure);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw ImageCodecError::invalidImage(openFailure);
+  if (error || !file) throw ImageCodecError::invalidImage(openFailure);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(file.gcount()) != size) throw ImageCodecError::invalidImage(openFailure);
   const ImageFormat format = sniffImageFormat(bytes);
   if (format == ImageFormat::unknown) throw ImageCodecError::invalidImage(openFailure);
   return decodeRecognised(format, bytes, path.filename().string());

@@ -2,6 +2,7 @@
 
 #include "core/imaging/alpha_math.h"
 #include "core/imaging/image_codec.h"
+#include "core/imaging/image_shape.h"
 #include "core/imaging/raster_writers.h"
 
 namespace qv {
@@ -14,6 +15,8 @@ enum class RasterType { png, jpeg };
 
 std::vector<std::uint8_t> encodeRaster(const RGBAImage& image, RasterType type, std::optional<std::int64_t> maxDim,
                                        double jpegQuality) {
+  // A buffer that doesn't match its size must not reach the resampler, which trusts it.
+  if (!hasConsistentShape(image)) throw ImageCodecError::encodingFailed("Failed to construct CGImage");
   const std::int64_t longest = std::max(image.width, image.height);
   RGBAImage resized;
   const RGBAImage* source = &image;

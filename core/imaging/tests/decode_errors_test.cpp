@@ -148,6 +148,10 @@ TEST(DecodeErrors, SizesBeyondThePixelCapAreRefusedBeforeDecoding) {
   }
   EXPECT_EQ(loadFailure(jpeg, "huge"), "Could not decode image frame (huge)");
 
+  Bytes tall = writeBMPFile(makePicture(4, 4, false), BMPKind::rgb24);
+  tall[25] = 1;  // 16777220 rows of which the file holds 4
+  EXPECT_EQ(loadFailure(tall, "tall.bmp"), "Could not decode image frame (tall.bmp)");
+
   // Found by fuzzing: a run-length BMP of a few bytes claiming 3 x 67108866 pixels whose
   // stream stops early used to zero-fill 800 MB before noticing.
   Bytes rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 8, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 4,

@@ -43,13 +43,19 @@ TEST(EncodePNG, LongestSideLimit) {
   EXPECT_EQ(decode(ImageCodec::encodePNG(picture, 10)), settled(ImageCodec::resizeRGBA(picture, 10, 5, false)));
 }
 
-TEST(EncodePNG, MalformedImageIsRefused) {
-  try {
-    ImageCodec::encodePNG(RGBAImage{{1, 2, 3}, 2, 2});
-    FAIL() << "encoded a malformed image";
-  } catch (const ImageCodecError& error) {
-    EXPECT_EQ(error.kind, ImageCodecError::Kind::encodingFailed);
-    EXPECT_STREQ(error.what(), "Failed to construct CGImage");
+TEST(EncodeRaster, MalformedImageIsRefused) {
+  // With a longest side the image would be resized first; the resampler must never see it.
+  for (const std::optional<std::int64_t> maxDim : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{1}}) {
+    for (const bool jpeg : {false, true}) {
+      try {
+        const RGBAImage bad{{1, 2, 3}, 20, 20};
+        jpeg ? ImageCodec::encodeJPEG(bad, 0.9, maxDim) : ImageCodec::encodePNG(bad, maxDim);
+        ADD_FAILURE() << "encoded a malformed image";
+      } catch (const ImageCodecError& error) {
+        EXPECT_EQ(error.kind, ImageCodecError::Kind::encodingFailed);
+        EXPECT_STREQ(error.what(), "Failed to construct CGImage");
+      }
+    }
   }
 }
 
