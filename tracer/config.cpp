@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tracer/error.h"
+#include "tracer/frontend/binary.h"
 #include "tracer/frontend/color_cluster.h"
 
 namespace qv::tracer {
@@ -31,8 +32,12 @@ std::unique_ptr<Frontend> frontend(const Config& c) {
     const uint64_t min_area =
         static_cast<uint64_t>(c.filter_speckle) * static_cast<uint64_t>(c.filter_speckle);
     switch (c.clustering) {
-        case Clustering::Binary:
-            throw Error::unsupported("binary clustering");
+        case Clustering::Binary: {
+            BinaryFrontend::ThresholdMode mode = BinaryFrontend::Fixed{c.binary_threshold};
+            if (c.adaptive)
+                mode = BinaryFrontend::Adaptive{c.adaptive_window, c.adaptive_percent};
+            return std::make_unique<BinaryFrontend>(mode, min_area, false);
+        }
         case Clustering::Watershed:
             throw Error::unsupported("watershed clustering");
         case Clustering::ColorCluster:

@@ -78,7 +78,6 @@ TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
         void (*change)(Config&);
     };
     const Case cases[] = {
-        {"binary", [](Config& c) { c.clustering = Clustering::Binary; }},
         {"watershed", [](Config& c) { c.clustering = Clustering::Watershed; }},
         {"cutout", [](Config& c) { c.hierarchical = Hierarchical::Cutout; }},
         {"palette",
