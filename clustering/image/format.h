@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "clustering/bound.h"
@@ -16,6 +17,7 @@ namespace qv::clustering {
 namespace clusters {
 struct Clusters;
 }
+struct SampleStat;
 
 // Row-major RGBA bytes; pixel (x, y) starts at byte (x + y*width)*4.
 // Accessors check the byte index against the vector, not against width and height.
@@ -94,6 +96,10 @@ struct BinaryImage {
     static BinaryImage intersect(const BinaryImage& a, const BinaryImage& b);
     static uint64_t diff_and_count(const BinaryImage& a, const BinaryImage& b);
     BinaryImage stroke(uint32_t s) const;
+    // Size measure of the shape from its clusters' stroke widths (shape/operations.cpp).
+    uint64_t significance(uint64_t a, uint32_t b) const;
+    static uint64_t clustered_diff(const BinaryImage& a, const BinaryImage& b);
+    std::pair<BinaryImage, SampleStat> to_skeleton() const;
 
     // Connected components of the set pixels (clusters.cpp): 4-connected, plus
     // corner-connected when `diagonal`.

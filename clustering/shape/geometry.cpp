@@ -82,4 +82,6 @@ BinaryImage Shape::erode_interior(const BinaryImage& image, size_t n) {
     return removed;
 }
 
+std::pair<BinaryImage, SampleStat> Shape::to_skeleton() const { return image.to_skeleton(); }
+
 }  // namespace qv::clustering

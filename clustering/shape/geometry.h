@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "clustering/image/format.h"
 #include "clustering/point.h"
+#include "clustering/statistic.h"
 
 namespace qv::clustering {
 
@@ -28,6 +30,9 @@ struct Shape {
     static BinaryImage image_boundary(const BinaryImage& image);
     // The pixels removed in up to n peeling rounds (not the eroded remainder).
     static BinaryImage erode_interior(const BinaryImage& image, size_t n);
+
+    // The skeleton of the shape's image and its stroke-width statistic.
+    std::pair<BinaryImage, SampleStat> to_skeleton() const;
 };
 
 }  // namespace qv::clustering

@@ -1,7 +1,10 @@
 #include <cmath>
 
 #include "clustering/failure.h"
+#include "clustering/clusters.h"
 #include "clustering/image/format.h"
+#include "clustering/shape/geometry.h"
+#include "clustering/statistic.h"
 
 namespace qv::clustering {
 
@@ -63,6 +66,26 @@ BinaryImage BinaryImage::stroke(uint32_t s) const {
         }
     }
     return out;
+}
+
+uint64_t BinaryImage::significance(uint64_t a, uint32_t b) const {
+    const uint64_t norm = uint64_t(width) * a;
+    const uint64_t limit = norm * b;
+    uint64_t sum = 0;
+    for (const auto& cluster : to_clusters(false).clusters) {
+        if (sum >= limit) break;
+        const BinaryImage mask = cluster.to_binary_image();
+        const uint64_t perimeter = Shape::image_boundary_list(mask).size();
+        const SampleStat widths = mask.to_skeleton().second;
+        const uint64_t mean = uint64_t(std::floor(widths.mean));
+        sum += mean * cluster.points.size() * widths.count * 65536 / perimeter;
+    }
+    if (norm == 0) fail("attempt to divide by zero");
+    return sum / norm;
+}
+
+uint64_t BinaryImage::clustered_diff(const BinaryImage& a, const BinaryImage& b) {
+    return diff(a, b).significance(a.area(), 4294967295u);
 }
 
 }  // namespace qv::clustering
