@@ -1,7 +1,7 @@
 #include "vec/ffi_frame.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace qv::vec {
@@ -65,8 +65,7 @@ void ffi_set_error(char** out_err, std::string_view first, std::string_view seco
     auto* text = static_cast<char*>(std::malloc(length + 1));
     if (text == nullptr)
         return;
-    std::memcpy(text, first.data(), first.size());
-    std::memcpy(text + first.size(), second.data(), second.size());
+    std::copy_n(second.data(), second.size(), std::copy_n(first.data(), first.size(), text));
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '\0')
             text[i] = ' ';
@@ -141,7 +140,7 @@ OwnedText finish_text(std::string_view text, std::string_view nul_message_prefix
                          "nul byte found in provided data at position: " + std::to_string(nul));
     }
     char* copy = allocate_text(text.size());
-    std::memcpy(copy, text.data(), text.size());
+    std::copy_n(text.data(), text.size(), copy);
     copy[text.size()] = '\0';
     return OwnedText(copy);
 }
@@ -160,8 +159,7 @@ OwnedBytes::OwnedBytes(size_t size) : size_(size) {
 
 OwnedBytes OwnedBytes::copy_of(std::span<const uint8_t> bytes) {
     OwnedBytes copy(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(copy.data(), bytes.data(), bytes.size());
+    std::copy_n(bytes.data(), bytes.size(), copy.data());
     return copy;
 }
 
