@@ -1,11 +1,15 @@
-// Feeds arbitrary text through repair, inspection, edits and palette transforms.
+// Feeds arbitrary text through repair, inspection, edits, palette transforms and the
+// path, transform and length readers.
 // Only the toolkit's own errors may escape; everything else is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/svg/postprocess_background.h"
 #include "core/svg/svg_edit.h"
+#include "core/svg/svg_path_geometry.h"
 #include "core/svg/svg_repair.h"
+#include "core/svg/xml_helpers.h"
 
 namespace {
 
@@ -23,6 +27,10 @@ void exercise(const std::string& svg) {
         edits.useCSSVars = true;
         qv::SVGEdit::applySVGEdits(svg, edits);
         qv::SVGEdit::applyPaletteTransform(svg, std::nullopt, std::nullopt, true, false);
+        qv::XMLDocument document = qv::XMLDocument::parse(svg);
+        for (const qv::XMLElement& element : qv::XMLHelpers::allDescendants(document.root())) {
+            qv::SVGPathGeometry::boundingBox(element, qv::SVGPathGeometry::parseTransform("rotate(30 5 5)"));
+        }
     } catch (const qv::SVGRepairError&) {
     }
 }
@@ -35,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::SVGRepair::stripControlMarkers(text);
     qv::SVGRepair::recoverTruncatedSVG(text);
     qv::SVGRepair::repairDuplicateAttributes(text);
+    if (auto path = qv::SVGPathGeometry::parseSVGPathData(text)) {
+        qv::SVGPathGeometry::svgPathData(*path);
+        path->pathBoundingBox();
+    }
+    qv::SVGPathGeometry::parseTransform(text);
+    qv::SVGPathGeometry::parseCSSLength(text, 0);
+    qv::Postprocess::approxPathBBox(text);
     exercise(text);
     try {
         exercise(qv::SVGRepair::repairSVG(text).svg);
