@@ -62,6 +62,11 @@ std::optional<RegexMatch> matchAt(const pcre2_code* code, std::string_view subje
     const char* base = subject.data() ? subject.data() : &empty;
     int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(base), subject.size(), from, options, data.get(),
                          nullptr);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its backtracking state on the heap and can go further.
+        rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(base), subject.size(), from, options | PCRE2_NO_JIT,
+                         data.get(), nullptr);
+    }
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     if (rc < 0) throw RegexError("Regular expression match failed: " + pcre2Message(rc));
     uint32_t pairs = pcre2_get_ovector_count(data.get());

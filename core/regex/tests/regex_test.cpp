@@ -61,6 +61,14 @@ TEST(Regex, LongSubjectsDoNotExhaustTheStack) {
     EXPECT_EQ(match->end, text.size());
 }
 
+TEST(Regex, FallsBackFromJitWhenItsStackRunsOut) {
+    // The first alternative backtracks deeply enough to exhaust the JIT stack.
+    auto match = Regex("(?:(a)\\2?)*c|(a)").search(std::string(2000, 'a'));
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->text(), "a");
+    EXPECT_EQ(match->group(2), "a");
+}
+
 TEST(Regex, BadPatternThrowsWithOffset) {
     try {
         Regex bad("a(b");
