@@ -100,7 +100,10 @@ std::optional<Path<P>> Path<P>::reduce(double tolerance) const {
             run.insert(run.end(), path.begin(), path.begin() + ptrdiff_t(cuts[0]) + 1);
         }
         const auto reduced = reduce_run(run, tolerance);
-        out.path.insert(out.path.end(), reduced.begin(), reduced.end());
+        // Neighbouring runs share their end point; it is written once, so the result
+        // stays a closed polygon whose points are its corners.
+        const size_t skip = r == 0 ? 0 : 1;
+        out.path.insert(out.path.end(), reduced.begin() + ptrdiff_t(std::min(skip, reduced.size())), reduced.end());
     }
     return out;
 }

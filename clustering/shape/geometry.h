@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "clustering/bound.h"
 #include "clustering/image/format.h"
 #include "clustering/point.h"
 #include "clustering/statistic.h"
@@ -33,6 +34,22 @@ struct Shape {
 
     // The skeleton of the shape's image and its stroke-width statistic.
     std::pair<BinaryImage, SampleStat> to_skeleton() const;
+
+    // Reference figures.
+    static BinaryImage rounded_rect(const BoundingRect& rect, int32_t radius);
+    static BinaryImage circle(int32_t width, int32_t height);
+    static BinaryImage ellipse(int32_t width, int32_t height);
+
+    // Recognisers: the ideal figure drawn in the shape's box differs from it only by
+    // thin slivers.
+    bool is_circle() const;
+    bool is_ellipse() const;
+    bool is_isosceles_triangle() const;
+    bool is_quadrilateral() const;
 };
+
+// Whether the clusters of a difference image are thin: each cluster of a pixels and p
+// boundary pixels costs 3a - 2p + 1, and the total must not exceed the limit.
+bool diff_clusters_within_limit(const BinaryImage& difference, uint64_t limit);
 
 }  // namespace qv::clustering

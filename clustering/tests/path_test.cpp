@@ -109,14 +109,14 @@ TEST(Reduce, KeepsExtremesAndDropsTinyShapes) {
     const PathI32 square(Points{{0, 0}, {2, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
     const auto reduced = square.reduce(1.0);
     ASSERT_TRUE(reduced);
-    // The four runs between the extremes share their end points.
-    EXPECT_EQ(reduced->path, (Points{{0, 0}, {4, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}, {0, 4}, {0, 0}}));
+    // The runs between the extremes meet at their shared end points, each written once.
+    EXPECT_EQ(reduced->path, (Points{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}));
     EXPECT_FALSE(square.reduce(5.0));
     EXPECT_STOPS_WITH(PathI32(Points{{0, 0}, {1, 0}}).reduce(1.0),
                       "assertion failed: self.path[0] == self.path[self.path.len() - 1]");
 
     const PathF64 zero_tolerance(std::vector<PointF64>{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 0}});
-    EXPECT_EQ(zero_tolerance.reduce(0)->len(), 8u);
+    EXPECT_EQ(zero_tolerance.reduce(0)->path, (std::vector<PointF64>{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 0}}));
 }
 
 TEST(CompoundPath, HolesReduceAndSplinesUnsupported) {
