@@ -3,6 +3,8 @@
 #include <numbers>
 #include <string>
 
+#include "tracer/colorfit/merge.h"
+#include "tracer/colorfit/quantize.h"
 #include "tracer/error.h"
 #include "tracer/frontend/binary.h"
 #include "tracer/frontend/color_cluster.h"
@@ -47,12 +49,16 @@ std::unique_ptr<Frontend> frontend(const Config& c) {
 }
 
 std::vector<std::unique_ptr<ColorFitter>> color_fitters(const Config& c) {
-    if (!c.palette.empty())
-        throw Error::unsupported("palette snapping");
-    if (c.max_colors)
-        throw Error::unsupported("colour quantisation");
     std::vector<std::unique_ptr<ColorFitter>> fitters;
-    fitters.push_back(std::make_unique<KeepColors>());
+    if (!c.palette.empty()) {
+        fitters.push_back(std::make_unique<FixedPalette>(c.palette));
+    } else if (c.max_colors) {
+        fitters.push_back(std::make_unique<AutoQuantize>(*c.max_colors));
+    } else {
+        fitters.push_back(std::make_unique<KeepColors>());
+        return fitters;
+    }
+    fitters.push_back(std::make_unique<MergeAdjacent>());
     return fitters;
 }
 

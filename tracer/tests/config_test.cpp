@@ -3,6 +3,8 @@
 #include <functional>
 #include <numbers>
 
+#include "tracer/colorfit/merge.h"
+#include "tracer/colorfit/quantize.h"
 #include "tracer/config.h"
 #include "tracer/error.h"
 #include "tracer/frontend/color_cluster.h"
@@ -72,6 +74,21 @@ TEST(ConfigBuild, OptimizeLevelsAndFitModes) {
     EXPECT_TRUE(Config::build(c).curve_passes.empty());
 }
 
+TEST(ConfigBuild, PaletteWinsOverQuantisationAndBothMergeRuns) {
+    Config c = system_config();
+    c.max_colors = 8;
+    const Pipeline quantized = Config::build(c);
+    ASSERT_EQ(quantized.color_fitters.size(), 2u);
+    EXPECT_EQ(dynamic_cast<const AutoQuantize&>(*quantized.color_fitters[0]).max_colors(), 8u);
+    EXPECT_NE(dynamic_cast<const MergeAdjacent*>(quantized.color_fitters[1].get()), nullptr);
+
+    c.palette = {{1, 2, 3, 255}};
+    const Pipeline snapped = Config::build(c);
+    ASSERT_EQ(snapped.color_fitters.size(), 2u);
+    EXPECT_EQ(dynamic_cast<const FixedPalette&>(*snapped.color_fitters[0]).palette(), c.palette);
+    EXPECT_NE(dynamic_cast<const MergeAdjacent*>(snapped.color_fitters[1].get()), nullptr);
+}
+
 TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
     struct Case {
         const char* name;
@@ -80,11 +97,6 @@ TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
     const Case cases[] = {
         {"watershed", [](Config& c) { c.clustering = Clustering::Watershed; }},
         {"cutout", [](Config& c) { c.hierarchical = Hierarchical::Cutout; }},
-        {"palette",
-         [](Config& c) {
-             c.palette = {{1, 2, 3, 255}};
-         }},
-        {"max colours", [](Config& c) { c.max_colors = 8; }},
         {"simplify", [](Config& c) { c.simplify_tolerance = 0.5; }},
     };
     for (const auto& k : cases) {
