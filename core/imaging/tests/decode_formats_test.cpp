@@ -47,6 +47,18 @@ TEST(DecodeJPEG, MatchesTheReferenceDecoderAndIsOpaque) {
   for (std::size_t i = 3; i < decoded.pixels.size(); i += 4) ASSERT_EQ(decoded.pixels[i], 255);
 }
 
+TEST(DecodeJPEG, InvertedCMYKBecomesRGB) {
+  JPEGOptions options;
+  options.invertedCMYK = true;
+  options.quality = 100;
+  const RGBAImage decoded = load(writeJPEGFile(solidImage(16, 16, 200, 40, 90, 255), options));
+  const auto p = pixel(decoded, 8, 8);
+  EXPECT_NEAR(p[0], 200, 2);
+  EXPECT_NEAR(p[1], 40, 2);
+  EXPECT_NEAR(p[2], 90, 2);
+  EXPECT_EQ(p[3], 255);
+}
+
 TEST(DecodeWebP, LosslessStillAndAnimationMatchPNG) {
   if (!toolAvailable("cwebp") || !toolAvailable("webpmux")) GTEST_SKIP() << "webp tools missing";
   const TempDir dir;

@@ -241,8 +241,8 @@ Bytes writeJPEGFile(const RGBAImage& image, const JPEGOptions& options) {
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(image.width);
   cinfo.image_height = static_cast<JDIMENSION>(image.height);
-  cinfo.input_components = options.grey ? 1 : 3;
-  cinfo.in_color_space = options.grey ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.input_components = options.grey ? 1 : options.invertedCMYK ? 4 : 3;
+  cinfo.in_color_space = options.grey ? JCS_GRAYSCALE : options.invertedCMYK ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, options.quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
@@ -255,6 +255,7 @@ Bytes writeJPEGFile(const RGBAImage& image, const JPEGOptions& options) {
     row.clear();
     for (std::int64_t x = 0; x < image.width; ++x) {
       row.insert(row.end(), src + x * 4, src + x * 4 + (options.grey ? 1 : 3));
+      if (options.invertedCMYK) row.push_back(255);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);

@@ -51,6 +51,8 @@ struct JPEGOptions {
   std::optional<Bytes> exif;
   std::optional<Bytes> icc;
   bool grey = false;
+  // Stored as Adobe-style inverted CMYK with no black: C, M, Y samples carry R, G, B.
+  bool invertedCMYK = false;
   int quality = 95;
 };
 Bytes writeJPEGFile(const RGBAImage& image, const JPEGOptions& options = {});
