@@ -63,7 +63,8 @@ TEST(Regex, LongSubjectsDoNotExhaustTheStack) {
 
 TEST(Regex, FallsBackFromJitWhenItsStackRunsOut) {
     // The first alternative backtracks deeply enough to exhaust the JIT stack.
-    auto match = Regex("(?:(a)\\2?)*c|(a)").search(std::string(2000, 'a'));
+    std::string subject(2000, 'a');
+    auto match = Regex("(?:(a)\\2?)*c|(a)").search(subject);
     ASSERT_TRUE(match);
     EXPECT_EQ(match->text(), "a");
     EXPECT_EQ(match->group(2), "a");
