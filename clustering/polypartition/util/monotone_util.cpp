@@ -25,4 +25,49 @@ bool ScanLineEdge::is_left_of(const ScanLineEdge& lhs, const ScanLineEdge& rhs) 
     return !std::signbit(side);
 }
 
+EdgeVec::Position EdgeVec::find(const ScanLineEdge& edge) const {
+    size_t lo = 0, hi = edges_.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (edges_[mid].same_position(edge)) return {mid, true};
+        if (ScanLineEdge::is_left_of(edges_[mid], edge)) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return {lo, false};
+}
+
+size_t EdgeVec::lower_bound(const ScanLineEdge& edge) const { return find(edge).index; }
+
+std::optional<size_t> EdgeVec::insert(const ScanLineEdge& edge) {
+    const Position at = find(edge);
+    if (at.found) return std::nullopt;
+    edges_.insert(edges_.begin() + ptrdiff_t(at.index), edge);
+    return at.index;
+}
+
+void EdgeVec::remove(const ScanLineEdge& edge) {
+    const Position at = find(edge);
+    if (at.found) edges_.erase(edges_.begin() + ptrdiff_t(at.index));
+}
+
+std::optional<ScanLineEdge> EdgeVec::get(size_t index) const {
+    if (index >= edges_.size()) return std::nullopt;
+    return edges_[index];
+}
+
+void add_diagonal(std::vector<MonotoneVertex>& vertices, size_t index1, size_t index2) {
+    const size_t copy1 = vertices.size(), copy2 = vertices.size() + 1;
+    vertices.push_back({vertices[index1].point, 0, vertices[index1].next});
+    vertices.push_back({vertices[index2].point, 0, vertices[index2].next});
+    vertices[vertices[index2].next].previous = copy2;
+    vertices[vertices[index1].next].previous = copy1;
+    vertices[index1].next = copy2;
+    vertices[copy2].previous = index1;
+    vertices[index2].next = copy1;
+    vertices[copy1].previous = index2;
+}
+
 }  // namespace qv::clustering::polypartition
