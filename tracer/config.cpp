@@ -114,10 +114,12 @@ Preset parse_preset(std::string_view t) {
 Pipeline Config::build(const Config& c) {
     if (c.hierarchical == Hierarchical::Cutout)
         throw Error::unsupported("cutout layout");
+    CurvePasses curve_passes;
     if (c.simplify_tolerance && *c.simplify_tolerance > 0)
-        throw Error::unsupported("curve simplification");
+        curve_passes.push_back(
+            std::make_unique<SimplifyCurves>(*c.simplify_tolerance, radians(c.corner_threshold)));
     return Pipeline{color_fitters(c),
-                    {},
+                    std::move(curve_passes),
                     optimizer_passes(c),
                     Compositing::stacked(curve_fitter(c)),
                     frontend(c),

@@ -72,6 +72,12 @@ TEST(ConfigBuild, OptimizeLevelsAndFitModes) {
 
     c.simplify_tolerance = 0.0;  // a tolerance of 0 adds no curve pass
     EXPECT_TRUE(Config::build(c).curve_passes.empty());
+    c.simplify_tolerance = 0.5;
+    const Pipeline simplified = Config::build(c);
+    ASSERT_EQ(simplified.curve_passes.size(), 1u);
+    const auto& pass = dynamic_cast<const SimplifyCurves&>(*simplified.curve_passes[0]);
+    EXPECT_EQ(pass.tolerance(), 0.5);
+    EXPECT_DOUBLE_EQ(pass.corner_threshold(), std::numbers::pi / 3);
 }
 
 TEST(ConfigBuild, PaletteWinsOverQuantisationAndBothMergeRuns) {
@@ -97,7 +103,6 @@ TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
     const Case cases[] = {
         {"watershed", [](Config& c) { c.clustering = Clustering::Watershed; }},
         {"cutout", [](Config& c) { c.hierarchical = Hierarchical::Cutout; }},
-        {"simplify", [](Config& c) { c.simplify_tolerance = 0.5; }},
     };
     for (const auto& k : cases) {
         Config c = system_config();
