@@ -16,15 +16,19 @@ using qv::clustering::color_clusters::Runner;
 
 ColorImage flat_shapes(size_t side) {
     ColorImage image = ColorImage::new_w_h(side, side);
-    const Color palette[] = {{240, 240, 235, 255}, {200, 40, 40, 255}, {30, 90, 200, 255}, {250, 200, 20, 255}};
+    const Color palette[] = {
+        {240, 240, 235, 255}, {200, 40, 40, 255}, {30, 90, 200, 255}, {250, 200, 20, 255}};
     const double s = double(side);
     for (size_t y = 0; y < side; ++y) {
         for (size_t x = 0; x < side; ++x) {
             const double fx = x / s, fy = y / s;
             size_t k = 0;
-            if ((fx - 0.3) * (fx - 0.3) + (fy - 0.3) * (fy - 0.3) < 0.04) k = 1;
-            if (fx > 0.55 && fx < 0.9 && fy > 0.2 && fy < 0.6) k = 2;
-            if (fy > 0.7 && fx + fy < 1.6) k = 3;
+            if ((fx - 0.3) * (fx - 0.3) + (fy - 0.3) * (fy - 0.3) < 0.04)
+                k = 1;
+            if (fx > 0.55 && fx < 0.9 && fy > 0.2 && fy < 0.6)
+                k = 2;
+            if (fy > 0.7 && fx + fy < 1.6)
+                k = 3;
             image.set_pixel(x, y, palette[k]);
         }
     }
@@ -41,7 +45,8 @@ ColorImage noisy_gradient(size_t side) {
     const auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
     for (size_t y = 0; y < side; ++y) {
         for (size_t x = 0; x < side; ++x) {
-            const int r = int(255 * x / side), g = int(255 * y / side), b = int(128 + 127 * (x + y) / (2 * side));
+            const int r = int(255 * x / side), g = int(255 * y / side),
+                      b = int(128 + 127 * (x + y) / (2 * side));
             image.set_pixel(x, y, {clamp(r + noise()), clamp(g + noise()), clamp(b + noise()), 255});
         }
     }

@@ -19,7 +19,8 @@ void BoundingRect::add_x_y(int32_t x, int32_t y) {
 }
 
 void BoundingRect::merge(const BoundingRect& other) {
-    if (other.is_empty()) return;
+    if (other.is_empty())
+        return;
     if (is_empty()) {
         *this = other;
         return;
@@ -53,7 +54,8 @@ double BoundingRect::aspect_ratio() const {
 
 int32_t BoundingRect::aspect_ratio_doubled() const {
     const int32_t lo = std::min(width(), height());
-    if (lo == 0) fail("attempt to divide by zero");
+    if (lo == 0)
+        fail("attempt to divide by zero");
     return (2 * std::max(width(), height())) / lo;
 }
 
@@ -68,13 +70,15 @@ bool BoundingRect::have_point_on_boundary_or_inside(PointI32 p, int32_t toleranc
 
 namespace {
 void check_on_boundary(const BoundingRect& r, PointI32 p) {
-    if (!r.have_point_on_boundary(p, 0)) fail("assertion failed: self.have_point_on_boundary(p, 0)");
+    if (!r.have_point_on_boundary(p, 0))
+        fail("assertion failed: self.have_point_on_boundary(p, 0)");
 }
 }  // namespace
 
 PointI32 BoundingRect::get_closest_point_inside(PointI32 p) const {
     check_on_boundary(*this, p);
-    if (!(width() * height() > 1)) fail("assertion failed: self.width() * self.height() > 1");
+    if (!(width() * height() > 1))
+        fail("assertion failed: self.width() * self.height() > 1");
     const int32_t dx = p.x == left ? 1 : p.x == right ? -1 : 0;
     const int32_t dy = p.y == top ? 1 : p.y == bottom ? -1 : 0;
     return {p.x + dx, p.y + dy};
@@ -101,7 +105,8 @@ std::vector<PointI32> BoundingRect::get_boundary_points_from(PointI32 p, bool cl
         cw_step = {-1, 0};
     }
     PointI32 step = clockwise ? cw_step : PointI32{-cw_step.x, -cw_step.y};
-    if (!on_outline(p + step)) step = {-cw_step.y, cw_step.x};
+    if (!on_outline(p + step))
+        step = {-cw_step.y, cw_step.x};
 
     std::vector<PointI32> points{p, p + step};
     PointI32 previous = p;
@@ -116,7 +121,8 @@ std::vector<PointI32> BoundingRect::get_boundary_points_from(PointI32 p, bool cl
                 break;
             }
         }
-        if (!next || *next == p) break;
+        if (!next || *next == p)
+            break;
         points.push_back(*next);
         previous = current;
         current = *next;

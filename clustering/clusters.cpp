@@ -23,7 +23,8 @@ void merge_into(std::vector<Cluster>& all, std::vector<uint32_t>& labels, size_t
     Cluster& b = all[to];
     for (const PointI32& p : a.points) {
         const size_t index = size_t(p.y) * width + size_t(p.x);
-        if (index < labels.size()) labels[index] = to;
+        if (index < labels.size())
+            labels[index] = to;
     }
     b.points.insert(b.points.end(), a.points.begin(), a.points.end());
     a.points.clear();
@@ -37,9 +38,10 @@ std::vector<std::pair<BinaryImage, PointI32>> outline_images(const BinaryImage& 
     const auto background = image.negative().to_clusters(false);
     for (const Cluster& part : background.clusters) {
         const BoundingRect& r = part.rect;
-        const bool touches_edge = r.left == 0 || r.top == 0 || r.right == int32_t(image.width) ||
-                                  r.bottom == int32_t(image.height);
-        if (touches_edge) continue;
+        const bool touches_edge =
+            r.left == 0 || r.top == 0 || r.right == int32_t(image.width) || r.bottom == int32_t(image.height);
+        if (touches_edge)
+            continue;
         for (const PointI32& p : part.points) filled.set_pixel(size_t(p.x), size_t(p.y), true);
         holes.emplace_back(part.to_binary_image(), PointI32{r.left, r.top});
     }
@@ -60,9 +62,10 @@ void break_cluster_recursive(const Cluster& cluster, clusters::Clusters& result)
             // Column pairs (c + 1, c + 2), starting with c = -1 for the pair (0, 1).
             for (int64_t c = -1; c + 2 < w && !cleared; ++c) {
                 const int64_t p = c + 1, q = c + 2;
-                const bool joint = m(p, r) != m(q, r) && m(p, r + 1) && m(q, r + 1) && m(p, r + 2) != m(q, r + 2) &&
-                                   m(q, r + 2) == m(p, r);
-                if (!joint) continue;
+                const bool joint = m(p, r) != m(q, r) && m(p, r + 1) && m(q, r + 1) &&
+                                   m(p, r + 2) != m(q, r + 2) && m(q, r + 2) == m(p, r);
+                if (!joint)
+                    continue;
                 if (c + 3 < w && m(c + 3, r + 1)) {
                     mask.set_pixel(size_t(c + 2), size_t(r + 1), false);
                     cleared = true;
@@ -75,7 +78,8 @@ void break_cluster_recursive(const Cluster& cluster, clusters::Clusters& result)
     }
     if (cleared) {
         auto parts = mask.to_clusters(false);
-        if (parts.clusters.empty()) fail("a broken cluster has no parts");
+        if (parts.clusters.empty())
+            fail("a broken cluster has no parts");
         const bool all_large = std::all_of(parts.clusters.begin(), parts.clusters.end(),
                                            [](const Cluster& c) { return c.size() >= kMinBrokenPartSize; });
         if (all_large) {
@@ -103,7 +107,8 @@ clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
         for (size_t x = 0; x < width; ++x) {
             const size_t i = y * width + x;
             const bool c = get_pixel_index(i);
-            if (!c && !diagonal) continue;
+            if (!c && !diagonal)
+                continue;
             const bool b = y > 0 && get_pixel_index(i - width);
             const bool d = x > 0 && get_pixel_index(i - 1);
             const bool e = diagonal && x > 0 && y > 0 && get_pixel_index(i - width - 1);
@@ -116,10 +121,12 @@ clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
                     f = hl;
                 } else {
                     merge_into(all, labels, width, hl, f);
-                    if (next_slot == all.size() && next_slot != 0 && next_slot == hl + 1) next_slot = hl;
+                    if (next_slot == all.size() && next_slot != 0 && next_slot == hl + 1)
+                        next_slot = hl;
                 }
             }
-            if (!c) continue;
+            if (!c)
+                continue;
             result.rect.add_x_y(int32_t(x), int32_t(y));
             uint32_t label;
             if (b) {
@@ -169,7 +176,9 @@ BinaryImage Cluster::to_binary_image() const {
     return mask;
 }
 
-std::vector<PointI32> Cluster::boundary() const { return Shape::image_boundary_list(to_binary_image()); }
+std::vector<PointI32> Cluster::boundary() const {
+    return Shape::image_boundary_list(to_binary_image());
+}
 
 std::vector<PathI32> Cluster::image_to_paths(const BinaryImage& image, PathSimplifyMode mode) {
     std::vector<PathI32> paths;
@@ -177,7 +186,8 @@ std::vector<PathI32> Cluster::image_to_paths(const BinaryImage& image, PathSimpl
     for (size_t i = 0; i < images.size(); ++i) {
         PathI32 path = PathI32::image_to_path(images[i].first, i == 0, mode);
         path.offset(images[i].second);
-        if (!path.is_empty()) paths.push_back(std::move(path));
+        if (!path.is_empty())
+            paths.push_back(std::move(path));
     }
     return paths;
 }
@@ -191,7 +201,8 @@ std::vector<Spline> Cluster::image_to_splines(const BinaryImage& image, double c
         Spline spline = Spline::from_image(images[i].first, i == 0, corner_threshold, kFixedOutsetRatio,
                                            length_threshold, max_iterations, splice_threshold);
         spline.offset(images[i].second.to_point_f64());
-        if (spline.len() > 3) splines.push_back(std::move(spline));
+        if (spline.len() > 3)
+            splines.push_back(std::move(spline));
     }
     return splines;
 }
@@ -201,7 +212,8 @@ CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage&
                                              size_t max_iterations, double splice_threshold) {
     CompoundPath compound;
     if (mode == PathSimplifyMode::Spline) {
-        for (Spline& s : image_to_splines(image, corner_threshold, length_threshold, max_iterations, splice_threshold)) {
+        for (Spline& s :
+             image_to_splines(image, corner_threshold, length_threshold, max_iterations, splice_threshold)) {
             s.offset(offset.to_point_f64());
             compound.add_spline(std::move(s));
         }
@@ -214,8 +226,9 @@ CompoundPath Cluster::image_to_compound_path(PointI32 offset, const BinaryImage&
     return compound;
 }
 
-CompoundPath Cluster::to_compound_path(PathSimplifyMode mode, double corner_threshold, double length_threshold,
-                                       size_t max_iterations, double splice_threshold) const {
+CompoundPath Cluster::to_compound_path(PathSimplifyMode mode, double corner_threshold,
+                                       double length_threshold, size_t max_iterations,
+                                       double splice_threshold) const {
     return image_to_compound_path({rect.left, rect.top}, to_binary_image(), mode, corner_threshold,
                                   length_threshold, max_iterations, splice_threshold);
 }

@@ -35,9 +35,10 @@ struct Cluster {
                                                 double length_threshold, size_t max_iterations,
                                                 double splice_threshold);
     // The outlines translated by `offset`: Spline elements in mode Spline, PathI32 otherwise.
-    static CompoundPath image_to_compound_path(PointI32 offset, const BinaryImage& image, PathSimplifyMode mode,
-                                               double corner_threshold, double length_threshold,
-                                               size_t max_iterations, double splice_threshold);
+    static CompoundPath image_to_compound_path(PointI32 offset, const BinaryImage& image,
+                                               PathSimplifyMode mode, double corner_threshold,
+                                               double length_threshold, size_t max_iterations,
+                                               double splice_threshold);
     CompoundPath to_compound_path(PathSimplifyMode mode, double corner_threshold, double length_threshold,
                                   size_t max_iterations, double splice_threshold) const;
 

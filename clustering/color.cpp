@@ -59,12 +59,17 @@ Color Color::get_palette_color(size_t i) {
 }
 
 Color ColorI32::to_color() const {
-    if (!(0 <= r && r < 256)) fail("assertion failed: 0 <= self.r && self.r < 256");
-    if (!(0 <= g && g < 256)) fail("assertion failed: 0 <= self.g && self.g < 256");
-    if (!(0 <= b && b < 256)) fail("assertion failed: 0 <= self.b && self.b < 256");
+    if (!(0 <= r && r < 256))
+        fail("assertion failed: 0 <= self.r && self.r < 256");
+    if (!(0 <= g && g < 256))
+        fail("assertion failed: 0 <= self.g && self.g < 256");
+    if (!(0 <= b && b < 256))
+        fail("assertion failed: 0 <= self.b && self.b < 256");
     return Color(uint8_t(r), uint8_t(g), uint8_t(b), 255);
 }
 
-int32_t ColorI32::absolute() const { return std::max({std::abs(r), std::abs(g), std::abs(b)}); }
+int32_t ColorI32::absolute() const {
+    return std::max({std::abs(r), std::abs(g), std::abs(b)});
+}
 
 }  // namespace qv::clustering

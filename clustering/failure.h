@@ -9,7 +9,7 @@ namespace qv::clustering {
 // The message is the fixed text the library promises; callers above report the
 // stop as an internal failure rather than branching on it.
 class Failure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

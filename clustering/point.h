@@ -18,8 +18,16 @@ struct Point2 {
     constexpr Point2 operator+(const Point2& o) const { return {T(x + o.x), T(y + o.y)}; }
     constexpr Point2 operator-(const Point2& o) const { return {T(x - o.x), T(y - o.y)}; }
     constexpr Point2 operator*(T k) const { return {T(x * k), T(y * k)}; }
-    constexpr Point2& operator+=(const Point2& o) { x += o.x; y += o.y; return *this; }
-    constexpr Point2& operator-=(const Point2& o) { x -= o.x; y -= o.y; return *this; }
+    constexpr Point2& operator+=(const Point2& o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Point2& operator-=(const Point2& o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     friend constexpr bool operator==(const Point2&, const Point2&) = default;
 
     constexpr T dot(const Point2& o) const { return x * o.x + y * o.y; }

@@ -9,7 +9,8 @@ namespace qv::clustering {
 namespace {
 
 BoundingRect whole_or(const BoundingRect& crop, const BinaryImage& image) {
-    if (!crop.is_empty()) return crop;
+    if (!crop.is_empty())
+        return crop;
     return {0, 0, int32_t(image.width), int32_t(image.height)};
 }
 
@@ -27,10 +28,12 @@ BinaryImageSampler BinaryImageSampler::new_with_size_crop(const BinaryImage& ima
                                                           const BoundingRect& crop) {
     assert_equal(uint64_t(int64_t(crop.width())), uint64_t(int64_t(crop.height())));
     if (crop.is_empty()) {
-        if (size == image.width && size == image.height) return {image};
+        if (size == image.width && size == image.height)
+            return {image};
         return {resample_square_image(image, crop, size)};
     }
-    if (int64_t(size) == crop.width()) return {image.crop_with_rect(crop)};
+    if (int64_t(size) == crop.width())
+        return {image.crop_with_rect(crop)};
     return {resample_square_image(image, crop, size)};
 }
 
@@ -41,7 +44,8 @@ BinaryImage BinaryImageSampler::resample_square_image(const BinaryImage& image, 
     const int32_t rw = r.width(), rh = r.height(), m = std::max(rw, rh);
     const int32_t left = r.left - ((m - rw) >> 1), top = r.top - ((m - rh) >> 1);
     const int32_t s = int32_t(size);
-    if (s <= 0) return out;
+    if (s <= 0)
+        return out;
     for (int32_t i = 0; i < s; ++i) {
         for (int32_t j = 0; j < s; ++j) {
             const int32_t sx = left + m * j / s, sy = top + m * i / s;
@@ -58,26 +62,33 @@ BinaryImage BinaryImageSampler::resample_image(const BinaryImage& image, size_t 
 BinaryImage BinaryImageSampler::resample_image_with_crop(const BinaryImage& image, const BoundingRect& crop,
                                                          size_t width, size_t height) {
     BinaryImage out = BinaryImage::new_w_h(width, height);
-    resample_image_with_crop_to_image_overlay(image, crop, out, {0, 0, int32_t(width), int32_t(height)}, false);
+    resample_image_with_crop_to_image_overlay(image, crop, out, {0, 0, int32_t(width), int32_t(height)},
+                                              false);
     return out;
 }
 
 void BinaryImageSampler::resample_image_with_crop_to_image(const BinaryImage& image, const BoundingRect& crop,
-                                                           BinaryImage& target, const BoundingRect& target_rect) {
+                                                           BinaryImage& target,
+                                                           const BoundingRect& target_rect) {
     resample_image_with_crop_to_image_overlay(image, crop, target, target_rect, false);
 }
 
 void BinaryImageSampler::resample_image_with_crop_to_image_overlay(const BinaryImage& image,
-                                                                   const BoundingRect& crop, BinaryImage& target,
-                                                                   const BoundingRect& target_rect, bool overlay) {
+                                                                   const BoundingRect& crop,
+                                                                   BinaryImage& target,
+                                                                   const BoundingRect& target_rect,
+                                                                   bool overlay) {
     const BoundingRect s = whole_or(crop, image);
     const int32_t th = target_rect.height(), tw = target_rect.width();
-    if (th <= 0 || tw <= 0) return;
+    if (th <= 0 || tw <= 0)
+        return;
     for (int32_t i = 0; i < th; ++i) {
         for (int32_t j = 0; j < tw; ++j) {
             const int32_t sx = s.left + s.width() * j / tw, sy = s.top + s.height() * i / th;
-            const int64_t index = int64_t(target_rect.top + i) * int64_t(target.width) + (target_rect.left + j);
-            if (index < 0) fail_index("bit", uint64_t(index), target.bit_count());
+            const int64_t index =
+                int64_t(target_rect.top + i) * int64_t(target.width) + (target_rect.left + j);
+            if (index < 0)
+                fail_index("bit", uint64_t(index), target.bit_count());
             const bool on = image.get_pixel_safe(sx, sy);
             if (on) {
                 target.set_pixel_index(size_t(index), true);
@@ -90,7 +101,8 @@ void BinaryImageSampler::resample_image_with_crop_to_image_overlay(const BinaryI
 
 uint64_t BinaryImageSampler::sample(size_t left, size_t top, size_t right, size_t bottom) const {
     uint64_t count = 0;
-    if (top >= bottom || left >= right) return 0;
+    if (top >= bottom || left >= right)
+        return 0;
     for (size_t y = top; y < bottom; ++y) {
         for (size_t x = left; x < right; ++x) count += image.get_pixel(x, y);
     }
@@ -120,12 +132,14 @@ GrayscaleSampler GrayscaleSampler::new_with_size(const ColorImage& image, size_t
 }
 
 uint64_t GrayscaleSampler::sample(size_t left, size_t top, size_t right, size_t bottom) const {
-    if (top >= bottom || left >= right) return 0;
+    if (top >= bottom || left >= right)
+        return 0;
     uint64_t ink = 0;
     for (size_t y = top; y < bottom; ++y) {
         for (size_t x = left; x < right; ++x) {
             const size_t i = y * size + x;
-            if (i >= values.size()) fail_index("grey value", i, values.size());
+            if (i >= values.size())
+                fail_index("grey value", i, values.size());
             ink += 255u - values[i];
         }
     }

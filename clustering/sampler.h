@@ -16,19 +16,20 @@ struct BinaryImageSampler {
 
     static BinaryImageSampler new_(const BinaryImage& image);
     static BinaryImageSampler new_with_size(const BinaryImage& image, size_t size);
-    static BinaryImageSampler new_with_size_crop(const BinaryImage& image, size_t size, const BoundingRect& crop);
+    static BinaryImageSampler new_with_size_crop(const BinaryImage& image, size_t size,
+                                                 const BoundingRect& crop);
 
     // The crop centred in a square of its longer side, stretched to size x size.
     static BinaryImage resample_square_image(const BinaryImage& image, const BoundingRect& crop, size_t size);
     static BinaryImage resample_image(const BinaryImage& image, size_t width, size_t height);
-    static BinaryImage resample_image_with_crop(const BinaryImage& image, const BoundingRect& crop, size_t width,
-                                                size_t height);
+    static BinaryImage resample_image_with_crop(const BinaryImage& image, const BoundingRect& crop,
+                                                size_t width, size_t height);
     static void resample_image_with_crop_to_image(const BinaryImage& image, const BoundingRect& crop,
                                                   BinaryImage& target, const BoundingRect& target_rect);
     // With `overlay` pixels are only ever added to the target.
     static void resample_image_with_crop_to_image_overlay(const BinaryImage& image, const BoundingRect& crop,
-                                                          BinaryImage& target, const BoundingRect& target_rect,
-                                                          bool overlay);
+                                                          BinaryImage& target,
+                                                          const BoundingRect& target_rect, bool overlay);
 
     BoundingRect bounding_rect() const { return image.bounding_rect(); }
     // Set pixels with left <= x < right and top <= y < bottom.

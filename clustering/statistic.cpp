@@ -16,8 +16,10 @@ void SampleStatBuilder::add(int32_t value) {
 SampleStat SampleStatBuilder::build() {
     SampleStat stat;
     stat.count = count;
-    if (count > 0) stat.mean = double(sum) / count;
-    if (count >= 2) stat.deviation = std::sqrt((double(sum_of_squares) - stat.mean * sum) / (count - 1));
+    if (count > 0)
+        stat.mean = double(sum) / count;
+    if (count >= 2)
+        stat.deviation = std::sqrt((double(sum_of_squares) - stat.mean * sum) / (count - 1));
     std::sort(values.begin(), values.end());
     uint32_t best = 0;
     for (const auto& [value, occurrences] : histogram) {
@@ -38,12 +40,14 @@ SampleStat SampleStatBuilder::build() {
 uint32_t SampleStatBuilder::median_frequency(const std::vector<int32_t>& sorted,
                                              const std::map<int32_t, uint32_t>& histogram) {
     const size_t n = sorted.size();
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     const auto occurrences = [&](int32_t v) {
         const auto it = histogram.find(v);
         return it == histogram.end() ? 0u : it->second;
     };
-    if (n % 2 == 1) return occurrences(sorted[n / 2]);
+    if (n % 2 == 1)
+        return occurrences(sorted[n / 2]);
     return uint32_t((uint64_t(occurrences(sorted[n / 2 - 1])) + occurrences(sorted[n / 2])) / 2);
 }
 

@@ -21,16 +21,21 @@ bool BuilderConfig::same(const Color& a, const Color& b) const {
     return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
 }
 
-int32_t BuilderConfig::diff(const Color& a, const Color& b) const { return color_diff(a, b); }
+int32_t BuilderConfig::diff(const Color& a, const Color& b) const {
+    return color_diff(a, b);
+}
 
 bool BuilderConfig::keep(const ClustersView& view, const Cluster& cluster, int32_t diff) const {
     // The cheap size and colour tests first: the perimeter scan is the costly one.
     const size_t area = cluster.area();
-    if (!(min_layer_area < area && area < max_layer_area) || !(diff > layer_diff_threshold)) return false;
+    if (!(min_layer_area < area && area < max_layer_area) || !(diff > layer_diff_threshold))
+        return false;
     return patch_good(view, cluster, min_layer_area, max_layer_area);
 }
 
-bool BuilderConfig::hole(size_t candidates) const { return candidates <= max_hole_neighbours; }
+bool BuilderConfig::hole(size_t candidates) const {
+    return candidates <= max_hole_neighbours;
+}
 
 BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
     : config_(config),
@@ -40,7 +45,9 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
       clusters_(1),
       labels_(pixels_.size() / 4, 0) {}
 
-ClustersView BuilderImpl::view() const { return {pixels_, clusters_, labels_, output_, width_, height_}; }
+ClustersView BuilderImpl::view() const {
+    return {pixels_, clusters_, labels_, output_, width_, height_};
+}
 
 Color BuilderImpl::pixel_color(size_t k) const {
     return Color(pixels_[4 * k], pixels_[4 * k + 1], pixels_[4 * k + 2], pixels_[4 * k + 3]);
@@ -62,11 +69,13 @@ bool BuilderImpl::tick() {
 
 uint32_t BuilderImpl::progress() const {
     if (stage_ == 1) {
-        if (labels_.empty()) return 0;
+        if (labels_.empty())
+            return 0;
         return uint32_t(std::min<uint64_t>(iteration_, labels_.size()) * 50 / labels_.size());
     }
     if (stage_ == 2) {
-        if (areas_.empty()) return 50;
+        if (areas_.empty())
+            return 50;
         return uint32_t(50 + iteration_ * 50 / areas_.size());
     }
     return 100;
@@ -112,13 +121,15 @@ void BuilderImpl::stage_1() {
                 u = l;
             } else {
                 merge_cluster_into(l, u);
-                if (next_slot_ == l + 1 && next_slot_ == clusters_.size()) next_slot_ = l;
+                if (next_slot_ == l + 1 && next_slot_ == clusters_.size())
+                    next_slot_ = l;
                 l = u;
             }
         }
 
         if (!config_.key_color.is_zero() && cur == config_.key_color) {
-            if (!config_.skip_key_pixels) clusters_[0].add(uint32_t(k), cur, int32_t(x), int32_t(y));
+            if (!config_.skip_key_pixels)
+                clusters_[0].add(uint32_t(k), cur, int32_t(x), int32_t(y));
             continue;
         }
 
@@ -143,7 +154,8 @@ void BuilderImpl::stage_1() {
         clusters_[label].add(uint32_t(k), cur, int32_t(x), int32_t(y));
     }
     iteration_ += config_.pixels_per_tick;
-    if (iteration_ < total) return;
+    if (iteration_ < total)
+        return;
     prepare_stage_2();
 }
 
@@ -153,7 +165,8 @@ void BuilderImpl::prepare_stage_2() {
         Cluster& c = clusters_[j];
         c.residue_sum = c.sum;
         c.residue_num = c.num_pixels;
-        if (c.area() == 0) continue;
+        if (c.area() == 0)
+            continue;
         ++counts[c.area()];
         reached_area_[c.area()].push_back(ClusterIndex(j));
     }
@@ -172,16 +185,19 @@ void BuilderImpl::stage_1_output() {
     std::vector<std::pair<uint64_t, ClusterIndex>> keyed;
     for (size_t j = 0; j < clusters_.size(); ++j) {
         const size_t area = clusters_[j].area();
-        if (area != 0) keyed.push_back({uint64_t(area) * kOrderFactor + j, ClusterIndex(j)});
+        if (area != 0)
+            keyed.push_back({uint64_t(area) * kOrderFactor + j, ClusterIndex(j)});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [key, j] : keyed) output_.push_back(j);
 }
 
 size_t BuilderImpl::find_rung(size_t area) const {
     const auto it = std::lower_bound(areas_.begin(), areas_.end(), area,
                                      [](const Area& rung, size_t a) { return rung.area < a; });
-    if (it == areas_.end() || it->area != area) fail("area ladder has no rung for a cluster's area");
+    if (it == areas_.end() || it->area != area)
+        fail("area ladder has no rung for a cluster's area");
     return size_t(it - areas_.begin());
 }
 
@@ -212,7 +228,8 @@ void BuilderImpl::stage_2() {
             std::sort(members.begin(), members.end());
             members.erase(std::unique(members.begin(), members.end()), members.end());
             for (const ClusterIndex j : members) {
-                if (clusters_[j].area() == rung.area) handle_rung_cluster(j);
+                if (clusters_[j].area() == rung.area)
+                    handle_rung_cluster(j);
             }
         } else {
             reached_area_.erase(rung.area);
@@ -237,23 +254,28 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     {
         const Color own = clusters_[j].color();
         for (const ClusterIndex n : clusters_[j].neighbours(v)) {
-            if (clusters_[n].num_pixels == 0) continue;
+            if (clusters_[n].num_pixels == 0)
+                continue;
             candidates.push_back({n, config_.diff(own, clusters_[n].color())});
         }
     }
-    const auto key = [](const NeighbourInfo& c) { return uint64_t(uint32_t(c.diff)) * kOrderFactor + c.index; };
+    const auto key = [](const NeighbourInfo& c) {
+        return uint64_t(uint32_t(c.diff)) * kOrderFactor + c.index;
+    };
     std::stable_sort(candidates.begin(), candidates.end(),
                      [&](const NeighbourInfo& a, const NeighbourInfo& b) { return key(a) < key(b); });
 
     if (candidates.empty()) {
         const bool last_rung = iteration_ + 1 == areas_.size();
-        if (last_rung || (config_.skip_key_pixels && !config_.key_color.is_zero())) output_.push_back(j);
+        if (last_rung || (config_.skip_key_pixels && !config_.key_color.is_zero()))
+            output_.push_back(j);
         return;
     }
     const NeighbourInfo target = candidates.front();
     const ClusterIndex t = target.index;
     const bool kept = config_.hierarchy_limit == UINT32_MAX && config_.keep(v, clusters_[j], target.diff);
-    if (kept) output_.push_back(j);
+    if (kept)
+        output_.push_back(j);
 
     --areas_[find_rung(clusters_[t].area())].count;
 

@@ -47,7 +47,7 @@ struct BuilderConfig {
 // The clustering in slices: call tick() until it returns true, reporting progress()
 // and checking for cancellation in between, then take the result with finish().
 class BuilderImpl {
-public:
+  public:
     BuilderImpl(BuilderConfig config, ColorImage image);
 
     // One slice of work; true once the clustering is finished.
@@ -61,7 +61,7 @@ public:
     const std::vector<Cluster>& clusters() const { return clusters_; }
     const std::vector<Area>& areas() const { return areas_; }
 
-private:
+  private:
     ClustersView view() const;
     void stage_1();
     void prepare_stage_2();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "clustering/clusters.h"
 #include "clustering/color_clusters/container.h"
 #include "clustering/failure.h"
-#include "clustering/clusters.h"
 #include "clustering/shape/geometry.h"
 
 namespace qv::clustering::color_clusters {
@@ -12,7 +12,8 @@ namespace qv::clustering::color_clusters {
 namespace {
 
 Color mean_color(const std::array<uint64_t, 4>& sum, uint32_t count) {
-    if (count == 0) fail("attempt to divide by zero");
+    if (count == 0)
+        fail("attempt to divide by zero");
     return Color(uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count),
                  uint8_t(sum[3] / count));
 }
@@ -29,25 +30,35 @@ void Cluster::add(uint32_t index, const Color& color, int32_t x, int32_t y) {
     rect.add_x_y(x, y);
 }
 
-Color Cluster::color() const { return mean_color(sum, num_pixels); }
+Color Cluster::color() const {
+    return mean_color(sum, num_pixels);
+}
 
-Color Cluster::residue_color() const { return mean_color(residue_sum, residue_num); }
+Color Cluster::residue_color() const {
+    return mean_color(residue_sum, residue_num);
+}
 
 std::vector<ClusterIndex> Cluster::neighbours(const ClustersView& view) const {
-    if (indices.empty()) fail("a cluster without pixels has no neighbours");
+    if (indices.empty())
+        fail("a cluster without pixels has no neighbours");
     const ClusterIndex own = view.labels[indices.front()];
     const uint32_t width = view.width, height = view.height;
     std::vector<ClusterIndex> found;
     const auto look = [&](uint32_t at) {
         const ClusterIndex label = view.labels[at];
-        if (label != 0 && label != own) found.push_back(label);
+        if (label != 0 && label != own)
+            found.push_back(label);
     };
     for (const uint32_t i : indices) {
         const uint32_t x = i % width, y = i / width;
-        if (i >= width) look(i - width);
-        if (y + 1 < height) look(i + width);
-        if (x > 0) look(i - 1);
-        if (x + 1 < width) look(i + 1);
+        if (i >= width)
+            look(i - width);
+        if (y + 1 < height)
+            look(i + width);
+        if (x > 0)
+            look(i - 1);
+        if (x + 1 < width)
+            look(i + 1);
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -76,9 +87,13 @@ BinaryImage Cluster::to_image_with_hole(uint32_t width, bool remove_holes) const
 
 namespace qv::clustering::color_clusters {
 
-BinaryImage Cluster::to_image(const ClustersView& view) const { return to_image_with_hole(view.width, true); }
+BinaryImage Cluster::to_image(const ClustersView& view) const {
+    return to_image_with_hole(view.width, true);
+}
 
-Shape Cluster::to_shape(const ClustersView& view) const { return Shape{to_image(view)}; }
+Shape Cluster::to_shape(const ClustersView& view) const {
+    return Shape{to_image(view)};
+}
 
 void Cluster::render_to_binary_image(const ClustersView& view, BinaryImage& image) const {
     for (const uint32_t i : indices) {
@@ -94,7 +109,8 @@ void Cluster::render_to_color_image(const ClustersView& view, ColorImage& image)
         const size_t x = i % view.width, y = i / view.width;
         const size_t at = (image.width * y + x) * 4;
         for (size_t k = 0; k < 4; ++k) {
-            if (at + k >= image.pixels.size()) fail_index("colour pixel", at + k, image.pixels.size());
+            if (at + k >= image.pixels.size())
+                fail_index("colour pixel", at + k, image.pixels.size());
             image.pixels[at + k] = bytes[k];
         }
     }
@@ -106,8 +122,8 @@ void Cluster::render_to_color_image_with_color(const ClustersView& view, ColorIm
 }
 
 CompoundPath Cluster::to_compound_path(const ClustersView& view, bool remove_holes, PathSimplifyMode mode,
-                                       double corner_threshold, double length_threshold, size_t max_iterations,
-                                       double splice_threshold) const {
+                                       double corner_threshold, double length_threshold,
+                                       size_t max_iterations, double splice_threshold) const {
     CompoundPath compound;
     const BinaryImage mask = to_image_with_hole(view.width, remove_holes);
     for (const auto& part : mask.to_clusters(false).clusters) {

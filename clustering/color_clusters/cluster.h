@@ -53,7 +53,8 @@ struct Cluster {
     // Painting into full-size images (pixel index i is x = i % view width, y = i / view width).
     void render_to_binary_image(const ClustersView& view, BinaryImage& image) const;
     void render_to_color_image(const ClustersView& view, ColorImage& image) const;
-    void render_to_color_image_with_color(const ClustersView& view, ColorImage& image, const Color& color) const;
+    void render_to_color_image_with_color(const ClustersView& view, ColorImage& image,
+                                          const Color& color) const;
     // Outer outline and holes of each connected part of the mask, in image coordinates.
     CompoundPath to_compound_path(const ClustersView& view, bool remove_holes, PathSimplifyMode mode,
                                   double corner_threshold, double length_threshold, size_t max_iterations,

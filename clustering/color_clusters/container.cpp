@@ -9,17 +9,21 @@ namespace qv::clustering::color_clusters {
 ColorImage ClustersView::to_color_image() const {
     ColorImage image = ColorImage::new_w_h(width, height);
     for (auto it = output.rbegin(); it != output.rend(); ++it) {
-        if (*it >= clusters.size()) fail_index("cluster", *it, clusters.size());
+        if (*it >= clusters.size())
+            fail_index("cluster", *it, clusters.size());
         clusters[*it].render_to_color_image(*this, image);
     }
     return image;
 }
 
 std::optional<Color> ClustersView::get_pixel(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || uint32_t(x) >= width) return std::nullopt;
+    if (x < 0 || y < 0 || uint32_t(x) >= width)
+        return std::nullopt;
     const size_t at = (size_t(x) + size_t(y) * width) * 4;
-    if (at >= pixels.size()) return std::nullopt;
-    if (at + 3 >= pixels.size()) fail_index("colour pixel", at + 3, pixels.size());
+    if (at >= pixels.size())
+        return std::nullopt;
+    if (at + 3 >= pixels.size())
+        fail_index("colour pixel", at + 3, pixels.size());
     return Color(pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]);
 }
 

@@ -13,14 +13,18 @@ int32_t color_diff(const Color& a, const Color& b) {
 
 bool patch_good(const ClustersView& view, const Cluster& cluster, size_t min_area, size_t max_area) {
     const size_t area = cluster.area();
-    if (!(min_area < area && area < max_area)) return false;
+    if (!(min_area < area && area < max_area))
+        return false;
     return min_area == 0 || area > cluster.perimeter(view);
 }
 
-void Runner::init(ColorImage new_image) { image = std::move(new_image); }
+void Runner::init(ColorImage new_image) {
+    image = std::move(new_image);
+}
 
 BuilderConfig Runner::builder() const {
-    if (!(is_same_color_a < 8)) fail("assertion failed: is_same_color_a < 8");
+    if (!(is_same_color_a < 8))
+        fail("assertion failed: is_same_color_a < 8");
     BuilderConfig config;
     config.is_same_color_a = is_same_color_a;
     config.same_color_tolerance = same_color_tolerance;
@@ -38,7 +42,8 @@ BuilderConfig Runner::builder() const {
 
 std::unique_ptr<BuilderImpl> Runner::start() {
     BuilderConfig config = builder();
-    if (!image) fail("Builder::from(image) must be called before run()/start()");
+    if (!image)
+        fail("Builder::from(image) must be called before run()/start()");
     ColorImage taken = std::move(*image);
     image.reset();
     return std::make_unique<BuilderImpl>(config, std::move(taken));

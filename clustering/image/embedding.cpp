@@ -16,9 +16,12 @@ ColorImage halve(const ColorImage& image) {
         for (size_t x = 0; x < side; ++x) {
             const Color a = image.get_pixel(2 * x, 2 * y), b = image.get_pixel(2 * x + 1, 2 * y);
             const Color c = image.get_pixel(2 * x, 2 * y + 1), d = image.get_pixel(2 * x + 1, 2 * y + 1);
-            const auto mean = [](unsigned p, unsigned q, unsigned r, unsigned s) { return uint8_t((p + q + r + s) >> 2); };
-            half.set_pixel(x, y, {mean(a.r, b.r, c.r, d.r), mean(a.g, b.g, c.g, d.g), mean(a.b, b.b, c.b, d.b),
-                                  mean(a.a, b.a, c.a, d.a)});
+            const auto mean = [](unsigned p, unsigned q, unsigned r, unsigned s) {
+                return uint8_t((p + q + r + s) >> 2);
+            };
+            half.set_pixel(x, y,
+                           {mean(a.r, b.r, c.r, d.r), mean(a.g, b.g, c.g, d.g), mean(a.b, b.b, c.b, d.b),
+                            mean(a.a, b.a, c.a, d.a)});
         }
     }
     return half;
@@ -53,7 +56,8 @@ ImageEmbedding ImageEmbedding::encode(ColorImage image) {
 }
 
 ColorImage ImageEmbedding::decode() const {
-    if (values.size() < kFinestLevelBytes) fail_index("embedding", kFinestLevelBytes, values.size());
+    if (values.size() < kFinestLevelBytes)
+        fail_index("embedding", kFinestLevelBytes, values.size());
     ColorImage image = ColorImage::new_w_h(kSide, kSide);
     size_t at = values.size() - kFinestLevelBytes;
     for (const PointI32& cell : centre_spiral_order(kSide)) {
@@ -63,8 +67,12 @@ ColorImage ImageEmbedding::decode() const {
     return image;
 }
 
-std::span<const uint8_t> ImageEmbedding::values_1st() const { return byte_range(values, 3, 15); }
+std::span<const uint8_t> ImageEmbedding::values_1st() const {
+    return byte_range(values, 3, 15);
+}
 
-std::span<const uint8_t> ImageEmbedding::values_2nd() const { return byte_range(values, 15, 63); }
+std::span<const uint8_t> ImageEmbedding::values_2nd() const {
+    return byte_range(values, 15, 63);
+}
 
 }  // namespace qv::clustering

@@ -12,7 +12,8 @@ namespace qv::clustering {
 namespace {
 
 size_t checked_product(size_t a, size_t b, size_t limit, const char* what) {
-    if (a != 0 && b > limit / a) fail(std::string("capacity overflow: ") + what);
+    if (a != 0 && b > limit / a)
+        fail(std::string("capacity overflow: ") + what);
     return a * b;
 }
 
@@ -32,7 +33,8 @@ ColorImage ColorImage::new_w_h(size_t width, size_t height) {
 
 Color ColorImage::get_pixel(size_t x, size_t y) const {
     const size_t at = (x + y * width) * 4;
-    if (at + 3 >= pixels.size() || at + 3 < at) fail_index("colour pixel", at + 3, pixels.size());
+    if (at + 3 >= pixels.size() || at + 3 < at)
+        fail_index("colour pixel", at + 3, pixels.size());
     return Color(pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]);
 }
 
@@ -40,26 +42,33 @@ void ColorImage::set_pixel(size_t x, size_t y, const Color& color) {
     const size_t at = (x + y * width) * 4;
     const uint8_t bytes[4] = {color.r, color.g, color.b, color.a};
     for (size_t k = 0; k < 4; ++k) {
-        if (at + k >= pixels.size()) fail_index("colour pixel", at + k, pixels.size());
+        if (at + k >= pixels.size())
+            fail_index("colour pixel", at + k, pixels.size());
         pixels[at + k] = bytes[k];
     }
 }
 
 std::optional<Color> ColorImage::get_pixel_safe(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || size_t(y) >= height || size_t(x) >= width) return std::nullopt;
+    if (x < 0 || y < 0 || size_t(y) >= height || size_t(x) >= width)
+        return std::nullopt;
     return get_pixel(size_t(x), size_t(y));
 }
 
-std::optional<Color> ColorImage::get_pixel_at_point_safe(PointI32 p) const { return get_pixel_safe(p.x, p.y); }
+std::optional<Color> ColorImage::get_pixel_at_point_safe(PointI32 p) const {
+    return get_pixel_safe(p.x, p.y);
+}
 
-Color ColorImage::sample_pixel_at(float x, float y) const { return bilinear_interpolate(*this, x, y); }
+Color ColorImage::sample_pixel_at(float x, float y) const {
+    return bilinear_interpolate(*this, x, y);
+}
 
 std::optional<Color> ColorImage::sample_pixel_at_safe(float x, float y) const {
     return bilinear_interpolate_safe(*this, x, y);
 }
 
 std::optional<Color> ColorImageIter::next() {
-    if (index_ >= count_) return std::nullopt;
+    if (index_ >= count_)
+        return std::nullopt;
     const size_t i = index_++;
     return image_.get_pixel(i % image_.width, i / image_.width);
 }
@@ -75,10 +84,12 @@ Color bilinear_interpolate(const ColorImage& image, float x, float y) {
     const Color c10 = image.get_pixel(x1, y0);
     const Color c11 = image.get_pixel(x1, y1);
     const auto channel = [&](uint8_t v00, uint8_t v01, uint8_t v10, uint8_t v11) {
-        const float v = float(v11) * fx * fy +
-                        (float(v01) * (1 - fx) * fy + (float(v00) * (1 - fx) * (1 - fy) + float(v10) * fx * (1 - fy)));
+        const float v =
+            float(v11) * fx * fy +
+            (float(v01) * (1 - fx) * fy + (float(v00) * (1 - fx) * (1 - fy) + float(v10) * fx * (1 - fy)));
         // Truncation toward zero, capped at 255 (NaN and negatives give 0).
-        if (!(v > 0)) return uint8_t(0);
+        if (!(v > 0))
+            return uint8_t(0);
         return v >= 255 ? uint8_t(255) : uint8_t(v);
     };
     return Color(channel(c00.r, c01.r, c10.r, c11.r), channel(c00.g, c01.g, c10.g, c11.g),
@@ -95,7 +106,8 @@ std::optional<Color> bilinear_interpolate_safe(const ColorImage& image, float x,
 // ---- BinaryImage ----
 
 BinaryImage BinaryImage::new_w_h(size_t width, size_t height) {
-    const size_t bits = checked_product(width, height, std::numeric_limits<size_t>::max() - 31, "bit image size");
+    const size_t bits =
+        checked_product(width, height, std::numeric_limits<size_t>::max() - 31, "bit image size");
     BinaryImage image;
     image.pixels.assign((bits + 31) / 32, 0u);
     image.width = width;
@@ -104,12 +116,14 @@ BinaryImage BinaryImage::new_w_h(size_t width, size_t height) {
 }
 
 bool BinaryImage::get_pixel_index(size_t i) const {
-    if (i >= bit_count()) fail_index("bit", i, bit_count());
+    if (i >= bit_count())
+        fail_index("bit", i, bit_count());
     return (pixels[i / 32] >> (i % 32)) & 1u;
 }
 
 void BinaryImage::set_pixel_index(size_t i, bool on) {
-    if (i >= bit_count()) fail_index("bit", i, bit_count());
+    if (i >= bit_count())
+        fail_index("bit", i, bit_count());
     const uint32_t mask = 1u << (i % 32);
     if (on) {
         pixels[i / 32] |= mask;
@@ -118,28 +132,42 @@ void BinaryImage::set_pixel_index(size_t i, bool on) {
     }
 }
 
-bool BinaryImage::get_pixel(size_t x, size_t y) const { return get_pixel_index(y * width + x); }
+bool BinaryImage::get_pixel(size_t x, size_t y) const {
+    return get_pixel_index(y * width + x);
+}
 
-void BinaryImage::set_pixel(size_t x, size_t y, bool on) { set_pixel_index(y * width + x, on); }
+void BinaryImage::set_pixel(size_t x, size_t y, bool on) {
+    set_pixel_index(y * width + x, on);
+}
 
-bool BinaryImage::get_pixel_at(PointI32 p) const { return get_pixel(size_t(int64_t(p.x)), size_t(int64_t(p.y))); }
+bool BinaryImage::get_pixel_at(PointI32 p) const {
+    return get_pixel(size_t(int64_t(p.x)), size_t(int64_t(p.y)));
+}
 
-void BinaryImage::set_pixel_at(PointI32 p, bool on) { set_pixel(size_t(int64_t(p.x)), size_t(int64_t(p.y)), on); }
+void BinaryImage::set_pixel_at(PointI32 p, bool on) {
+    set_pixel(size_t(int64_t(p.x)), size_t(int64_t(p.y)), on);
+}
 
 bool BinaryImage::get_pixel_safe(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || size_t(y) >= height || size_t(x) >= width) return false;
+    if (x < 0 || y < 0 || size_t(y) >= height || size_t(x) >= width)
+        return false;
     return get_pixel(size_t(x), size_t(y));
 }
 
-bool BinaryImage::get_pixel_at_safe(PointI32 p) const { return get_pixel_safe(p.x, p.y); }
+bool BinaryImage::get_pixel_at_safe(PointI32 p) const {
+    return get_pixel_safe(p.x, p.y);
+}
 
 bool BinaryImage::set_pixel_safe(int32_t x, int32_t y, bool on) {
-    if (x < 0 || y < 0 || size_t(y) >= height || size_t(x) >= width) return false;
+    if (x < 0 || y < 0 || size_t(y) >= height || size_t(x) >= width)
+        return false;
     set_pixel(size_t(x), size_t(y), on);
     return true;
 }
 
-bool BinaryImage::set_pixel_at_safe(PointI32 p, bool on) { return set_pixel_safe(p.x, p.y, on); }
+bool BinaryImage::set_pixel_at_safe(PointI32 p, bool on) {
+    return set_pixel_safe(p.x, p.y, on);
+}
 
 uint64_t BinaryImage::area() const {
     uint64_t total = 0;
@@ -151,7 +179,8 @@ BoundingRect BinaryImage::bounding_rect() const {
     BoundingRect rect;
     for (size_t y = 0; y < height; ++y) {
         for (size_t x = 0; x < width; ++x) {
-            if (get_pixel(x, y)) rect.add_x_y(int32_t(x), int32_t(y));
+            if (get_pixel(x, y))
+                rect.add_x_y(int32_t(x), int32_t(y));
         }
     }
     return rect;
@@ -159,16 +188,20 @@ BoundingRect BinaryImage::bounding_rect() const {
 
 BinaryImage BinaryImage::crop_with_rect(const BoundingRect& rect) const {
     BinaryImage out = new_w_h(size_t(int64_t(rect.width())), size_t(int64_t(rect.height())));
-    if (rect.top >= rect.bottom || rect.left >= rect.right) return out;
+    if (rect.top >= rect.bottom || rect.left >= rect.right)
+        return out;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         for (int32_t x = rect.left; x < rect.right; ++x) {
-            if (get_pixel(size_t(x), size_t(y))) out.set_pixel(size_t(x - rect.left), size_t(y - rect.top), true);
+            if (get_pixel(size_t(x), size_t(y)))
+                out.set_pixel(size_t(x - rect.left), size_t(y - rect.top), true);
         }
     }
     return out;
 }
 
-BinaryImage BinaryImage::crop() const { return crop_with_rect(bounding_rect()); }
+BinaryImage BinaryImage::crop() const {
+    return crop_with_rect(bounding_rect());
+}
 
 BinaryImage BinaryImage::uncrop(size_t new_width, size_t new_height) const {
     BinaryImage out = new_w_h(new_width, new_height);
@@ -176,7 +209,8 @@ BinaryImage BinaryImage::uncrop(size_t new_width, size_t new_height) const {
     const size_t oy = (new_height - height) / 2;
     for (size_t y = 0; y < height; ++y) {
         for (size_t x = 0; x < width; ++x) {
-            if (get_pixel(x, y)) out.set_pixel(x + ox, y + oy, true);
+            if (get_pixel(x, y))
+                out.set_pixel(x + ox, y + oy, true);
         }
     }
     return out;
@@ -185,11 +219,13 @@ BinaryImage BinaryImage::uncrop(size_t new_width, size_t new_height) const {
 void BinaryImage::paste_from(const BinaryImage& other, PointI32 offset) {
     for (size_t y = 0; y < other.height; ++y) {
         for (size_t x = 0; x < other.width; ++x) {
-            if (!other.get_pixel(x, y)) continue;
+            if (!other.get_pixel(x, y))
+                continue;
             const int64_t tx = int64_t(x) + offset.x;
             const int64_t ty = int64_t(y) + offset.y;
             const int64_t index = ty * int64_t(width) + tx;
-            if (index < 0) fail_index("bit", uint64_t(index), bit_count());
+            if (index < 0)
+                fail_index("bit", uint64_t(index), bit_count());
             set_pixel_index(size_t(index), true);
         }
     }
@@ -231,9 +267,11 @@ BinaryImage BinaryImage::from_string(std::string_view text) {
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
         const bool last = end == std::string_view::npos;
-        if (last) end = text.size();
+        if (last)
+            end = text.size();
         std::string_view line = text.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         lines.push_back(line);
         begin = last ? text.size() : end + 1;
     }
@@ -243,7 +281,8 @@ BinaryImage BinaryImage::from_string(std::string_view text) {
         size_t column = 0;
         for (size_t k = 0; k < lines[row].size(); ++k) {
             const auto byte = static_cast<unsigned char>(lines[row][k]);
-            if ((byte & 0xC0) == 0x80) continue;  // continuation byte of a multi-byte character
+            if ((byte & 0xC0) == 0x80)
+                continue;  // continuation byte of a multi-byte character
             image.set_pixel_index(row * width + column, byte == '*');
             ++column;
         }

@@ -40,11 +40,11 @@ struct ColorImage {
 
 // The pixels of a colour image in row-major order.
 class ColorImageIter {
-public:
+  public:
     explicit ColorImageIter(const ColorImage& image) : image_(image), count_(image.width * image.height) {}
     std::optional<Color> next();
 
-private:
+  private:
     const ColorImage& image_;
     size_t index_ = 0;
     size_t count_;

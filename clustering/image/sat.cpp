@@ -23,19 +23,25 @@ SummedAreaTable SummedAreaTable::from_color_image(const ColorImage& image) {
     for (size_t y = 0; y < image.height; ++y) {
         for (size_t x = 0; x < w; ++x) {
             uint32_t value = grey(x, y);
-            if (y > 0) value += s[(y - 1) * w + x];
-            if (x > 0) value += s[y * w + x - 1];
-            if (x > 0 && y > 0) value -= s[(y - 1) * w + x - 1];
+            if (y > 0)
+                value += s[(y - 1) * w + x];
+            if (x > 0)
+                value += s[y * w + x - 1];
+            if (x > 0 && y > 0)
+                value -= s[(y - 1) * w + x - 1];
             s[y * w + x] = value;
         }
     }
     return table;
 }
 
-uint32_t SummedAreaTable::get_region_sum_top_left_bot_right(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-    if (x2 < x1 || y2 < y1) fail("Top left and bottom right points are invalid.");
+uint32_t SummedAreaTable::get_region_sum_top_left_bot_right(int32_t x1, int32_t y1, int32_t x2,
+                                                            int32_t y2) const {
+    if (x2 < x1 || y2 < y1)
+        fail("Top left and bottom right points are invalid.");
     const auto at = [this](int64_t x, int64_t y) -> uint32_t {
-        if (x < 0 || y < 0 || uint64_t(x) >= width || uint64_t(y) >= height) return 0;
+        if (x < 0 || y < 0 || uint64_t(x) >= width || uint64_t(y) >= height)
+            return 0;
         return sums[size_t(y) * width + size_t(x)];
     };
     const uint32_t a = at(int64_t(x1) - 1, int64_t(y1) - 1);
@@ -49,7 +55,8 @@ uint32_t SummedAreaTable::get_region_sum_x_y_w_h(int32_t x, int32_t y, int32_t w
     return get_region_sum_top_left_bot_right(x, y, x + w - 1, y + h - 1);
 }
 
-double SummedAreaTable::get_region_mean_top_left_bot_right(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+double SummedAreaTable::get_region_mean_top_left_bot_right(int32_t x1, int32_t y1, int32_t x2,
+                                                           int32_t y2) const {
     const double sum = get_region_sum_top_left_bot_right(x1, y1, x2, y2);
     return sum / (double(int64_t(x2) - x1 + 1) * double(int64_t(y2) - y1 + 1));
 }

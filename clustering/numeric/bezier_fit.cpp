@@ -11,25 +11,31 @@ constexpr int kReparameterizeIterations = 20;
 
 PointF64 unit_or_zero(PointF64 v) {
     const double length = v.norm();
-    if (!(length > 1e-12)) return {0, 0};
+    if (!(length > 1e-12))
+        return {0, 0};
     return {v.x / length, v.y / length};
 }
 
-double sq_length(PointF64 v) { return v.x * v.x + v.y * v.y; }
+double sq_length(PointF64 v) {
+    return v.x * v.x + v.y * v.y;
+}
 
 // The first non-degenerate difference from points[from] walking by `step`.
 PointF64 estimate_tangent(std::span<const PointF64> points, size_t from, ptrdiff_t step) {
     for (ptrdiff_t k = ptrdiff_t(from) + step; k >= 0 && k < ptrdiff_t(points.size()); k += step) {
         const PointF64 t = unit_or_zero(points[size_t(k)] - points[from]);
-        if (t.x != 0 || t.y != 0) return t;
+        if (t.x != 0 || t.y != 0)
+            return t;
     }
     return {0, 0};
 }
 
 PointF64 center_tangent(std::span<const PointF64> points, size_t center) {
     PointF64 t = unit_or_zero(points[center - 1] - points[center + 1]);
-    if (t.x == 0 && t.y == 0) t = unit_or_zero(points[center - 1] - points[center]);
-    if (t.x == 0 && t.y == 0) t = unit_or_zero(points[center] - points[center + 1]);
+    if (t.x == 0 && t.y == 0)
+        t = unit_or_zero(points[center - 1] - points[center]);
+    if (t.x == 0 && t.y == 0)
+        t = unit_or_zero(points[center] - points[center + 1]);
     return t;
 }
 
@@ -40,7 +46,8 @@ PointF64 first_derivative(const CubicBezier& b, double t) {
 }
 
 PointF64 second_derivative(const CubicBezier& b, double t) {
-    return (b.control2 - b.control1 * 2 + b.start) * (6 * (1 - t)) + (b.end - b.control2 * 2 + b.control1) * (6 * t);
+    return (b.control2 - b.control1 * 2 + b.start) * (6 * (1 - t)) +
+           (b.end - b.control2 * 2 + b.control1) * (6 * t);
 }
 
 std::vector<double> chord_length_parameters(std::span<const PointF64> points, size_t first, size_t last) {
@@ -105,14 +112,15 @@ void reparameterize(std::span<const PointF64> points, size_t first, const CubicB
         const PointF64 d1 = first_derivative(bezier, t);
         const PointF64 d2 = second_derivative(bezier, t);
         const double denominator = d1.dot(d1) + diff.dot(d2);
-        if (denominator == 0 || !std::isfinite(denominator)) continue;
+        if (denominator == 0 || !std::isfinite(denominator))
+            continue;
         const double next = t - diff.dot(d1) / denominator;
         u[i] = next < 0 ? 0 : (next > 1 ? 1 : next);
     }
 }
 
-void fit_range(std::span<const PointF64> points, size_t first, size_t last, PointF64 tangent1, PointF64 tangent2,
-               double sq_error, std::vector<CubicBezier>& out) {
+void fit_range(std::span<const PointF64> points, size_t first, size_t last, PointF64 tangent1,
+               PointF64 tangent2, double sq_error, std::vector<CubicBezier>& out) {
     const PointF64 p0 = points[first], p3 = points[last];
     if (last - first == 1) {
         const double third = (p3 - p0).norm() / 3;
@@ -147,14 +155,16 @@ void fit_range(std::span<const PointF64> points, size_t first, size_t last, Poin
 
 PointF64 CubicBezier::at(double t) const {
     const double mt = 1 - t;
-    return start * (mt * mt * mt) + control1 * (3 * mt * mt * t) + control2 * (3 * mt * t * t) + end * (t * t * t);
+    return start * (mt * mt * mt) + control1 * (3 * mt * mt * t) + control2 * (3 * mt * t * t) +
+           end * (t * t * t);
 }
 
 std::vector<CubicBezier> fit_cubic_beziers(std::span<const PointF64> points, double max_error,
                                            std::optional<PointF64> start_tangent,
                                            std::optional<PointF64> end_tangent) {
     std::vector<CubicBezier> curves;
-    if (points.size() < 2) return curves;
+    if (points.size() < 2)
+        return curves;
     const size_t last = points.size() - 1;
     const PointF64 t1 = start_tangent ? unit_or_zero(*start_tangent) : estimate_tangent(points, 0, 1);
     const PointF64 t2 = end_tangent ? unit_or_zero(*end_tangent) : estimate_tangent(points, last, -1);

@@ -38,20 +38,24 @@ bool invert(Matrix8 m, Matrix8& inverse) {
     for (size_t k = 0; k < 8; ++k) {
         size_t pivot = k;
         for (size_t j = k + 1; j < 8; ++j) {
-            if (std::abs(m[j][k]) > std::abs(m[pivot][k])) pivot = j;
+            if (std::abs(m[j][k]) > std::abs(m[pivot][k]))
+                pivot = j;
         }
         std::swap(m[k], m[pivot]);
         std::swap(inverse[k], inverse[pivot]);
         const double p = m[k][k];
-        if (p == 0) return false;
+        if (p == 0)
+            return false;
         for (size_t c = 0; c < 8; ++c) {
             m[k][c] /= p;
             inverse[k][c] /= p;
         }
         for (size_t r = 0; r < 8; ++r) {
-            if (r == k) continue;
+            if (r == k)
+                continue;
             const double f = m[r][k];
-            if (f == 0) continue;
+            if (f == 0)
+                continue;
             for (size_t c = 0; c < 8; ++c) {
                 m[r][c] -= f * m[k][c];
                 inverse[r][c] -= f * inverse[k][c];
@@ -80,7 +84,8 @@ std::array<double, 8> solve_perspective_coeffs(const Quadrilateral& from, const 
     }
     const Matrix8 at = transpose(a);
     Matrix8 inverse;
-    if (!invert(matrix8_multiply(at, a), inverse)) return kIdentity;
+    if (!invert(matrix8_multiply(at, a), inverse))
+        return kIdentity;
     const Matrix8 solver = matrix8_multiply(inverse, at);
     std::array<double, 8> c{};
     for (size_t i = 0; i < 8; ++i) {
@@ -91,7 +96,8 @@ std::array<double, 8> solve_perspective_coeffs(const Quadrilateral& from, const 
     return c;
 }
 
-PerspectiveTransform PerspectiveTransform::new_(const Quadrilateral& source, const Quadrilateral& destination) {
+PerspectiveTransform PerspectiveTransform::new_(const Quadrilateral& source,
+                                                const Quadrilateral& destination) {
     return {solve_perspective_coeffs(source, destination), solve_perspective_coeffs(destination, source)};
 }
 
@@ -99,17 +105,23 @@ PerspectiveTransform PerspectiveTransform::from_point_f64(Quadrilateral source, 
     return new_(source, destination);
 }
 
-PointF64 PerspectiveTransform::transform(PointF64 p) const { return apply(coeffs, p); }
+PointF64 PerspectiveTransform::transform(PointF64 p) const {
+    return apply(coeffs, p);
+}
 
-PointF64 PerspectiveTransform::transform_inverse(PointF64 p) const { return apply(inverse_coeffs, p); }
+PointF64 PerspectiveTransform::transform_inverse(PointF64 p) const {
+    return apply(inverse_coeffs, p);
+}
 
 std::string PerspectiveTransform::print_coeffs() const {
     std::string text = "[";
     for (size_t i = 0; i < coeffs.size(); ++i) {
         char buffer[400];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, coeffs[i], std::chars_format::fixed);
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, coeffs[i], std::chars_format::fixed);
         std::string number(buffer, result.ptr);
-        if (number.find('.') == std::string::npos && std::isfinite(coeffs[i])) number += ".0";
+        if (number.find('.') == std::string::npos && std::isfinite(coeffs[i]))
+            number += ".0";
         text += (i == 0 ? "" : ", ") + number;
     }
     return text + "]";

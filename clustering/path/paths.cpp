@@ -12,7 +12,8 @@ namespace {
 // Top-left corner of the first set pixel in row-major order (the first boundary pixel).
 std::optional<PointI32> first_set_pixel(const BinaryImage& image) {
     for (size_t k = 0; k < image.pixels.size(); ++k) {
-        if (image.pixels[k] == 0) continue;
+        if (image.pixels[k] == 0)
+            continue;
         const size_t i = k * 32 + size_t(std::countr_zero(image.pixels[k]));
         return PointI32{int32_t(i % image.width), int32_t(i / image.width)};
     }
@@ -25,7 +26,8 @@ template <>
 PathI32 PathI32::image_to_path(const BinaryImage& image, bool clockwise, PathSimplifyMode mode) {
     PathI32 walked;
     const auto start = first_set_pixel(image);
-    if (!start) return walked;
+    if (!start)
+        return walked;
     PathWalker walker(image, *start, clockwise);
     while (auto p = walker.next()) walked.add(*p);
     if (mode == PathSimplifyMode::Polygon) {

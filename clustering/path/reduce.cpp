@@ -17,7 +17,8 @@ double sq_distance(const P& a, const P& b) {
 
 template <typename P>
 double sq_distance_to_segment(const P& p, const P& a, const P& b) {
-    if (a == b) return sq_distance(p, a);
+    if (a == b)
+        return sq_distance(p, a);
     const double ax = double(a.x), ay = double(a.y);
     const double vx = double(b.x) - ax, vy = double(b.y) - ay;
     double t = ((double(p.x) - ax) * vx + (double(p.y) - ay) * vy) / (vx * vx + vy * vy);
@@ -42,8 +43,10 @@ void split(const std::vector<P>& run, size_t a, size_t b, double sq_tolerance, s
                 any = true;
             }
         }
-        if (!any) return;
-        if (found - a > 1) split(run, a, found, sq_tolerance, out);
+        if (!any)
+            return;
+        if (found - a > 1)
+            split(run, a, found, sq_tolerance, out);
         out.push_back(run[found]);
         a = found;
     }
@@ -51,7 +54,8 @@ void split(const std::vector<P>& run, size_t a, size_t b, double sq_tolerance, s
 
 template <typename P>
 std::vector<P> reduce_run(const std::vector<P>& run, double tolerance) {
-    if (run.size() <= 2 || tolerance == 0) return run;
+    if (run.size() <= 2 || tolerance == 0)
+        return run;
     const double sq_tolerance = tolerance * tolerance;
     std::vector<P> thinned{run.front()};
     size_t last_kept = 0;
@@ -61,11 +65,13 @@ std::vector<P> reduce_run(const std::vector<P>& run, double tolerance) {
             last_kept = k;
         }
     }
-    if (last_kept != run.size() - 1) thinned.push_back(run.back());
+    if (last_kept != run.size() - 1)
+        thinned.push_back(run.back());
 
     std::vector<P> out{thinned.front()};
     split(thinned, 0, thinned.size() - 1, sq_tolerance, out);
-    if (thinned.size() > 1) out.push_back(thinned.back());
+    if (thinned.size() > 1)
+        out.push_back(thinned.back());
     return out;
 }
 
@@ -73,20 +79,27 @@ std::vector<P> reduce_run(const std::vector<P>& run, double tolerance) {
 
 template <typename P>
 std::optional<Path<P>> Path<P>::reduce(double tolerance) const {
-    if (path.empty()) fail_index("path", 0, 0);
-    if (!(path.front() == path.back())) fail("assertion failed: self.path[0] == self.path[self.path.len() - 1]");
+    if (path.empty())
+        fail_index("path", 0, 0);
+    if (!(path.front() == path.back()))
+        fail("assertion failed: self.path[0] == self.path[self.path.len() - 1]");
     const size_t n = path.size();
     const size_t distinct = n > 1 ? n - 1 : 1;
     size_t left = 0, right = 0, top = 0, bottom = 0;
     for (size_t k = 1; k < distinct; ++k) {
-        if (path[k].x < path[left].x) left = k;
-        if (path[k].x >= path[right].x) right = k;
-        if (path[k].y <= path[top].y) top = k;
-        if (path[k].y >= path[bottom].y) bottom = k;
+        if (path[k].x < path[left].x)
+            left = k;
+        if (path[k].x >= path[right].x)
+            right = k;
+        if (path[k].y <= path[top].y)
+            top = k;
+        if (path[k].y >= path[bottom].y)
+            bottom = k;
     }
     const double box_w = double(path[right].x) - double(path[left].x);
     const double box_h = double(path[bottom].y) - double(path[top].y);
-    if (box_w < tolerance && box_h < tolerance) return std::nullopt;
+    if (box_w < tolerance && box_h < tolerance)
+        return std::nullopt;
 
     size_t cuts[4] = {left, right, top, bottom};
     std::sort(cuts, cuts + 4);
@@ -103,7 +116,8 @@ std::optional<Path<P>> Path<P>::reduce(double tolerance) const {
         // Neighbouring runs share their end point; it is written once, so the result
         // stays a closed polygon whose points are its corners.
         const size_t skip = r == 0 ? 0 : 1;
-        out.path.insert(out.path.end(), reduced.begin() + ptrdiff_t(std::min(skip, reduced.size())), reduced.end());
+        out.path.insert(out.path.end(), reduced.begin() + ptrdiff_t(std::min(skip, reduced.size())),
+                        reduced.end());
     }
     return out;
 }

@@ -8,9 +8,12 @@ namespace qv::clustering::PathSimplify {
 PathI32 remove_staircase(const PathI32& path, bool clockwise) {
     PathI32 out;
     const auto& p = path.path;
-    if (p.empty()) return out;
+    if (p.empty())
+        return out;
     out.add(p.front());
-    const auto is_unit = [](PointI32 a, PointI32 b) { return std::abs(b.x - a.x) + std::abs(b.y - a.y) == 1; };
+    const auto is_unit = [](PointI32 a, PointI32 b) {
+        return std::abs(b.x - a.x) + std::abs(b.y - a.y) == 1;
+    };
     for (size_t k = 1; k + 1 < p.size(); ++k) {
         const PointI32 prev = p[k - 1], c = p[k], next = p[k + 1];
         if (!is_unit(prev, c) && !is_unit(c, next)) {
@@ -18,9 +21,11 @@ PathI32 remove_staircase(const PathI32& path, bool clockwise) {
             continue;
         }
         const int32_t z = (c.x - prev.x) * (next.y - prev.y) - (c.y - prev.y) * (next.x - prev.x);
-        if (z != 0 && (clockwise ? z > 0 : z < 0)) out.add(c);
+        if (z != 0 && (clockwise ? z > 0 : z < 0))
+            out.add(c);
     }
-    if (p.size() > 1) out.add(p.back());
+    if (p.size() > 1)
+        out.add(p.back());
     return out;
 }
 
@@ -37,7 +42,8 @@ double evaluate_penalty(PointI32 a, PointI32 b, PointI32 p) {
 
 PathI32 limit_penalties(const PathI32& path) {
     const auto& p = path.path;
-    if (p.size() < 3) return path;
+    if (p.size() < 3)
+        return path;
     PathI32 out;
     out.add(p.front());
     size_t anchor = 0;
@@ -45,7 +51,8 @@ PathI32 limit_penalties(const PathI32& path) {
         double largest = 0;
         for (size_t k = anchor + 1; k < i; ++k) {
             const double penalty = evaluate_penalty(p[anchor], p[i], p[k]);
-            if (penalty > largest) largest = penalty;  // NaN never wins
+            if (penalty > largest)
+                largest = penalty;  // NaN never wins
         }
         if (largest >= 1.0) {
             out.add(p[i - 1]);

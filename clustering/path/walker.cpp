@@ -11,7 +11,9 @@ constexpr uint32_t kNoDirection = 8;
 constexpr uint32_t kClockwiseOrder[4] = {0, 2, 4, 6};
 constexpr uint32_t kCounterClockwiseOrder[4] = {6, 4, 2, 0};
 
-[[noreturn]] void bad_dir(uint32_t dir) { fail("bad dir " + std::to_string(dir)); }
+[[noreturn]] void bad_dir(uint32_t dir) {
+    fail("bad dir " + std::to_string(dir));
+}
 }  // namespace
 
 PathWalker::PathWalker(const BinaryImage& image, PointI32 start, bool clockwise)
@@ -30,8 +32,10 @@ uint64_t PathWalker::step_limit(const BinaryImage& image) {
 }
 
 std::pair<int32_t, int32_t> PathWalker::dir_vec(uint32_t dir) {
-    static constexpr int32_t kSteps[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-    if (dir > 7) bad_dir(dir);
+    static constexpr int32_t kSteps[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                             {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+    if (dir > 7)
+        bad_dir(dir);
     return {kSteps[dir][0], kSteps[dir][1]};
 }
 
@@ -65,7 +69,8 @@ std::optional<PointI32> PathWalker::next() {
         first_ = false;
         return start_;
     }
-    if (current_ == start_ && steps_ != 0) return std::nullopt;
+    if (current_ == start_ && steps_ != 0)
+        return std::nullopt;
 
     const uint32_t* order = clockwise_ ? kClockwiseOrder : kCounterClockwiseOrder;
     uint32_t previous_dir = kNoDirection;
@@ -74,7 +79,8 @@ std::optional<PointI32> PathWalker::next() {
         for (int k = 0; k < 4; ++k) {
             const uint32_t d = order[k];
             const PointI32 ahead = ahead_of(current_, d);
-            if (ahead == previous_ || ahead == before_previous_) continue;
+            if (ahead == previous_ || ahead == before_previous_)
+                continue;
             const auto side = side_vecs(d);
             const bool a = image_.get_pixel_safe(current_.x + side[0], current_.y + side[1]);
             const bool b = image_.get_pixel_safe(current_.x + side[2], current_.y + side[3]);
@@ -83,7 +89,8 @@ std::optional<PointI32> PathWalker::next() {
                 break;
             }
         }
-        if (dir == kNoDirection) fail("no way to go?");
+        if (dir == kNoDirection)
+            fail("no way to go?");
         if (previous_dir != kNoDirection && dir != previous_dir) {
             if (steps_ >= step_limit_) {
                 fail("STUCK: shape should be broken down first without diagonally connected component");

@@ -14,7 +14,7 @@ namespace qv::clustering {
 // starting and ending at `start` (the top-left corner of the first set pixel in
 // row-major order). Shapes should be split into 4-connected parts before the walk.
 class PathWalker {
-public:
+  public:
     PathWalker(const BinaryImage& image, PointI32 start, bool clockwise);
 
     // The next corner, or nothing once the walk has returned to the start.
@@ -32,7 +32,7 @@ public:
     // is circling and stops.
     static uint64_t step_limit(const BinaryImage& image);
 
-private:
+  private:
     const BinaryImage& image_;
     PointI32 start_;
     PointI32 current_;

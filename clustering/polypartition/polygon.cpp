@@ -17,15 +17,22 @@ double shoelace(const std::vector<PointF64>& p) {
 }
 }  // namespace
 
-double signed_area(const Polygon& polygon) { return shoelace(polygon.points) / 2; }
-
-int Polygon::orientation() const { return std::signbit(shoelace(points)) ? -1 : 1; }
-
-void Polygon::set_orientation(int wanted) {
-    if (points.size() >= 2 && orientation() != wanted) invert();
+double signed_area(const Polygon& polygon) {
+    return shoelace(polygon.points) / 2;
 }
 
-void Polygon::invert() { std::reverse(points.begin(), points.end()); }
+int Polygon::orientation() const {
+    return std::signbit(shoelace(points)) ? -1 : 1;
+}
+
+void Polygon::set_orientation(int wanted) {
+    if (points.size() >= 2 && orientation() != wanted)
+        invert();
+}
+
+void Polygon::invert() {
+    std::reverse(points.begin(), points.end());
+}
 
 std::string Polygon::dump(bool exact) const {
     std::string text = std::to_string(points.size()) + "\n" + (hole ? "1" : "0");

@@ -14,15 +14,20 @@ constexpr double kEndPush = 0.000055190000000093775;
 constexpr double kNearHandle = 0.44657314000000004;
 constexpr double kFarHandle = 0.0012641500000000194;
 
-int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
+int32_t sign(int32_t v) {
+    return (v > 0) - (v < 0);
+}
 
-PointF64 sign_vector(PointI32 v) { return {double(sign(v.x)), double(sign(v.y))}; }
+PointF64 sign_vector(PointI32 v) {
+    return {double(sign(v.x)), double(sign(v.y))};
+}
 
 }  // namespace
 
 std::array<PointF64, 4> circular_arc(PointI32 start, PointI32 corner, PointI32 end) {
     const int32_t lx = sign(corner.x - start.x), ly = sign(corner.y - start.y);
-    if ((lx == 0) == (ly == 0)) fail("What is (" + std::to_string(lx) + "," + std::to_string(ly) + ")?");
+    if ((lx == 0) == (ly == 0))
+        fail("What is (" + std::to_string(lx) + "," + std::to_string(ly) + ")?");
     const PointI32 centre = start + end - corner;
     const double radius = std::abs(end.x - start.x);
     const PointF64 out_start = sign_vector(start - centre), out_end = sign_vector(end - centre);

@@ -24,7 +24,8 @@ std::vector<PointI32> centre_spiral_order(size_t side) {
             cells.push_back(at);
             at += kSteps[turn % 4];
         }
-        if (turn % 2 == 1) ++run;
+        if (turn % 2 == 1)
+            ++run;
     }
     return cells;
 }
@@ -34,19 +35,24 @@ namespace {
 // Cell counts of the levels, coarsest first, with the distance owed when both codes
 // end before that level.
 constexpr std::pair<uint64_t, uint64_t> kLevelRemainders[] = {
-    {1, 54656}, {4, 54400}, {16, 53888}, {64, 51840}, {256, 43648},
+    {1, 54656},    {4, 54400},   {16, 53888},  {64, 51840},  {256, 43648},
     {1024, 10880}, {4096, 2688}, {16384, 640}, {65536, 128},
 };
 
-size_t log2_floor(size_t v) { return v <= 1 ? 0 : size_t(std::bit_width(v) - 1); }
+size_t log2_floor(size_t v) {
+    return v <= 1 ? 0 : size_t(std::bit_width(v) - 1);
+}
 
-size_t value_width(size_t cell_side) { return cell_side >= 2 ? 2 * log2_floor(cell_side) : 1; }
+size_t value_width(size_t cell_side) {
+    return cell_side >= 2 ? 2 * log2_floor(cell_side) : 1;
+}
 
 void append_value(Bits& bits, uint64_t value, size_t width) {
     for (size_t k = width; k-- > 0;) bits.push_back((value >> k) & 1u);
 }
 
-ShapeEncoding encode_square(size_t side, const std::function<uint64_t(size_t, size_t, size_t, size_t)>& count) {
+ShapeEncoding encode_square(size_t side,
+                            const std::function<uint64_t(size_t, size_t, size_t, size_t)>& count) {
     ShapeEncoding encoding;
     encoding.size = side;
     const size_t levels = log2_floor(side) + 1;
@@ -66,7 +72,8 @@ ShapeEncoding encode_square(size_t side, const std::function<uint64_t(size_t, si
 }
 
 size_t square_side_for(size_t longer_side) {
-    if (longer_side == 0) return 2;
+    if (longer_side == 0)
+        return 2;
     return std::bit_ceil(longer_side);
 }
 
@@ -80,17 +87,24 @@ void require_ascii(std::string_view text) {
 
 // Standard unsigned byte parsing: an optional '+', then at least one digit of the base.
 uint8_t parse_byte(std::string_view piece, int base) {
-    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-    if (piece.empty()) fail("cannot parse integer from empty string");
+    if (!piece.empty() && piece.front() == '+')
+        piece.remove_prefix(1);
+    if (piece.empty())
+        fail("cannot parse integer from empty string");
     unsigned value = 0;
     for (const char ch : piece) {
         int digit = -1;
-        if (ch >= '0' && ch <= '9') digit = ch - '0';
-        if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
-        if (digit < 0 || digit >= base) fail("invalid digit found in string");
+        if (ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        if (ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F')
+            digit = ch - 'A' + 10;
+        if (digit < 0 || digit >= base)
+            fail("invalid digit found in string");
         value = value * unsigned(base) + unsigned(digit);
-        if (value > 255) fail("number too large to fit in target type");
+        if (value > 255)
+            fail("number too large to fit in target type");
     }
     return uint8_t(value);
 }
@@ -119,18 +133,21 @@ uint64_t weighted(uint64_t cells, uint64_t count) {
 ShapeEncoding ShapeEncoding::encode_binary_image_as_shape_encoding(const BinaryImage& image) {
     const size_t side = square_side_for(std::max(image.width, image.height));
     const BinaryImageSampler sampler = BinaryImageSampler::new_with_size_crop(image, side, {});
-    return encode_square(side, [&](size_t l, size_t t, size_t r, size_t b) { return sampler.sample(l, t, r, b); });
+    return encode_square(side,
+                         [&](size_t l, size_t t, size_t r, size_t b) { return sampler.sample(l, t, r, b); });
 }
 
 ShapeEncoding ShapeEncoding::encode_grayscale_image_as_shape_encoding_and_size(const ColorImage& image) {
     const size_t side = square_side_for(std::max(image.width, image.height));
     const GrayscaleSampler sampler = GrayscaleSampler::new_with_size(image, side);
-    return encode_square(side, [&](size_t l, size_t t, size_t r, size_t b) { return sampler.sample(l, t, r, b); });
+    return encode_square(side,
+                         [&](size_t l, size_t t, size_t r, size_t b) { return sampler.sample(l, t, r, b); });
 }
 
 Bits ShapeEncoding::bits() const {
     const size_t levels = layers.size();
-    if (levels == 1) return layers[0];
+    if (levels == 1)
+        return layers[0];
     Bits out;
     out.reserve(length());
     out.push_back(layers[0][0]);
@@ -144,14 +161,19 @@ Bits ShapeEncoding::bits() const {
     return out;
 }
 
-size_t ShapeEncoding::length() const { return length_from_area(size_t(1) << (2 * (layers.size() - 1))); }
+size_t ShapeEncoding::length() const {
+    return length_from_area(size_t(1) << (2 * (layers.size() - 1)));
+}
 
 size_t ShapeEncoding::length_from_area(size_t n) {
-    if (n <= 4) return n + n / 4;
+    if (n <= 4)
+        return n + n / 4;
     return n + n / 4 + length_from_area(n / 4);
 }
 
-size_t ShapeEncoding::length_from_size(size_t side) { return length_from_area(side * side); }
+size_t ShapeEncoding::length_from_size(size_t side) {
+    return length_from_area(side * side);
+}
 
 uint32_t ShapeEncoding::layer_shift(uint64_t cells) {
     switch (cells) {
@@ -193,20 +215,24 @@ std::string ShapeEncoding::bits_to_hexstring(const Bits& bits) {
     return text;
 }
 
-ShapeEncodingString ShapeEncoding::bitstring() const { return ShapeEncodingString::bit(bits_to_bitstring(bits())); }
+ShapeEncodingString ShapeEncoding::bitstring() const {
+    return ShapeEncodingString::bit(bits_to_bitstring(bits()));
+}
 
 ShapeEncodingString ShapeEncoding::hexstring() const {
     const Bits code = bits();
     std::string text = bits_to_hexstring(code);
     const size_t tail = code.size() % 8;
-    if (tail >= 1 && tail <= 4 && text.size() > 1) text.pop_back();
+    if (tail >= 1 && tail <= 4 && text.size() > 1)
+        text.pop_back();
     return ShapeEncodingString::hex(std::move(text));
 }
 
 ShapeEncodingString ShapeEncoding::hexstring_trim() const {
     const Bits code = bits();
     std::string text = bits_to_hexstring(code);
-    if (code.size() % 8 != 0 && text.size() > 1) text.resize(std::max<size_t>(text.size() - 2, 1));
+    if (code.size() % 8 != 0 && text.size() > 1)
+        text.resize(std::max<size_t>(text.size() - 2, 1));
     return ShapeEncodingString::hex(std::move(text));
 }
 
@@ -215,7 +241,8 @@ Bits ShapeEncoding::bitstring_to_bits(std::string_view text) {
     std::string padded(text);
     padded.append((8 - padded.size() % 8) % 8, '0');
     Bits bits;
-    for (size_t i = 0; i < padded.size(); i += 8) unpack(bits, parse_byte(std::string_view(padded).substr(i, 8), 2));
+    for (size_t i = 0; i < padded.size(); i += 8)
+        unpack(bits, parse_byte(std::string_view(padded).substr(i, 8), 2));
     bits.resize(text.size());
     return bits;
 }
@@ -223,12 +250,15 @@ Bits ShapeEncoding::bitstring_to_bits(std::string_view text) {
 Bits ShapeEncoding::hexstring_to_bits(std::string_view text) {
     require_ascii(text);
     std::string padded(text);
-    if (padded.size() % 2 == 1) padded += '0';
+    if (padded.size() % 2 == 1)
+        padded += '0';
     Bits bits;
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < padded.size(); i += 2) bytes.push_back(parse_byte(std::string_view(padded).substr(i, 2), 16));
+    for (size_t i = 0; i < padded.size(); i += 2)
+        bytes.push_back(parse_byte(std::string_view(padded).substr(i, 2), 16));
     for (const uint8_t byte : bytes) unpack(bits, byte);
-    if (bytes.size() == 1 && (bytes[0] & 0x7F) == 0) return Bits{bool(bytes[0] >> 7)};
+    if (bytes.size() == 1 && (bytes[0] & 0x7F) == 0)
+        return Bits{bool(bytes[0] >> 7)};
     bits.resize(hexstring_to_bits_length(8 * bytes.size()));
     return bits;
 }
@@ -261,11 +291,13 @@ BinaryImage ShapeEncoding::bits_to_binary_image_with_limit(const Bits& bits, siz
     const size_t side = size_t(1) << (k / 2);
     const size_t n = side * side;
     BinaryImage image = BinaryImage::new_w_h(side, side);
-    if (limit < n) fail("index out of bounds");
+    if (limit < n)
+        fail("index out of bounds");
     const std::vector<PointI32> cells = centre_spiral_order(side);
     for (size_t i = 0; i < n; ++i) {
         const size_t at = limit - n + i;
-        if (at >= bits.size()) fail("index out of bounds");
+        if (at >= bits.size())
+            fail("index out of bounds");
         image.set_pixel(size_t(cells[i].x), size_t(cells[i].y), bits[at]);
     }
     return image;
@@ -276,11 +308,13 @@ BinaryImage ShapeEncoding::bits_to_binary_image(const Bits& bits) {
 }
 
 BinaryImage ShapeEncoding::decode_from(const ShapeEncodingString& code) {
-    if (code.kind == ShapeEncodingString::Kind::BitString) fail("explicit panic");
+    if (code.kind == ShapeEncodingString::Kind::BitString)
+        fail("explicit panic");
     return bits_to_binary_image(hexstring_to_bits(code.text));
 }
 
-std::pair<ShapeEncodingString, size_t> ShapeEncoding::encode_binary_image_as_hex_encoding(const BinaryImage& image) {
+std::pair<ShapeEncodingString, size_t> ShapeEncoding::encode_binary_image_as_hex_encoding(
+    const BinaryImage& image) {
     const ShapeEncoding encoding = encode_binary_image_as_shape_encoding(image);
     return {encoding.hexstring(), encoding.size};
 }
@@ -290,9 +324,11 @@ std::pair<ShapeEncodingString, size_t> ShapeEncoding::encode_binary_image(const 
 }
 
 uint64_t ShapeEncoding::shape_encoding_diff(const ShapeEncodingString& a, const ShapeEncodingString& b) {
-    if (a.kind != b.kind) fail("different encoding type");
+    if (a.kind != b.kind)
+        fail("different encoding type");
     const auto parse = [](const ShapeEncodingString& s) {
-        return s.kind == ShapeEncodingString::Kind::BitString ? bitstring_to_bits(s.text) : hexstring_to_bits(s.text);
+        return s.kind == ShapeEncodingString::Kind::BitString ? bitstring_to_bits(s.text)
+                                                              : hexstring_to_bits(s.text);
     };
     return shape_encoding_diff_bits(parse(a), parse(b));
 }
@@ -301,7 +337,8 @@ uint64_t ShapeEncoding::shape_encoding_diff_bits(const Bits& a, const Bits& b) {
     uint64_t sum = 0;
     const size_t longer = std::max(a.size(), b.size());
     for (const auto& [cells, remainder] : kLevelRemainders) {
-        if (length_from_area(cells) - cells >= longer) return sum + remainder;
+        if (length_from_area(cells) - cells >= longer)
+            return sum + remainder;
         sum += weighted(cells, count_level_difference(a, b, cells));
     }
     return sum;

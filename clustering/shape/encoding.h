@@ -63,7 +63,8 @@ struct ShapeEncoding {
     static BinaryImage bits_to_binary_image(const Bits& bits);
     static BinaryImage decode_from(const ShapeEncodingString& code);
 
-    static std::pair<ShapeEncodingString, size_t> encode_binary_image_as_hex_encoding(const BinaryImage& image);
+    static std::pair<ShapeEncodingString, size_t> encode_binary_image_as_hex_encoding(
+        const BinaryImage& image);
     static std::pair<ShapeEncodingString, size_t> encode_binary_image(const BinaryImage& image);
 
     // Level-weighted Hamming distance of two codes.

@@ -30,12 +30,14 @@ bool AverageShape::tick() {
         bool grew = false;
         for (const PointI32 n : {PointI32{p.x, p.y - 1}, PointI32{p.x + 1, p.y}, PointI32{p.x, p.y + 1},
                                  PointI32{p.x - 1, p.y}}) {
-            if (current.get_pixel_safe(n.x, n.y) || !union_.get_pixel_safe(n.x, n.y)) continue;
+            if (current.get_pixel_safe(n.x, n.y) || !union_.get_pixel_safe(n.x, n.y))
+                continue;
             current.set_pixel(size_t(n.x), size_t(n.y), true);
             next.push_back(n);
             grew = true;
         }
-        if (!grew) next.push_back(p);
+        if (!grew)
+            next.push_back(p);
         grew_any |= grew;
     }
     frontier = std::move(next);
@@ -67,7 +69,8 @@ bool AverageShape::init_circle_square() {
 
 std::optional<BinaryImage> AverageShape::average_shape_between(BinaryImage a, BinaryImage b) {
     AverageShape average;
-    if (!average.init(std::move(a), std::move(b))) return std::nullopt;
+    if (!average.init(std::move(a), std::move(b)))
+        return std::nullopt;
     while (!average.tick()) {
     }
     average.target_ticks = average.ticks / 2;

@@ -40,7 +40,8 @@ TriangleRasterizer::TriangleRasterizer(std::vector<PointI32> edge_pixels) : edge
 
 std::optional<PointI32> TriangleRasterizer::next() {
     if (!filling_) {
-        if (index_ >= edges_.size()) return std::nullopt;
+        if (index_ >= edges_.size())
+            return std::nullopt;
         row_ = edges_[index_].y;
         next_x_ = edges_[index_].x;
         while (index_ < edges_.size() && edges_[index_].y == row_) end_x_ = edges_[index_++].x;

@@ -11,11 +11,11 @@ namespace qv::clustering {
 // Yields the pixels of a triangle row by row from the top, each row from its leftmost
 // to its rightmost edge pixel, every pixel once.
 class TriangleRasterizer {
-public:
+  public:
     explicit TriangleRasterizer(std::vector<PointI32> edge_pixels);
     std::optional<PointI32> next();
 
-private:
+  private:
     std::vector<PointI32> edges_;  // sorted by row, then column
     size_t index_ = 0;
     int32_t row_ = 0;

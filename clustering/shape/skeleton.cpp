@@ -22,14 +22,16 @@ struct Runs {
 };
 
 // Walks one line from (x, y) by (dx, dy), recording every maximal run of set pixels.
-void walk_line(const BinaryImage& image, Runs& runs, Direction dir, int64_t x, int64_t y, int64_t dx, int64_t dy) {
+void walk_line(const BinaryImage& image, Runs& runs, Direction dir, int64_t x, int64_t y, int64_t dx,
+               int64_t dy) {
     const int64_t w = int64_t(image.width), h = int64_t(image.height);
     const auto inside = [&](int64_t px, int64_t py) { return px >= 0 && py >= 0 && px < w && py < h; };
     std::vector<size_t> run;
     const auto close_run = [&] {
         const size_t c = run.size();
         for (const size_t i : run) runs.lengths[dir][i] = uint16_t(c);
-        if (c > 0) runs.midpoints[dir].set_pixel_index(run[c - c / 2 - 1], true);
+        if (c > 0)
+            runs.midpoints[dir].set_pixel_index(run[c - c / 2 - 1], true);
         run.clear();
     };
     for (; inside(x, y); x += dx, y += dy) {
@@ -45,9 +47,12 @@ void walk_line(const BinaryImage& image, Runs& runs, Direction dir, int64_t x, i
 
 // The narrowest direction of a pixel; ties favour horizontal, then vertical, then rising.
 Direction narrowest(uint16_t h, uint16_t v, uint16_t d1, uint16_t d2) {
-    if (h <= v && h <= d1 && h <= d2) return kHorizontal;
-    if (v < h && v <= d1 && v <= d2) return kVertical;
-    if (d1 < h && d1 < v && d1 <= d2) return kRising;
+    if (h <= v && h <= d1 && h <= d2)
+        return kHorizontal;
+    if (v < h && v <= d1 && v <= d2)
+        return kVertical;
+    if (d1 < h && d1 < v && d1 <= d2)
+        return kRising;
     return kFalling;
 }
 
@@ -78,9 +83,11 @@ std::pair<BinaryImage, SampleStat> BinaryImage::to_skeleton() const {
     };
     BinaryImage skeleton = BinaryImage::new_w_h(w, h);
     for (size_t i = 0; i < w * h; ++i) {
-        if (!image.get_pixel_index(i)) continue;
+        if (!image.get_pixel_index(i))
+            continue;
         const Direction d = narrow_at(i);
-        if (runs.midpoints[d].get_pixel_index(i) && (runs.lengths[d][i] < 2 || !boundary.get_pixel_index(i))) {
+        if (runs.midpoints[d].get_pixel_index(i) &&
+            (runs.lengths[d][i] < 2 || !boundary.get_pixel_index(i))) {
             skeleton.set_pixel_index(i, true);
         }
     }
@@ -88,11 +95,13 @@ std::pair<BinaryImage, SampleStat> BinaryImage::to_skeleton() const {
     SampleStatBuilder widths;
     for (int64_t y = 0; y < ih; ++y) {
         for (int64_t x = 0; x < iw; ++x) {
-            if (!skeleton.get_pixel(size_t(x), size_t(y))) continue;
+            if (!skeleton.get_pixel(size_t(x), size_t(y)))
+                continue;
             bool connected = false;
             for (int64_t dy = -1; dy <= 1 && !connected; ++dy) {
                 for (int64_t dx = -1; dx <= 1 && !connected; ++dx) {
-                    if (dx == 0 && dy == 0) continue;
+                    if (dx == 0 && dy == 0)
+                        continue;
                     connected = skeleton.get_pixel_safe(int32_t(x + dx), int32_t(y + dy));
                 }
             }

@@ -34,8 +34,8 @@ TEST(ToClusters, CornerContact) {
         size_t count;
     };
     const Case cases[] = {
-        {"*.\n.*\n", false, 2}, {"*.\n.*\n", true, 1},  // backslash: upper-left test
-        {".*\n*.\n", false, 2}, {".*\n*.\n", true, 1},  // slash: joined at the clear pixel
+        {"*.\n.*\n", false, 2},  {"*.\n.*\n", true, 1},  // backslash: upper-left test
+        {".*\n*.\n", false, 2},  {".*\n*.\n", true, 1},  // slash: joined at the clear pixel
         {"*.*\n.*.\n", true, 1},
     };
     for (const auto& c : cases) {
@@ -127,7 +127,8 @@ Cluster cluster_from(const char* picture, PointI32 origin) {
     const BinaryImage image = BinaryImage::from_string(picture);
     for (size_t y = 0; y < image.height; ++y) {
         for (size_t x = 0; x < image.width; ++x) {
-            if (image.get_pixel(x, y)) cluster.add(origin.x + int32_t(x), origin.y + int32_t(y));
+            if (image.get_pixel(x, y))
+                cluster.add(origin.x + int32_t(x), origin.y + int32_t(y));
         }
     }
     return cluster;

@@ -47,7 +47,8 @@ TEST(ColorClusters, WorkedExampleKeepsTheSquareAsALayer) {
     EXPECT_EQ(builder->stage(), 2u);
     std::vector<size_t> areas;
     for (const auto& c : builder->clusters()) {
-        if (c.area() != 0) areas.push_back(c.area());
+        if (c.area() != 0)
+            areas.push_back(c.area());
     }
     EXPECT_EQ(areas, (std::vector<size_t>{1, 54, 1, 8}));
     while (!builder->tick()) {

@@ -15,8 +15,22 @@ using Points = std::vector<PointI32>;
 TEST(CentreSpiral, SmallGrids) {
     EXPECT_EQ(centre_spiral_order(1), (Points{{0, 0}}));
     EXPECT_EQ(centre_spiral_order(2), (Points{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
-    EXPECT_EQ(centre_spiral_order(4), (Points{{1, 1}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 0}, {1, 0},
-                                              {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {0, 3}}));
+    EXPECT_EQ(centre_spiral_order(4), (Points{{1, 1},
+                                              {2, 1},
+                                              {2, 2},
+                                              {1, 2},
+                                              {0, 2},
+                                              {0, 1},
+                                              {0, 0},
+                                              {1, 0},
+                                              {2, 0},
+                                              {3, 0},
+                                              {3, 1},
+                                              {3, 2},
+                                              {3, 3},
+                                              {2, 3},
+                                              {1, 3},
+                                              {0, 3}}));
     const Points big = centre_spiral_order(128);
     EXPECT_EQ(big.front(), (PointI32{63, 63}));
     EXPECT_EQ(big.size(), 128u * 128u);
@@ -25,7 +39,8 @@ TEST(CentreSpiral, SmallGrids) {
 ColorImage gradient_image() {
     ColorImage image = ColorImage::new_w_h(128, 128);
     for (size_t y = 0; y < 128; ++y) {
-        for (size_t x = 0; x < 128; ++x) image.set_pixel(x, y, {uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y), 7});
+        for (size_t x = 0; x < 128; ++x)
+            image.set_pixel(x, y, {uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y), 7});
     }
     return image;
 }

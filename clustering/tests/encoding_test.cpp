@@ -8,7 +8,9 @@ namespace {
 
 using SE = ShapeEncoding;
 
-Bits bits_of(const char* text) { return SE::bitstring_to_bits(text); }
+Bits bits_of(const char* text) {
+    return SE::bitstring_to_bits(text);
+}
 
 TEST(ShapeEncoding, SinglePixel) {
     BinaryImage one = BinaryImage::new_w_h(1, 1);
@@ -45,7 +47,8 @@ TEST(ShapeEncoding, ResamplesToPowersOfTwo) {
     };
     for (const auto& c : {Case{3, 4, 25}, Case{5, 8, 105}, Case{0, 2, 5}, Case{16, 16, 425}}) {
         BinaryImage image = BinaryImage::new_w_h(c.side, c.side);
-        if (c.side > 0) image.set_pixel(0, 0, true);
+        if (c.side > 0)
+            image.set_pixel(0, 0, true);
         const SE e = SE::encode_binary_image_as_shape_encoding(image);
         EXPECT_EQ(e.size, c.square);
         EXPECT_EQ(e.bits().size(), c.length);
@@ -75,7 +78,7 @@ TEST(ShapeEncoding, GreyImagesCountInk) {
     image.set_pixel(0, 0, {0, 0, 0, 255});
     image.set_pixel(1, 1, {0, 0, 0, 255});
     const SE e = SE::encode_grayscale_image_as_shape_encoding_and_size(image);
-    EXPECT_EQ(e.layers[0], (Bits{true, false}));                // 2 of 4
+    EXPECT_EQ(e.layers[0], (Bits{true, false}));               // 2 of 4
     EXPECT_EQ(e.layers[1], (Bits{true, false, true, false}));  // spiral (0,0), (1,0), (1,1), (0,1)
 }
 
@@ -100,11 +103,13 @@ TEST(ShapeEncodingDiff, LevelsWeightedAndRemainders) {
     EXPECT_EQ(SE::shape_encoding_diff_layer(code, bits_of("10001"), 1), 3u << 8);
     EXPECT_EQ(SE::shape_encoding_diff_bits(Bits{}, Bits{}), 54656u);
 
-    EXPECT_EQ(SE::shape_encoding_diff(ShapeEncodingString::hex("F0"), ShapeEncodingString::hex("F0")), 53888u);
+    EXPECT_EQ(SE::shape_encoding_diff(ShapeEncodingString::hex("F0"), ShapeEncodingString::hex("F0")),
+              53888u);
     EXPECT_EQ(ShapeEncodingString::diff(ShapeEncodingString::bit("11110"), ShapeEncodingString::bit("11110")),
               53888u);
-    EXPECT_STOPS_WITH(SE::shape_encoding_diff(ShapeEncodingString::hex("F0"), ShapeEncodingString::bit("11110")),
-                      "different encoding type");
+    EXPECT_STOPS_WITH(
+        SE::shape_encoding_diff(ShapeEncodingString::hex("F0"), ShapeEncodingString::bit("11110")),
+        "different encoding type");
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ TEST(SummedAreaTable, RegionSums) {
     EXPECT_EQ(sat.get_region_sum_top_left_bot_right(1, 1, 1, 1), 41u);
     EXPECT_EQ(sat.get_region_sum_x_y_w_h(1, 0, 2, 2), 11u + 21 + 41 + 51);
     EXPECT_DOUBLE_EQ(sat.get_region_mean_x_y_w_h(0, 0, 1, 2), 16.0);
-    EXPECT_STOPS_WITH(sat.get_region_sum_x_y_w_h(0, 0, 0, 1), "Top left and bottom right points are invalid.");
+    EXPECT_STOPS_WITH(sat.get_region_sum_x_y_w_h(0, 0, 0, 1),
+                      "Top left and bottom right points are invalid.");
 }
 
 TEST(BoundingRect, MergeAndExtend) {
@@ -166,7 +167,8 @@ TEST(BoundingRect, BoundaryPoints) {
     EXPECT_FALSE(big.have_point_on_boundary_or_inside({1, 5}, 1));
     EXPECT_EQ(big.get_closest_point_inside({1, 1}), (PointI32{2, 2}));
     EXPECT_EQ(big.get_closest_point_outside({4, 2}), (PointI32{5, 2}));
-    EXPECT_STOPS_WITH(big.get_closest_point_inside({2, 2}), "assertion failed: self.have_point_on_boundary(p, 0)");
+    EXPECT_STOPS_WITH(big.get_closest_point_inside({2, 2}),
+                      "assertion failed: self.have_point_on_boundary(p, 0)");
     EXPECT_STOPS_WITH((BoundingRect{0, 0, 1, 1}.get_closest_point_inside({0, 0})),
                       "assertion failed: self.width() * self.height() > 1");
     EXPECT_STOPS_WITH(big.get_boundary_points_from({0, 0}, true),

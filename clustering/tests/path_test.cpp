@@ -116,7 +116,8 @@ TEST(Reduce, KeepsExtremesAndDropsTinyShapes) {
                       "assertion failed: self.path[0] == self.path[self.path.len() - 1]");
 
     const PathF64 zero_tolerance(std::vector<PointF64>{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 0}});
-    EXPECT_EQ(zero_tolerance.reduce(0)->path, (std::vector<PointF64>{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 0}}));
+    EXPECT_EQ(zero_tolerance.reduce(0)->path,
+              (std::vector<PointF64>{{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 0}}));
 }
 
 TEST(CompoundPath, HolesReduceAndSplinesUnsupported) {

@@ -17,14 +17,17 @@ namespace {
 
 using Triangles = std::vector<Polygon>;
 
-Polygon poly(std::vector<PointF64> points, bool hole = false) { return {std::move(points), hole}; }
+Polygon poly(std::vector<PointF64> points, bool hole = false) {
+    return {std::move(points), hole};
+}
 
 const Polygon kSquare = poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
 const Polygon kSquareHole = poly({{3, 3}, {3, 6}, {6, 6}, {6, 3}}, true);
 // A comb: split and merge vertices for the sweep, reflex corners for ear clipping.
-const Polygon kComb = poly({{0, 0}, {12, 0}, {12, 10}, {10, 10}, {9, 3}, {7, 10}, {5, 10}, {4, 4}, {2, 10}, {0, 10}});
+const Polygon kComb =
+    poly({{0, 0}, {12, 0}, {12, 10}, {10, 10}, {9, 3}, {7, 10}, {5, 10}, {4, 4}, {2, 10}, {0, 10}});
 const Polygon kSmallHole = poly({{10, 1}, {10, 2}, {11, 2}, {11, 1}}, true);  // inside the comb's base
-const Polygon kLowHole = poly({{7, 1}, {7, 2}, {8, 2}, {8, 1}}, true);  // beside the square's hole
+const Polygon kLowHole = poly({{7, 1}, {7, 2}, {8, 2}, {8, 1}}, true);        // beside the square's hole
 const Polygon kCombUpsideDown =
     poly({{0, 0}, {3, 6}, {5, 0}, {7, 0}, {8, 7}, {10, 0}, {12, 0}, {12, 10}, {0, 10}});
 
@@ -40,7 +43,8 @@ bool inside(const Polygon& polygon, PointF64 q) {
     bool in = false;
     const auto& p = polygon.points;
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-        if ((p[i].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x) {
+        if ((p[i].y > q.y) != (p[j].y > q.y) &&
+            q.x < (p[j].x - p[i].x) * (q.y - p[i].y) / (p[j].y - p[i].y) + p[i].x) {
             in = !in;
         }
     }
@@ -53,7 +57,8 @@ void expect_exact_cover(const Triangles& triangles, const std::vector<Polygon>& 
         for (double x = 0.173; x < 13; x += 0.43) {
             bool in_region = false;
             for (const Polygon& r : region) {
-                if (inside(r, {x, y})) in_region = !in_region;
+                if (inside(r, {x, y}))
+                    in_region = !in_region;
             }
             int covering = 0;
             for (const Polygon& t : triangles) covering += inside(t, {x, y});
@@ -98,7 +103,8 @@ TEST(EarClipping, SquareTriangleAndInvalid) {
     EXPECT_EQ(triangles_of(triangulate_ec(kSquare)).size(), 2u);
     const Polygon triangle = Polygon::triangle({0, 0}, {1, 0}, {0, 1});
     EXPECT_EQ(triangles_of(triangulate_ec(triangle)), (Triangles{triangle}));
-    EXPECT_EQ(std::get<PartitionError>(triangulate_ec(poly({{0, 0}, {1, 1}}))).message, "Input polygon is invalid.");
+    EXPECT_EQ(std::get<PartitionError>(triangulate_ec(poly({{0, 0}, {1, 1}}))).message,
+              "Input polygon is invalid.");
     expect_exact_cover(triangles_of(triangulate_ec(kComb)), {kComb});
     // A clockwise polygon has no convex vertex in the partitioner's sense.
     Polygon backwards = kComb;
@@ -106,7 +112,8 @@ TEST(EarClipping, SquareTriangleAndInvalid) {
     EXPECT_EQ(std::get<PartitionError>(triangulate_ec(backwards)).message, "No ear found!");
     const auto both = triangles_of(triangulate_ec_vec({kSquare, kComb}));
     EXPECT_EQ(both.size(), 2u + 8u);
-    EXPECT_EQ(std::get<PartitionError>(triangulate_ec_vec({kSquare, poly({})})).message, "Input polygon is invalid.");
+    EXPECT_EQ(std::get<PartitionError>(triangulate_ec_vec({kSquare, poly({})})).message,
+              "Input polygon is invalid.");
 }
 
 TEST(EarClipping, VertexUpdate) {
@@ -146,7 +153,9 @@ TEST(RemoveHoles, SquareWithASquareHole) {
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_FALSE(merged[0].hole);
     EXPECT_EQ(merged[0].points.size(), 4u + 4u + 2u);
-    const auto count = [&](PointF64 p) { return std::count(merged[0].points.begin(), merged[0].points.end(), p); };
+    const auto count = [&](PointF64 p) {
+        return std::count(merged[0].points.begin(), merged[0].points.end(), p);
+    };
     EXPECT_EQ(count({6, 6}), 2);  // the hole's rightmost point (the first of the two at x = 6)
     EXPECT_EQ(count({10, 10}), 2);
     expect_exact_cover(triangles_of(triangulate_ec(merged[0])), {kSquare, kSquareHole});
@@ -163,7 +172,8 @@ TEST(MonotonePartition, CoversPolygonsWithHolesExactlyOnce) {
                                std::vector<Polygon>{kSquare, kSquareHole, kLowHole}}) {
         const auto pieces = std::get<std::vector<Polygon>>(monotone_partition(region));
         for (const Polygon& piece : pieces) {
-            EXPECT_FALSE(std::holds_alternative<PartitionError>(triangulate_mono(piece))) << piece.debug_text();
+            EXPECT_FALSE(std::holds_alternative<PartitionError>(triangulate_mono(piece)))
+                << piece.debug_text();
         }
         expect_exact_cover(triangles_of(triangulate_mono_vec(region)), region);
     }

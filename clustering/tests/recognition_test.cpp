@@ -54,8 +54,8 @@ TEST(Recognisers, AcceptTheirShapes) {
 
 TEST(Recognisers, RejectNearMisses) {
     EXPECT_FALSE(Shape{Shape::ellipse(30, 16)}.is_circle());  // too elongated, nothing drawn
-    EXPECT_FALSE(Shape{filled(10, 10)}.is_ellipse());          // all four corners set
-    EXPECT_FALSE(Shape{Shape::circle(4, 4)}.is_ellipse());     // too small to tell
+    EXPECT_FALSE(Shape{filled(10, 10)}.is_ellipse());         // all four corners set
+    EXPECT_FALSE(Shape{Shape::circle(4, 4)}.is_ellipse());    // too small to tell
     EXPECT_FALSE(Shape{filled(20, 16)}.is_isosceles_triangle());
     EXPECT_FALSE(Shape{Shape::circle(21, 21)}.is_quadrilateral());
     BinaryImage triangle = BinaryImage::new_w_h(20, 16);

@@ -41,7 +41,8 @@ TEST(BinaryImageSampler, RectangleResamplingAndOverlay) {
     EXPECT_EQ(kept, full);
     BinaryImageSampler::resample_image_with_crop_to_image(image, {}, kept, {2, 2, 4, 4});
     EXPECT_EQ(kept.area(), 16u - 3u);
-    EXPECT_THROW(BinaryImageSampler::resample_image_with_crop_to_image(image, {}, kept, {3, 3, 5, 5}), Failure);
+    EXPECT_THROW(BinaryImageSampler::resample_image_with_crop_to_image(image, {}, kept, {3, 3, 5, 5}),
+                 Failure);
 }
 
 TEST(GrayscaleSampler, RedChannelInACentredSquare) {

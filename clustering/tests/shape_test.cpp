@@ -42,12 +42,11 @@ TEST(BitOperations, StrokeDrawsTruncatedDiscs) {
     EXPECT_EQ(thin.width, 2u);
     EXPECT_EQ(thin.area(), 0u);
     const BinaryImage disc = dot.stroke(4);
-    EXPECT_EQ(disc, BinaryImage::from_string(
-                        ".....\n"
-                        ".***.\n"
-                        ".***.\n"
-                        ".***.\n"
-                        ".....\n"));
+    EXPECT_EQ(disc, BinaryImage::from_string(".....\n"
+                                             ".***.\n"
+                                             ".***.\n"
+                                             ".***.\n"
+                                             ".....\n"));
 }
 
 TEST(Boundary, ListsInBothOrders) {

@@ -79,8 +79,9 @@ TEST(Significance, GrowsWithStrokeWidth) {
     EXPECT_LT(thin.significance(1, 4294967295u), thick.significance(1, 4294967295u));
     EXPECT_EQ(BinaryImage::clustered_diff(thick, thick), 0u);
     EXPECT_GT(BinaryImage::clustered_diff(thick, thin), 0u);
-    EXPECT_STOPS_WITH(BinaryImage::clustered_diff(BinaryImage::new_w_h(4, 4), thick.crop_with_rect({0, 0, 4, 4})),
-                      "attempt to divide by zero");
+    EXPECT_STOPS_WITH(
+        BinaryImage::clustered_diff(BinaryImage::new_w_h(4, 4), thick.crop_with_rect({0, 0, 4, 4})),
+        "attempt to divide by zero");
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ TEST(Subdivide, SplitRules) {
 
     // A segment of exactly the segment length is not split.
     const PathF64 short_open(PointsF{{0, 0}, {4, 0}, {8, 0}});
-    EXPECT_EQ(SubdivideSmooth::subdivide_keep_corners(short_open, {false, false, false}, false, 8.0, 4.0).path,
-              short_open);
+    EXPECT_EQ(
+        SubdivideSmooth::subdivide_keep_corners(short_open, {false, false, false}, false, 8.0, 4.0).path,
+        short_open);
 
     // A segment whose neighbour is at least twice as long is left alone.
     const PathF64 uneven(PointsF{{0, 0}, {20, 0}, {20, 10}, {0, 0}});

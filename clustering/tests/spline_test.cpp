@@ -19,9 +19,15 @@ TEST(NumberFormat, Table) {
         const char* text;
     };
     const Case cases[] = {
-        {1.0, std::nullopt, "1"},     {0.1, std::nullopt, "0.1"},  {1e21, std::nullopt, "1000000000000000000000"},
-        {2.5, 3, "2.5"},              {2.0, 3, "2"},               {0.0, 3, "0"},
-        {100.0, 0, "100"},            {1.5, 2, "1.5"},             {-3.14159, 2, "-3.14"},
+        {1.0, std::nullopt, "1"},
+        {0.1, std::nullopt, "0.1"},
+        {1e21, std::nullopt, "1000000000000000000000"},
+        {2.5, 3, "2.5"},
+        {2.0, 3, "2"},
+        {0.0, 3, "0"},
+        {100.0, 0, "100"},
+        {1.5, 2, "1.5"},
+        {-3.14159, 2, "-3.14"},
         {1e-7, std::nullopt, "0.0000001"},
     };
     for (const auto& c : cases) EXPECT_EQ(number_format(c.value, c.precision), c.text) << c.value;
@@ -85,7 +91,8 @@ TEST(Spline, FromImageOfADisc) {
     BinaryImage disc = BinaryImage::new_w_h(30, 30);
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 30; ++x) {
-            if ((x - 14.5) * (x - 14.5) + (y - 14.5) * (y - 14.5) < 144) disc.set_pixel(x, y, true);
+            if ((x - 14.5) * (x - 14.5) + (y - 14.5) * (y - 14.5) < 144)
+                disc.set_pixel(x, y, true);
         }
     }
     const Spline spline = Spline::from_image(disc, true, pi / 3, 8.0, 4.0, 10, pi / 4);

@@ -10,14 +10,14 @@
 #include "clustering/point.h"
 
 // Runs `body` and checks it stops with exactly `message`.
-#define EXPECT_STOPS_WITH(body, message)                                 \
-    do {                                                                 \
-        try {                                                            \
-            body;                                                        \
-            ADD_FAILURE() << "expected a stop with: " << (message);      \
-        } catch (const qv::clustering::Failure& stop) {                  \
-            EXPECT_EQ(std::string(stop.what()), std::string(message));   \
-        }                                                                \
+#define EXPECT_STOPS_WITH(body, message)                               \
+    do {                                                               \
+        try {                                                          \
+            body;                                                      \
+            ADD_FAILURE() << "expected a stop with: " << (message);    \
+        } catch (const qv::clustering::Failure& stop) {                \
+            EXPECT_EQ(std::string(stop.what()), std::string(message)); \
+        }                                                              \
     } while (0)
 
 namespace qv::clustering {

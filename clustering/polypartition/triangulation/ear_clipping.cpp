@@ -7,8 +7,10 @@ namespace qv::clustering::polypartition {
 
 PartitionResult<std::vector<Polygon>> triangulate_ec(const Polygon& polygon) {
     const size_t n = polygon.points.size();
-    if (n < 3) return PartitionError{"Input polygon is invalid."};
-    if (n == 3) return std::vector<Polygon>{polygon};
+    if (n < 3)
+        return PartitionError{"Input polygon is invalid."};
+    if (n == 3)
+        return std::vector<Polygon>{polygon};
     std::vector<PartitionVertex> vertices(n);
     for (size_t i = 0; i < n; ++i) {
         vertices[i].point = polygon.points[i];
@@ -23,11 +25,14 @@ PartitionResult<std::vector<Polygon>> triangulate_ec(const Polygon& polygon) {
         std::optional<size_t> best;
         for (size_t i = 0; i < n; ++i) {
             const PartitionVertex& v = vertices[i];
-            if (v.active && v.ear && (!best || v.angle > vertices[*best].angle)) best = i;
+            if (v.active && v.ear && (!best || v.angle > vertices[*best].angle))
+                best = i;
         }
-        if (!best) return PartitionError{"No ear found!"};
+        if (!best)
+            return PartitionError{"No ear found!"};
         PartitionVertex& ear = vertices[*best];
-        triangles.push_back(Polygon::triangle(vertices[ear.previous].point, ear.point, vertices[ear.next].point));
+        triangles.push_back(
+            Polygon::triangle(vertices[ear.previous].point, ear.point, vertices[ear.next].point));
         ear.active = false;
         vertices[ear.previous].next = ear.next;
         vertices[ear.next].previous = ear.previous;
@@ -35,7 +40,8 @@ PartitionResult<std::vector<Polygon>> triangulate_ec(const Polygon& polygon) {
         ear_clipping_util::update_vertex(vertices, ear.next);
     }
     for (size_t i = 0; i < n; ++i) {
-        if (!vertices[i].active) continue;
+        if (!vertices[i].active)
+            continue;
         const PartitionVertex& v = vertices[i];
         triangles.push_back(Polygon::triangle(vertices[v.previous].point, v.point, vertices[v.next].point));
         break;
@@ -47,7 +53,8 @@ PartitionResult<std::vector<Polygon>> triangulate_ec_vec(const std::vector<Polyg
     std::vector<Polygon> all;
     for (const Polygon& polygon : polygons) {
         auto result = triangulate_ec(polygon);
-        if (auto* error = std::get_if<PartitionError>(&result)) return *error;
+        if (auto* error = std::get_if<PartitionError>(&result))
+            return *error;
         auto& triangles = std::get<std::vector<Polygon>>(result);
         all.insert(all.end(), triangles.begin(), triangles.end());
     }

@@ -15,14 +15,19 @@ constexpr double kTolerance = 1e-7;
 
 // Sweep order: higher y first, then higher x; y values within the tolerance are equal.
 bool above(PointF64 a, PointF64 b) {
-    if (std::abs(a.y - b.y) > kTolerance) return a.y > b.y;
+    if (std::abs(a.y - b.y) > kTolerance)
+        return a.y > b.y;
     return a.x > b.x;
 }
-bool below(PointF64 a, PointF64 b) { return above(b, a); }
+bool below(PointF64 a, PointF64 b) {
+    return above(b, a);
+}
 
 enum class VertexType { Start, End, Split, Merge, Regular };
 
-double cross(PointF64 o, PointF64 a, PointF64 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(PointF64 o, PointF64 a, PointF64 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 struct Sweep {
     std::vector<MonotoneVertex> ring;  // the input vertices, never changed by the sweep
@@ -39,12 +44,14 @@ struct Sweep {
     }
     void remove(size_t v) { status.remove(edge(v)); }
     void connect_if_merge(size_t v, size_t e) {
-        if (type[helper[e]] == VertexType::Merge) diagonals.push_back({v, helper[e]});
+        if (type[helper[e]] == VertexType::Merge)
+            diagonals.push_back({v, helper[e]});
     }
     // The edge directly left of v on the sweep line.
     std::optional<size_t> left_of(size_t v) const {
         const size_t at = status.lower_bound({ring[v].point, ring[v].point, v});
-        if (at == 0) return std::nullopt;
+        if (at == 0)
+            return std::nullopt;
         return size_t(status.get(at - 1)->index);
     }
 };
@@ -58,7 +65,8 @@ std::vector<Polygon> cut_along(std::vector<MonotoneVertex> vertices,
     const auto pick = [&](size_t original, PointF64 toward) {
         for (const size_t c : copies[original]) {
             const MonotoneVertex& m = vertices[c];
-            if (general_util::in_cone(vertices[m.previous].point, m.point, vertices[m.next].point, toward)) return c;
+            if (general_util::in_cone(vertices[m.previous].point, m.point, vertices[m.next].point, toward))
+                return c;
         }
         return copies[original].front();
     };
@@ -71,7 +79,8 @@ std::vector<Polygon> cut_along(std::vector<MonotoneVertex> vertices,
     std::vector<Polygon> pieces;
     std::vector<bool> visited(vertices.size(), false);
     for (size_t start = 0; start < vertices.size(); ++start) {
-        if (visited[start]) continue;
+        if (visited[start])
+            continue;
         Polygon piece;
         for (size_t v = start; !visited[v]; v = vertices[v].next) {
             visited[v] = true;
@@ -88,7 +97,8 @@ PartitionResult<std::vector<Polygon>> monotone_partition(const std::vector<Polyg
     Sweep sweep;
     for (const Polygon& polygon : polygons) {
         const size_t n = polygon.points.size();
-        if (n < 3) return PartitionError{"Some input polygon is invalid!"};
+        if (n < 3)
+            return PartitionError{"Some input polygon is invalid!"};
         const size_t base = sweep.ring.size();
         for (size_t k = 0; k < n; ++k) {
             sweep.ring.push_back({polygon.points[k], base + (k + n - 1) % n, base + (k + 1) % n});
@@ -128,7 +138,8 @@ PartitionResult<std::vector<Polygon>> monotone_partition(const std::vector<Polyg
                 break;
             case VertexType::Split: {
                 const auto left = sweep.left_of(v);
-                if (!left) return no_left_edge;
+                if (!left)
+                    return no_left_edge;
                 sweep.diagonals.push_back({v, sweep.helper[*left]});
                 sweep.helper[*left] = v;
                 sweep.insert(v);
@@ -138,7 +149,8 @@ PartitionResult<std::vector<Polygon>> monotone_partition(const std::vector<Polyg
                 sweep.connect_if_merge(v, previous);
                 sweep.remove(previous);
                 const auto left = sweep.left_of(v);
-                if (!left) return no_left_edge;
+                if (!left)
+                    return no_left_edge;
                 sweep.connect_if_merge(v, *left);
                 sweep.helper[*left] = v;
                 break;
@@ -151,7 +163,8 @@ PartitionResult<std::vector<Polygon>> monotone_partition(const std::vector<Polyg
                     sweep.insert(v);
                 } else {
                     const auto left = sweep.left_of(v);
-                    if (!left) return no_left_edge;
+                    if (!left)
+                        return no_left_edge;
                     sweep.connect_if_merge(v, *left);
                     sweep.helper[*left] = v;
                 }
@@ -164,21 +177,27 @@ PartitionResult<std::vector<Polygon>> monotone_partition(const std::vector<Polyg
 PartitionResult<std::vector<Polygon>> triangulate_mono(const Polygon& polygon) {
     const auto& p = polygon.points;
     const size_t n = p.size();
-    if (n < 3) return PartitionError{"Input polygon is invalid."};
-    if (n == 3) return std::vector<Polygon>{polygon};
+    if (n < 3)
+        return PartitionError{"Input polygon is invalid."};
+    if (n == 3)
+        return std::vector<Polygon>{polygon};
     size_t top = 0, bottom = 0;
     for (size_t i = 1; i < n; ++i) {
-        if (above(p[i], p[top])) top = i;
-        if (below(p[i], p[bottom])) bottom = i;
+        if (above(p[i], p[top]))
+            top = i;
+        if (below(p[i], p[bottom]))
+            bottom = i;
     }
     const auto next = [n](size_t i) { return (i + 1) % n; };
     const auto prev = [n](size_t i) { return (i + n - 1) % n; };
     // Both chains from the top must descend all the way to the bottom.
     for (size_t i = top; i != bottom; i = next(i)) {
-        if (!below(p[next(i)], p[i])) return PartitionError{"Input polygon is not monotone."};
+        if (!below(p[next(i)], p[i]))
+            return PartitionError{"Input polygon is not monotone."};
     }
     for (size_t i = top; i != bottom; i = prev(i)) {
-        if (!below(p[prev(i)], p[i])) return PartitionError{"Input polygon is not monotone."};
+        if (!below(p[prev(i)], p[i]))
+            return PartitionError{"Input polygon is not monotone."};
     }
 
     // Merge the chains in sweep order; chain 1 runs top to bottom along `next`.
@@ -225,7 +244,8 @@ PartitionResult<std::vector<Polygon>> triangulate_mono(const Polygon& polygon) {
             while (!stack.empty()) {
                 const size_t t = stack.back();
                 const double turn = chain[u] == 1 ? cross(p[t], p[last], p[u]) : cross(p[u], p[last], p[t]);
-                if (!(turn > 0)) break;  // the diagonal u-t would leave the polygon
+                if (!(turn > 0))
+                    break;  // the diagonal u-t would leave the polygon
                 emit(u, last, t);
                 last = t;
                 stack.pop_back();
@@ -245,11 +265,13 @@ PartitionResult<std::vector<Polygon>> triangulate_mono(const Polygon& polygon) {
 
 PartitionResult<std::vector<Polygon>> triangulate_mono_vec(const std::vector<Polygon>& polygons) {
     auto pieces = monotone_partition(polygons);
-    if (auto* error = std::get_if<PartitionError>(&pieces)) return *error;
+    if (auto* error = std::get_if<PartitionError>(&pieces))
+        return *error;
     std::vector<Polygon> all;
     for (const Polygon& piece : std::get<std::vector<Polygon>>(pieces)) {
         auto result = triangulate_mono(piece);
-        if (auto* error = std::get_if<PartitionError>(&result)) return *error;
+        if (auto* error = std::get_if<PartitionError>(&result))
+            return *error;
         auto& triangles = std::get<std::vector<Polygon>>(result);
         all.insert(all.end(), triangles.begin(), triangles.end());
     }

@@ -8,8 +8,10 @@ namespace qv::clustering::polypartition {
 PartitionResult<std::vector<Polygon>> triangulate_opt(const Polygon& polygon) {
     const auto& p = polygon.points;
     const size_t n = p.size();
-    if (n < 3) return PartitionError{"Input polygon is invalid."};
-    if (polygon.hole) return PartitionError{"Input polygon cannot be a hole in optimal dp!"};
+    if (n < 3)
+        return PartitionError{"Input polygon is invalid."};
+    if (polygon.hole)
+        return PartitionError{"Input polygon cannot be a hole in optimal dp!"};
     const auto prev = [n](size_t i) { return i == 0 ? n - 1 : i - 1; };
     const auto next = [n](size_t i) { return i + 1 == n ? 0 : i + 1; };
 
@@ -20,7 +22,8 @@ PartitionResult<std::vector<Polygon>> triangulate_opt(const Polygon& polygon) {
             DPState& s = state[i][j];
             s.visible = true;
             s.weight = 0;
-            if (j == i + 1) continue;
+            if (j == i + 1)
+                continue;
             if (!general_util::in_cone(p[prev(i)], p[i], p[next(i)], p[j]) ||
                 !general_util::in_cone(p[prev(j)], p[j], p[next(j)], p[i])) {
                 s.visible = false;
@@ -41,11 +44,13 @@ PartitionResult<std::vector<Polygon>> triangulate_opt(const Polygon& polygon) {
         for (size_t i = 0; i + gap < n; ++i) {
             const size_t j = i + gap;
             DPState& s = state[i][j];
-            if (!s.visible) continue;
+            if (!s.visible)
+                continue;
             double best = std::numeric_limits<double>::max();
             std::optional<size_t> best_vertex;
             for (size_t k = i + 1; k < j; ++k) {
-                if (!state[i][k].visible || !state[k][j].visible) continue;
+                if (!state[i][k].visible || !state[k][j].visible)
+                    continue;
                 const double d1 = k <= i + 1 ? 0 : general_util::distance(p[i], p[k]);
                 const double d2 = j <= k + 1 ? 0 : general_util::distance(p[k], p[j]);
                 const double weight = state[i][k].weight + state[k][j].weight + d1 + d2;
@@ -54,7 +59,8 @@ PartitionResult<std::vector<Polygon>> triangulate_opt(const Polygon& polygon) {
                     best_vertex = k;
                 }
             }
-            if (!best_vertex) return PartitionError{"No best vertex found"};
+            if (!best_vertex)
+                return PartitionError{"No best vertex found"};
             s.best_vertex = best_vertex;
             s.weight = best;
         }
@@ -66,10 +72,13 @@ PartitionResult<std::vector<Polygon>> triangulate_opt(const Polygon& polygon) {
         const Diagonal d = pending.back();
         pending.pop_back();
         const auto k = state[d.index1][d.index2].best_vertex;
-        if (!k) return PartitionError{"No best vertex found in diagonal stage"};
+        if (!k)
+            return PartitionError{"No best vertex found in diagonal stage"};
         triangles.push_back(Polygon::triangle(p[d.index1], p[*k], p[d.index2]));
-        if (*k > d.index1 + 1) pending.push_back({d.index1, *k});
-        if (d.index2 > *k + 1) pending.push_back({*k, d.index2});
+        if (*k > d.index1 + 1)
+            pending.push_back({d.index1, *k});
+        if (d.index2 > *k + 1)
+            pending.push_back({*k, d.index2});
     }
     return triangles;
 }
@@ -78,7 +87,8 @@ PartitionResult<std::vector<Polygon>> triangulate_opt_vec(const std::vector<Poly
     std::vector<Polygon> all;
     for (const Polygon& polygon : polygons) {
         auto result = triangulate_opt(polygon);
-        if (auto* error = std::get_if<PartitionError>(&result)) return *error;
+        if (auto* error = std::get_if<PartitionError>(&result))
+            return *error;
         auto& triangles = std::get<std::vector<Polygon>>(result);
         all.insert(all.end(), triangles.begin(), triangles.end());
     }

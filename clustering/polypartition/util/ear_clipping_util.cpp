@@ -20,11 +20,13 @@ void update_vertex(std::vector<PartitionVertex>& vertices, size_t index) {
     v.convex = general_util::is_convex(p, v.point, n);
     v.angle = general_util::normalize(p - v.point).dot(general_util::normalize(n - v.point));
     v.ear = false;
-    if (!v.convex) return;
+    if (!v.convex)
+        return;
     v.ear = true;
     for (const PartitionVertex& other : vertices) {
         const PointF64 q = other.point;
-        if (near_corner(q, p) || near_corner(q, v.point) || near_corner(q, n)) continue;
+        if (near_corner(q, p) || near_corner(q, v.point) || near_corner(q, n))
+            continue;
         if (general_util::strictly_inside(p, v.point, n, q)) {
             v.ear = false;
             return;

@@ -27,7 +27,7 @@ struct ScanLineEdge {
 
 // The sweep's status: the edges crossing the sweep line, kept in sweep order.
 class EdgeVec {
-public:
+  public:
     struct Position {
         size_t index = 0;
         bool found = false;  // an equal edge sits at `index`
@@ -41,7 +41,7 @@ public:
     std::optional<ScanLineEdge> get(size_t index) const;
     size_t size() const { return edges_.size(); }
 
-private:
+  private:
     std::vector<ScanLineEdge> edges_;
 };
 
