@@ -8,63 +8,68 @@ using imaging_detail::premultiplyChannel;
 using imaging_detail::unpremultiplyChannel;
 
 std::vector<std::uint8_t> ImageCodec::premultiply(const RGBAImage& image) {
-  std::vector<std::uint8_t> out = image.pixels;
-  const std::int64_t count = static_cast<std::int64_t>(out.size() / 4);
-  for (std::int64_t i = 0; i < count; ++i) {
-    std::uint8_t* p = out.data() + i * 4;
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    if (a == 0) {
-      p[0] = p[1] = p[2] = 0;
-      continue;
+    std::vector<std::uint8_t> out = image.pixels;
+    const std::int64_t count = static_cast<std::int64_t>(out.size() / 4);
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::uint8_t* p = out.data() + i * 4;
+        const std::uint8_t a = p[3];
+        if (a == 255)
+            continue;
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
+        }
+        p[0] = premultiplyChannel(p[0], a);
+        p[1] = premultiplyChannel(p[1], a);
+        p[2] = premultiplyChannel(p[2], a);
     }
-    p[0] = premultiplyChannel(p[0], a);
-    p[1] = premultiplyChannel(p[1], a);
-    p[2] = premultiplyChannel(p[2], a);
-  }
-  return out;
+    return out;
 }
 
 void ImageCodec::unpremultiplyInPlace(std::vector<std::uint8_t>& buffer, std::int64_t pixelCount) {
-  const std::int64_t count = std::min<std::int64_t>(pixelCount, static_cast<std::int64_t>(buffer.size() / 4));
-  for (std::int64_t i = 0; i < count; ++i) {
-    std::uint8_t* p = buffer.data() + i * 4;
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    if (a == 0) {
-      p[0] = p[1] = p[2] = 0;
-      continue;
+    const std::int64_t count =
+        std::min<std::int64_t>(pixelCount, static_cast<std::int64_t>(buffer.size() / 4));
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::uint8_t* p = buffer.data() + i * 4;
+        const std::uint8_t a = p[3];
+        if (a == 255)
+            continue;
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
+        }
+        p[0] = unpremultiplyChannel(p[0], a);
+        p[1] = unpremultiplyChannel(p[1], a);
+        p[2] = unpremultiplyChannel(p[2], a);
     }
-    p[0] = unpremultiplyChannel(p[0], a);
-    p[1] = unpremultiplyChannel(p[1], a);
-    p[2] = unpremultiplyChannel(p[2], a);
-  }
 }
 
 void imaging_detail::settleThroughPremultiplied(std::uint8_t* pixels, std::int64_t pixelCount) {
-  for (std::int64_t i = 0; i < pixelCount; ++i) {
-    std::uint8_t* p = pixels + i * 4;
-    const std::uint8_t a = p[3];
-    if (a == 255) continue;
-    if (a == 0) {
-      p[0] = p[1] = p[2] = 0;
-      continue;
+    for (std::int64_t i = 0; i < pixelCount; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        const std::uint8_t a = p[3];
+        if (a == 255)
+            continue;
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) p[c] = unpremultiplyChannel(premultiplyChannel(p[c], a), a);
     }
-    for (int c = 0; c < 3; ++c) p[c] = unpremultiplyChannel(premultiplyChannel(p[c], a), a);
-  }
 }
 
 PremultipliedImage ImageCodec::makeCGImage(const RGBAImage& image) {
-  if (!imaging_detail::hasConsistentShape(image)) throw ImageCodecError::encodingFailed("Failed to construct CGImage");
-  PremultipliedImage out;
-  try {
-    out.pixels = premultiply(image);
-  } catch (const std::bad_alloc&) {
-    throw ImageCodecError::encodingFailed("Failed to allocate CGDataProvider");
-  }
-  out.width = image.width;
-  out.height = image.height;
-  return out;
+    if (!imaging_detail::hasConsistentShape(image))
+        throw ImageCodecError::encodingFailed("Failed to construct CGImage");
+    PremultipliedImage out;
+    try {
+        out.pixels = premultiply(image);
+    } catch (const std::bad_alloc&) {
+        throw ImageCodecError::encodingFailed("Failed to allocate CGDataProvider");
+    }
+    out.width = image.width;
+    out.height = image.height;
+    return out;
 }
 
 }  // namespace qv

@@ -11,18 +11,18 @@ namespace qv::imaging_detail {
 
 // Why a recognised container gave no usable first frame; the loader turns it into a message.
 struct DecodeFailure {
-  enum class Reason { undecodableFrame, emptyDimensions, tooLarge };
-  Reason reason = Reason::undecodableFrame;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
+    enum class Reason { undecodableFrame, emptyDimensions, tooLarge };
+    Reason reason = Reason::undecodableFrame;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
 };
 
 // The first frame as the container stores it: straight 8-bit RGBA in the file's own
 // colour space (described by iccProfile when there is one), not yet turned upright.
 struct DecodedFrame {
-  RGBAImage image;
-  std::optional<std::uint32_t> orientation;
-  std::vector<std::uint8_t> iccProfile;
+    RGBAImage image;
+    std::optional<std::uint32_t> orientation;
+    std::vector<std::uint8_t> iccProfile;
 };
 
 using ByteSpan = std::span<const std::uint8_t>;

@@ -16,13 +16,13 @@ std::vector<PaletteColour> medianCutPalette(std::vector<std::uint32_t> colours, 
 // Index of the nearest palette entry (squared RGB distance; lowest index on ties), with a
 // cache because artwork repeats the same few colours over and over.
 class NearestColour {
- public:
-  explicit NearestColour(const std::vector<PaletteColour>& palette) : palette_(palette) {}
-  std::uint8_t indexOf(std::uint32_t rgb);
+  public:
+    explicit NearestColour(const std::vector<PaletteColour>& palette) : palette_(palette) {}
+    std::uint8_t indexOf(std::uint32_t rgb);
 
- private:
-  const std::vector<PaletteColour>& palette_;
-  std::unordered_map<std::uint32_t, std::uint8_t> cache_;
+  private:
+    const std::vector<PaletteColour>& palette_;
+    std::unordered_map<std::uint32_t, std::uint8_t> cache_;
 };
 
 }  // namespace qv::imaging_detail

@@ -12,23 +12,25 @@
 namespace qv {
 
 class ImageCodecError : public std::runtime_error {
- public:
-  enum class Kind { invalidImage, encodingFailed };
+  public:
+    enum class Kind { invalidImage, encodingFailed };
 
-  ImageCodecError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    ImageCodecError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
 
-  static ImageCodecError invalidImage(const std::string& message) { return {Kind::invalidImage, message}; }
-  static ImageCodecError encodingFailed(const std::string& message) { return {Kind::encodingFailed, message}; }
+    static ImageCodecError invalidImage(const std::string& message) { return {Kind::invalidImage, message}; }
+    static ImageCodecError encodingFailed(const std::string& message) {
+        return {Kind::encodingFailed, message};
+    }
 
-  Kind kind;
+    Kind kind;
 };
 
 // A premultiplied, sRGB, 8-bit RGBA copy of an image (bytes R, G, B, A; same layout as RGBAImage),
 // the form encoders and other rendering services are handed.
 struct PremultipliedImage {
-  std::vector<std::uint8_t> pixels;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
 };
 
 namespace ImageCodec {
@@ -50,7 +52,8 @@ PremultipliedImage makeCGImage(const RGBAImage& image);
 // Targets below 1 are treated as 1.
 RGBAImage resizeRGBA(const RGBAImage& image, std::int64_t toWidth, std::int64_t height, bool bicubic);
 
-std::vector<std::uint8_t> encodePNG(const RGBAImage& image, std::optional<std::int64_t> maxDim = std::nullopt);
+std::vector<std::uint8_t> encodePNG(const RGBAImage& image,
+                                    std::optional<std::int64_t> maxDim = std::nullopt);
 std::vector<std::uint8_t> encodeJPEG(const RGBAImage& image, double quality,
                                      std::optional<std::int64_t> maxDim = std::nullopt);
 // Loops forever; every frame shows for delaySeconds (rounded to hundredths).

@@ -8,103 +8,114 @@ namespace qv {
 namespace {
 
 struct Tap {
-  std::int64_t start = 0;
-  std::vector<float> weights;
+    std::int64_t start = 0;
+    std::vector<float> weights;
 };
 
 double keysCubic(double t) {
-  if (t < 1.0) return ((1.5 * t - 2.5) * t) * t + 1.0;
-  if (t < 2.0) return ((-0.5 * t + 2.5) * t - 4.0) * t + 2.0;
-  return 0.0;
+    if (t < 1.0)
+        return ((1.5 * t - 2.5) * t) * t + 1.0;
+    if (t < 2.0)
+        return ((-0.5 * t + 2.5) * t - 4.0) * t + 2.0;
+    return 0.0;
 }
 
-double triangle(double t) { return 1.0 - t >= 0.0 ? 1.0 - t : 0.0; }
+double triangle(double t) {
+    return 1.0 - t >= 0.0 ? 1.0 - t : 0.0;
+}
 
 std::vector<Tap> buildResampleTaps(std::int64_t inLen, std::int64_t outLen, bool bicubic) {
-  const double scale = static_cast<double>(inLen) / static_cast<double>(outLen);
-  const double filterScale = std::max(scale, 1.0);
-  const double support = filterScale * (bicubic ? 2.0 : 1.0);
-  std::vector<Tap> taps(static_cast<std::size_t>(outLen));
-  for (std::int64_t i = 0; i < outLen; ++i) {
-    const double centre = scale * (static_cast<double>(i) + 0.5);
-    const double lo = bicubic ? std::floor(centre - support + 0.5) : std::floor(centre - support);
-    const double hi = bicubic ? std::floor(centre + support + 0.5) : std::ceil(centre + support);
-    const std::int64_t start = std::max<std::int64_t>(static_cast<std::int64_t>(lo), 0);
-    const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(hi), inLen);
-    Tap& tap = taps[static_cast<std::size_t>(i)];
-    tap.start = start;
-    double sum = 0.0;
-    for (std::int64_t x = start; x < end; ++x) {
-      const double t = std::fabs((static_cast<double>(x) + 0.5 - centre) / filterScale);
-      const double k = bicubic ? keysCubic(t) : triangle(t);
-      tap.weights.push_back(static_cast<float>(k));
-      sum += k;
+    const double scale = static_cast<double>(inLen) / static_cast<double>(outLen);
+    const double filterScale = std::max(scale, 1.0);
+    const double support = filterScale * (bicubic ? 2.0 : 1.0);
+    std::vector<Tap> taps(static_cast<std::size_t>(outLen));
+    for (std::int64_t i = 0; i < outLen; ++i) {
+        const double centre = scale * (static_cast<double>(i) + 0.5);
+        const double lo = bicubic ? std::floor(centre - support + 0.5) : std::floor(centre - support);
+        const double hi = bicubic ? std::floor(centre + support + 0.5) : std::ceil(centre + support);
+        const std::int64_t start = std::max<std::int64_t>(static_cast<std::int64_t>(lo), 0);
+        const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(hi), inLen);
+        Tap& tap = taps[static_cast<std::size_t>(i)];
+        tap.start = start;
+        double sum = 0.0;
+        for (std::int64_t x = start; x < end; ++x) {
+            const double t = std::fabs((static_cast<double>(x) + 0.5 - centre) / filterScale);
+            const double k = bicubic ? keysCubic(t) : triangle(t);
+            tap.weights.push_back(static_cast<float>(k));
+            sum += k;
+        }
+        if (sum > 0.0) {
+            const auto reciprocal = static_cast<float>(1.0 / sum);
+            for (float& w : tap.weights) w *= reciprocal;
+        } else if (!tap.weights.empty()) {
+            tap.weights.front() = 1.0f;
+        }
     }
-    if (sum > 0.0) {
-      const auto reciprocal = static_cast<float>(1.0 / sum);
-      for (float& w : tap.weights) w *= reciprocal;
-    } else if (!tap.weights.empty()) {
-      tap.weights.front() = 1.0f;
-    }
-  }
-  return taps;
+    return taps;
 }
 
-std::uint8_t roundToByte(float v) { return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f)); }
+std::uint8_t roundToByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+}
 
 std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& premul, std::int64_t srcW,
-                                                  std::int64_t srcH, std::int64_t dstW, std::int64_t dstH,
-                                                  bool bicubic) {
-  const std::vector<Tap> horizontal = buildResampleTaps(srcW, dstW, bicubic);
-  const std::vector<Tap> vertical = buildResampleTaps(srcH, dstH, bicubic);
+                                            std::int64_t srcH, std::int64_t dstW, std::int64_t dstH,
+                                            bool bicubic) {
+    const std::vector<Tap> horizontal = buildResampleTaps(srcW, dstW, bicubic);
+    const std::vector<Tap> vertical = buildResampleTaps(srcH, dstH, bicubic);
 
-  std::vector<float> intermediate(static_cast<std::size_t>(srcH * dstW * 4), 0.0f);
-  for (std::int64_t r = 0; r < srcH; ++r) {
-    const std::uint8_t* row = premul.data() + r * srcW * 4;
-    for (std::int64_t j = 0; j < dstW; ++j) {
-      const Tap& tap = horizontal[static_cast<std::size_t>(j)];
-      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-        const float w = tap.weights[k];
-        if (w == 0.0f) continue;
-        const std::uint8_t* p = row + (tap.start + static_cast<std::int64_t>(k)) * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += static_cast<float>(p[c]) * w;
-      }
-      float* out = intermediate.data() + (r * dstW + j) * 4;
-      for (int c = 0; c < 4; ++c) out[c] = bicubic ? static_cast<float>(roundToByte(sum[c])) : sum[c];
+    std::vector<float> intermediate(static_cast<std::size_t>(srcH * dstW * 4), 0.0f);
+    for (std::int64_t r = 0; r < srcH; ++r) {
+        const std::uint8_t* row = premul.data() + r * srcW * 4;
+        for (std::int64_t j = 0; j < dstW; ++j) {
+            const Tap& tap = horizontal[static_cast<std::size_t>(j)];
+            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+                const float w = tap.weights[k];
+                if (w == 0.0f)
+                    continue;
+                const std::uint8_t* p = row + (tap.start + static_cast<std::int64_t>(k)) * 4;
+                for (int c = 0; c < 4; ++c) sum[c] += static_cast<float>(p[c]) * w;
+            }
+            float* out = intermediate.data() + (r * dstW + j) * 4;
+            for (int c = 0; c < 4; ++c) out[c] = bicubic ? static_cast<float>(roundToByte(sum[c])) : sum[c];
+        }
     }
-  }
 
-  std::vector<std::uint8_t> result(static_cast<std::size_t>(dstW * dstH * 4));
-  for (std::int64_t i = 0; i < dstH; ++i) {
-    const Tap& tap = vertical[static_cast<std::size_t>(i)];
-    for (std::int64_t j = 0; j < dstW; ++j) {
-      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-        const float w = tap.weights[k];
-        if (w == 0.0f) continue;
-        const float* p = intermediate.data() + ((tap.start + static_cast<std::int64_t>(k)) * dstW + j) * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += p[c] * w;
-      }
-      std::uint8_t* out = result.data() + (i * dstW + j) * 4;
-      for (int c = 0; c < 4; ++c) out[c] = roundToByte(sum[c]);
+    std::vector<std::uint8_t> result(static_cast<std::size_t>(dstW * dstH * 4));
+    for (std::int64_t i = 0; i < dstH; ++i) {
+        const Tap& tap = vertical[static_cast<std::size_t>(i)];
+        for (std::int64_t j = 0; j < dstW; ++j) {
+            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+                const float w = tap.weights[k];
+                if (w == 0.0f)
+                    continue;
+                const float* p =
+                    intermediate.data() + ((tap.start + static_cast<std::int64_t>(k)) * dstW + j) * 4;
+                for (int c = 0; c < 4; ++c) sum[c] += p[c] * w;
+            }
+            std::uint8_t* out = result.data() + (i * dstW + j) * 4;
+            for (int c = 0; c < 4; ++c) out[c] = roundToByte(sum[c]);
+        }
     }
-  }
-  return result;
+    return result;
 }
 
 }  // namespace
 
-RGBAImage ImageCodec::resizeRGBA(const RGBAImage& image, std::int64_t toWidth, std::int64_t height, bool bicubic) {
-  const std::int64_t dstW = std::max<std::int64_t>(toWidth, 1);
-  const std::int64_t dstH = std::max<std::int64_t>(height, 1);
-  if (image.width == dstW && image.height == dstH) return image;
-  RGBAImage out;
-  out.pixels = separableResample(premultiply(image), image.width, image.height, dstW, dstH, bicubic);
-  out.width = dstW;
-  out.height = dstH;
-  unpremultiplyInPlace(out.pixels, dstW * dstH);
-  return out;
+RGBAImage ImageCodec::resizeRGBA(const RGBAImage& image, std::int64_t toWidth, std::int64_t height,
+                                 bool bicubic) {
+    const std::int64_t dstW = std::max<std::int64_t>(toWidth, 1);
+    const std::int64_t dstH = std::max<std::int64_t>(height, 1);
+    if (image.width == dstW && image.height == dstH)
+        return image;
+    RGBAImage out;
+    out.pixels = separableResample(premultiply(image), image.width, image.height, dstW, dstH, bicubic);
+    out.width = dstW;
+    out.height = dstH;
+    unpremultiplyInPlace(out.pixels, dstW * dstH);
+    return out;
 }
 
 }  // namespace qv

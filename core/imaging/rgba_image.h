@@ -10,11 +10,11 @@ namespace qv {
 // The memberwise form checks nothing; producers guarantee
 // pixels.size() == width * height * 4 with both sizes at least 1.
 struct RGBAImage {
-  std::vector<std::uint8_t> pixels;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
 
-  bool operator==(const RGBAImage&) const = default;
+    bool operator==(const RGBAImage&) const = default;
 };
 
 }  // namespace qv

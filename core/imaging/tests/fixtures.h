@@ -38,9 +38,9 @@ int linearToSRGB(int linear);
 
 enum class PNGLayout { rgba8, grey8, palette8WithTransparency, rgba16, interlacedRGBA8 };
 struct PNGOptions {
-  std::optional<Bytes> exif;
-  std::optional<Bytes> icc;
-  PNGLayout layout = PNGLayout::rgba8;
+    std::optional<Bytes> exif;
+    std::optional<Bytes> icc;
+    PNGLayout layout = PNGLayout::rgba8;
 };
 Bytes writePNGFile(const RGBAImage& image, const PNGOptions& options = {});
 // Inserts a raw chunk (with a correct CRC) right after IHDR, past libpng's own checks.
@@ -48,19 +48,19 @@ Bytes withChunkAfterHeader(const Bytes& png, const char* type, const Bytes& data
 Bytes zlibCompress(const Bytes& data);
 
 struct JPEGOptions {
-  std::optional<Bytes> exif;
-  std::optional<Bytes> icc;
-  bool grey = false;
-  // Stored as Adobe-style inverted CMYK with no black: C, M, Y samples carry R, G, B.
-  bool invertedCMYK = false;
-  int quality = 95;
+    std::optional<Bytes> exif;
+    std::optional<Bytes> icc;
+    bool grey = false;
+    // Stored as Adobe-style inverted CMYK with no black: C, M, Y samples carry R, G, B.
+    bool invertedCMYK = false;
+    int quality = 95;
 };
 Bytes writeJPEGFile(const RGBAImage& image, const JPEGOptions& options = {});
 
 struct TIFFOptions {
-  std::optional<std::uint16_t> orientation;
-  std::optional<Bytes> icc;
-  bool associatedAlpha = false;
+    std::optional<std::uint16_t> orientation;
+    std::optional<Bytes> icc;
+    bool associatedAlpha = false;
 };
 Bytes writeTIFFFile(const RGBAImage& image, const TIFFOptions& options = {});
 
@@ -68,16 +68,16 @@ enum class BMPKind { rgb24, bitfields32WithAlpha, palette8, palette4, rgb555, to
 Bytes writeBMPFile(const RGBAImage& image, BMPKind kind);
 
 class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path file(const std::string& name) const { return path_ / name; }
-  std::filesystem::path write(const std::string& name, const Bytes& bytes) const;
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+    std::filesystem::path write(const std::string& name, const Bytes& bytes) const;
 
- private:
-  std::filesystem::path path_;
+  private:
+    std::filesystem::path path_;
 };
 
 Bytes readFile(const std::filesystem::path& path);
