@@ -43,7 +43,39 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
       width_(uint32_t(image.width)),
       height_(uint32_t(image.height)),
       clusters_(1),
-      labels_(pixels_.size() / 4, 0) {}
+      labels_(pixels_.size() / 4, 0) {
+    // Noisy images start a region at nearly every pixel; growing the cluster vector
+    // step by step would move every cluster many times.
+    clusters_.reserve(1 + count_region_starts());
+}
+
+bool BuilderImpl::is_key(const Color& c) const {
+    return !config_.key_color.is_zero() && c == config_.key_color;
+}
+
+// The pixels that open a new region in stage 1: a neighbour joins only when it is
+// clustered (not a key pixel) and matches, together with the upper-left pixel.
+size_t BuilderImpl::count_region_starts() const {
+    const uint64_t total = labels_.size();
+    size_t starts = 0;
+    for (uint64_t k = 0; k < total; ++k) {
+        const Color cur = pixel_color(k);
+        if (is_key(cur))
+            continue;
+        const uint32_t x = uint32_t(k % width_), y = uint32_t(k / width_);
+        const auto joinable = [&](bool exists, uint64_t at) {
+            if (!exists || at * 4 + 3 >= pixels_.size())
+                return false;
+            const Color c = pixel_color(at);
+            return !is_key(c) && config_.same(cur, c);
+        };
+        const bool upleft = joinable(x >= 1 && y >= 1, k - width_ - 1);
+        const bool joins =
+            upleft && (joinable(y >= 1, k - width_) || joinable(x >= 1, k - 1) || config_.connect_diagonal);
+        starts += !joins;
+    }
+    return starts;
+}
 
 ClustersView BuilderImpl::view() const {
     return {pixels_, clusters_, labels_, output_, width_, height_};
@@ -127,7 +159,7 @@ void BuilderImpl::stage_1() {
             }
         }
 
-        if (!config_.key_color.is_zero() && cur == config_.key_color) {
+        if (is_key(cur)) {
             if (!config_.skip_key_pixels)
                 clusters_[0].add(uint32_t(k), cur, int32_t(x), int32_t(y));
             continue;

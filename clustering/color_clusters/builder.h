@@ -72,6 +72,8 @@ class BuilderImpl {
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
     Color pixel_color(size_t k) const;
+    bool is_key(const Color& c) const;
+    size_t count_region_starts() const;
 
     BuilderConfig config_;
     std::vector<uint8_t> pixels_;
