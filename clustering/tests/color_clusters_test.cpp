@@ -112,6 +112,38 @@ TEST(ColorClusters, NoMergingOrdersRegionsByAreaThenIndex) {
     EXPECT_LT(result.output[0], result.output[1]);
 }
 
+TEST(ColorClusters, LimitedHierarchyOutputsLargeRegionsUnmerged) {
+    Runner runner = worked_example_runner(16);
+    runner.hierarchy_limit = 8;
+    const Clusters result = runner.run();
+    ASSERT_EQ(result.output.size(), 2u);
+    const Cluster& square = result.clusters[result.output[0]];
+    const Cluster& field = result.clusters[result.output[1]];
+    EXPECT_EQ(square.area(), 9u);
+    EXPECT_EQ(field.area(), 55u);  // the square stays a region of its own
+    EXPECT_TRUE(field.holes.empty());
+    EXPECT_EQ(field.residue_color(), kField);
+}
+
+TEST(ColorClusters, DiagonalConnection) {
+    // A backslash line of one colour: only corner contact links its pixels.
+    ColorImage image = fill(6, 6, {255, 255, 255, 255});
+    for (size_t k = 0; k < 6; ++k) image.set_pixel(k, k, {0, 0, 0, 255});
+    for (const bool diagonal : {false, true}) {
+        Runner runner;
+        runner.init(image);
+        runner.connect_diagonal = diagonal;
+        runner.hierarchy_limit = 0;
+        const Clusters result = runner.run();
+        size_t line_regions = 0;
+        for (const ClusterIndex j : result.output) {
+            line_regions += result.clusters[j].color() == Color(0, 0, 0, 255);
+        }
+        // Each line pixel joins its upper-left neighbour's region only through the corner rule.
+        EXPECT_EQ(line_regions, diagonal ? 1u : 6u);
+    }
+}
+
 TEST(ColorClusters, SkippedKeyPixelsBelongToNoRegion) {
     const Color key{0, 255, 0, 1};
     ColorImage image = fill(6, 6, key);
