@@ -20,9 +20,12 @@ qv::RGBAImage drawnLogo(std::int64_t size) {
             const double u = double(x) / double(size), v = double(y) / double(size);
             std::uint8_t* px = image.pixels.data() + (y * size + x) * 4;
             std::uint8_t r = 250, g = 248, b = 240;
-            if (u > 0.1 && u < 0.5 && v > 0.1 && v < 0.5) r = 220, g = 30, b = 40;
-            if (std::hypot(u - 0.65, v - 0.6) < 0.25) r = 20, g = 90, b = 200;
-            if (v > 0.8 && v < 0.9) r = g = b = std::uint8_t(255 * u);
+            if (u > 0.1 && u < 0.5 && v > 0.1 && v < 0.5)
+                r = 220, g = 30, b = 40;
+            if (std::hypot(u - 0.65, v - 0.6) < 0.25)
+                r = 20, g = 90, b = 200;
+            if (v > 0.8 && v < 0.9)
+                r = g = b = std::uint8_t(255 * u);
             px[0] = r, px[1] = g, px[2] = b, px[3] = 255;
         }
     }
@@ -31,9 +34,9 @@ qv::RGBAImage drawnLogo(std::int64_t size) {
 
 std::string traced(const qv::RGBAImage& image) {
     const auto preset = qv::FacetorPreset::defaultPreset;
-    return qv::FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height, qv::filterSpeckle(preset),
-                                             qv::colorPrecision(preset), qv::layerDifference(preset),
-                                             qv::pathPrecision(preset));
+    return qv::FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height,
+                                             qv::filterSpeckle(preset), qv::colorPrecision(preset),
+                                             qv::layerDifference(preset), qv::pathPrecision(preset));
 }
 
 void BM_ScoreRenderedPixels(benchmark::State& state) {

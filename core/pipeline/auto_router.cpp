@@ -13,16 +13,21 @@ namespace qv {
 
 std::string_view rawValue(FacetorPreset preset) {
     switch (preset) {
-    case FacetorPreset::defaultPreset: return "default";
-    case FacetorPreset::bwLineArt: return "bw_line_art";
-    case FacetorPreset::photoDetailed: return "photo_detailed";
+        case FacetorPreset::defaultPreset:
+            return "default";
+        case FacetorPreset::bwLineArt:
+            return "bw_line_art";
+        case FacetorPreset::photoDetailed:
+            return "photo_detailed";
     }
     return "default";
 }
 
 std::optional<FacetorPreset> facetorPresetFromRaw(std::string_view raw) {
-    for (auto preset : {FacetorPreset::defaultPreset, FacetorPreset::bwLineArt, FacetorPreset::photoDetailed}) {
-        if (rawValue(preset) == raw) return preset;
+    for (auto preset :
+         {FacetorPreset::defaultPreset, FacetorPreset::bwLineArt, FacetorPreset::photoDetailed}) {
+        if (rawValue(preset) == raw)
+            return preset;
     }
     return std::nullopt;
 }
@@ -35,26 +40,40 @@ struct PresetParameters {
 
 PresetParameters parameters(FacetorPreset preset) {
     switch (preset) {
-    case FacetorPreset::defaultPreset: return {4, 6, 16, 3};
-    case FacetorPreset::bwLineArt: return {2, 4, 32, 4};
-    case FacetorPreset::photoDetailed: return {2, 8, 8, 3};
+        case FacetorPreset::defaultPreset:
+            return {4, 6, 16, 3};
+        case FacetorPreset::bwLineArt:
+            return {2, 4, 32, 4};
+        case FacetorPreset::photoDetailed:
+            return {2, 8, 8, 3};
     }
     return {4, 6, 16, 3};
 }
 
 }  // namespace
 
-int filterSpeckle(FacetorPreset preset) { return parameters(preset).filterSpeckle; }
-int colorPrecision(FacetorPreset preset) { return parameters(preset).colorPrecision; }
-int layerDifference(FacetorPreset preset) { return parameters(preset).layerDifference; }
-int pathPrecision(FacetorPreset preset) { return parameters(preset).pathPrecision; }
+int filterSpeckle(FacetorPreset preset) {
+    return parameters(preset).filterSpeckle;
+}
+int colorPrecision(FacetorPreset preset) {
+    return parameters(preset).colorPrecision;
+}
+int layerDifference(FacetorPreset preset) {
+    return parameters(preset).layerDifference;
+}
+int pathPrecision(FacetorPreset preset) {
+    return parameters(preset).pathPrecision;
+}
 
 std::string RouteDecision::shortLabel() const {
     switch (selectedMode) {
-    case NativeTraceMode::fast: return "Auto → Fast AI";
-    case NativeTraceMode::facetor: return "Auto → Vurur Arizu";
-    case NativeTraceMode::automatic:
-    case NativeTraceMode::accurate: break;
+        case NativeTraceMode::fast:
+            return "Auto → Fast AI";
+        case NativeTraceMode::facetor:
+            return "Auto → Vurur Arizu";
+        case NativeTraceMode::automatic:
+        case NativeTraceMode::accurate:
+            break;
     }
     return "Auto → Semantic AI";
 }
@@ -66,7 +85,9 @@ constexpr std::int64_t kMaxSide = 160;
 constexpr std::int64_t kMinSide = 3;
 constexpr int kVisibleAlpha = 20;
 
-double round5(double x) { return roundToPlaces(x, 5); }
+double round5(double x) {
+    return roundToPlaces(x, 5);
+}
 
 struct Composited {
     int r, g, b;
@@ -74,14 +95,16 @@ struct Composited {
 
 Composited overWhite(const std::uint8_t* px) {
     const int a = px[3];
-    if (a == 255) return {px[0], px[1], px[2]};
+    if (a == 255)
+        return {px[0], px[1], px[2]};
     auto channel = [a](int c) { return (c * a + (255 - a) * 255) / 255; };
     return {channel(px[0]), channel(px[1]), channel(px[2])};
 }
 
 bool holdsWholeImage(const RGBAImage& rgba, std::int64_t w, std::int64_t h) {
     std::int64_t bytes = 0;
-    if (__builtin_mul_overflow(w, h, &bytes) || __builtin_mul_overflow(bytes, std::int64_t{4}, &bytes)) return false;
+    if (__builtin_mul_overflow(w, h, &bytes) || __builtin_mul_overflow(bytes, std::int64_t{4}, &bytes))
+        return false;
     return std::int64_t(rgba.pixels.size()) >= bytes;
 }
 
@@ -91,7 +114,8 @@ MeasurementSize measurementSize(std::int64_t width, std::int64_t height) {
     const std::int64_t w = std::max<std::int64_t>(width, 1);
     const std::int64_t h = std::max<std::int64_t>(height, 1);
     const double scale = std::min(double(kMaxSide) / double(std::max(w, h)), 1.0);
-    return {std::max(roundHalfEven(scale * double(w)), kMinSide), std::max(roundHalfEven(scale * double(h)), kMinSide)};
+    return {std::max(roundHalfEven(scale * double(w)), kMinSide),
+            std::max(roundHalfEven(scale * double(h)), kMinSide)};
 }
 
 RoutingFeatures analyzeRoutingFeatures(const RGBAImage& rgba) {
@@ -120,7 +144,8 @@ RoutingFeatures analyzeRoutingFeatures(const RGBAImage& rgba) {
         const Composited c = overWhite(a);
         const int spread = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
         const int l = (54 * c.r + 183 * c.g + 19 * c.b) / 256;
-        if (spread <= 26 && (l <= 92 || l >= 184)) ++ink;
+        if (spread <= 26 && (l <= 92 || l >= 184))
+            ++ink;
         if (b[3] >= kVisibleAlpha) {
             const Composited cb = overWhite(b);
             const int bit = (cb.r >> 3) * 1024 + (cb.g >> 3) * 32 + (cb.b >> 3);
@@ -158,15 +183,27 @@ RouteDecision decide(const RoutingFeatures& features, double elapsedMs) {
     const bool photographic = (c > 259 && g >= 0.14) || (c >= 320 && t >= 0.24) || c > 479 || g >= 0.24;
     if (photographic) {
         const double raw = std::min(double(std::min<std::int64_t>(c, 800)) / 2400.0 + 0.72 + 0.45 * g, 0.98);
-        return {NativeTraceMode::facetor, FacetorPreset::photoDetailed, std::string(kPhotographicReason),
-                roundToPlaces(raw, 4), elapsedMs, features};
-    }
-    if (k >= 0.9 && c <= 40) {
-        return {NativeTraceMode::accurate, FacetorPreset::bwLineArt, std::string(kLineArtReason), 0.9, elapsedMs,
+        return {NativeTraceMode::facetor,
+                FacetorPreset::photoDetailed,
+                std::string(kPhotographicReason),
+                roundToPlaces(raw, 4),
+                elapsedMs,
                 features};
     }
-    return {NativeTraceMode::accurate, FacetorPreset::defaultPreset, std::string(kFlatGeometryReason), 0.92,
-            elapsedMs, features};
+    if (k >= 0.9 && c <= 40) {
+        return {NativeTraceMode::accurate,
+                FacetorPreset::bwLineArt,
+                std::string(kLineArtReason),
+                0.9,
+                elapsedMs,
+                features};
+    }
+    return {NativeTraceMode::accurate,
+            FacetorPreset::defaultPreset,
+            std::string(kFlatGeometryReason),
+            0.92,
+            elapsedMs,
+            features};
 }
 
 RouteDecision route(const RGBAImage& rgba) {
@@ -190,7 +227,8 @@ template <class Json>
 void readPreset(const Json& j, FacetorPreset& preset) {
     const auto raw = j.template get<std::string>();
     auto parsed = facetorPresetFromRaw(raw);
-    if (!parsed) throw Json::other_error::create(501, "unknown tracer preset '" + raw + "'", &j);
+    if (!parsed)
+        throw Json::other_error::create(501, "unknown tracer preset '" + raw + "'", &j);
     preset = *parsed;
 }
 
@@ -236,19 +274,43 @@ void readDecision(const Json& j, RouteDecision& d) {
 
 }  // namespace
 
-void to_json(nlohmann::json& j, FacetorPreset p) { writePreset(j, p); }
-void to_json(nlohmann::ordered_json& j, FacetorPreset p) { writePreset(j, p); }
-void from_json(const nlohmann::json& j, FacetorPreset& p) { readPreset(j, p); }
-void from_json(const nlohmann::ordered_json& j, FacetorPreset& p) { readPreset(j, p); }
+void to_json(nlohmann::json& j, FacetorPreset p) {
+    writePreset(j, p);
+}
+void to_json(nlohmann::ordered_json& j, FacetorPreset p) {
+    writePreset(j, p);
+}
+void from_json(const nlohmann::json& j, FacetorPreset& p) {
+    readPreset(j, p);
+}
+void from_json(const nlohmann::ordered_json& j, FacetorPreset& p) {
+    readPreset(j, p);
+}
 
-void to_json(nlohmann::json& j, const RoutingFeatures& f) { writeFeatures(j, f); }
-void to_json(nlohmann::ordered_json& j, const RoutingFeatures& f) { writeFeatures(j, f); }
-void from_json(const nlohmann::json& j, RoutingFeatures& f) { readFeatures(j, f); }
-void from_json(const nlohmann::ordered_json& j, RoutingFeatures& f) { readFeatures(j, f); }
+void to_json(nlohmann::json& j, const RoutingFeatures& f) {
+    writeFeatures(j, f);
+}
+void to_json(nlohmann::ordered_json& j, const RoutingFeatures& f) {
+    writeFeatures(j, f);
+}
+void from_json(const nlohmann::json& j, RoutingFeatures& f) {
+    readFeatures(j, f);
+}
+void from_json(const nlohmann::ordered_json& j, RoutingFeatures& f) {
+    readFeatures(j, f);
+}
 
-void to_json(nlohmann::json& j, const RouteDecision& d) { writeDecision(j, d); }
-void to_json(nlohmann::ordered_json& j, const RouteDecision& d) { writeDecision(j, d); }
-void from_json(const nlohmann::json& j, RouteDecision& d) { readDecision(j, d); }
-void from_json(const nlohmann::ordered_json& j, RouteDecision& d) { readDecision(j, d); }
+void to_json(nlohmann::json& j, const RouteDecision& d) {
+    writeDecision(j, d);
+}
+void to_json(nlohmann::ordered_json& j, const RouteDecision& d) {
+    writeDecision(j, d);
+}
+void from_json(const nlohmann::json& j, RouteDecision& d) {
+    readDecision(j, d);
+}
+void from_json(const nlohmann::ordered_json& j, RouteDecision& d) {
+    readDecision(j, d);
+}
 
 }  // namespace qv

@@ -15,8 +15,10 @@ struct Taps {
 
 double lanczos3(double x) {
     x = std::abs(x);
-    if (x < 1e-9) return 1.0;
-    if (x >= 3.0) return 0.0;
+    if (x < 1e-9)
+        return 1.0;
+    if (x >= 3.0)
+        return 0.0;
     const double px = std::numbers::pi * x;
     return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
@@ -44,12 +46,15 @@ std::vector<Taps> resamplingTaps(std::int64_t sourceSize, std::int64_t targetSiz
         Taps& taps = all[std::size_t(i)];
         taps.first = first;
         taps.weights.resize(weights.size());
-        for (std::size_t k = 0; k < weights.size(); ++k) taps.weights[k] = float(sum != 0 ? weights[k] / sum : 0);
+        for (std::size_t k = 0; k < weights.size(); ++k)
+            taps.weights[k] = float(sum != 0 ? weights[k] / sum : 0);
     }
     return all;
 }
 
-std::uint8_t toByte(float v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t toByte(float v) {
+    return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // One row of `channels` interleaved values per pixel, widened by `radius` repeated
 // border pixels on each side.
@@ -67,7 +72,8 @@ void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vect
 }  // namespace
 
 std::vector<std::uint8_t> resampleRGBA8(std::span<const std::uint8_t> source, std::int64_t width,
-                                        std::int64_t height, std::int64_t targetWidth, std::int64_t targetHeight) {
+                                        std::int64_t height, std::int64_t targetWidth,
+                                        std::int64_t targetHeight) {
     if (width == targetWidth && height == targetHeight) {
         return {source.begin(), source.begin() + width * height * 4};
     }
@@ -118,7 +124,8 @@ std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, 
         std::uint16_t* out = rowSums.data() + std::size_t(y) * stride;
         for (std::int64_t x = 0; x < width; ++x) {
             const std::int64_t l = std::max<std::int64_t>(x - 1, 0), r = std::min(x + 1, width - 1);
-            for (int c = 0; c < 4; ++c) out[x * 4 + c] = std::uint16_t(in[l * 4 + c] + in[x * 4 + c] + in[r * 4 + c]);
+            for (int c = 0; c < 4; ++c)
+                out[x * 4 + c] = std::uint16_t(in[l * 4 + c] + in[x * 4 + c] + in[r * 4 + c]);
         }
     }
     std::vector<std::uint8_t> result(std::size_t(height) * stride);
@@ -132,8 +139,8 @@ std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, 
     return result;
 }
 
-void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps, std::span<float> out,
-             std::vector<float>& padded) {
+void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps,
+             std::span<float> out, std::vector<float>& padded) {
     const std::size_t values = row.size();
     padRow(row.data(), std::int64_t(values / channels), std::int64_t(taps.size()) / 2, padded, channels);
     float* __restrict dst = out.data();
@@ -158,8 +165,10 @@ std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t wid
         float* out = result.data() + std::size_t(y) * w;
         for (std::size_t x = 0; x < w; ++x) {
             // Padded index x is the left neighbour, x + 2 the right one.
-            const float gx = (top[x + 2] + 2 * mid[x + 2] + bottom[x + 2]) - (top[x] + 2 * mid[x] + bottom[x]);
-            const float gy = (bottom[x] + 2 * bottom[x + 1] + bottom[x + 2]) - (top[x] + 2 * top[x + 1] + top[x + 2]);
+            const float gx =
+                (top[x + 2] + 2 * mid[x + 2] + bottom[x + 2]) - (top[x] + 2 * mid[x] + bottom[x]);
+            const float gy =
+                (bottom[x] + 2 * bottom[x + 1] + bottom[x + 2]) - (top[x] + 2 * top[x + 1] + top[x + 2]);
             out[x] = std::sqrt(gx * gx + gy * gy);
         }
     }

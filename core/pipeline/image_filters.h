@@ -14,7 +14,8 @@ namespace qv::ImageFilters {
 // with a Lanczos-3 kernel widened on reduction so that it also low-passes.
 // `source` holds at least width * height * 4 bytes; both target sides are at least 1.
 std::vector<std::uint8_t> resampleRGBA8(std::span<const std::uint8_t> source, std::int64_t width,
-                                        std::int64_t height, std::int64_t targetWidth, std::int64_t targetHeight);
+                                        std::int64_t height, std::int64_t targetWidth,
+                                        std::int64_t targetHeight);
 
 // Per-channel mean of each 3x3 neighbourhood of a 4-channel 8-bit image, rounded to nearest.
 std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, std::int64_t width,
@@ -23,8 +24,8 @@ std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, 
 // One row of `channels` interleaved channels, each convolved with the odd-length
 // taps, the row's end pixels repeated; `padded` is scratch the caller keeps between
 // rows. `out` must not alias `row`.
-void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps, std::span<float> out,
-             std::vector<float>& padded);
+void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps,
+             std::span<float> out, std::vector<float>& padded);
 
 // sqrt(gx^2 + gy^2) of the 3x3 Sobel pair, gx = right column minus left column
 // (weights 1, 2, 1) and gy = bottom row minus top row.

@@ -14,30 +14,41 @@ const std::vector<NativeTraceMode>& allNativeTraceModes() {
 
 std::string_view rawValue(NativeTraceMode mode) {
     switch (mode) {
-    case NativeTraceMode::automatic: return "auto";
-    case NativeTraceMode::fast: return "fast";
-    case NativeTraceMode::accurate: return "accurate";
-    case NativeTraceMode::facetor: return "facetor";
+        case NativeTraceMode::automatic:
+            return "auto";
+        case NativeTraceMode::fast:
+            return "fast";
+        case NativeTraceMode::accurate:
+            return "accurate";
+        case NativeTraceMode::facetor:
+            return "facetor";
     }
     return "auto";
 }
 
 std::optional<NativeTraceMode> nativeTraceModeFromRaw(std::string_view raw) {
     for (NativeTraceMode mode : allNativeTraceModes()) {
-        if (rawValue(mode) == raw) return mode;
+        if (rawValue(mode) == raw)
+            return mode;
     }
     return std::nullopt;
 }
 
 NativeTraceRequest::NativeTraceRequest(std::filesystem::path imageURL, NativeTraceMode mode, bool colorSnap,
                                        std::optional<bool> stripBackground, int64_t maxTokens)
-    : imageURL_(std::move(imageURL)), mode_(mode), colorSnap_(colorSnap),
-      stripBackground_(stripBackground), maxTokens_(maxTokens) {}
+    : imageURL_(std::move(imageURL)),
+      mode_(mode),
+      colorSnap_(colorSnap),
+      stripBackground_(stripBackground),
+      maxTokens_(maxTokens) {}
 
 NativeTraceRequest::NativeTraceRequest(std::vector<uint8_t> imageData, NativeTraceMode mode, bool colorSnap,
                                        std::optional<bool> stripBackground, int64_t maxTokens)
-    : imageData_(std::move(imageData)), mode_(mode), colorSnap_(colorSnap),
-      stripBackground_(stripBackground), maxTokens_(maxTokens) {}
+    : imageData_(std::move(imageData)),
+      mode_(mode),
+      colorSnap_(colorSnap),
+      stripBackground_(stripBackground),
+      maxTokens_(maxTokens) {}
 
 const std::vector<CandidateSpec>& defaultCandidateSpecs() {
     static const std::vector<CandidateSpec> specs{
@@ -60,7 +71,8 @@ namespace {
 double shortestDecimal(float value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc{}) return value;
+    if (ec != std::errc{})
+        return value;
     *end = '\0';
     return std::strtod(buffer, nullptr);
 }
@@ -74,7 +86,8 @@ template <class Json>
 void readMode(const Json& j, NativeTraceMode& mode) {
     const auto raw = j.template get<std::string>();
     auto parsed = nativeTraceModeFromRaw(raw);
-    if (!parsed) throw Json::other_error::create(501, "unknown trace mode '" + raw + "'", &j);
+    if (!parsed)
+        throw Json::other_error::create(501, "unknown trace mode '" + raw + "'", &j);
     mode = *parsed;
 }
 
@@ -86,7 +99,8 @@ void writeSpec(Json& j, const CandidateSpec& spec) {
     j["topP"] = shortestDecimal(spec.topP);
     j["topK"] = spec.topK;
     j["repetitionPenalty"] = shortestDecimal(spec.repetitionPenalty);
-    if (spec.seed) j["seed"] = *spec.seed;
+    if (spec.seed)
+        j["seed"] = *spec.seed;
 }
 
 template <class Json>
@@ -98,7 +112,8 @@ void readSpec(const Json& j, CandidateSpec& spec) {
     out.topK = j.at("topK").template get<int64_t>();
     out.repetitionPenalty = j.at("repetitionPenalty").template get<float>();
     auto seed = j.find("seed");
-    if (seed != j.end() && !seed->is_null()) out.seed = seed->template get<uint64_t>();
+    if (seed != j.end() && !seed->is_null())
+        out.seed = seed->template get<uint64_t>();
     spec = std::move(out);
 }
 
@@ -115,25 +130,50 @@ void writeMetrics(Json& j, const NativeAccuracyMetrics& m) {
 template <class Json>
 void readMetrics(const Json& j, NativeAccuracyMetrics& m) {
     m = NativeAccuracyMetrics{j.at("ssim").template get<double>(), j.at("edge_iou").template get<double>(),
-                              j.at("composite").template get<double>(), j.at("byte_size").template get<int64_t>(),
+                              j.at("composite").template get<double>(),
+                              j.at("byte_size").template get<int64_t>(),
                               j.at("element_count").template get<int64_t>()};
 }
 
 }  // namespace
 
-void to_json(nlohmann::json& j, NativeTraceMode mode) { writeMode(j, mode); }
-void to_json(nlohmann::ordered_json& j, NativeTraceMode mode) { writeMode(j, mode); }
-void from_json(const nlohmann::json& j, NativeTraceMode& mode) { readMode(j, mode); }
-void from_json(const nlohmann::ordered_json& j, NativeTraceMode& mode) { readMode(j, mode); }
+void to_json(nlohmann::json& j, NativeTraceMode mode) {
+    writeMode(j, mode);
+}
+void to_json(nlohmann::ordered_json& j, NativeTraceMode mode) {
+    writeMode(j, mode);
+}
+void from_json(const nlohmann::json& j, NativeTraceMode& mode) {
+    readMode(j, mode);
+}
+void from_json(const nlohmann::ordered_json& j, NativeTraceMode& mode) {
+    readMode(j, mode);
+}
 
-void to_json(nlohmann::json& j, const CandidateSpec& spec) { writeSpec(j, spec); }
-void to_json(nlohmann::ordered_json& j, const CandidateSpec& spec) { writeSpec(j, spec); }
-void from_json(const nlohmann::json& j, CandidateSpec& spec) { readSpec(j, spec); }
-void from_json(const nlohmann::ordered_json& j, CandidateSpec& spec) { readSpec(j, spec); }
+void to_json(nlohmann::json& j, const CandidateSpec& spec) {
+    writeSpec(j, spec);
+}
+void to_json(nlohmann::ordered_json& j, const CandidateSpec& spec) {
+    writeSpec(j, spec);
+}
+void from_json(const nlohmann::json& j, CandidateSpec& spec) {
+    readSpec(j, spec);
+}
+void from_json(const nlohmann::ordered_json& j, CandidateSpec& spec) {
+    readSpec(j, spec);
+}
 
-void to_json(nlohmann::json& j, const NativeAccuracyMetrics& m) { writeMetrics(j, m); }
-void to_json(nlohmann::ordered_json& j, const NativeAccuracyMetrics& m) { writeMetrics(j, m); }
-void from_json(const nlohmann::json& j, NativeAccuracyMetrics& m) { readMetrics(j, m); }
-void from_json(const nlohmann::ordered_json& j, NativeAccuracyMetrics& m) { readMetrics(j, m); }
+void to_json(nlohmann::json& j, const NativeAccuracyMetrics& m) {
+    writeMetrics(j, m);
+}
+void to_json(nlohmann::ordered_json& j, const NativeAccuracyMetrics& m) {
+    writeMetrics(j, m);
+}
+void from_json(const nlohmann::json& j, NativeAccuracyMetrics& m) {
+    readMetrics(j, m);
+}
+void from_json(const nlohmann::ordered_json& j, NativeAccuracyMetrics& m) {
+    readMetrics(j, m);
+}
 
 }  // namespace qv

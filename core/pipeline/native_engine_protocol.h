@@ -29,7 +29,7 @@ std::optional<NativeTraceMode> nativeTraceModeFromRaw(std::string_view raw);
 // One conversion's input. A request always carries exactly one image source,
 // which is why it can only be built through these two constructors.
 class NativeTraceRequest {
-public:
+  public:
     NativeTraceRequest(std::filesystem::path imageURL, NativeTraceMode mode, bool colorSnap,
                        std::optional<bool> stripBackground, int64_t maxTokens);
     NativeTraceRequest(std::vector<uint8_t> imageData, NativeTraceMode mode, bool colorSnap,
@@ -43,7 +43,7 @@ public:
     std::optional<bool> stripBackground() const { return stripBackground_; }
     int64_t maxTokens() const { return maxTokens_; }
 
-private:
+  private:
     std::optional<std::filesystem::path> imageURL_;
     std::optional<std::vector<uint8_t>> imageData_;
     NativeTraceMode mode_;
@@ -131,7 +131,7 @@ struct NativeBestOfNDecode {
 
 // Thrown by a decoder (and by the pipeline) when the caller's stop token asked it to stop.
 class NativeRunCancelled : public std::runtime_error {
-public:
+  public:
     NativeRunCancelled() : std::runtime_error("Conversion cancelled.") {}
 };
 
@@ -139,7 +139,7 @@ public:
 // calling (worker) thread; implementations serialise their own state. The decoding
 // calls watch the stop token and throw NativeRunCancelled when it is triggered.
 class NativeSVGDecoderBackend {
-public:
+  public:
     virtual ~NativeSVGDecoderBackend() = default;
 
     virtual std::string precision() = 0;

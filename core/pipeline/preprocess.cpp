@@ -22,13 +22,14 @@ constexpr int kOpaqueFrom = 250;
 constexpr int kVisibleFrom = 6;
 
 void checkContract(const RGBAImage& image, std::int64_t canvasSize) {
-    if (canvasSize < 1) throw std::invalid_argument("Canvas size must be at least 1.");
+    if (canvasSize < 1)
+        throw std::invalid_argument("Canvas size must be at least 1.");
     std::int64_t bytes = 0;
     const bool overflow = __builtin_mul_overflow(image.width, image.height, &bytes) ||
                           __builtin_mul_overflow(bytes, std::int64_t{4}, &bytes);
     if (image.width < 1 || image.height < 1 || overflow || std::int64_t(image.pixels.size()) != bytes) {
-        throw std::invalid_argument("Image pixel buffer does not match its " + std::to_string(image.width) + "x" +
-                                    std::to_string(image.height) + " dimensions.");
+        throw std::invalid_argument("Image pixel buffer does not match its " + std::to_string(image.width) +
+                                    "x" + std::to_string(image.height) + " dimensions.");
     }
 }
 
@@ -47,13 +48,16 @@ RGBAImage flattenOverWhite(const RGBAImage& source) {
 }  // namespace
 
 AlphaScan detectAlpha(const RGBAImage& image) {
-    if (image.pixels.empty() || image.height <= 0 || image.width <= 0) return {};
+    if (image.pixels.empty() || image.height <= 0 || image.width <= 0)
+        return {};
     bool hasAlpha = false;
     std::int64_t minX = image.width, minY = image.height, maxX = -1, maxY = -1;
-    const std::int64_t pixelCount = std::min<std::int64_t>(image.width * image.height, image.pixels.size() / 4);
+    const std::int64_t pixelCount =
+        std::min<std::int64_t>(image.width * image.height, image.pixels.size() / 4);
     for (std::int64_t i = 0; i < pixelCount; ++i) {
         const int a = image.pixels[std::size_t(i * 4 + 3)];
-        if (a < kOpaqueFrom) hasAlpha = true;
+        if (a < kOpaqueFrom)
+            hasAlpha = true;
         if (a >= kVisibleFrom) {
             const std::int64_t x = i % image.width, y = i / image.width;
             minX = std::min(minX, x);
@@ -62,8 +66,10 @@ AlphaScan detectAlpha(const RGBAImage& image) {
             maxY = std::max(maxY, y);
         }
     }
-    if (!hasAlpha) return {};
-    if (maxX < 0) return {true, std::nullopt};
+    if (!hasAlpha)
+        return {};
+    if (maxX < 0)
+        return {true, std::nullopt};
     return {true, std::array<std::int64_t, 4>{minX, minY, maxX + 1, maxY + 1}};
 }
 
@@ -97,8 +103,8 @@ PreparedInput prepareInput(RGBAImage origRGBA, std::int64_t canvasSize, std::int
         }
     }
 
-    CanvasGeometry geometry{w,           h,          alpha.hasAlpha, alpha.bbox, canvasSize, svgGrid,
-                            fittedWidth, fittedHeight, padLeft,      padTop};
+    CanvasGeometry geometry{w,       h,           alpha.hasAlpha, alpha.bbox, canvasSize,
+                            svgGrid, fittedWidth, fittedHeight,   padLeft,    padTop};
     return {std::move(canvas), std::move(origRGBA), geometry};
 }
 
@@ -106,7 +112,8 @@ PreparedInput prepareInput(const std::filesystem::path& from, std::int64_t canva
     return prepareInput(ImageCodec::loadStraightRGBA(from), canvasSize, svgGrid);
 }
 
-PreparedInput prepareInput(const std::vector<std::uint8_t>& from, std::int64_t canvasSize, std::int64_t svgGrid) {
+PreparedInput prepareInput(const std::vector<std::uint8_t>& from, std::int64_t canvasSize,
+                           std::int64_t svgGrid) {
     return prepareInput(ImageCodec::loadStraightRGBA(from, "memory"), canvasSize, svgGrid);
 }
 
@@ -120,7 +127,8 @@ void writeGeometry(Json& j, const CanvasGeometry& g) {
     j["origWidth"] = g.origWidth;
     j["origHeight"] = g.origHeight;
     j["hasAlpha"] = g.hasAlpha;
-    if (g.alphaBBox) j["alphaBBox"] = *g.alphaBBox;
+    if (g.alphaBBox)
+        j["alphaBBox"] = *g.alphaBBox;
     j["canvasSize"] = g.canvasSize;
     j["svgGrid"] = g.svgGrid;
     j["fittedWidth"] = g.fittedWidth;
@@ -136,7 +144,8 @@ void readGeometry(const Json& j, CanvasGeometry& g) {
     out.origHeight = j.at("origHeight").template get<std::int64_t>();
     out.hasAlpha = j.at("hasAlpha").template get<bool>();
     auto box = j.find("alphaBBox");
-    if (box != j.end() && !box->is_null()) out.alphaBBox = box->template get<std::array<std::int64_t, 4>>();
+    if (box != j.end() && !box->is_null())
+        out.alphaBBox = box->template get<std::array<std::int64_t, 4>>();
     out.canvasSize = j.at("canvasSize").template get<std::int64_t>();
     out.svgGrid = j.at("svgGrid").template get<std::int64_t>();
     out.fittedWidth = j.at("fittedWidth").template get<std::int64_t>();
@@ -148,9 +157,17 @@ void readGeometry(const Json& j, CanvasGeometry& g) {
 
 }  // namespace
 
-void to_json(nlohmann::json& j, const CanvasGeometry& g) { writeGeometry(j, g); }
-void to_json(nlohmann::ordered_json& j, const CanvasGeometry& g) { writeGeometry(j, g); }
-void from_json(const nlohmann::json& j, CanvasGeometry& g) { readGeometry(j, g); }
-void from_json(const nlohmann::ordered_json& j, CanvasGeometry& g) { readGeometry(j, g); }
+void to_json(nlohmann::json& j, const CanvasGeometry& g) {
+    writeGeometry(j, g);
+}
+void to_json(nlohmann::ordered_json& j, const CanvasGeometry& g) {
+    writeGeometry(j, g);
+}
+void from_json(const nlohmann::json& j, CanvasGeometry& g) {
+    readGeometry(j, g);
+}
+void from_json(const nlohmann::ordered_json& j, CanvasGeometry& g) {
+    readGeometry(j, g);
+}
 
 }  // namespace qv

@@ -13,6 +13,8 @@ inline double roundToPlaces(double x, int decimals) {
 }
 
 // Nearest integer, ties to even (pixel sizes and pads).
-inline std::int64_t roundHalfEven(double x) { return std::int64_t(std::nearbyint(x)); }
+inline std::int64_t roundHalfEven(double x) {
+    return std::int64_t(std::nearbyint(x));
+}
 
 }  // namespace qv

@@ -31,8 +31,10 @@ void requireWholeBuffer(const RGBAImage& image, const char* what) {
 }
 
 // The image itself when it already has the size, else a bilinear copy held in `storage`.
-const RGBAImage& resizedTo(const RGBAImage& image, std::int64_t width, std::int64_t height, RGBAImage& storage) {
-    if (image.width == width && image.height == height) return image;
+const RGBAImage& resizedTo(const RGBAImage& image, std::int64_t width, std::int64_t height,
+                           RGBAImage& storage) {
+    if (image.width == width && image.height == height)
+        return image;
     storage = ImageCodec::resizeRGBA(image, width, height, false);
     return storage;
 }
@@ -78,26 +80,32 @@ const std::vector<float>& ssimWindow() {
 std::vector<std::uint8_t> sobelEdges(std::span<const float> rgb, std::int64_t width, std::int64_t height) {
     const std::size_t n = std::size_t(width * height);
     std::vector<std::uint8_t> edges(n, 0);
-    if (n == 0) return edges;
+    if (n == 0)
+        return edges;
     std::vector<float> luma(n);
     for (std::size_t i = 0; i < n; ++i) {
         luma[i] = 0.299f * rgb[i * 3] + 0.587f * rgb[i * 3 + 1] + 0.114f * rgb[i * 3 + 2];
     }
     const std::vector<float> magnitude = ImageFilters::sobelMagnitude(luma, width, height);
     const float largest = *std::max_element(magnitude.begin(), magnitude.end());
-    if (!(largest >= kMinEdgeMagnitude)) return edges;
+    if (!(largest >= kMinEdgeMagnitude))
+        return edges;
     const float threshold = std::max(kEdgeShare * largest, kEdgeFloor);
     for (std::size_t i = 0; i < n; ++i) edges[i] = magnitude[i] >= threshold;
     return edges;
 }
 
-std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& in, std::int64_t width, std::int64_t height) {
+std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& in, std::int64_t width,
+                                    std::int64_t height) {
     std::vector<std::uint8_t> out(in.size(), 0);
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x = 0; x < width; ++x) {
-            if (!in[std::size_t(y * width + x)]) continue;
-            for (std::int64_t yy = std::max<std::int64_t>(y - 1, 0); yy <= std::min(y + 1, height - 1); ++yy) {
-                for (std::int64_t xx = std::max<std::int64_t>(x - 1, 0); xx <= std::min(x + 1, width - 1); ++xx) {
+            if (!in[std::size_t(y * width + x)])
+                continue;
+            for (std::int64_t yy = std::max<std::int64_t>(y - 1, 0); yy <= std::min(y + 1, height - 1);
+                 ++yy) {
+                for (std::int64_t xx = std::max<std::int64_t>(x - 1, 0); xx <= std::min(x + 1, width - 1);
+                     ++xx) {
                     out[std::size_t(yy * width + xx)] = 1;
                 }
             }
@@ -110,9 +118,11 @@ std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& in, std::in
 RGBAImage fitCenter(const RGBAImage& image, std::int64_t width, std::int64_t height) {
     RGBAImage fitted = image;
     if (image.width > width || image.height > height) {
-        const double scale = std::min(double(height) / double(image.height), double(width) / double(image.width));
-        fitted = ImageCodec::resizeRGBA(image, std::max<std::int64_t>(roundHalfEven(scale * double(image.width)), 1),
-                                        std::max<std::int64_t>(roundHalfEven(scale * double(image.height)), 1), false);
+        const double scale =
+            std::min(double(height) / double(image.height), double(width) / double(image.width));
+        fitted = ImageCodec::resizeRGBA(
+            image, std::max<std::int64_t>(roundHalfEven(scale * double(image.width)), 1),
+            std::max<std::int64_t>(roundHalfEven(scale * double(image.height)), 1), false);
     }
     RGBAImage canvas{std::vector<std::uint8_t>(std::size_t(width * height * 4), 0), width, height};
     const std::int64_t offX = std::max<std::int64_t>((width - fitted.width) / 2, 0);
@@ -129,10 +139,10 @@ RGBAImage fitCenter(const RGBAImage& image, std::int64_t width, std::int64_t hei
 
 // Vertical Gaussian pass of A, B, A², B² and A·B for output row y over whole
 // interleaved rows (`rowValues` floats), edges extended.
-void verticalMoments(std::span<const float> a, std::span<const float> b, std::size_t rowValues, std::int64_t y,
-                     std::int64_t height, const std::vector<float>& taps, std::vector<float>& vA,
-                     std::vector<float>& vB, std::vector<float>& vAA, std::vector<float>& vBB,
-                     std::vector<float>& vAB) {
+void verticalMoments(std::span<const float> a, std::span<const float> b, std::size_t rowValues,
+                     std::int64_t y, std::int64_t height, const std::vector<float>& taps,
+                     std::vector<float>& vA, std::vector<float>& vB, std::vector<float>& vAA,
+                     std::vector<float>& vBB, std::vector<float>& vAB) {
     const std::int64_t radius = std::int64_t(taps.size()) / 2;
     float* __restrict oa = vA.data();
     float* __restrict ob = vB.data();
@@ -177,12 +187,15 @@ double ssimRowSum(const std::vector<float>& muA, const std::vector<float>& muB, 
 
 bool hasTransparency(const RGBAImage& image) {
     for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
-        if (image.pixels[i] < kOpaqueFrom) return true;
+        if (image.pixels[i] < kOpaqueFrom)
+            return true;
     }
     return false;
 }
 
-double round5(double x) { return roundToPlaces(x, 5); }
+double round5(double x) {
+    return roundToPlaces(x, 5);
+}
 
 }  // namespace
 
@@ -192,7 +205,8 @@ EvaluationSize scaledDimensions(std::int64_t origW, std::int64_t origH, std::int
             std::max(roundHalfEven(scale * double(origH)), kMinEvalSide)};
 }
 
-SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize, double alphaWeight) {
+SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize,
+                  double alphaWeight) {
     std::int64_t elementCount = 0;
     {
         XMLDocument document;
@@ -202,19 +216,22 @@ SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_
             throw SVGRepairError::xmlParseFailed(error.what());
         }
         const XMLElement root = document.root();
-        if (!root) throw SVGRepairError::missingRoot();
+        if (!root)
+            throw SVGRepairError::missingRoot();
         elementCount = std::int64_t(XMLHelpers::allDescendants(root).size());
     }
     requireWholeBuffer(origRGBA, "Source image");
     const EvaluationSize size = scaledDimensions(origRGBA.width, origRGBA.height, evalSize);
     RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, size.width, size.height, std::nullopt, false);
-    PixelScore pixels = scoreRendered(origRGBA, RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height},
-                                      size, alphaWeight);
-    return {NativeAccuracyMetrics{pixels.ssim, pixels.edgeIoU, pixels.composite, std::int64_t(svg.size()), elementCount},
+    PixelScore pixels = scoreRendered(
+        origRGBA, RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height}, size, alphaWeight);
+    return {NativeAccuracyMetrics{pixels.ssim, pixels.edgeIoU, pixels.composite, std::int64_t(svg.size()),
+                                  elementCount},
             std::move(pixels.renderedRGBA)};
 }
 
-PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size, double alphaWeight) {
+PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size,
+                         double alphaWeight) {
     requireWholeBuffer(origRGBA, "Source image");
     requireWholeBuffer(rendered, "Rendered image");
     const std::int64_t w = size.width, h = size.height;
@@ -248,10 +265,12 @@ RGBAImage makeDiffHeatmap(const RGBAImage& origRGBA, const RGBAImage& renderedRG
     auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
     auto toByte = [&](float v) { return std::uint8_t(unit(v) * 255.0f); };
 
-    RGBAImage heat{std::vector<std::uint8_t>(renderedRGBA.pixels.size()), renderedRGBA.width, renderedRGBA.height};
+    RGBAImage heat{std::vector<std::uint8_t>(renderedRGBA.pixels.size()), renderedRGBA.width,
+                   renderedRGBA.height};
     for (std::size_t i = 0, n = a.size() / 3; i < n; ++i) {
         const float d = (std::abs(a[i * 3] - b[i * 3]) + std::abs(a[i * 3 + 1] - b[i * 3 + 1]) +
-                         std::abs(a[i * 3 + 2] - b[i * 3 + 2])) / 3.0f * gain / 255.0f;
+                         std::abs(a[i * 3 + 2] - b[i * 3 + 2])) /
+                        3.0f * gain / 255.0f;
         const float t = std::isnan(d) ? 0.0f : unit(d);
         std::uint8_t* out = heat.pixels.data() + i * 4;
         out[0] = toByte(2.2f * t - 0.3f);
@@ -262,11 +281,13 @@ RGBAImage makeDiffHeatmap(const RGBAImage& origRGBA, const RGBAImage& renderedRG
     return heat;
 }
 
-double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width, std::int64_t height,
-                   std::int64_t channels) {
-    if (width <= 0 || height <= 0 || channels <= 0) return 0.0;
+double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width,
+                   std::int64_t height, std::int64_t channels) {
+    if (width <= 0 || height <= 0 || channels <= 0)
+        return 0.0;
     const std::size_t n = std::size_t(width) * std::size_t(height);
-    if (rgbA.size() != n * std::size_t(channels) || rgbB.size() != n * std::size_t(channels)) return 0.0;
+    if (rgbA.size() != n * std::size_t(channels) || rgbB.size() != n * std::size_t(channels))
+        return 0.0;
 
     const auto& window = ssimWindow();
     // The five blurred planes are made one row at a time, all channels together: a
@@ -292,15 +313,19 @@ double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std
 
 double computeEdgeIoU(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width,
                       std::int64_t height) {
-    if (width <= 0 || height <= 0) return 1.0;
+    if (width <= 0 || height <= 0)
+        return 1.0;
     const std::size_t n = std::size_t(width) * std::size_t(height);
-    if (rgbA.size() != n * 3 || rgbB.size() != n * 3) return 0.0;
+    if (rgbA.size() != n * 3 || rgbB.size() != n * 3)
+        return 0.0;
     const std::vector<std::uint8_t> ea = sobelEdges(rgbA, width, height);
     const std::vector<std::uint8_t> eb = sobelEdges(rgbB, width, height);
     const auto countA = std::count(ea.begin(), ea.end(), std::uint8_t{1});
     const auto countB = std::count(eb.begin(), eb.end(), std::uint8_t{1});
-    if (countA == 0 && countB == 0) return 1.0;
-    if (countA == 0 || countB == 0) return 0.0;
+    if (countA == 0 && countB == 0)
+        return 1.0;
+    if (countA == 0 || countB == 0)
+        return 0.0;
     const std::vector<std::uint8_t> da = dilate3x3(ea, width, height);
     const std::vector<std::uint8_t> db = dilate3x3(eb, width, height);
     std::int64_t hits = 0;

@@ -46,15 +46,16 @@ SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_
 
 // Compares a render with its source at `size`. A render of another size is resampled
 // when it is off by at most 2 pixels a side, and otherwise fitted and centred.
-PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size, double alphaWeight);
+PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size,
+                         double alphaWeight);
 
 // An opaque image of the render's size; (0, 0, 30) where the two agree.
 RGBAImage makeDiffHeatmap(const RGBAImage& origRGBA, const RGBAImage& renderedRGBA, double amplification);
 
 // Mean SSIM over `channels` interleaved float channels (0 to 255), Gaussian window
 // of 11 taps with sigma 1.5; 0 when the arrays do not hold width * height * channels values.
-double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width, std::int64_t height,
-                   std::int64_t channels);
+double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width,
+                   std::int64_t height, std::int64_t channels);
 
 // Symmetric edge agreement of two float RGB images, each edge allowed one pixel of slack.
 double computeEdgeIoU(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width,

@@ -53,7 +53,8 @@ struct RuleCase {
 
 TEST(AutoRouterTest, DecisionRulesAtTheirThresholds) {
     const auto photo = NativeTraceMode::facetor, model = NativeTraceMode::accurate;
-    const auto P = FacetorPreset::photoDetailed, L = FacetorPreset::bwLineArt, D = FacetorPreset::defaultPreset;
+    const auto P = FacetorPreset::photoDetailed, L = FacetorPreset::bwLineArt,
+               D = FacetorPreset::defaultPreset;
     const RuleCase cases[] = {
         {"many colours alone", 500, 0, 0, 0, photo, P, 0.9283},
         {"colour count 480", 480, 0, 0, 0, photo, P, 0.92},
@@ -81,9 +82,9 @@ TEST(AutoRouterTest, DecisionRulesAtTheirThresholds) {
         EXPECT_DOUBLE_EQ(decision.confidence, c.confidence) << c.name;
         EXPECT_EQ(decision.features, features) << c.name;
         EXPECT_EQ(decision.elapsedMs, 1.25);
-        const std::string_view reason = c.mode == photo      ? AutoRouter::kPhotographicReason
+        const std::string_view reason = c.mode == photo ? AutoRouter::kPhotographicReason
                                         : c.preset == L ? AutoRouter::kLineArtReason
-                                                             : AutoRouter::kFlatGeometryReason;
+                                                        : AutoRouter::kFlatGeometryReason;
         EXPECT_EQ(decision.reason, reason) << c.name;
     }
 }
@@ -121,11 +122,12 @@ TEST(AutoRouterTest, MonochromeInkNeedsANeutralDarkOrLightPixel) {
         double ink;
     };
     // Luma is (54 R + 183 G + 19 B) / 256; ink needs a spread of at most 26.
-    for (const Row& row : {Row{{0, 0, 0, 255}, 1}, Row{{255, 255, 255, 255}, 1}, Row{{92, 92, 92, 255}, 1},
-                           Row{{93, 93, 93, 255}, 0}, Row{{183, 183, 183, 255}, 0}, Row{{184, 184, 184, 255}, 1},
-                           Row{{255, 0, 0, 255}, 0}, Row{{30, 56, 30, 255}, 1}, Row{{30, 57, 30, 255}, 0},
-                           // Half-transparent black composites to grey 127 over white.
-                           Row{{0, 0, 0, 128}, 0}, Row{{0, 0, 0, 20}, 1}}) {
+    for (const Row& row :
+         {Row{{0, 0, 0, 255}, 1}, Row{{255, 255, 255, 255}, 1}, Row{{92, 92, 92, 255}, 1},
+          Row{{93, 93, 93, 255}, 0}, Row{{183, 183, 183, 255}, 0}, Row{{184, 184, 184, 255}, 1},
+          Row{{255, 0, 0, 255}, 0}, Row{{30, 56, 30, 255}, 1}, Row{{30, 57, 30, 255}, 0},
+          // Half-transparent black composites to grey 127 over white.
+          Row{{0, 0, 0, 128}, 0}, Row{{0, 0, 0, 20}, 1}}) {
         const RoutingFeatures f = AutoRouter::analyzeRoutingFeatures(test::solidImage(12, 12, row.colour));
         EXPECT_EQ(f.monochromeInkRatio, row.ink) << int(row.colour[0]) << "," << int(row.colour[1]);
         EXPECT_EQ(f.quantizedColorCount, 1);
@@ -169,7 +171,10 @@ TEST(AutoRouterTest, DrawnImagesTakeTheirRoads) {
 
     // A grey ramp has few colours but a smooth gradient everywhere.
     auto ramp = test::solidImage(160, 40, {0, 0, 0, 255});
-    for (int x = 0; x < 160; ++x) test::fillRect(ramp, x, 0, x + 1, 40, {std::uint8_t(x * 255 / 159), std::uint8_t(x * 255 / 159), std::uint8_t(x * 255 / 159), 255});
+    for (int x = 0; x < 160; ++x)
+        test::fillRect(
+            ramp, x, 0, x + 1, 40,
+            {std::uint8_t(x * 255 / 159), std::uint8_t(x * 255 / 159), std::uint8_t(x * 255 / 159), 255});
     const RouteDecision gradient = AutoRouter::route(ramp);
     EXPECT_LE(gradient.features.quantizedColorCount, 259);
     EXPECT_GE(gradient.features.gradientSmoothnessRatio, 0.24);
@@ -179,11 +184,13 @@ TEST(AutoRouterTest, DrawnImagesTakeTheirRoads) {
 TEST(RouteDecisionTest, JsonCarriesRawValuesAndNestedFeatures) {
     const RouteDecision decision = AutoRouter::decide(RoutingFeatures{500, 0.1, 0.2, 0.3, 0.04}, 3.5);
     const ordered_json j = decision;
-    EXPECT_EQ(j.dump(),
-              R"({"selected_mode":"facetor","facetor_preset":"photo_detailed","reason":"Rich photographic gradients or dense texture detected — routing to Vurur Arizu","confidence":0.9733,"elapsed_ms":3.5,)"
-              R"("features":{"quantized_color_count":500,"gradient_smoothness_ratio":0.1,"sobel_texture_density":0.2,"monochrome_ink_ratio":0.3,"alpha_fraction":0.04}})");
+    EXPECT_EQ(
+        j.dump(),
+        R"({"selected_mode":"facetor","facetor_preset":"photo_detailed","reason":"Rich photographic gradients or dense texture detected — routing to Vurur Arizu","confidence":0.9733,"elapsed_ms":3.5,)"
+        R"("features":{"quantized_color_count":500,"gradient_smoothness_ratio":0.1,"sobel_texture_density":0.2,"monochrome_ink_ratio":0.3,"alpha_fraction":0.04}})");
     EXPECT_EQ(j.get<RouteDecision>(), decision);
-    for (const char* key : {"selected_mode", "facetor_preset", "reason", "confidence", "elapsed_ms", "features"}) {
+    for (const char* key :
+         {"selected_mode", "facetor_preset", "reason", "confidence", "elapsed_ms", "features"}) {
         auto missing = j;
         missing.erase(key);
         EXPECT_THROW(missing.get<RouteDecision>(), nlohmann::json::exception) << key;

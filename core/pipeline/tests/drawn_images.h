@@ -34,7 +34,8 @@ inline void fillCircle(RGBAImage& image, double cx, double cy, double radius, Co
     for (std::int64_t y = 0; y < image.height; ++y) {
         for (std::int64_t x = 0; x < image.width; ++x) {
             const double dx = double(x) + 0.5 - cx, dy = double(y) + 0.5 - cy;
-            if (dx * dx + dy * dy <= radius * radius) setPixel(image, x, y, colour);
+            if (dx * dx + dy * dy <= radius * radius)
+                setPixel(image, x, y, colour);
         }
     }
 }

@@ -27,7 +27,8 @@ TEST(NativeTraceModeTest, RawValuesAreExactAndCaseSensitive) {
 }
 
 TEST(NativeTraceRequestTest, CarriesExactlyOneImageSource) {
-    NativeTraceRequest fromFile(std::filesystem::path("/tmp/in.png"), NativeTraceMode::fast, true, false, 4096);
+    NativeTraceRequest fromFile(std::filesystem::path("/tmp/in.png"), NativeTraceMode::fast, true, false,
+                                4096);
     EXPECT_EQ(fromFile.imageURL(), std::filesystem::path("/tmp/in.png"));
     EXPECT_FALSE(fromFile.imageData());
     EXPECT_EQ(fromFile.mode(), NativeTraceMode::fast);
@@ -61,15 +62,17 @@ TEST(CandidateSpecTest, BuiltInListsHoldTheirSettings) {
 TEST(CandidateSpecTest, JsonUsesCamelCaseKeysInFieldOrderAndOmitsAbsentSeed) {
     EXPECT_EQ(ordered_json(defaultCandidateSpecs()[0]).dump(),
               R"({"name":"greedy","temperature":0.0,"topP":1.0,"topK":0,"repetitionPenalty":1.0})");
-    EXPECT_EQ(ordered_json(defaultCandidateSpecs()[1]).dump(),
-              R"({"name":"low_temp","temperature":0.25,"topP":0.95,"topK":0,"repetitionPenalty":1.0,"seed":11})");
+    EXPECT_EQ(
+        ordered_json(defaultCandidateSpecs()[1]).dump(),
+        R"({"name":"low_temp","temperature":0.25,"topP":0.95,"topK":0,"repetitionPenalty":1.0,"seed":11})");
     for (const CandidateSpec& spec : {defaultCandidateSpecs()[2], loopRecoverySpec()}) {
         EXPECT_EQ(ordered_json(spec).get<CandidateSpec>(), spec);
     }
 }
 
 TEST(CandidateSpecTest, DecodingTreatsNullOrMissingSeedAsAbsentAndRequiresTheRest) {
-    const auto base = ordered_json::parse(R"({"name":"x","temperature":0.5,"topP":0.9,"topK":3,"repetitionPenalty":1.1})");
+    const auto base =
+        ordered_json::parse(R"({"name":"x","temperature":0.5,"topP":0.9,"topK":3,"repetitionPenalty":1.1})");
     EXPECT_FALSE(base.get<CandidateSpec>().seed);
     auto withNull = base;
     withNull["seed"] = nullptr;
@@ -92,7 +95,8 @@ TEST(CandidateSpecTest, DecodingTreatsNullOrMissingSeedAsAbsentAndRequiresTheRes
 TEST(NativeAccuracyMetricsTest, JsonKeysInOrderAndAllRequired) {
     const NativeAccuracyMetrics metrics{0.91234, 0.5, 0.80926, 1200, 14};
     const ordered_json j = metrics;
-    EXPECT_EQ(j.dump(), R"({"ssim":0.91234,"edge_iou":0.5,"composite":0.80926,"byte_size":1200,"element_count":14})");
+    EXPECT_EQ(j.dump(),
+              R"({"ssim":0.91234,"edge_iou":0.5,"composite":0.80926,"byte_size":1200,"element_count":14})");
     EXPECT_EQ(j.get<NativeAccuracyMetrics>(), metrics);
     for (const char* key : {"ssim", "edge_iou", "composite", "byte_size", "element_count"}) {
         auto missing = j;

@@ -13,7 +13,8 @@ using nlohmann::ordered_json;
 bool rowsAreGrey(const std::vector<std::uint8_t>& canvas, std::int64_t side, std::int64_t firstRow,
                  std::int64_t endRow) {
     for (std::int64_t i = firstRow * side * 3; i < endRow * side * 3; ++i) {
-        if (canvas[std::size_t(i)] != Preprocess::kCanvasGrey) return false;
+        if (canvas[std::size_t(i)] != Preprocess::kCanvasGrey)
+            return false;
     }
     return true;
 }
@@ -22,9 +23,9 @@ TEST(PreprocessTest, LetterboxGeometryRoundsSizesAndPadsToEven) {
     struct Row {
         std::int64_t w, h, fittedW, fittedH, padLeft, padTop;
     };
-    for (const Row& row : {Row{1000, 500, 2048, 1024, 0, 512}, Row{3, 1, 2048, 683, 0, 682},
-                           Row{1, 3, 683, 2048, 682, 0}, Row{100000, 1, 2048, 1, 0, 1024},
-                           Row{1, 1, 2048, 2048, 0, 0}}) {
+    for (const Row& row :
+         {Row{1000, 500, 2048, 1024, 0, 512}, Row{3, 1, 2048, 683, 0, 682}, Row{1, 3, 683, 2048, 682, 0},
+          Row{100000, 1, 2048, 1, 0, 1024}, Row{1, 1, 2048, 2048, 0, 0}}) {
         const auto prepared = Preprocess::prepareInput(test::solidImage(row.w, row.h, {10, 20, 30, 255}));
         const CanvasGeometry& g = prepared.geometry;
         EXPECT_EQ(g.fittedWidth, row.fittedW) << row.w << "x" << row.h;
@@ -108,7 +109,8 @@ TEST(PreprocessTest, RefusesImagesThatBreakTheContract) {
     shortBuffer.pixels.pop_back();
     EXPECT_THROW(Preprocess::prepareInput(shortBuffer), std::invalid_argument);
     EXPECT_THROW(Preprocess::prepareInput(RGBAImage{}), std::invalid_argument);
-    EXPECT_THROW(Preprocess::prepareInput(test::solidImage(2, 2, {0, 0, 0, 255}), 0, 0), std::invalid_argument);
+    EXPECT_THROW(Preprocess::prepareInput(test::solidImage(2, 2, {0, 0, 0, 255}), 0, 0),
+                 std::invalid_argument);
 }
 
 TEST(PreprocessTest, LoaderErrorsPassThroughUnchanged) {
@@ -129,8 +131,9 @@ TEST(PreprocessTest, LoaderErrorsPassThroughUnchanged) {
 TEST(CanvasGeometryTest, JsonWritesTheBoxOnlyWhenPresentAndRequiresTheRest) {
     CanvasGeometry geometry{1000, 500, false, std::nullopt, 2048, 1024, 2048, 1024, 0, 512};
     ordered_json j = geometry;
-    EXPECT_EQ(j.dump(), R"({"origWidth":1000,"origHeight":500,"hasAlpha":false,"canvasSize":2048,"svgGrid":1024,)"
-                        R"("fittedWidth":2048,"fittedHeight":1024,"padLeft":0,"padTop":512})");
+    EXPECT_EQ(j.dump(),
+              R"({"origWidth":1000,"origHeight":500,"hasAlpha":false,"canvasSize":2048,"svgGrid":1024,)"
+              R"("fittedWidth":2048,"fittedHeight":1024,"padLeft":0,"padTop":512})");
     EXPECT_EQ(j.get<CanvasGeometry>(), geometry);
 
     geometry.hasAlpha = true;

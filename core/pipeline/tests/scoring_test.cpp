@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/pipeline/tests/drawn_images.h"
 #include "core/pipeline/auto_router.h"
+#include "core/pipeline/tests/drawn_images.h"
 #include "core/svg/svg_repair_error.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
 
@@ -13,7 +13,8 @@ namespace {
 using Scoring::EvaluationSize;
 
 // A grey float RGB image with a vertical step of `step` levels at column `at`.
-std::vector<float> greyStep(std::int64_t width, std::int64_t height, std::int64_t at, float base, float step) {
+std::vector<float> greyStep(std::int64_t width, std::int64_t height, std::int64_t at, float base,
+                            float step) {
     std::vector<float> rgb(std::size_t(width * height * 3), base);
     for (std::int64_t y = 0; y < height; ++y)
         for (std::int64_t x = at; x < width; ++x)
@@ -26,9 +27,9 @@ TEST(ScoringTest, EvaluationSizeScalesTheLongestSideAndKeeps16) {
         std::int64_t w, h, max;
         EvaluationSize expected;
     };
-    for (const Row& row : {Row{100, 50, 512, {512, 256}}, Row{1000, 20, 512, {512, 16}},
-                           Row{640, 480, 512, {512, 384}}, Row{3, 1, 512, {512, 171}},
-                           Row{10, 10, 8, {16, 16}}}) {
+    for (const Row& row :
+         {Row{100, 50, 512, {512, 256}}, Row{1000, 20, 512, {512, 16}}, Row{640, 480, 512, {512, 384}},
+          Row{3, 1, 512, {512, 171}}, Row{10, 10, 8, {16, 16}}}) {
         EXPECT_EQ(Scoring::scaledDimensions(row.w, row.h, row.max), row.expected) << row.w << "x" << row.h;
     }
 }
@@ -37,7 +38,8 @@ TEST(ScoringTest, SSIMOfEqualOffsetAndOpposedImages) {
     const auto noise = test::noiseImage(32, 24, 5);
     std::vector<float> a(32 * 24 * 3), flat100(a.size(), 100.0f), flat110(a.size(), 110.0f);
     for (std::size_t i = 0, k = 0; i < noise.pixels.size(); ++i) {
-        if (i % 4 != 3) a[k++] = noise.pixels[i];
+        if (i % 4 != 3)
+            a[k++] = noise.pixels[i];
     }
     EXPECT_DOUBLE_EQ(Scoring::computeSSIM(a, a, 32, 24, 3), 1.0);
     // Flat planes compare only their means: (2 * 100 * 110 + C1) / (100^2 + 110^2 + C1).
@@ -141,7 +143,9 @@ TEST(ScoringTest, ARenderOfTheWrongSizeIsFittedAndCentred) {
     const auto fitted = Scoring::scoreRendered(source, small, {64, 64}, 0.1).renderedRGBA;
     ASSERT_EQ(fitted.width, 64);
     ASSERT_EQ(fitted.height, 64);
-    auto alphaAt = [&](std::int64_t x, std::int64_t y) { return fitted.pixels[std::size_t((y * 64 + x) * 4 + 3)]; };
+    auto alphaAt = [&](std::int64_t x, std::int64_t y) {
+        return fitted.pixels[std::size_t((y * 64 + x) * 4 + 3)];
+    };
     EXPECT_EQ(alphaAt(16, 24), 255);
     EXPECT_EQ(alphaAt(47, 39), 255);
     EXPECT_EQ(alphaAt(15, 24), 0);
@@ -150,7 +154,8 @@ TEST(ScoringTest, ARenderOfTheWrongSizeIsFittedAndCentred) {
     EXPECT_EQ(alphaAt(47, 40), 0);
 
     // Off by at most two pixels: stretched over the whole evaluation size.
-    const auto nearly = Scoring::scoreRendered(source, test::solidImage(62, 65, {10, 200, 30, 255}), {64, 64}, 0.1);
+    const auto nearly =
+        Scoring::scoreRendered(source, test::solidImage(62, 65, {10, 200, 30, 255}), {64, 64}, 0.1);
     ASSERT_EQ(nearly.renderedRGBA.width, 64);
     EXPECT_EQ(nearly.renderedRGBA.pixels[3], 255);
 }
@@ -164,10 +169,10 @@ TEST(ScoringTest, HeatMapRamp) {
         double t;
         Pixel expected;
     };
-    for (const Row& row : {Row{0, {0, 0, 30, 255}}, Row{0.1, {0, 40, 76, 255}}, Row{0.25, {63, 102, 145, 255}},
-                           Row{0.35, {119, 142, 110, 255}}, Row{0.5, {204, 229, 76, 255}},
-                           Row{0.75, {255, 140, 19, 255}}, Row{1, {255, 51, 0, 255}},
-                           Row{std::nan(""), {0, 0, 30, 255}}}) {
+    for (const Row& row :
+         {Row{0, {0, 0, 30, 255}}, Row{0.1, {0, 40, 76, 255}}, Row{0.25, {63, 102, 145, 255}},
+          Row{0.35, {119, 142, 110, 255}}, Row{0.5, {204, 229, 76, 255}}, Row{0.75, {255, 140, 19, 255}},
+          Row{1, {255, 51, 0, 255}}, Row{std::nan(""), {0, 0, 30, 255}}}) {
         EXPECT_EQ(Scoring::makeDiffHeatmap(white, black, row.t).pixels, row.expected) << row.t;
     }
     const auto logo = test::flatLogoImage(20);
@@ -196,9 +201,9 @@ TEST(ScoringTest, MalformedSVGFailsBeforeRendering) {
 TEST(ScoringTest, AnSVGTracedFromTheImageScoresHigh) {
     const RGBAImage logo = test::flatLogoImage(96);
     const auto preset = FacetorPreset::defaultPreset;
-    const std::string svg = FerroxVecBridge::traceFacetor(logo.pixels, logo.width, logo.height, filterSpeckle(preset),
-                                                          colorPrecision(preset), layerDifference(preset),
-                                                          pathPrecision(preset));
+    const std::string svg =
+        FerroxVecBridge::traceFacetor(logo.pixels, logo.width, logo.height, filterSpeckle(preset),
+                                      colorPrecision(preset), layerDifference(preset), pathPrecision(preset));
     const auto score = Scoring::scoreSVG(svg, logo);
     EXPECT_EQ(score.renderedRGBA.width, 512);
     EXPECT_EQ(score.renderedRGBA.height, 512);
@@ -215,7 +220,8 @@ TEST(ScoringTest, AnSVGTracedFromTheImageScoresHigh) {
 
 TEST(ScoringTest, CountsElementsAndUTF8Bytes) {
     const auto white = test::solidImage(20, 10, {255, 255, 255, 255});
-    const auto empty = Scoring::scoreSVG(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>)", white);
+    const auto empty =
+        Scoring::scoreSVG(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"/>)", white);
     EXPECT_EQ(empty.metrics.elementCount, 1);
     EXPECT_EQ(empty.renderedRGBA.width, 512);
     EXPECT_EQ(empty.renderedRGBA.height, 256);
@@ -224,11 +230,15 @@ TEST(ScoringTest, CountsElementsAndUTF8Bytes) {
     EXPECT_EQ(empty.metrics.composite, 1.0);
 
     const std::string withTitle =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><g><title>caf\u00e9</title></g></svg>";
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
+        "height=\"10\"><g><title>caf\u00e9</title></g></svg>";
     const auto titled = Scoring::scoreSVG(withTitle, white);
     EXPECT_EQ(titled.metrics.elementCount, 3);
     EXPECT_EQ(titled.metrics.byteSize, std::int64_t(withTitle.size()));
-    EXPECT_EQ(withTitle.size(), std::string_view("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><g><title>cafe</title></g></svg>").size() + 1);
+    EXPECT_EQ(withTitle.size(), std::string_view("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
+                                                 "height=\"10\"><g><title>cafe</title></g></svg>")
+                                        .size() +
+                                    1);
 }
 
 }  // namespace
