@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tracer/mosaic/compose.h"
+
 namespace qv::tracer {
 
 std::vector<SubPath> fit_layer(const CurveFitter& fitter, const Layer& layer, const CurvePasses& passes) {
@@ -38,11 +40,32 @@ std::vector<Shape> compose_stacked(const std::vector<Layer>& layers, const Curve
 }
 
 Compositing Compositing::stacked(std::unique_ptr<CurveFitter> fitter) {
-    return Compositing(std::move(fitter));
+    Compositing c;
+    c.fitter_ = std::move(fitter);
+    return c;
 }
+
+Compositing Compositing::mosaic(int32_t merge_threshold, std::unique_ptr<SegmentFitter> fitter) {
+    Compositing c;
+    c.segment_fitter_ = std::move(fitter);
+    c.merge_threshold_ = merge_threshold;
+    return c;
+}
+
+Compositing::Compositing(Compositing&&) noexcept = default;
+Compositing& Compositing::operator=(Compositing&&) noexcept = default;
+Compositing::~Compositing() = default;
 
 std::vector<Shape> Compositing::compose_with(const Segmentation& seg, const CurvePasses& passes,
                                              const Ctx& ctx) const {
+    if (segment_fitter_) {
+        ctx.check();
+        ctx.report(1, 0.0f);
+        std::vector<Shape> shapes = compose_mosaic(seg, *segment_fitter_, merge_threshold_, passes);
+        ctx.check();
+        ctx.report(1, 1.0f);
+        return shapes;
+    }
     std::vector<Shape> shapes;
     const size_t n = seg.layers.size();
     for (size_t i = 0; i < n; ++i) {
@@ -54,6 +77,8 @@ std::vector<Shape> Compositing::compose_with(const Segmentation& seg, const Curv
 }
 
 std::vector<Shape> Compositing::compose(const Segmentation& seg, const CurvePasses& passes) const {
+    if (segment_fitter_)
+        return compose_mosaic(seg, *segment_fitter_, merge_threshold_, passes);
     return compose_stacked(seg.layers, *fitter_, passes);
 }
 

@@ -1,5 +1,6 @@
 #include "tracer/config.h"
 
+#include <algorithm>
 #include <numbers>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "tracer/error.h"
 #include "tracer/frontend/binary.h"
 #include "tracer/frontend/color_cluster.h"
+#include "tracer/mosaic/fit.h"
 
 namespace qv::tracer {
 
@@ -28,6 +30,28 @@ std::unique_ptr<CurveFitter> curve_fitter(const Config& c) {
     }
     return std::make_unique<SplineFitter>(radians(c.corner_threshold), c.length_threshold, c.max_iterations,
                                           radians(c.splice_threshold));
+}
+
+Compositing compositing(const Config& c) {
+    if (c.hierarchical == Hierarchical::Stacked)
+        return Compositing::stacked(curve_fitter(c));
+    const int32_t threshold = c.clustering == Clustering::Watershed
+                                  ? std::max((255 - c.watershed_threshold) / 8, 2)
+                                  : c.layer_difference;
+    std::unique_ptr<SegmentFitter> fitter;
+    switch (c.fit_mode) {
+        case FitMode::Pixel:
+            fitter = std::make_unique<PixelSegmentFitter>();
+            break;
+        case FitMode::Polygon:
+            fitter = std::make_unique<PolygonSegmentFitter>();
+            break;
+        case FitMode::Spline:
+            fitter = std::make_unique<SplineSegmentFitter>(radians(c.corner_threshold), c.length_threshold,
+                                                           c.max_iterations, radians(c.splice_threshold));
+            break;
+    }
+    return Compositing::mosaic(threshold, std::move(fitter));
 }
 
 std::unique_ptr<Frontend> frontend(const Config& c) {
@@ -112,8 +136,6 @@ Preset parse_preset(std::string_view t) {
 }
 
 Pipeline Config::build(const Config& c) {
-    if (c.hierarchical == Hierarchical::Cutout)
-        throw Error::unsupported("cutout layout");
     CurvePasses curve_passes;
     if (c.simplify_tolerance && *c.simplify_tolerance > 0)
         curve_passes.push_back(
@@ -121,7 +143,7 @@ Pipeline Config::build(const Config& c) {
     return Pipeline{color_fitters(c),
                     std::move(curve_passes),
                     optimizer_passes(c),
-                    Compositing::stacked(curve_fitter(c)),
+                    compositing(c),
                     frontend(c),
                     c.path_precision,
                     c.optimize != OptimizeLevel::Off,

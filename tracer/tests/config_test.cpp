@@ -8,6 +8,7 @@
 #include "tracer/config.h"
 #include "tracer/error.h"
 #include "tracer/frontend/color_cluster.h"
+#include "tracer/mosaic/fit.h"
 
 namespace qv::tracer {
 namespace {
@@ -95,6 +96,19 @@ TEST(ConfigBuild, PaletteWinsOverQuantisationAndBothMergeRuns) {
     EXPECT_NE(dynamic_cast<const MergeAdjacent*>(snapped.color_fitters[1].get()), nullptr);
 }
 
+TEST(ConfigBuild, CutoutUsesSegmentFittersAndLayerDifference) {
+    Config c = system_config();
+    c.hierarchical = Hierarchical::Cutout;
+    c.layer_difference = 21;
+    const Pipeline p = Config::build(c);
+    EXPECT_EQ(p.compositing.curve_fitter(), nullptr);
+    EXPECT_NE(dynamic_cast<const SplineSegmentFitter*>(p.compositing.segment_fitter()), nullptr);
+    EXPECT_EQ(p.compositing.merge_threshold(), 21);
+    c.fit_mode = FitMode::Polygon;
+    EXPECT_NE(dynamic_cast<const PolygonSegmentFitter*>(Config::build(c).compositing.segment_fitter()),
+              nullptr);
+}
+
 TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
     struct Case {
         const char* name;
@@ -102,7 +116,6 @@ TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
     };
     const Case cases[] = {
         {"watershed", [](Config& c) { c.clustering = Clustering::Watershed; }},
-        {"cutout", [](Config& c) { c.hierarchical = Hierarchical::Cutout; }},
     };
     for (const auto& k : cases) {
         Config c = system_config();
