@@ -13,7 +13,7 @@ namespace qv::svgdoc {
 namespace {
 
 // Instantiated elements allowed per document; a use chain that multiplies beyond this is refused.
-constexpr std::size_t kMaxNodes = 2'000'000;
+constexpr std::size_t kMaxNodes = 1'000'000;
 // Nested reference levels (use, clip paths, masks, patterns) followed before giving up.
 constexpr std::size_t kMaxReferenceDepth = 64;
 
@@ -129,7 +129,7 @@ bool DocumentBuilder::enter(const SourceElement& element) {
 void DocumentBuilder::leave(const SourceElement& element) { active_.erase(&element); }
 
 void DocumentBuilder::countNode() {
-    if (++nodes_ > kMaxNodes) throw ParseError("the document expands to more than 2000000 elements");
+    if (++nodes_ > kMaxNodes) throw ParseError("the document expands to more than 1000000 elements");
 }
 
 const SourceElement* DocumentBuilder::referenced(std::string_view urlOrHref) const {

@@ -12,6 +12,8 @@ namespace {
 
 // Pattern tiles are rendered at device resolution, but never larger than this per side.
 constexpr double kMaxTileSide = 4096;
+// Patterns whose tiles hold patterns are followed this deep; deeper tiles paint nothing.
+constexpr int kMaxPatternDepth = 4;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -53,7 +55,8 @@ void appendPath(cairo_t* cr, const PathData& path) {
 
 class Renderer {
 public:
-    Renderer(cairo_t* cr, int width, int height, bool clipMode) : cr_(cr), width_(width), height_(height), clipMode_(clipMode) {}
+    Renderer(cairo_t* cr, int width, int height, bool clipMode, int patternDepth = 0)
+        : cr_(cr), width_(width), height_(height), clipMode_(clipMode), patternDepth_(patternDepth) {}
 
     void drawRoot(const Group& root) { drawGroup(root); }
 
@@ -166,7 +169,7 @@ private:
         SurfacePtr surface = newSurface(CAIRO_FORMAT_A8);
         {
             ContextPtr cr = contextFor(surface.get());
-            Renderer inner(cr.get(), width_, height_, true);
+            Renderer inner(cr.get(), width_, height_, true, patternDepth_);
             Transform t = clip.transform;
             bool draw = true;
             if (clip.units == Units::objectBoundingBox) {
@@ -200,7 +203,7 @@ private:
             }
             cairo_rectangle(cr.get(), area.x, area.y, area.width, area.height);
             cairo_clip(cr.get());
-            Renderer inner(cr.get(), width_, height_, false);
+            Renderer inner(cr.get(), width_, height_, false, patternDepth_);
             if (mask.contentUnits != Units::objectBoundingBox || inner.applyTransform(boxTransform(*box))) {
                 inner.drawChildren(*mask.content);
             }
@@ -276,7 +279,7 @@ private:
             tile = {box->x + tile.x * box->width, box->y + tile.y * box->height, tile.width * box->width,
                     tile.height * box->height};
         }
-        if (!(tile.width > 0 && tile.height > 0)) return nullptr;
+        if (!(tile.width > 0 && tile.height > 0) || patternDepth_ >= kMaxPatternDepth) return nullptr;
         const Transform toDevice = currentTransform() * p.transform;
         if (!usable(toDevice)) return nullptr;
         const double sx = std::hypot(toDevice.a, toDevice.b), sy = std::hypot(toDevice.c, toDevice.d);
@@ -286,7 +289,7 @@ private:
         {
             ContextPtr cr(cairo_create(surface.get()));
             cairo_scale(cr.get(), pw / tile.width, ph / tile.height);
-            Renderer inner(cr.get(), pw, ph, clipMode_);
+            Renderer inner(cr.get(), pw, ph, clipMode_, patternDepth_ + 1);
             Transform content;
             if (p.viewBox) content = viewBoxTransform(*p.viewBox, p.preserveAspectRatio, tile.width, tile.height);
             else if (p.contentUnits == Units::objectBoundingBox) content = Transform::scale(box->width, box->height);
@@ -421,6 +424,7 @@ private:
     int width_;
     int height_;
     bool clipMode_;
+    int patternDepth_;
 };
 
 }  // namespace

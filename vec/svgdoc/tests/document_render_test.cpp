@@ -207,3 +207,36 @@ TEST(DocumentTreeTest, ExponentialUseChainsAreRefused) {
 
 }  // namespace
 }  // namespace qv::svgdoc
+
+namespace qv::svgdoc {
+namespace {
+
+TEST(DocumentRenderTest, HostileDocumentsRenderWithoutHarm) {
+    const char* bodies[] = {
+        "<rect width='1e308' height='1e308' transform='scale(1e308)'/>",
+        "<path d='M0 0 L1e300 1e300 L-1e300 5 Z' stroke='black' stroke-width='1e200'/>",
+        "<g transform='matrix(0 0 0 0 0 0)'><rect width='10' height='10'/></g>",
+        "<rect width='10' height='10' stroke='black' stroke-dasharray='0.0000001'/>",
+        "<circle r='5' fill='url(#p)'/><pattern id='p' width='1e-9' height='1e-9'><rect width='1' height='1'/></pattern>",
+        "<pattern id='a' width='1' height='1'><rect width='1' height='1' fill='url(#b)'/></pattern>"
+        "<pattern id='b' width='1' height='1'><rect width='1' height='1' fill='url(#a)'/></pattern>"
+        "<rect width='10' height='10' fill='url(#a)'/>",
+        "<clipPath id='c' clip-path='url(#c)'><use href='#r'/></clipPath><rect id='r' width='5' height='5' clip-path='url(#c)'/>",
+        "<mask id='m' mask='url(#m)'><rect width='5' height='5' mask='url(#m)'/></mask><rect width='5' height='5' mask='url(#m)'/>",
+        "<linearGradient id='g' href='#g'/><rect width='5' height='5' fill='url(#g)'/>",
+        "<text font-size='1e30'>big</text><text font-size='0'>none</text><text x='1 2 3 4 5 6 7 8 9'>a</text>",
+        "<svg width='-5' height='10' viewBox='0 0 0 0'><rect width='5' height='5'/></svg>",
+        "<style>@media screen { rect { fill: red } } rect { fill: var(--a, var(--b, var(--c))) }</style>"
+        "<rect width='5' height='5' style='--a: var(--a)'/>",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>") + body +
+                                "</svg>";
+        const auto p = renderSvgToPixmap(svg, 0, 0, std::nullopt, false);
+        EXPECT_EQ(p.rgba.size(), 20u * 20u * 4u);
+    }
+}
+
+}  // namespace
+}  // namespace qv::svgdoc

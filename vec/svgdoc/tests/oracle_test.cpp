@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "core/imaging/image_codec.h"
@@ -23,10 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kIconRoot = "/usr/share/icons/Tango/scalable";
-
-// Icons left out of the thresholds, with the reason.
-const std::map<std::string, std::string> kExceptions = {
-};
 
 std::optional<fs::path> findProgram(const std::string& name) {
     std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
@@ -85,7 +80,6 @@ TEST_P(TangoOracleTest, MatchesLibrsvg) {
         ASSERT_EQ(theirs.height, ours.height);
         const double score = testing::ssimOverWhite(ours.rgba, theirs.pixels, static_cast<int>(ours.width),
                                                     static_cast<int>(ours.height));
-        if (kExceptions.contains(icon.filename().string())) continue;
         EXPECT_GE(score, 0.85) << icon.filename();
         if (std::getenv("QV_ORACLE_VERBOSE")) std::printf("%.4f %s\n", score, icon.c_str());
         total += score;
