@@ -79,6 +79,17 @@ std::string requestKey(const FontRequest& request) {
     return key;
 }
 
+// The faces generic families stand for; each is asked for before the generic name itself,
+// which fontconfig's own aliases then resolve.
+const char* genericFamilyFace(std::string_view family) {
+    if (family == "serif") return "Times New Roman";
+    if (family == "sans-serif") return "Arial";
+    if (family == "cursive") return "Comic Sans MS";
+    if (family == "fantasy") return "Papyrus";
+    if (family == "monospace") return "Courier New";
+    return nullptr;
+}
+
 bool isSpaceOrMark(char32_t c) {
     return c <= 0x20 || c == 0xa0 || (c >= 0x300 && c <= 0x36f) || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f);
 }
@@ -106,6 +117,9 @@ struct FontDatabase::State {
         if (const auto it = fallbacks.find(key); it != fallbacks.end()) return it->second;
         FcPattern* pattern = FcPatternCreate();
         for (const auto& family : request.families) {
+            if (const char* face = genericFamilyFace(family)) {
+                FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
+            }
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         }
         FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(request.weight));

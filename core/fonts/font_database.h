@@ -14,8 +14,9 @@ namespace qv::fonts {
 enum class FontStyle { normal, italic, oblique };
 
 struct FontRequest {
-    // Preferred families in order; generic names ("serif", "sans-serif", "monospace",
-    // "cursive", "fantasy") and aliases resolve through the fontconfig configuration.
+    // Preferred families in order. Generic names stand for "Times New Roman" (serif), "Arial"
+    // (sans-serif), "Comic Sans MS" (cursive), "Papyrus" (fantasy) and "Courier New"
+    // (monospace) first; those and all other names resolve through fontconfig's aliases.
     std::vector<std::string> families;
     int weight = 400;  // CSS weights, 100..900
     FontStyle style = FontStyle::normal;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "vec/svgdoc/pixmap_render.h"
 
@@ -117,6 +118,20 @@ TEST(PixmapRenderTest, CrispEdgesLeaveNoPartialCoverage) {
     const std::string smooth =
         svgOfSize("20", "20", "<circle cx='10' cy='10' r='7.3' shape-rendering='geometricPrecision'/>");
     EXPECT_GT(partial(renderSvgToPixmap(smooth, 0, 0, std::nullopt, true)), 0);
+}
+
+TEST(PixmapRenderTest, ConcurrentRendersAgree) {
+    const std::string svg = svgOfSize("60", "30",
+                                      "<linearGradient id='g'><stop stop-color='red'/><stop offset='1'/></linearGradient>"
+                                      "<text x='2' y='20' font-size='16' fill='url(#g)'>Quorvel</text>");
+    const auto expected = renderSvgToPixmap(svg, 0, 0, "#fff", false).rgba;
+    std::vector<std::vector<std::uint8_t>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&] { result = renderSvgToPixmap(svg, 0, 0, "#fff", false).rgba; });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
 }  // namespace
