@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
 #include <map>
@@ -259,6 +260,8 @@ ShapedText FontDatabase::shape(std::string_view utf8, const FontRequest& request
         if (firstFace) {
             shaped.ascent = face->ft->ascender * scale;
             shaped.descent = -face->ft->descender * scale;
+            const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2));
+            shaped.xHeight = os2 && os2->version >= 2 && os2->sxHeight > 0 ? os2->sxHeight * scale : request.size / 2;
             firstFace = false;
         }
         const bool slant = request.style != FontStyle::normal && !candidate.italic;

@@ -51,6 +51,7 @@ struct ShapedText {
     double advance = 0;               // total advance width in pixels
     double ascent = 0;                // of the first face used, in pixels, positive
     double descent = 0;               // positive below the baseline
+    double xHeight = 0;               // height of lower-case letters (half an em when the font does not say)
 };
 
 class FontDatabase {

@@ -51,6 +51,17 @@ void appendOutline(PathData& path, const fonts::ShapedGlyph& glyph, double origi
     }
 }
 
+// How far the glyphs move down so that the chosen baseline sits on the text's y.
+double baselineOffset(const ComputedStyle& style, const fonts::ShapedText& shaped) {
+    const auto baseline = style.get("dominant-baseline", "auto");
+    if (baseline == "central") return (shaped.ascent - shaped.descent) / 2;
+    if (baseline == "middle") return shaped.xHeight / 2;
+    if (baseline == "hanging") return shaped.ascent * 0.8;
+    if (baseline == "text-before-edge" || baseline == "text-top") return shaped.ascent;
+    if (baseline == "text-after-edge" || baseline == "text-bottom" || baseline == "ideographic") return -shaped.descent;
+    return 0;
+}
+
 std::optional<double> valueAt(const std::vector<PositionFrame>& frames, std::size_t index,
                               std::vector<double> PositionFrame::*list) {
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
@@ -164,7 +175,8 @@ void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyl
             Span span{spanStyle, {}};
             if (spanStyle->fontSize > 0) {
                 const auto shaped = fontDatabase.shape(text, fontRequest(*spanStyle), options_.languages.front());
-                for (const auto& glyph : shaped.glyphs) appendOutline(span.path, glyph, penX, penY);
+                const double baselineY = penY + baselineOffset(*spanStyle, shaped);
+                for (const auto& glyph : shaped.glyphs) appendOutline(span.path, glyph, penX, baselineY);
                 penX += shaped.advance + letterSpacing * static_cast<double>(k - j);
             }
             spans.push_back(std::move(span));

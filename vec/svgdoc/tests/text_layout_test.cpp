@@ -44,6 +44,16 @@ TEST(TextLayoutTest, AnchorsShiftEachChunk) {
     EXPECT_NEAR(start.x - end.x, 24, 0.2);
 }
 
+TEST(TextLayoutTest, DominantBaselinesMoveTheGlyphs) {
+    const std::string text = "font-family='sans-serif' font-size='20'>Hx</text>";
+    const Rect alphabetic = inkBounds("<text x='10' y='30' " + text);
+    const Rect central = inkBounds("<text x='10' y='30' dominant-baseline='central' " + text);
+    const Rect hanging = inkBounds("<text x='10' y='30' dominant-baseline='text-before-edge' " + text);
+    EXPECT_NEAR(alphabetic.bottom(), 30, 0.5);
+    EXPECT_NEAR(central.y + central.height / 2, 30, 1.5);  // capitals centred on y
+    EXPECT_GT(hanging.y, 30);                              // all below y
+}
+
 TEST(TextLayoutTest, WhiteSpaceCollapsesUnlessPreserved) {
     const auto collapsed = pixels("<text x='10' y='30'>a b</text>");
     EXPECT_EQ(collapsed, pixels("<text x='10' y='30'>\n   a  \t\n  b   </text>"));
