@@ -9,6 +9,7 @@
 #include "tracer/error.h"
 #include "tracer/frontend/binary.h"
 #include "tracer/frontend/color_cluster.h"
+#include "tracer/frontend/watershed.h"
 #include "tracer/mosaic/fit.h"
 
 namespace qv::tracer {
@@ -65,7 +66,8 @@ std::unique_ptr<Frontend> frontend(const Config& c) {
             return std::make_unique<BinaryFrontend>(mode, min_area, false);
         }
         case Clustering::Watershed:
-            throw Error::unsupported("watershed clustering");
+            return std::make_unique<WatershedFrontend>(min_area,
+                                                       static_cast<uint32_t>(c.watershed_threshold));
         case Clustering::ColorCluster:
             break;
     }

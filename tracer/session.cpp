@@ -15,7 +15,18 @@ const Segmentation& Session::segmentation_for(const Config& config, const Pipeli
     const Key key = Key::of(config);
     if (!segmentation_ || key_ != key) {
         // A failed segmentation throws here and leaves the previous cache in place.
-        Segmentation fresh = pipeline.segment_with_progress(image_, ctx);
+        Segmentation fresh;
+        if (config.clustering == Clustering::Watershed) {
+            ctx.check();
+            if (!hierarchy_)
+                hierarchy_ = WatershedHierarchy::build(image_);
+            const uint64_t speckle = uint64_t(config.filter_speckle) * uint64_t(config.filter_speckle);
+            fresh = hierarchy_->cut(image_, static_cast<uint32_t>(config.watershed_threshold), speckle);
+            ctx.check();
+            ctx.report(0, 1.0f);
+        } else {
+            fresh = pipeline.segment_with_progress(image_, ctx);
+        }
         segmentation_ = std::move(fresh);
         key_ = key;
     }
@@ -38,6 +49,7 @@ std::string Session::render_svg(const Config& config) {
 }
 
 void Session::invalidate() {
+    hierarchy_.reset();
     key_.reset();
     segmentation_.reset();
 }

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "tracer/config.h"
+#include "tracer/frontend/watershed.h"
 
 namespace qv::tracer {
 
 // Traces one image again and again with changing configurations, keeping the
-// segmentation while the values it depends on stay the same.
+// segmentation while the values it depends on stay the same, and the watershed
+// hierarchy of the image (which depends on no setting) until invalidated.
 class Session {
   public:
     explicit Session(ColorImage image) : image_(std::move(image)) {}
@@ -18,10 +20,11 @@ class Session {
     VectorDocument render(const Config& config);
     std::string render_svg(const Config& config);
     VectorDocument render_with_progress(const Config& config, const Ctx& ctx);
-    // Drops the cache; the next render segments again.
+    // Drops both caches; the next render rebuilds what it needs.
     void invalidate();
 
     const ColorImage& image() const { return image_; }
+    bool has_hierarchy() const { return hierarchy_.has_value(); }
 
   private:
     // The configuration values a segmentation depends on.
@@ -39,6 +42,7 @@ class Session {
     const Segmentation& segmentation_for(const Config& config, const Pipeline& pipeline, const Ctx& ctx);
 
     ColorImage image_;
+    std::optional<WatershedHierarchy> hierarchy_;
     std::optional<Key> key_;
     std::optional<Segmentation> segmentation_;
 };

@@ -109,27 +109,6 @@ TEST(ConfigBuild, CutoutUsesSegmentFittersAndLayerDifference) {
               nullptr);
 }
 
-TEST(ConfigBuild, StagesNotInThisBuildAreUnsupported) {
-    struct Case {
-        const char* name;
-        void (*change)(Config&);
-    };
-    const Case cases[] = {
-        {"watershed", [](Config& c) { c.clustering = Clustering::Watershed; }},
-    };
-    for (const auto& k : cases) {
-        Config c = system_config();
-        k.change(c);
-        try {
-            Config::build(c);
-            ADD_FAILURE() << k.name << " built";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.kind(), Error::Kind::Unsupported) << k.name;
-            EXPECT_EQ(std::string(e.what()).rfind("unsupported: ", 0), 0u) << e.what();
-        }
-    }
-}
-
 TEST(ConfigParsers, NamesAndErrors) {
     EXPECT_EQ(parse_clustering("color-cluster"), Clustering::ColorCluster);
     EXPECT_EQ(parse_clustering("BW"), Clustering::Binary);

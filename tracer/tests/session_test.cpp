@@ -64,6 +64,20 @@ TEST(Session, RendersAsAFreshTraceDoes) {
     EXPECT_EQ(session.render_svg(first), Config::build(first).to_svg(sample()));
 }
 
+TEST(Session, WatershedKeepsItsHierarchyAcrossThresholds) {
+    Session session(sample());
+    Config c;
+    c.clustering = Clustering::Watershed;
+    EXPECT_FALSE(session.has_hierarchy());
+    for (int level : {128, 40, 200}) {
+        c.watershed_threshold = level;
+        EXPECT_EQ(session.render_svg(c), Config::build(c).to_svg(sample())) << level;
+        EXPECT_TRUE(session.has_hierarchy());
+    }
+    session.invalidate();
+    EXPECT_FALSE(session.has_hierarchy());
+}
+
 TEST(Session, FailedSegmentationKeepsTheCache) {
     Session empty(ColorImage::new_w_h(0, 0));
     EXPECT_THROW(empty.render(Config()), Error);
