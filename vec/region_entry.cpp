@@ -1,5 +1,6 @@
 #include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"
+#include "vec/region_replace.h"
 
 using namespace qv::vec;
 
@@ -10,11 +11,12 @@ extern "C" int32_t qv_vec_clip_replace_region(const char* parent_svg_utf8, const
                                               double placement_height, char** out_svg, char** out_err) {
     return ffi_guard("qv_vec_clip_replace_region", out_err, [&] {
         fail_unless(out_svg != nullptr, "Output string pointer must not be null");
-        require_text(parent_svg_utf8, "parent_svg_utf8");
-        require_text(region_svg_utf8, "region_svg_utf8");
-        optional_text(group_id_or_null, "group_id_or_null");
-        (void)clip_x, (void)clip_y, (void)clip_width, (void)clip_height;
-        (void)placement_x, (void)placement_y, (void)placement_width, (void)placement_height;
-        throw FfiFailure("Region clip and replace is not available in this build");
+        const auto parent = require_text(parent_svg_utf8, "parent_svg_utf8");
+        const auto region = require_text(region_svg_utf8, "region_svg_utf8");
+        const auto group_id = optional_text(group_id_or_null, "group_id_or_null");
+        const std::string svg =
+            clip_replace_region(parent, region, group_id, {clip_x, clip_y, clip_width, clip_height},
+                                {placement_x, placement_y, placement_width, placement_height});
+        hand_over_text(svg, out_svg, "Output contains NUL byte: ");
     });
 }

@@ -1,0 +1,149 @@
+#include "vec/fabrication/shape_collect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/svg/xml_document.h"
+
+namespace qv::fabrication {
+namespace {
+
+struct PaintColor {
+    RGB color;
+    double opacity = 1;
+};
+
+std::optional<PaintColor> paint_color(const svgdoc::Paint& paint) {
+    if (paint.pattern) return std::nullopt;
+    if (paint.gradient) {
+        if (paint.gradient->stops.empty()) return std::nullopt;
+        const auto& c = paint.gradient->stops.front().color;
+        return PaintColor{{c.red, c.green, c.blue}, c.alpha};
+    }
+    return PaintColor{{paint.color.red, paint.color.green, paint.color.blue}, paint.color.alpha};
+}
+
+std::optional<FabPath> absolute_path(const svgdoc::PathData& data, const svgdoc::Transform& t) {
+    FabPath path;
+    path.reserve(data.segments.size());
+    auto map = [&](svgdoc::Point p) {
+        auto q = t.apply(p);
+        return Point{q.x, q.y};
+    };
+    for (const auto& s : data.segments) {
+        using K = svgdoc::PathSegment::Kind;
+        switch (s.kind) {
+        case K::moveTo: path.push_back(Move{map(s.points[0])}); break;
+        case K::lineTo: path.push_back(Line{map(s.points[0])}); break;
+        case K::cubicTo: path.push_back(Cubic{map(s.points[0]), map(s.points[1]), map(s.points[2])}); break;
+        case K::close: path.push_back(Close{}); break;
+        }
+    }
+    if (path.empty()) return std::nullopt;
+    for (const auto& e : path) {
+        bool finite = true;
+        std::visit(
+            [&](const auto& el) {
+                if constexpr (requires { el.p; }) finite &= std::isfinite(el.p.x) && std::isfinite(el.p.y);
+                if constexpr (requires { el.c; }) finite &= std::isfinite(el.c.x) && std::isfinite(el.c.y);
+                if constexpr (requires { el.c1; })
+                    finite &= std::isfinite(el.c1.x) && std::isfinite(el.c1.y) && std::isfinite(el.c2.x) &&
+                              std::isfinite(el.c2.y);
+            },
+            e);
+        if (!finite) return std::nullopt;
+    }
+    return path;
+}
+
+void collect_path(const svgdoc::PathNode& node, const std::string& id, ShapeList& out, double opacity,
+                  const svgdoc::Transform& t) {
+    auto path = absolute_path(node.data, t);
+    if (!path) return;
+    FabShape shape;
+    shape.layer_id = id.empty() ? "layer-0" : id;
+    shape.path = std::move(*path);
+    if (!node.id.empty()) shape.element_id = node.id;
+    if (node.fill) {
+        if (auto paint = paint_color(node.fill->paint)) {
+            const double o = opacity * node.fill->opacity * paint->opacity;
+            if (o > 0.0001)
+                shape.fill = FabFill{paint->color, o,
+                                     node.fill->rule == svgdoc::FillRule::evenOdd ? FillRule::evenodd : FillRule::nonzero};
+        }
+    }
+    if (node.stroke) {
+        const auto& s = *node.stroke;
+        const double scale = std::max(std::sqrt(std::fabs(t.a * t.d - t.b * t.c)), 0.000001);
+        auto paint = paint_color(s.paint);
+        const double width = s.width * scale;
+        if (paint) {
+            const double o = opacity * s.opacity * paint->opacity;
+            if (width > 0.000001 && std::isfinite(width) && o > 0.0001) {
+                FabStroke stroke;
+                stroke.color = paint->color;
+                stroke.opacity = o;
+                stroke.width = width;
+                stroke.miter_limit = std::max(s.miterLimit, 1.0);
+                stroke.dash_offset = s.dashOffset * scale;
+                for (double d : s.dashes) stroke.dash_array.push_back(d * scale);
+                stroke.cap = s.cap == svgdoc::LineCap::round    ? LineCap::round
+                             : s.cap == svgdoc::LineCap::square ? LineCap::square
+                                                                : LineCap::butt;
+                stroke.join = s.join == svgdoc::LineJoin::round   ? LineJoin::round
+                              : s.join == svgdoc::LineJoin::bevel ? LineJoin::bevel
+                                                                  : LineJoin::miter;
+                shape.stroke = std::move(stroke);
+            }
+        }
+    }
+    if (!shape.fill && !shape.stroke) return;
+    out.push_back(std::move(shape));
+}
+
+}  // namespace
+
+void svg_collect_shapes(const svgdoc::Group& group, const std::string& inherited_id, ShapeList& out,
+                        double parent_opacity, const svgdoc::Transform& to_document) {
+    const double opacity = std::clamp(parent_opacity * group.opacity, 0.0, 1.0);
+    if (!(opacity > 0.0001)) return;
+    const std::string& id = group.id.empty() ? inherited_id : group.id;
+    const svgdoc::Transform t = to_document * group.transform;
+    for (const auto& child : group.children) {
+        if (const auto* g = std::get_if<svgdoc::Group>(&child.content))
+            svg_collect_shapes(*g, id, out, opacity, t);
+        else if (const auto* p = std::get_if<svgdoc::PathNode>(&child.content))
+            collect_path(*p, id, out, opacity, t);
+    }
+}
+
+ShapeList svg_collect_tree_shapes(const svgdoc::Document& document) {
+    ShapeList shapes;
+    svg_collect_shapes(document.root, "", shapes, 1.0);
+    return shapes;
+}
+
+namespace {
+void remove_text_elements(const XMLElement& element) {
+    for (auto child : element.childElements()) {
+        if (child.localName() == "text")
+            child.remove();
+        else
+            remove_text_elements(child);
+    }
+}
+}  // namespace
+
+svgdoc::Document parse_document_without_text(std::string_view svg_text, const svgdoc::ParseOptions& options) {
+    XMLDocument xml;
+    try {
+        xml = XMLDocument::parse(svg_text);
+    } catch (const XMLParseError& error) {
+        throw svgdoc::ParseError(error.what());
+    }
+    if (!xml.root()) return svgdoc::parseDocument(svg_text, options);
+    remove_text_elements(xml.root());
+    return svgdoc::parseDocument(xml.serializeRoot(), options);
+}
+
+}  // namespace qv::fabrication

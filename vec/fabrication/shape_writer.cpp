@@ -1,0 +1,179 @@
+#include "vec/fabrication/shape_writer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qv::fabrication {
+
+std::string format_fixed(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0;
+    std::vector<char> buffer(400);
+    int n = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
+    std::string text(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    // "-0.00" and the like carry no sign
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+std::string geometry_format_number(double value) {
+    if (!std::isfinite(value)) return "0";
+    double c = std::round(value * 100.0) / 100.0;
+    if (std::fabs(c) < 0.005) c = 0.0;
+    std::string text = format_fixed(c, 2);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    if (text.empty() || text == "-0") return "0";
+    return text;
+}
+
+std::string geometry_color_hex(RGB color) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", color.r, color.g, color.b);
+    return buffer;
+}
+
+std::string xml_escape_attr(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+std::string geometry_write_path_data(const FabPath& path) {
+    std::vector<std::string> tokens;
+    tokens.reserve(path.size());
+    auto point = [](std::string& t, Point p) {
+        t += ' ';
+        t += geometry_format_number(p.x);
+        t += ' ';
+        t += geometry_format_number(p.y);
+    };
+    for (const auto& element : path) {
+        std::string token;
+        if (auto* m = std::get_if<Move>(&element)) {
+            token = "M";
+            point(token, m->p);
+        } else if (auto* l = std::get_if<Line>(&element)) {
+            token = "L";
+            point(token, l->p);
+        } else if (auto* q = std::get_if<Quad>(&element)) {
+            token = "Q";
+            point(token, q->c);
+            point(token, q->p);
+        } else if (auto* c = std::get_if<Cubic>(&element)) {
+            token = "C";
+            point(token, c->c1);
+            point(token, c->c2);
+            point(token, c->p);
+        } else {
+            token = "Z";
+        }
+        tokens.push_back(std::move(token));
+    }
+    std::string out;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i) out += ' ';
+        out += tokens[i];
+    }
+    return out;
+}
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    const char* spaces = " \t\n\r\f\v";
+    auto start = text.find_first_not_of(spaces);
+    if (start == std::string_view::npos) return {};
+    auto end = text.find_last_not_of(spaces);
+    return text.substr(start, end - start + 1);
+}
+
+void write_shape(std::string& out, const FabShape& shape, const std::string& data) {
+    out += "    <path";
+    if (shape.element_id) out += " id=\"" + xml_escape_attr(*shape.element_id) + "\"";
+    if (!shape.fill) {
+        out += " fill=\"none\"";
+    } else {
+        out += " fill=\"" + geometry_color_hex(shape.fill->color) + "\"";
+        if (shape.fill->opacity < 0.999) out += " fill-opacity=\"" + geometry_format_number(shape.fill->opacity) + "\"";
+        if (shape.fill->rule == FillRule::evenodd) out += " fill-rule=\"evenodd\"";
+    }
+    if (const auto& s = shape.stroke) {
+        out += " stroke=\"" + geometry_color_hex(s->color) + "\" stroke-width=\"" + geometry_format_number(s->width) + "\"";
+        if (s->opacity < 0.999) out += " stroke-opacity=\"" + geometry_format_number(s->opacity) + "\"";
+        if (s->cap == LineCap::square) out += " stroke-linecap=\"square\"";
+        if (s->cap == LineCap::round) out += " stroke-linecap=\"round\"";
+        if (s->join == LineJoin::bevel) out += " stroke-linejoin=\"bevel\"";
+        if (s->join == LineJoin::round) out += " stroke-linejoin=\"round\"";
+        if (!s->dash_array.empty()) {
+            out += " stroke-dasharray=\"";
+            for (size_t i = 0; i < s->dash_array.size(); ++i) {
+                if (i) out += ',';
+                out += geometry_format_number(s->dash_array[i]);
+            }
+            out += "\"";
+            if (std::fabs(s->dash_offset) > 0.001) out += " stroke-dashoffset=\"" + geometry_format_number(s->dash_offset) + "\"";
+        }
+    }
+    out += " d=\"" + data + "\" />\n";
+}
+
+}  // namespace
+
+std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<double> physical_width,
+                                        std::optional<std::string> units,
+                                        const std::vector<std::string>& extra_elements, double width,
+                                        double height) {
+    std::string out;
+    out.reserve(4096);
+    const double vw = std::isnan(width) ? 1.0 : std::max(width, 1.0);
+    const double vh = std::isnan(height) ? 1.0 : std::max(height, 1.0);
+    std::string w = geometry_format_number(vw), h = geometry_format_number(vh);
+    if (physical_width && *physical_width > 0 && std::isfinite(*physical_width) && units) {
+        const std::string_view unit = trim(*units);
+        if (!unit.empty()) {
+            w = geometry_format_number(*physical_width) + std::string(unit);
+            h = geometry_format_number(*physical_width * vh / vw) + std::string(unit);
+        }
+    }
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0.00 0.00 " +
+           format_fixed(vw, 2) + " " + format_fixed(vh, 2) + "\">\n";
+    const std::string* open_group = nullptr;
+    for (const auto& shape : shapes) {
+        if (!open_group || *open_group != shape.layer_id) {
+            if (open_group) out += "  </g>\n";
+            out += "  <g id=\"" + xml_escape_attr(shape.layer_id) + "\">\n";
+            open_group = &shape.layer_id;
+        }
+        const std::string data = geometry_write_path_data(shape.path);
+        if (!data.empty()) write_shape(out, shape, data);
+    }
+    if (open_group) out += "  </g>\n";
+    for (const auto& extra : extra_elements) {
+        const std::string_view text = trim(extra);
+        if (!text.empty()) {
+            out += "  ";
+            out += text;
+            out += '\n';
+        }
+    }
+    out += "</svg>";
+    return out;
+}
+
+std::string geometry_write_svg_plain(const ShapeList& shapes, const std::vector<std::string>& extra_elements,
+                                     double width, double height) {
+    return geometry_write_svg_document(shapes, std::nullopt, std::nullopt, extra_elements, width, height);
+}
+
+}  // namespace qv::fabrication

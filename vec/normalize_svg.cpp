@@ -1,0 +1,124 @@
+#include "vec/normalize_svg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "vec/fabrication/shape_collect.h"
+#include "vec/fabrication/shape_writer.h"
+#include "vec/fabrication/xml_facts.h"
+#include "vec/ffi_frame.h"
+#include "vec/svg_tree_writer.h"
+#include "vec/svgdoc/parse_options.h"
+
+namespace qv::vec {
+namespace fab = qv::fabrication;
+namespace {
+
+svgdoc::Document parse_tree(std::string_view svg, bool without_text) {
+    try {
+        return without_text ? fab::parse_document_without_text(svg) : svgdoc::parseDocument(svg);
+    } catch (const std::exception& error) {
+        throw FfiFailure(std::string("SVG parse failed: ") + error.what());
+    }
+}
+
+bool uses_paint_servers_or_effects(const svgdoc::Group& group);
+
+bool paint_is_server(const svgdoc::Paint& paint) { return paint.gradient || paint.pattern; }
+
+bool uses_paint_servers_or_effects(const svgdoc::Group& group) {
+    if (group.clipPath || group.mask || !group.filter.empty()) return true;
+    for (const auto& child : group.children) {
+        if (const auto* g = std::get_if<svgdoc::Group>(&child.content)) {
+            if (uses_paint_servers_or_effects(*g)) return true;
+        } else if (const auto* p = std::get_if<svgdoc::PathNode>(&child.content)) {
+            if ((p->fill && paint_is_server(p->fill->paint)) || (p->stroke && paint_is_server(p->stroke->paint)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The markup of text elements to write after the rebuilt shapes, mapped like the drawing.
+std::vector<std::string> normalize_rewrite_root(const std::vector<std::string>& sources,
+                                                const std::optional<fab::ViewBox>& view_box, double W, double H) {
+    if (sources.empty()) return {};
+    if (!view_box) return sources;
+    const double sx = W / std::max(view_box->width, 0.000001), sy = H / std::max(view_box->height, 0.000001);
+    if (std::fabs(view_box->x) <= 0.001 && std::fabs(view_box->y) <= 0.001 && std::fabs(sx - 1) <= 0.0001 &&
+        std::fabs(sy - 1) <= 0.0001)
+        return sources;
+    std::vector<std::string> out;
+    out.push_back("<g id=\"preserved-text\" transform=\"scale(" + fab::format_fixed(sx, 6) + " " +
+                  fab::format_fixed(sy, 6) + ") translate(" + fab::format_fixed(-view_box->x, 4) + " " +
+                  fab::format_fixed(-view_box->y, 4) + ")\">");
+    out.insert(out.end(), sources.begin(), sources.end());
+    out.push_back("</g>");
+    return out;
+}
+
+std::string replace_root_view_box(std::string text, double W, double H) {
+    const std::string view_box = "viewBox=\"0.00 0.00 " + fab::format_fixed(W, 2) + " " + fab::format_fixed(H, 2) + "\"";
+    const auto start = text.find("<svg");
+    if (start == std::string::npos) return text;
+    const auto end = text.find('>', start);
+    if (end == std::string::npos) return text;
+    std::string tag = text.substr(start, end - start + 1);
+    if (auto at = tag.find("viewBox=\""); at != std::string::npos) {
+        const auto close = tag.find('"', at + 9);
+        if (close != std::string::npos) tag.replace(at, close - at + 1, view_box);
+    } else if (tag.size() >= 2 && tag.compare(tag.size() - 2, 2, "/>") == 0) {
+        tag = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fab::geometry_format_number(W) + "\" height=\"" +
+              fab::geometry_format_number(H) + "\" " + view_box + " />";
+    } else {
+        tag.insert(tag.size() - 1, " " + view_box);
+    }
+    return text.substr(0, start) + tag + text.substr(end + 1);
+}
+
+std::string with_text_markup(std::string text, const std::vector<std::string>& markup) {
+    std::string inserted;
+    for (const auto& fragment : markup) inserted += "    " + fragment + "\n";
+    if (auto end = text.rfind("</svg>"); end != std::string::npos) text.insert(end, inserted);
+    return text;
+}
+
+}  // namespace
+
+std::string normalize_svg_tree(std::string_view svg) {
+    // parsed first so that malformed text fails as a parse failure
+    svgdoc::Document tree = parse_tree(svg, false);
+    const fab::SvgXmlFacts facts = fab::read_xml_facts(XMLDocument::parse(svg), svg);
+    if (facts.text_count == 0) return write_svg_tree(tree, {8, 8, 4});
+    // live text stays text: the drawing without it, then its markup mapped like the drawing
+    tree = parse_tree(svg, true);
+    const double W = std::max(tree.width, 1.0), H = std::max(tree.height, 1.0);
+    return with_text_markup(write_svg_tree(tree, {8, 8, 4}),
+                            normalize_rewrite_root(facts.text_sources, facts.view_box, W, H));
+}
+
+std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
+    fab::ParsedXml xml = [&] {
+        try {
+            return fab::normalize_parse_xml(svg);
+        } catch (const fab::XmlFactsError& error) {
+            throw FfiFailure(error.what());
+        }
+    }();
+    const bool keep_text = preserve_text && xml.facts.text_count > 0;
+    const svgdoc::Document tree = parse_tree(svg, keep_text);
+    const double W = std::max(static_cast<double>(static_cast<float>(tree.width)), 1.0);
+    const double H = std::max(static_cast<double>(static_cast<float>(tree.height)), 1.0);
+
+    // The tree keeps no text nodes, so kept text travels as its source markup, mapped like
+    // the drawing, after the drawing.
+    const std::vector<std::string> text_markup =
+        keep_text ? normalize_rewrite_root(xml.facts.text_sources, xml.facts.view_box, W, H) : std::vector<std::string>{};
+    if (!uses_paint_servers_or_effects(tree.root))
+        return fab::geometry_write_svg_plain(fab::svg_collect_tree_shapes(tree), text_markup, W, H);
+
+    return with_text_markup(replace_root_view_box(write_svg_tree(tree, {4, 4, 4}), W, H), text_markup);
+}
+
+}  // namespace qv::vec
