@@ -26,20 +26,29 @@ ColorImage picture(Picture kind, size_t size) {
     return img;
 }
 
-// The studio's default tracer preset and its detailed photographic one.
-Config preset(bool photo) {
+enum Setup { kDefault, kPhoto, kBinary, kWatershed, kCutout };
+
+// The studio's default tracer preset, its detailed photographic one, and the other
+// frontends and layout on the default values.
+Config setup(Setup kind) {
     Config c;
-    c.filter_speckle = photo ? 2 : 4;
-    c.color_precision = photo ? 8 : 6;
-    c.layer_difference = photo ? 8 : 16;
+    c.filter_speckle = kind == kPhoto ? 2 : 4;
+    c.color_precision = kind == kPhoto ? 8 : 6;
+    c.layer_difference = kind == kPhoto ? 8 : 16;
     c.path_precision = 3;
+    if (kind == kBinary)
+        c.clustering = qv::tracer::Clustering::Binary;
+    if (kind == kWatershed)
+        c.clustering = qv::tracer::Clustering::Watershed;
+    if (kind == kCutout)
+        c.hierarchical = qv::tracer::Hierarchical::Cutout;
     return c;
 }
 
-void trace(benchmark::State& state, Picture kind, bool photo) {
+void trace(benchmark::State& state, Picture kind, Setup config) {
     const size_t size = static_cast<size_t>(state.range(0));
     const ColorImage img = picture(kind, size);
-    const auto pipeline = Config::build(preset(photo));
+    const auto pipeline = Config::build(setup(config));
     size_t bytes = 0;
     for (auto _ : state) {
         std::string svg = pipeline.to_svg(img);
@@ -56,10 +65,14 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(trace, flat_default, kFlat, false)->Apply(sizes);
-BENCHMARK_CAPTURE(trace, gradient_default, kGradient, false)->Apply(sizes);
-BENCHMARK_CAPTURE(trace, noise_default, kNoise, false)->Apply(sizes);
-BENCHMARK_CAPTURE(trace, gradient_photo, kGradient, true)->Apply(sizes);
-BENCHMARK_CAPTURE(trace, noise_photo, kNoise, true)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, flat_default, kFlat, kDefault)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, gradient_default, kGradient, kDefault)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, noise_default, kNoise, kDefault)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, gradient_photo, kGradient, kPhoto)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, noise_photo, kNoise, kPhoto)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, flat_binary, kFlat, kBinary)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, flat_watershed, kFlat, kWatershed)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, noise_watershed, kNoise, kWatershed)->Apply(sizes);
+BENCHMARK_CAPTURE(trace, flat_cutout, kFlat, kCutout)->Apply(sizes);
 
 }  // namespace
