@@ -118,6 +118,9 @@ TEST(PixmapRenderTest, CrispEdgesLeaveNoPartialCoverage) {
     const std::string smooth =
         svgOfSize("20", "20", "<circle cx='10' cy='10' r='7.3' shape-rendering='geometricPrecision'/>");
     EXPECT_GT(partial(renderSvgToPixmap(smooth, 0, 0, std::nullopt, true)), 0);
+    // Text keeps its smoothing: only shapes follow the crisp default.
+    const std::string text = svgOfSize("40", "20", "<text x='2' y='15' font-size='14'>Qv</text>");
+    EXPECT_GT(partial(renderSvgToPixmap(text, 0, 0, std::nullopt, true)), 0);
 }
 
 TEST(PixmapRenderTest, ConcurrentRendersAgree) {
