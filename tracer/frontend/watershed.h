@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,14 @@ struct WatershedHierarchy {
     // the whole image, larger groups of regions, then every region.
     Segmentation cut(const ColorImage& image, uint32_t threshold, uint64_t speckle_area) const;
 };
+
+// The region a boundary pixel should join: a neighbouring region whose mean is strictly
+// nearer than its own, when the pixel's colour is a blend (within 16 in L1) of its own
+// region and that one, or of that one and another neighbour. Missing neighbours at the
+// image border count as the pixel itself.
+std::optional<uint32_t> choose_boundary_label(size_t pixel, const std::vector<uint32_t>& labels,
+                                              const std::vector<std::array<int32_t, 3>>& means,
+                                              const ColorImage& image, size_t width, size_t height);
 
 class WatershedFrontend final : public Frontend {
   public:

@@ -27,6 +27,10 @@ Rgb mean_of(const std::array<uint64_t, 3>& sums, uint64_t count) {
     return {int32_t(sums[0] / count), int32_t(sums[1] / count), int32_t(sums[2] / count)};
 }
 
+Rgb pixel_rgb(const ColorImage& image, size_t p) {
+    return {image.pixels[p * 4], image.pixels[p * 4 + 1], image.pixels[p * 4 + 2]};
+}
+
 class CutState {
   public:
     CutState(const WatershedHierarchy& hierarchy, const ColorImage& image)
@@ -43,10 +47,7 @@ class CutState {
     }
 
   private:
-    Rgb color(size_t p) const {
-        const auto& px = img_.pixels;
-        return {px[p * 4], px[p * 4 + 1], px[p * 4 + 2]};
-    }
+    Rgb color(size_t p) const { return pixel_rgb(img_, p); }
 
     void add_pixel(uint32_t label, size_t p, int sign) {
         const Rgb c = color(p);
@@ -86,41 +87,6 @@ class CutState {
         for (size_t p = 0; p < n_; ++p) add_pixel(labels_[p], p, 1);
     }
 
-    std::optional<uint32_t> choose_boundary_label(size_t p, const std::vector<Rgb>& means) const {
-        const size_t x = p % w_, y = p / w_;
-        const uint32_t o = labels_[p];
-        const std::array<uint32_t, 4> nb{labels_[x > 0 ? p - 1 : p], labels_[x + 1 < w_ ? p + 1 : p],
-                                         labels_[y > 0 ? p - w_ : p], labels_[y + 1 < ht_ ? p + w_ : p]};
-        if (std::all_of(nb.begin(), nb.end(), [o](uint32_t l) { return l == o; }))
-            return std::nullopt;
-        const Rgb c = color(p);
-        const int32_t d_o = l1(c, means[o]);
-        uint32_t best = o;
-        int32_t best_cost = d_o;
-        for (uint32_t g : nb) {
-            if (g == o)
-                continue;
-            const int32_t v = l1(c, means[g]);
-            if (v >= best_cost)
-                continue;
-            bool accept = d_o + v <= l1(means[o], means[g]) + 16;
-            for (uint32_t k : nb) {
-                if (accept)
-                    break;
-                if (k == o || k == g)
-                    continue;
-                accept = v + l1(c, means[k]) <= l1(means[k], means[g]) + 16;
-            }
-            if (accept) {
-                best = g;
-                best_cost = v;
-            }
-        }
-        if (best == o)
-            return std::nullopt;
-        return best;
-    }
-
     void refine() {
         std::vector<size_t> candidates;
         for (size_t y = 1; y + 1 < ht_; ++y)
@@ -143,7 +109,7 @@ class CutState {
             for (size_t k = 0; k < region_count_; ++k) means[k] = mean_of(sums_[k], counts_[k]);
             std::vector<std::pair<size_t, uint32_t>> moves;
             for (size_t p : candidates)
-                if (const auto to = choose_boundary_label(p, means))
+                if (const auto to = choose_boundary_label(p, labels_, means, img_, w_, ht_))
                     moves.emplace_back(p, *to);
             if (moves.empty())
                 break;
@@ -413,6 +379,43 @@ class CutState {
 };
 
 }  // namespace
+
+std::optional<uint32_t> choose_boundary_label(size_t p, const std::vector<uint32_t>& labels,
+                                              const std::vector<std::array<int32_t, 3>>& means,
+                                              const ColorImage& image, size_t width, size_t height) {
+    const size_t x = p % width, y = p / width;
+    const uint32_t o = labels[p];
+    const std::array<uint32_t, 4> nb{labels[x > 0 ? p - 1 : p], labels[x + 1 < width ? p + 1 : p],
+                                     labels[y > 0 ? p - width : p], labels[y + 1 < height ? p + width : p]};
+    if (std::all_of(nb.begin(), nb.end(), [o](uint32_t l) { return l == o; }))
+        return std::nullopt;
+    const Rgb c = pixel_rgb(image, p);
+    const int32_t d_o = l1(c, means[o]);
+    uint32_t best = o;
+    int32_t best_cost = d_o;
+    for (uint32_t g : nb) {
+        if (g == o)
+            continue;
+        const int32_t v = l1(c, means[g]);
+        if (v >= best_cost)
+            continue;
+        bool accept = d_o + v <= l1(means[o], means[g]) + 16;
+        for (uint32_t k : nb) {
+            if (accept)
+                break;
+            if (k == o || k == g)
+                continue;
+            accept = v + l1(c, means[k]) <= l1(means[k], means[g]) + 16;
+        }
+        if (accept) {
+            best = g;
+            best_cost = v;
+        }
+    }
+    if (best == o)
+        return std::nullopt;
+    return best;
+}
 
 Segmentation WatershedHierarchy::cut(const ColorImage& image, uint32_t threshold,
                                      uint64_t speckle_area) const {

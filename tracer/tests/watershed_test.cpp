@@ -88,6 +88,37 @@ TEST(WatershedCut, RegionBudgetAndSpeckleMerging) {
     EXPECT_EQ(hs.cut(speck, 255, 9).layers.size(), 1u);
 }
 
+TEST(WatershedCut, BoundaryPixelJoinsNearerRegionOnlyWhenABlend) {
+    using Means = std::vector<std::array<int32_t, 3>>;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> labels;
+        Color pixel;
+        Means means;
+        std::optional<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"blend of own and left", {0, 1, 2}, {50, 0, 0, 255}, {{60, 0, 0}, {0, 0, 0}, {200, 200, 200}}, 0},
+        {"away from both",
+         {0, 1, 2},
+         {50, 50, 0, 255},
+         {{100, 0, 0}, {0, 0, 0}, {200, 200, 200}},
+         std::nullopt},
+        {"blend of left and right", {0, 1, 2}, {50, 50, 0, 255}, {{100, 0, 0}, {0, 0, 30}, {0, 100, 0}}, 0},
+        {"equally near stays",
+         {0, 1, 2},
+         {50, 0, 0, 255},
+         {{100, 0, 0}, {0, 0, 0}, {200, 200, 200}},
+         std::nullopt},
+        {"inside its region", {1, 1, 1}, {50, 0, 0, 255}, {{60, 0, 0}, {0, 0, 0}, {0, 0, 0}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ColorImage img = filled(3, 1, kA);
+        img.set_pixel(1, 0, c.pixel);
+        EXPECT_EQ(choose_boundary_label(1, c.labels, c.means, img, 3, 1), c.expected) << c.name;
+    }
+}
+
 TEST(WatershedFrontend, TracesThroughConfigAndHonoursCancel) {
     ColorImage img = filled(24, 16, {240, 240, 240, 255});
     fill_box(img, 4, 3, 14, 12, {200, 30, 30, 255});
