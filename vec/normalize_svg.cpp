@@ -15,9 +15,9 @@ namespace qv::vec {
 namespace fab = qv::fabrication;
 namespace {
 
-svgdoc::Document parse_tree(std::string_view svg, bool without_text) {
+fab::ReadDocument parse_tree(std::string_view svg, bool without_text) {
     try {
-        return without_text ? fab::parse_document_without_text(svg) : svgdoc::parseDocument(svg);
+        return fab::read_svg_document(svg, !without_text);
     } catch (const std::exception& error) {
         throw FfiFailure(std::string("SVG parse failed: ") + error.what());
     }
@@ -88,13 +88,13 @@ std::string with_text_markup(std::string text, const std::vector<std::string>& m
 
 std::string normalize_svg_tree(std::string_view svg) {
     // parsed first so that malformed text fails as a parse failure
-    svgdoc::Document tree = parse_tree(svg, false);
+    const svgdoc::Document tree = parse_tree(svg, false).tree;
     const fab::SvgXmlFacts facts = fab::read_xml_facts(XMLDocument::parse(svg), svg);
     if (facts.text_count == 0) return write_svg_tree(tree, {8, 8, 4});
     // live text stays text: the drawing without it, then its markup mapped like the drawing
-    tree = parse_tree(svg, true);
-    const double W = std::max(tree.width, 1.0), H = std::max(tree.height, 1.0);
-    return with_text_markup(write_svg_tree(tree, {8, 8, 4}),
+    const svgdoc::Document drawing = parse_tree(svg, true).tree;
+    const double W = std::max(drawing.width, 1.0), H = std::max(drawing.height, 1.0);
+    return with_text_markup(write_svg_tree(drawing, {8, 8, 4}),
                             normalize_rewrite_root(facts.text_sources, facts.view_box, W, H));
 }
 
@@ -107,7 +107,8 @@ std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
         }
     }();
     const bool keep_text = preserve_text && xml.facts.text_count > 0;
-    const svgdoc::Document tree = parse_tree(svg, keep_text);
+    const fab::ReadDocument read = parse_tree(svg, keep_text);
+    const svgdoc::Document& tree = read.tree;
     const double W = std::max(static_cast<double>(static_cast<float>(tree.width)), 1.0);
     const double H = std::max(static_cast<double>(static_cast<float>(tree.height)), 1.0);
 
@@ -116,7 +117,7 @@ std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
     const std::vector<std::string> text_markup =
         keep_text ? normalize_rewrite_root(xml.facts.text_sources, xml.facts.view_box, W, H) : std::vector<std::string>{};
     if (!uses_paint_servers_or_effects(tree.root))
-        return fab::geometry_write_svg_plain(fab::svg_collect_tree_shapes(tree), text_markup, W, H);
+        return fab::geometry_write_svg_plain(fab::svg_collect_tree_shapes(read), text_markup, W, H);
 
     return with_text_markup(replace_root_view_box(write_svg_tree(tree, {4, 4, 4}), W, H), text_markup);
 }

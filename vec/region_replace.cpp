@@ -30,9 +30,9 @@ bool inside(const fab::Box& b, const Hole& h) {
            b.y1 <= h.y1 + kEdgeSlack;
 }
 
-svgdoc::Document parse_or_fail(std::string_view text, const char* prefix) {
+fab::ReadDocument parse_or_fail(std::string_view text, const char* prefix) {
     try {
-        return fab::parse_document_without_text(text);
+        return fab::read_svg_document(text, false);
     } catch (const std::exception& error) {
         throw FfiFailure(std::string(prefix) + error.what());
     }
@@ -89,12 +89,12 @@ std::string clip_replace_region(std::string_view parent_svg, std::string_view re
                                 NormRect placement_arg) {
     const NormRect clip = clip_validate_rect(clip_arg, "clip_norm");
     const NormRect placement = clip_validate_rect(placement_arg, "placement_norm");
-    const svgdoc::Document parent = parse_or_fail(parent_svg, "Parent SVG parse failed: ");
-    const svgdoc::Document region = parse_or_fail(region_svg, "Region SVG parse failed: ");
+    const fab::ReadDocument parent = parse_or_fail(parent_svg, "Parent SVG parse failed: ");
+    const fab::ReadDocument region = parse_or_fail(region_svg, "Region SVG parse failed: ");
 
     auto size = [](double v) { return std::max(static_cast<double>(static_cast<float>(v)), 1.0); };
-    const double W = size(parent.width), H = size(parent.height);
-    const double Wr = size(region.width), Hr = size(region.height);
+    const double W = size(parent.tree.width), H = size(parent.tree.height);
+    const double Wr = size(region.tree.width), Hr = size(region.tree.height);
     const Hole hole{clip.x * W, clip.y * H, (clip.x + clip.width) * W, (clip.y + clip.height) * H};
     const fab::ContourList hole_polygon{{{hole.x0, hole.y0}, {hole.x1, hole.y0}, {hole.x1, hole.y1}, {hole.x0, hole.y1}}};
     const double sx = placement.width * W / Wr, sy = placement.height * H / Hr;

@@ -56,14 +56,17 @@ std::optional<FabPath> absolute_path(const svgdoc::PathData& data, const svgdoc:
     return path;
 }
 
-void collect_path(const svgdoc::PathNode& node, const std::string& id, ShapeList& out, double opacity,
-                  const svgdoc::Transform& t) {
+void collect_path(const svgdoc::PathNode& node, const std::string& id, const std::string& element_id,
+                  ShapeList& out, double opacity, const svgdoc::Transform& t) {
     auto path = absolute_path(node.data, t);
     if (!path) return;
     FabShape shape;
     shape.layer_id = id.empty() ? "layer-0" : id;
     shape.path = std::move(*path);
-    if (!node.id.empty()) shape.element_id = node.id;
+    if (!node.id.empty())
+        shape.element_id = node.id;
+    else if (!element_id.empty())
+        shape.element_id = element_id;
     if (node.fill) {
         if (auto paint = paint_color(node.fill->paint)) {
             const double o = opacity * node.fill->opacity * paint->opacity;
@@ -104,46 +107,69 @@ void collect_path(const svgdoc::PathNode& node, const std::string& id, ShapeList
 }  // namespace
 
 void svg_collect_shapes(const svgdoc::Group& group, const std::string& inherited_id, ShapeList& out,
-                        double parent_opacity, const svgdoc::Transform& to_document) {
+                        double parent_opacity, const svgdoc::Transform& to_document,
+                        const std::set<std::string>& shape_ids, const std::string& element_id) {
     const double opacity = std::clamp(parent_opacity * group.opacity, 0.0, 1.0);
     if (!(opacity > 0.0001)) return;
-    const std::string& id = group.id.empty() ? inherited_id : group.id;
+    const bool is_shape = !group.id.empty() && shape_ids.contains(group.id);
+    const std::string& id = group.id.empty() || is_shape ? inherited_id : group.id;
+    const std::string& own_element_id = is_shape ? group.id : element_id;
     const svgdoc::Transform t = to_document * group.transform;
     for (const auto& child : group.children) {
         if (const auto* g = std::get_if<svgdoc::Group>(&child.content))
-            svg_collect_shapes(*g, id, out, opacity, t);
+            svg_collect_shapes(*g, id, out, opacity, t, shape_ids, own_element_id);
         else if (const auto* p = std::get_if<svgdoc::PathNode>(&child.content))
-            collect_path(*p, id, out, opacity, t);
+            collect_path(*p, id, own_element_id, out, opacity, t);
     }
 }
 
-ShapeList svg_collect_tree_shapes(const svgdoc::Document& document) {
+ShapeList svg_collect_tree_shapes(const ReadDocument& document) {
     ShapeList shapes;
-    svg_collect_shapes(document.root, "", shapes, 1.0);
+    svg_collect_shapes(document.tree.root, "", shapes, 1.0, {}, document.shape_ids);
     return shapes;
 }
 
 namespace {
-void remove_text_elements(const XMLElement& element) {
-    for (auto child : element.childElements()) {
-        if (child.localName() == "text")
-            child.remove();
-        else
-            remove_text_elements(child);
-    }
+
+bool is_shape_element(const std::string& name) {
+    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+           name == "polyline" || name == "polygon";
 }
+
+// Takes text elements out when asked; notes the ids of shape elements. True when it removed any.
+bool scan_markup(const XMLElement& element, bool remove_text, std::set<std::string>& shape_ids) {
+    bool removed = false;
+    for (auto child : element.childElements()) {
+        const std::string name = child.localName();
+        if (remove_text && name == "text") {
+            child.remove();
+            removed = true;
+            continue;
+        }
+        if (is_shape_element(name))
+            if (auto id = child.attribute("id"); id && !id->empty()) shape_ids.insert(*id);
+        removed |= scan_markup(child, remove_text, shape_ids);
+    }
+    return removed;
+}
+
 }  // namespace
 
-svgdoc::Document parse_document_without_text(std::string_view svg_text, const svgdoc::ParseOptions& options) {
+ReadDocument read_svg_document(std::string_view svg_text, bool include_text, const svgdoc::ParseOptions& options) {
+    ReadDocument read;
     XMLDocument xml;
     try {
         xml = XMLDocument::parse(svg_text);
-    } catch (const XMLParseError& error) {
-        throw svgdoc::ParseError(error.what());
+    } catch (const XMLParseError&) {
+        // the tree parser gives the description of what is wrong
+        read.tree = svgdoc::parseDocument(svg_text, options);
+        return read;
     }
-    if (!xml.root()) return svgdoc::parseDocument(svg_text, options);
-    remove_text_elements(xml.root());
-    return svgdoc::parseDocument(xml.serializeRoot(), options);
+    if (xml.root() && scan_markup(xml.root(), !include_text, read.shape_ids))
+        read.tree = svgdoc::parseDocument(xml.serializeRoot(), options);
+    else
+        read.tree = svgdoc::parseDocument(svg_text, options);
+    return read;
 }
 
 }  // namespace qv::fabrication

@@ -17,7 +17,8 @@ std::string format_fixed(double value, int decimals) {
 
 std::string geometry_format_number(double value) {
     if (!std::isfinite(value)) return "0";
-    double c = std::round(value * 100.0) / 100.0;
+    // beyond 2^52 every double is an integer and scaling by 100 would only lose digits
+    double c = std::fabs(value) >= 4503599627370496.0 ? value : std::round(value * 100.0) / 100.0;
     if (std::fabs(c) < 0.005) c = 0.0;
     std::string text = format_fixed(c, 2);
     if (text.find('.') != std::string::npos) {

@@ -1,3 +1,93 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+
 #include "vec/fabrication/shape_writer.h"
-TEST(Placeholder, Builds) { EXPECT_EQ(qv::fabrication::geometry_format_number(3.14159), "3.14"); }
+
+namespace qv::fabrication {
+namespace {
+
+FabShape square(const std::string& layer, double x, double y, double side) {
+    FabShape s;
+    s.layer_id = layer;
+    s.path = {Move{{x, y}}, Line{{x + side, y}}, Line{{x + side, y + side}}, Line{{x, y + side}}, Close{}};
+    s.fill = FabFill{{255, 0, 0}, 1, FillRule::nonzero};
+    return s;
+}
+
+TEST(NumberFormat, RoundsToTwoDecimalsAndTrims) {
+    const std::pair<double, const char*> cases[] = {
+        {3.14159, "3.14"}, {2.0, "2"},   {1.5, "1.5"},          {0.004, "0"}, {-0.004, "0"},
+        {-2.5, "-2.5"},    {NAN, "0"},   {INFINITY, "0"},       {0.998, "1"}, {1e21, "1000000000000000000000"},
+        {-0.006, "-0.01"}, {100, "100"}, {0.1 + 0.2, "0.3"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(geometry_format_number(value), text) << value;
+}
+
+TEST(PathData, WritesAbsoluteRepeatedCommands) {
+    const FabPath path{Move{{0, 0}}, Line{{10.005, -3}}, Quad{{1, 2}, {3, 4}}, Cubic{{1, 1}, {2, 2}, {3.333, 4}}, Close{}};
+    EXPECT_EQ(geometry_write_path_data(path), "M 0 0 L 10.01 -3 Q 1 2 3 4 C 1 1 2 2 3.33 4 Z");
+    EXPECT_EQ(geometry_write_path_data({}), "");
+}
+
+TEST(ShapeDocument, GroupsConsecutiveLayersAndWritesAttributesInOrder) {
+    ShapeList shapes{square("A", 0, 0, 1), square("A", 2, 0, 1), square("B", 0, 2, 1), square("A", 4, 0, 1)};
+    shapes[0].element_id = "a\"&<b>";
+    shapes[1].fill->opacity = 0.25;
+    shapes[1].fill->rule = FillRule::evenodd;
+    FabStroke stroke;
+    stroke.color = {0, 0, 255};
+    stroke.width = 2;
+    stroke.opacity = 0.5;
+    stroke.cap = LineCap::round;
+    stroke.join = LineJoin::bevel;
+    stroke.dash_array = {4, 2};
+    stroke.dash_offset = 3;
+    shapes[2].stroke = stroke;
+    shapes[3].fill.reset();
+    shapes[3].stroke = stroke;
+    shapes[3].stroke->dash_array.clear();
+
+    const std::string svg = geometry_write_svg_plain(shapes, {"  <text>x</text> ", "   "}, 100, 50);
+    EXPECT_EQ(svg,
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" viewBox=\"0.00 0.00 100.00 50.00\">\n"
+              "  <g id=\"A\">\n"
+              "    <path id=\"a&quot;&amp;&lt;b&gt;\" fill=\"#ff0000\" d=\"M 0 0 L 1 0 L 1 1 L 0 1 Z\" />\n"
+              "    <path fill=\"#ff0000\" fill-opacity=\"0.25\" fill-rule=\"evenodd\" d=\"M 2 0 L 3 0 L 3 1 L 2 1 Z\" />\n"
+              "  </g>\n"
+              "  <g id=\"B\">\n"
+              "    <path fill=\"#ff0000\" stroke=\"#0000ff\" stroke-width=\"2\" stroke-opacity=\"0.5\" "
+              "stroke-linecap=\"round\" stroke-linejoin=\"bevel\" stroke-dasharray=\"4,2\" stroke-dashoffset=\"3\" "
+              "d=\"M 0 2 L 1 2 L 1 3 L 0 3 Z\" />\n"
+              "  </g>\n"
+              "  <g id=\"A\">\n"
+              "    <path fill=\"none\" stroke=\"#0000ff\" stroke-width=\"2\" stroke-opacity=\"0.5\" "
+              "stroke-linecap=\"round\" stroke-linejoin=\"bevel\" d=\"M 4 0 L 5 0 L 5 1 L 4 1 Z\" />\n"
+              "  </g>\n"
+              "  <text>x</text>\n"
+              "</svg>");
+}
+
+TEST(ShapeDocument, SizeAttributes) {
+    struct Case {
+        std::optional<double> physical;
+        std::optional<std::string> units;
+        double w, h;
+        const char* header;
+    };
+    const Case cases[] = {
+        {100, " mm ", 200, 50, "width=\"100mm\" height=\"25mm\" viewBox=\"0.00 0.00 200.00 50.00\""},
+        {100, "", 200, 50, "width=\"200\" height=\"50\" viewBox=\"0.00 0.00 200.00 50.00\""},
+        {0, "mm", 200, 50, "width=\"200\" height=\"50\" viewBox=\"0.00 0.00 200.00 50.00\""},
+        {std::nullopt, std::nullopt, 0.4, 0, "width=\"1\" height=\"1\" viewBox=\"0.00 0.00 1.00 1.00\""},
+        {std::nullopt, std::nullopt, NAN, 12.345, "width=\"1\" height=\"12.35\" viewBox=\"0.00 0.00 1.00 12.35\""},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = geometry_write_svg_document({}, c.physical, c.units, {}, c.w, c.h);
+        EXPECT_NE(svg.find(c.header), std::string::npos) << svg;
+        EXPECT_EQ(svg.substr(svg.size() - 9), "\">\n</svg>") << "an empty list writes no group";
+    }
+}
+
+}  // namespace
+}  // namespace qv::fabrication
