@@ -28,4 +28,17 @@ std::string traceFacetor(std::span<const uint8_t> rgba, int64_t width, int64_t h
 RenderedRGBA renderSVGRGBA(const std::string& svg, int64_t width, int64_t height,
                            const std::optional<std::string>& backgroundHex, bool crispEdges);
 
+// The SVG parsed by the library's tree reader and written back out.
+std::string normalizeSVG(const std::string& svg);
+
+// The SVG rewritten so that its view box starts at 0 0; live text stays text when asked.
+std::string normalizeViewBoxSVG(const std::string& svg, bool preserveText);
+
+// The parent with its drawing inside bboxNorm replaced by the region's drawing, placed into
+// regionPlacementNorm (the clip rectangle when absent), as one group with groupID.
+std::string clipReplaceRegion(const std::string& parentSVG, const std::string& regionSVG,
+                              const NormalizedRect& bboxNorm,
+                              const std::optional<NormalizedRect>& regionPlacementNorm,
+                              const std::string& groupID);
+
 }  // namespace qv::FerroxVecBridge
