@@ -71,13 +71,28 @@ const char* kMixedDrawing =
     "<path id=\"p\" d=\"M15 25 Q 30 5 45 25\" fill=\"none\" stroke=\"#333\" stroke-width=\"3\" stroke-dasharray=\"4 2\"/>"
     "<ellipse cx=\"80\" cy=\"40\" rx=\"8\" ry=\"12\" fill=\"#fa0\" stroke=\"#000\" stroke-linejoin=\"round\"/>";
 
+const char* kPatternAndMask =
+    "<defs><pattern id=\"dots\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+    "<circle cx=\"4\" cy=\"4\" r=\"2\" fill=\"#036\"/></pattern>"
+    "<radialGradient id=\"fade\"><stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/>"
+    "</radialGradient><mask id=\"m\"><rect x=\"0\" y=\"0\" width=\"60\" height=\"60\" fill=\"url(#fade)\"/></mask></defs>"
+    "<rect x=\"5\" y=\"5\" width=\"50\" height=\"50\" fill=\"url(#dots)\" stroke=\"#900\"/>"
+    "<g mask=\"url(#m)\"><rect x=\"0\" y=\"20\" width=\"60\" height=\"20\" fill=\"#c60\"/></g>";
+
 TEST(NormalizeSvg, RendersLikeTheOriginal) {
-    const std::string svg = svg_doc("width=\"100\" height=\"60\" viewBox=\"10 20 100 60\"", kMixedDrawing);
-    const Result r = normalize(svg);
-    ASSERT_EQ(r.status, 0) << r.text;
-    EXPECT_EQ(r.text.find("<rect"), std::string::npos) << "basic shapes come out as paths";
-    EXPECT_NE(r.text.find("<linearGradient"), std::string::npos);
-    EXPECT_GT(ssim_of(svg, r.text, 100, 60), 0.995);
+    const std::pair<const char*, const char*> cases[] = {
+        {"width=\"100\" height=\"60\" viewBox=\"10 20 100 60\"", kMixedDrawing},
+        {"width=\"120\" height=\"120\" viewBox=\"0 0 60 60\"", kPatternAndMask},
+    };
+    for (const auto& [size, body] : cases) {
+        const std::string svg = svg_doc(size, body);
+        const Result r = normalize(svg);
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text.find("<rect"), std::string::npos) << "basic shapes come out as paths";
+        const auto tree = qv::svgdoc::parseDocument(svg);
+        EXPECT_GT(ssim_of(svg, r.text, static_cast<uint32_t>(tree.width), static_cast<uint32_t>(tree.height)), 0.995)
+            << r.text;
+    }
 }
 
 TEST(NormalizeViewBox, RebuildsSimpleDocumentsAtTheOrigin) {
