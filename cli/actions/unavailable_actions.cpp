@@ -39,14 +39,6 @@ void runPreflight(const std::string&) {
     notInThisBuild("preflight");
 }
 
-void runTrace(const TraceCommand& command) {
-    (void)locateResourceBundle();
-    parseTraceMode(command.mode);
-    parsePrecision(command.precision);
-    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    notInThisBuild("trace");
-}
-
 void runConvert(const ConvertCommand& command) {
     (void)locateResourceBundle();
     parseTraceMode(command.mode);

@@ -1,0 +1,86 @@
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "cli/atomic_file.h"
+#include "cli/cli_actions.h"
+#include "cli/cli_failure.h"
+#include "cli/option_parsing.h"
+#include "cli/resource_location.h"
+#include "core/pipeline/native_pipeline_orchestrator.h"
+
+namespace qv::CLIActions {
+namespace {
+
+std::string lowercaseExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Retyping, outlining, cut-ready preparation and the CAD writers live in subsystems this build does
+// not have yet; asking for them fails before any file is read rather than after a whole run.
+void requireAvailableSteps(const TraceCommand& command) {
+    if (command.retype)
+        throw CLIFailure::usage("--retype is not available in this build yet.");
+    if (command.outlineText)
+        throw CLIFailure::usage("--outline-text is not available in this build yet.");
+    if (command.weld || command.knockout || command.expandStrokes) {
+        throw CLIFailure::usage(
+            "--weld, --knockout and --expand-strokes are not available in this build yet.");
+    }
+    const std::string extension = lowercaseExtension(command.output);
+    if (extension == ".dxf" || extension == ".eps") {
+        throw CLIFailure::usage(extension.substr(1) +
+                                " output is not available in this build yet; write .svg.");
+    }
+}
+
+// Stage lines end with a line break; the decoding line is rewritten in place, the three trailing
+// blanks covering what a longer previous line left behind. One write per event.
+void printProgress(const NativePipelineProgress& event) {
+    std::string line;
+    if (const auto* stage = std::get_if<NativePipelineStageEvent>(&event)) {
+        line = "[" + stage->stage + "] " + stage->message + "\n";
+    } else {
+        const auto& tokens = std::get<NativePipelineTokenEvent>(event);
+        char text[128];
+        std::snprintf(text, sizeof text, "\r[decoding] tokens=%lld active=%lld tps=%.1f   ",
+                      static_cast<long long>(tokens.tokens), static_cast<long long>(tokens.active),
+                      tokens.tps);
+        line = text;
+    }
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+void runTrace(const TraceCommand& command) {
+    (void)locateResourceBundle();
+    const NativeTraceMode mode = parseTraceMode(command.mode);
+    const std::string precision = parsePrecision(command.precision);
+    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    requireAvailableSteps(command);
+
+    // This build has no on-device model, so the pipeline's model modes fall back to the tracer.
+    NativePipelineOrchestrator orchestrator(nullptr, precision);
+    const NativeTraceRequest request(std::filesystem::path(command.input), mode, !command.noColorSnap,
+                                     std::nullopt, command.maxTokens);
+    const NativePipelineResult result =
+        orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
+    std::fputs("\n", stderr);
+
+    const std::string& svg = result.winner.svgText;
+    writeFileAtomically(command.output, svg);
+    std::printf(
+        "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "
+        "GB\n",
+        command.output.c_str(), svg.size(), std::string(rawValue(result.mode)).c_str(),
+        result.winner.name.c_str(), result.winner.metrics.ssim, result.winner.metrics.edgeIoU,
+        result.totalSeconds, result.peakMemoryGB);
+    std::fflush(stdout);
+}
+
+}  // namespace qv::CLIActions
