@@ -2,27 +2,76 @@
 // count shows. Run on one core: taskset -c 0 build/bench/tracer_bench
 #include <benchmark/benchmark.h>
 
-#include "examples/sample_art.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "samples/emoji_drawing.h"
 #include "tracer/config.h"
 
 namespace {
 
+using qv::clustering::Color;
 using qv::clustering::ColorImage;
 using qv::tracer::Config;
+
+ColorImage emoji(size_t size) {
+    qv::RGBAImage drawn = qv::samples::drawSmilingFace(static_cast<std::int64_t>(size));
+    ColorImage img;
+    img.width = size;
+    img.height = size;
+    img.pixels = std::move(drawn.pixels);
+    return img;
+}
+
+// An opaque picture of smooth colour ramps: a diagonal sky and a radial sun blended over it.
+ColorImage gradient(size_t size) {
+    ColorImage img = ColorImage::new_w_h(size, size);
+    const double s = static_cast<double>(size);
+    for (size_t y = 0; y < size; ++y)
+        for (size_t x = 0; x < size; ++x) {
+            const double t = (x + y) / (2 * s);
+            const double d = std::hypot(x - s * 0.7, y - s * 0.3) / (s * 0.25);
+            const double sun = d < 1 ? 1 - d * d : 0;
+            const auto mix = [sun](double sky, double light) { return uint8_t(std::lround(sky + (light - sky) * sun)); };
+            img.set_pixel(x, y, Color{mix(40 + 180 * t, 255), mix(90 + 100 * t, 230 - 80 * d),
+                                      mix(200 - 120 * t, 120 - 100 * d), 255});
+        }
+    return img;
+}
+
+// Uniform noise of up to +-12 on every colour channel of opaque pixels, from a fixed seed.
+void add_noise(ColorImage& image) {
+    uint32_t state = 7;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        if (image.pixels[i + 3] != 255)
+            continue;
+        for (size_t k = 0; k < 3; ++k) {
+            const int v = image.pixels[i + k] + static_cast<int>(next() % 25u) - 12;
+            image.pixels[i + k] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+}
 
 enum Picture { kFlat, kGradient, kNoise };
 
 ColorImage picture(Picture kind, size_t size) {
     switch (kind) {
         case kFlat:
-            return qv::examples::draw_emoji(size);
+            return emoji(size);
         case kGradient:
-            return qv::examples::draw_gradient(size);
+            return gradient(size);
         case kNoise:
             break;
     }
-    ColorImage img = qv::examples::draw_emoji(size);
-    qv::examples::add_noise(img, 12, 7);
+    ColorImage img = emoji(size);
+    add_noise(img);
     return img;
 }
 
