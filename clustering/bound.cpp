@@ -7,17 +7,6 @@
 
 namespace qv::clustering {
 
-void BoundingRect::add_x_y(int32_t x, int32_t y) {
-    if (is_empty()) {
-        *this = {x, y, x + 1, y + 1};
-        return;
-    }
-    left = std::min(left, x);
-    right = std::max(right, x + 1);
-    top = std::min(top, y);
-    bottom = std::max(bottom, y + 1);
-}
-
 void BoundingRect::merge(const BoundingRect& other) {
     if (other.is_empty())
         return;

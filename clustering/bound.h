@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,17 @@ struct BoundingRect {
     int32_t height() const { return bottom - top; }
     bool is_empty() const { return left == right && top == bottom; }
 
-    // Grows the rectangle to cover pixel (x, y).
-    void add_x_y(int32_t x, int32_t y);
+    // Grows the rectangle to cover pixel (x, y); inline, as it runs once per clustered pixel.
+    void add_x_y(int32_t x, int32_t y) {
+        if (is_empty()) {
+            *this = {x, y, x + 1, y + 1};
+            return;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+    }
     void merge(const BoundingRect& other);
     BoundingRect squared() const;
     int32_t sq_dist(const BoundingRect& other) const;

@@ -1,7 +1,6 @@
 #include "clustering/color_clusters/builder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "clustering/color_clusters/runner.h"
@@ -11,14 +10,6 @@ namespace qv::clustering::color_clusters {
 
 namespace {
 constexpr uint64_t kOrderFactor = 65535;
-}
-
-bool BuilderConfig::same(const Color& a, const Color& b) const {
-    const int s = is_same_color_a & 7;
-    const auto close = [&](uint8_t p, uint8_t q) {
-        return uint32_t(std::abs(int32_t(p >> s) - int32_t(q >> s))) <= same_color_tolerance;
-    };
-    return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
 }
 
 int32_t BuilderConfig::diff(const Color& a, const Color& b) const {

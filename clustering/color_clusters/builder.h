@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -38,7 +39,14 @@ struct BuilderConfig {
     bool connect_diagonal = false;
     bool skip_key_pixels = true;
 
-    bool same(const Color& a, const Color& b) const;
+    // Inline: the region growing asks it several times per pixel.
+    bool same(const Color& a, const Color& b) const {
+        const int s = is_same_color_a & 7;
+        const auto close = [&](uint8_t p, uint8_t q) {
+            return uint32_t(std::abs(int32_t(p >> s) - int32_t(q >> s))) <= same_color_tolerance;
+        };
+        return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
+    }
     int32_t diff(const Color& a, const Color& b) const;
     bool keep(const ClustersView& view, const Cluster& cluster, int32_t diff) const;
     bool hole(size_t candidates) const;

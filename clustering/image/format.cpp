@@ -115,31 +115,6 @@ BinaryImage BinaryImage::new_w_h(size_t width, size_t height) {
     return image;
 }
 
-bool BinaryImage::get_pixel_index(size_t i) const {
-    if (i >= bit_count())
-        fail_index("bit", i, bit_count());
-    return (pixels[i / 32] >> (i % 32)) & 1u;
-}
-
-void BinaryImage::set_pixel_index(size_t i, bool on) {
-    if (i >= bit_count())
-        fail_index("bit", i, bit_count());
-    const uint32_t mask = 1u << (i % 32);
-    if (on) {
-        pixels[i / 32] |= mask;
-    } else {
-        pixels[i / 32] &= ~mask;
-    }
-}
-
-bool BinaryImage::get_pixel(size_t x, size_t y) const {
-    return get_pixel_index(y * width + x);
-}
-
-void BinaryImage::set_pixel(size_t x, size_t y, bool on) {
-    set_pixel_index(y * width + x, on);
-}
-
 bool BinaryImage::get_pixel_at(PointI32 p) const {
     return get_pixel(size_t(int64_t(p.x)), size_t(int64_t(p.y)));
 }

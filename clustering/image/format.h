@@ -10,6 +10,7 @@
 
 #include "clustering/bound.h"
 #include "clustering/color.h"
+#include "clustering/failure.h"
 #include "clustering/point.h"
 
 namespace qv::clustering {
@@ -64,12 +65,26 @@ struct BinaryImage {
 
     size_t bit_count() const { return width * height; }
 
-    bool get_pixel(size_t x, size_t y) const;
-    void set_pixel(size_t x, size_t y, bool on);
+    // The bit accessors sit in every pixel loop of the clustering, so they are inline.
+    bool get_pixel(size_t x, size_t y) const { return get_pixel_index(y * width + x); }
+    void set_pixel(size_t x, size_t y, bool on) { set_pixel_index(y * width + x, on); }
     bool get_pixel_at(PointI32 p) const;
     void set_pixel_at(PointI32 p, bool on);
-    bool get_pixel_index(size_t i) const;
-    void set_pixel_index(size_t i, bool on);
+    bool get_pixel_index(size_t i) const {
+        if (i >= bit_count())
+            fail_index("bit", i, bit_count());
+        return (pixels[i / 32] >> (i % 32)) & 1u;
+    }
+    void set_pixel_index(size_t i, bool on) {
+        if (i >= bit_count())
+            fail_index("bit", i, bit_count());
+        const uint32_t mask = 1u << (i % 32);
+        if (on) {
+            pixels[i / 32] |= mask;
+        } else {
+            pixels[i / 32] &= ~mask;
+        }
+    }
     bool get_pixel_safe(int32_t x, int32_t y) const;
     bool get_pixel_at_safe(PointI32 p) const;
     bool set_pixel_safe(int32_t x, int32_t y, bool on);
