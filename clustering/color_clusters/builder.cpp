@@ -273,10 +273,12 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         return;
     }
     const ClustersView v = view();
-    std::vector<NeighbourInfo> candidates;
+    std::vector<NeighbourInfo>& candidates = candidates_;
+    candidates.clear();
     {
         const Color own = clusters_[j].color();
-        for (const ClusterIndex n : clusters_[j].neighbours(v)) {
+        clusters_[j].neighbours(v, neighbours_);
+        for (const ClusterIndex n : neighbours_) {
             if (clusters_[n].num_pixels == 0)
                 continue;
             candidates.push_back({n, config_.diff(own, clusters_[n].color())});
@@ -285,8 +287,11 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     const auto key = [](const NeighbourInfo& c) {
         return uint64_t(uint32_t(c.diff)) * kOrderFactor + c.index;
     };
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](const NeighbourInfo& a, const NeighbourInfo& b) { return key(a) < key(b); });
+    // The key can tie for labels 65535 apart; the candidates come in ascending label
+    // order, so breaking ties by label is the stable order, without a merge buffer.
+    std::sort(candidates.begin(), candidates.end(), [&](const NeighbourInfo& a, const NeighbourInfo& b) {
+        return key(a) != key(b) ? key(a) < key(b) : a.index < b.index;
+    });
 
     if (candidates.empty()) {
         const bool last_rung = iteration_ + 1 == areas_.size();

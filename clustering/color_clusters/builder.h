@@ -97,6 +97,9 @@ class BuilderImpl {
     // Clusters that have reached each area during stage 2 (some may have moved on):
     // a rung visits its candidates in index order without scanning every cluster.
     std::map<size_t, std::vector<ClusterIndex>> reached_area_;
+    // Buffers of handle_rung_cluster, kept to spare an allocation per handled region.
+    std::vector<ClusterIndex> neighbours_;
+    std::vector<NeighbourInfo> candidates_;
 };
 
 }  // namespace qv::clustering::color_clusters

@@ -38,15 +38,16 @@ Color Cluster::residue_color() const {
     return mean_color(residue_sum, residue_num);
 }
 
-std::vector<ClusterIndex> Cluster::neighbours(const ClustersView& view) const {
+void Cluster::neighbours(const ClustersView& view, std::vector<ClusterIndex>& found) const {
     if (indices.empty())
         fail("a cluster without pixels has no neighbours");
     const ClusterIndex own = view.labels[indices.front()];
     const uint32_t width = view.width, height = view.height;
-    std::vector<ClusterIndex> found;
+    found.clear();
+    // Runs of one neighbour along an edge are common; skipping repeats keeps the sort short.
     const auto look = [&](uint32_t at) {
         const ClusterIndex label = view.labels[at];
-        if (label != 0 && label != own)
+        if (label != 0 && label != own && (found.empty() || found.back() != label))
             found.push_back(label);
     };
     for (const uint32_t i : indices) {
@@ -62,7 +63,6 @@ std::vector<ClusterIndex> Cluster::neighbours(const ClustersView& view) const {
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
 }
 
 size_t Cluster::perimeter(const ClustersView& view) const {

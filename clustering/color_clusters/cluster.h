@@ -40,8 +40,9 @@ struct Cluster {
     Color color() const;
     // Mean colour of the layer's own pixels: the fill of the layer.
     Color residue_color() const;
-    // Labels of the regions touching this one, ascending, each once.
-    std::vector<ClusterIndex> neighbours(const ClustersView& view) const;
+    // Labels of the regions touching this one, ascending, each once, into `found`
+    // (emptied first; the merging reuses one buffer for every region it handles).
+    void neighbours(const ClustersView& view, std::vector<ClusterIndex>& found) const;
     // Outline pixels of the region with its holes removed.
     size_t perimeter(const ClustersView& view) const;
     // Mask of the size of `rect`; with `remove_holes` the recorded holes are cleared.
