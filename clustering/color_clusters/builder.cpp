@@ -109,7 +109,9 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to) {
     Cluster& b = clusters_[to];
     for (const uint32_t i : a.indices) labels_[i] = to;
     b.indices.insert(b.indices.end(), a.indices.begin(), a.indices.end());
-    a.indices.clear();
+    // Give the storage back: merged-away regions would otherwise hold the memory of
+    // every pixel once per level of the hierarchy.
+    a.indices = std::vector<uint32_t>();
     for (size_t c = 0; c < 4; ++c) b.sum[c] += a.sum[c];
     b.num_pixels += a.num_pixels;
     b.rect.merge(a.rect);
@@ -314,15 +316,15 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         const uint32_t saved_num = child.num_pixels;
         const BoundingRect saved_rect = child.rect;
         merge_cluster_into(j, t);
-        child.indices = saved_indices;
-        child.sum = saved_sum;
-        child.num_pixels = saved_num;
-        child.rect = saved_rect;
         Cluster& parent = clusters_[t];
         if (config_.hole(candidates.size())) {
             parent.holes.insert(parent.holes.end(), saved_indices.begin(), saved_indices.end());
             ++parent.num_holes;
         }
+        child.indices = std::move(saved_indices);
+        child.sum = saved_sum;
+        child.num_pixels = saved_num;
+        child.rect = saved_rect;
         child.parent = t;
         ++parent.num_children;
     } else {
