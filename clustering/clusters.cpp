@@ -154,11 +154,6 @@ clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
 
 namespace clusters {
 
-void Cluster::add(int32_t x, int32_t y) {
-    points.push_back({x, y});
-    rect.add_x_y(x, y);
-}
-
 void Cluster::offset(int32_t dx, int32_t dy) {
     for (PointI32& p : points) p += PointI32{dx, dy};
     rect.left += dx;

@@ -20,7 +20,10 @@ struct Cluster {
     std::vector<PointI32> points;  // in the order they joined
     BoundingRect rect;
 
-    void add(int32_t x, int32_t y);
+    void add(int32_t x, int32_t y) {
+        points.push_back({x, y});
+        rect.add_x_y(x, y);
+    }
     void offset(int32_t dx, int32_t dy);
     size_t size() const { return points.size(); }
 

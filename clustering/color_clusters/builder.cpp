@@ -40,10 +40,6 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
     clusters_.reserve(1 + count_region_starts());
 }
 
-bool BuilderImpl::is_key(const Color& c) const {
-    return !config_.key_color.is_zero() && c == config_.key_color;
-}
-
 // The pixels that open a new region in stage 1: a neighbour joins only when it is
 // clustered (not a key pixel) and matches, together with the upper-left pixel.
 size_t BuilderImpl::count_region_starts() const {
@@ -70,10 +66,6 @@ size_t BuilderImpl::count_region_starts() const {
 
 ClustersView BuilderImpl::view() const {
     return {pixels_, clusters_, labels_, output_, width_, height_};
-}
-
-Color BuilderImpl::pixel_color(size_t k) const {
-    return Color(pixels_[4 * k], pixels_[4 * k + 1], pixels_[4 * k + 2], pixels_[4 * k + 3]);
 }
 
 bool BuilderImpl::tick() {

@@ -79,8 +79,10 @@ class BuilderImpl {
     void merge_cluster_into(ClusterIndex from, ClusterIndex to);
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
-    Color pixel_color(size_t k) const;
-    bool is_key(const Color& c) const;
+    Color pixel_color(size_t k) const {
+        return Color(pixels_[4 * k], pixels_[4 * k + 1], pixels_[4 * k + 2], pixels_[4 * k + 3]);
+    }
+    bool is_key(const Color& c) const { return !config_.key_color.is_zero() && c == config_.key_color; }
     size_t count_region_starts() const;
 
     BuilderConfig config_;

@@ -20,16 +20,6 @@ Color mean_color(const std::array<uint64_t, 4>& sum, uint32_t count) {
 
 }  // namespace
 
-void Cluster::add(uint32_t index, const Color& color, int32_t x, int32_t y) {
-    indices.push_back(index);
-    sum[0] += color.r;
-    sum[1] += color.g;
-    sum[2] += color.b;
-    sum[3] += color.a;
-    ++num_pixels;
-    rect.add_x_y(x, y);
-}
-
 Color Cluster::color() const {
     return mean_color(sum, num_pixels);
 }
