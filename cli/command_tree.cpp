@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cli/cli_actions.h"
+#include "cli/command_module.h"
 #include "cli/version_text.h"
 
 namespace qv::cli {
@@ -18,23 +18,23 @@ CommandTree::CommandTree()
     addCommand("doctor",
                "Check the machine, the resource folder, the vectorizer library, the daemon bridge, the CLI "
                "symlink and the model checkpoints.",
-               [] { CLIActions::runDoctor(); });
+               [] { commandBodies().runDoctor(); });
 
     auto& presets =
         addCommand("presets",
                    "List supported vertical machine & press export presets (cricut_vinyl, lightburn_laser, "
                    "screenprint_dtf, embroidery_prep, journal_patent).",
-                   [&v] { CLIActions::runPresets(v.presetsJSON); });
+                   [&v] { commandBodies().runPresets(v.presetsJSON); });
     presets.add_flag("--json", v.presetsJSON, "Emit presets catalog as JSON.");
 
     auto& install = addCommand(
         "install-cli",
         "Install or update the quorvel CLI symlink (/usr/local/bin/quorvel or ~/.local/bin/quorvel).",
-        [&v] { CLIActions::runInstallCLI(v.installTarget); });
+        [&v] { commandBodies().runInstallCLI(v.installTarget); });
     addOptionalOption(install, "--target", v.installTarget, "Custom symlink destination path.");
 
     auto& uninstall = addCommand("uninstall-cli", "Remove the quorvel CLI symlink.",
-                                 [&v] { CLIActions::runUninstallCLI(v.uninstallTarget); });
+                                 [&v] { commandBodies().runUninstallCLI(v.uninstallTarget); });
     addOptionalOption(uninstall, "--target", v.uninstallTarget, "Custom symlink path to remove.");
 
     declareConvert();
@@ -42,17 +42,17 @@ CommandTree::CommandTree()
     declareTrace();
 
     auto& facetor = addCommand("facetor", "Run deterministic Ferrox Facetor on an image.",
-                               [&v] { CLIActions::runFacetor(v.facetorInput, v.facetorOutput); });
+                               [&v] { commandBodies().runFacetor(v.facetorInput, v.facetorOutput); });
     facetor.add_option("input", v.facetorInput, "Input raster image.")->required();
     facetor.add_option("-o,--output", v.facetorOutput, "Output SVG path.")->required();
 
     auto& inspect = addCommand("inspect", "Inspect semantic layers, colors, and editable text in an SVG.",
-                               [&v] { CLIActions::runInspect(v.inspectInput); });
+                               [&v] { commandBodies().runInspect(v.inspectInput); });
     inspect.add_option("input", v.inspectInput, "Input SVG file.")->required();
 
     auto& outline = addCommand(
         "outline-text", "Convert live <text> elements in an SVG into closed FreeType vector <path> outlines.",
-        [&v] { CLIActions::runOutlineText(v.outlineInput, v.outlineOutput); });
+        [&v] { commandBodies().runOutlineText(v.outlineInput, v.outlineOutput); });
     outline.add_option("input", v.outlineInput, "Input SVG file.")->required();
     outline.add_option("-o,--output", v.outlineOutput, "Output SVG path.")->required();
 
@@ -60,26 +60,26 @@ CommandTree::CommandTree()
         "retype",
         "Recover editable <text> elements in an SVG from its raster source via offline on-device OCR + "
         "fontconfig font matching.",
-        [&v] { CLIActions::runRetype(v.retypeOrigImage, v.retypeInputSVG, v.retypeOutput); });
+        [&v] { commandBodies().runRetype(v.retypeOrigImage, v.retypeInputSVG, v.retypeOutput); });
     retype.add_option("orig-image", v.retypeOrigImage, "Original raster image (PNG, JPG, WebP, TIFF, BMP).")
         ->required();
     retype.add_option("input-svg", v.retypeInputSVG, "Input SVG file.")->required();
     retype.add_option("-o,--output", v.retypeOutput, "Output SVG path.")->required();
 
     auto& preflight = addCommand("preflight", "Run Ferrox fabrication cut-readiness audit on an SVG.",
-                                 [&v] { CLIActions::runPreflight(v.preflightInput); });
+                                 [&v] { commandBodies().runPreflight(v.preflightInput); });
     preflight.add_option("input", v.preflightInput, "Input SVG file.")->required();
 
     auto& score = addCommand(
         "score", "Compute parity SSIM and EdgeIoU metrics between a raster image and candidate SVG.",
-        [&v] { CLIActions::runScore(v.scoreOrigImage, v.scoreCandidateSVG); });
+        [&v] { commandBodies().runScore(v.scoreOrigImage, v.scoreCandidateSVG); });
     score.add_option("orig-image", v.scoreOrigImage, "Original raster image.")->required();
     score.add_option("candidate-svg", v.scoreCandidateSVG, "Candidate SVG file.")->required();
 
     auto& s = serveNative;
     auto& serve =
         addCommand("serve-native", "Start the standalone LocalBridgeServer HTTP daemon on loopback.",
-                   [&s] { CLIActions::runServeNative(s.port, !s.noToken, s.precision); });
+                   [&s] { commandBodies().runServeNative(s.port, !s.noToken, s.precision); });
     serve.add_option("--port", s.port, "Loopback TCP port.")->capture_default_str();
     serve.add_flag("--no-token", s.noToken, "Disable X-Quorvel-Token authentication.");
     serve.add_option("--precision", s.precision, "Initial model precision: q8 | bf16.")
@@ -89,7 +89,7 @@ CommandTree::CommandTree()
     auto& mcpApp = addCommand(
         "mcp",
         "Run local stdio Model Context Protocol (MCP) server for Claude Code, Cursor, Codex, and Windsurf.",
-        [&m] { CLIActions::runMCP(m); });
+        [&m] { commandBodies().runMCP(m); });
     mcpApp
         .add_option("--precision", m.precision, "On-device model precision for offline inference: q8 | bf16.")
         ->capture_default_str();

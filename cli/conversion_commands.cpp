@@ -1,5 +1,5 @@
 // The declarations of the convert, batch and trace commands, in help order.
-#include "cli/cli_actions.h"
+#include "cli/command_module.h"
 #include "cli/command_tree.h"
 
 namespace qv::cli {
@@ -31,7 +31,7 @@ void CommandTree::declareConvert() {
     auto& app = addCommand(
         "convert",
         "Vectorize a single raster image via local daemon reuse or the in-process on-device model.",
-        [&c] { CLIActions::runConvert(c); });
+        [&c] { commandBodies().runConvert(c); });
     convertApp_ = &app;
     app.add_option("input", c.input, "Input raster image (PNG, JPG, WebP, TIFF, BMP).")->required();
     app.add_option("-o,--output", c.output,
@@ -74,7 +74,7 @@ void CommandTree::declareBatch() {
     auto& app = addCommand("batch",
                            "Batch vectorize files/directories with SHA256 skip cache, daemon reuse, watch "
                            "mode, and NDJSON output.",
-                           [&b] { CLIActions::runBatch(b); });
+                           [&b] { commandBodies().runBatch(b); });
     batchApp_ = &app;
     app.add_option("inputs", b.inputs, "One or more image files or directories.")->required();
     app.add_option("--out-dir", b.outDir, "Output directory (default: ./quorvel_out).")
@@ -126,7 +126,7 @@ void CommandTree::declareBatch() {
 void CommandTree::declareTrace() {
     auto& t = trace;
     auto& app = addCommand("trace", "Trace a single image directly in-process to SVG, DXF, or EPS.",
-                           [&t] { CLIActions::runTrace(t); });
+                           [&t] { commandBodies().runTrace(t); });
     app.add_option("input", t.input, "Input raster image.")->required();
     app.add_option("-o,--output", t.output, "Output file (.svg, .dxf, .eps).")->required();
     app.add_option("--mode", t.mode)->capture_default_str();

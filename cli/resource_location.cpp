@@ -3,6 +3,8 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/running_executable.h"
+
 namespace qv::CLIActions {
 namespace fs = std::filesystem;
 
@@ -40,11 +42,10 @@ std::optional<fs::path> locateResourceBundle(const fs::path& executable) {
 }
 
 std::optional<fs::path> locateResourceBundle() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::optional<fs::path> self = runningExecutable();
+    if (!self)
         return std::nullopt;
-    return locateResourceBundle(self);
+    return locateResourceBundle(*self);
 }
 
 }  // namespace qv::CLIActions

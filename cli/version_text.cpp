@@ -1,12 +1,11 @@
 #include "cli/version_text.h"
 
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "vec/include/quorvel_vec_version.h"
 
 namespace qv::cli {
 
 const std::string& rootVersionText() {
-    static const std::string text =
-        std::string(QV_CLI_VERSION) + " (quorvel-vec " + FerroxVecBridge::version() + ")";
+    static const std::string text = QV_CLI_VERSION " (quorvel-vec " QV_VEC_VERSION_TEXT ")";
     return text;
 }
 

@@ -1,9 +1,10 @@
 #include <cstdlib>
 
 #include "vec/include/quorvel_vec.h"
+#include "vec/include/quorvel_vec_version.h"
 
 extern "C" const char* qv_vec_version(void) {
-    return "0.1.0";
+    return QV_VEC_VERSION_TEXT;
 }
 
 extern "C" void qv_vec_free_string(char* ptr) {

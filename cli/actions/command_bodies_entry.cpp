@@ -1,0 +1,28 @@
+// The command module's entry: the executable finds the bodies through this one exported function.
+#include "cli/command_bodies.h"
+
+namespace {
+
+constexpr qv::cli::CommandBodies kBodies{
+    .runDoctor = &qv::CLIActions::runDoctor,
+    .runPresets = &qv::CLIActions::runPresets,
+    .runInstallCLI = &qv::CLIActions::runInstallCLI,
+    .runUninstallCLI = &qv::CLIActions::runUninstallCLI,
+    .runConvert = &qv::CLIActions::runConvert,
+    .runBatch = &qv::CLIActions::runBatch,
+    .runTrace = &qv::CLIActions::runTrace,
+    .runFacetor = &qv::CLIActions::runFacetor,
+    .runInspect = &qv::CLIActions::runInspect,
+    .runOutlineText = &qv::CLIActions::runOutlineText,
+    .runRetype = &qv::CLIActions::runRetype,
+    .runPreflight = &qv::CLIActions::runPreflight,
+    .runScore = &qv::CLIActions::runScore,
+    .runServeNative = &qv::CLIActions::runServeNative,
+    .runMCP = &qv::CLIActions::runMCP,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const qv::cli::CommandBodies* qv_cli_command_bodies() {
+    return &kBodies;
+}

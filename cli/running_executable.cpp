@@ -1,0 +1,15 @@
+#include "cli/running_executable.h"
+
+#include <system_error>
+
+namespace qv::CLIActions {
+
+std::optional<std::filesystem::path> runningExecutable() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    return self;
+}
+
+}  // namespace qv::CLIActions
