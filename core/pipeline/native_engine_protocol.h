@@ -123,7 +123,7 @@ struct NativeFastDecode {
 };
 
 struct NativeBestOfNDecode {
-    std::vector<RawDecodedCandidate> candidates;  // one per spec, in the order of the specs
+    std::vector<RawDecodedCandidate> candidates;  // one per candidate spec, in the order of the candidate specs
     double visionSeconds = 0;
     double decodeWallSeconds = 0;
     double peakMemoryGB = 0;

@@ -21,7 +21,7 @@ struct DecodeScript {
                  std::vector<std::string> previews = {})
         : outputs(std::move(outputs)), failure(std::move(failure)), previews(std::move(previews)) {}
 
-    std::vector<ScriptedOutput> outputs;  // one per spec; the last repeats
+    std::vector<ScriptedOutput> outputs;  // one per candidate spec; the last repeats
     std::optional<std::string> failure;   // thrown as std::runtime_error
     std::vector<std::string> previews;    // reported through the progress callback
     std::function<void()> during;         // runs inside the decode (e.g. to cancel)
