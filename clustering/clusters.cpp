@@ -17,17 +17,27 @@ constexpr double kFixedOutsetRatio = 8.0;
 
 using clusters::Cluster;
 
-void merge_into(std::vector<Cluster>& all, std::vector<uint32_t>& labels, size_t width, uint32_t from,
-                uint32_t to) {
+// Labels of the component search: only the row being scanned and the one above are
+// ever read, so two rows are kept, row y in slot y % 2.
+struct RowLabels {
+    std::vector<uint32_t> slots;
+    size_t width;
+
+    explicit RowLabels(size_t w) : slots(2 * w, 0), width(w) {}
+    uint32_t& at(size_t x, size_t y) { return slots[(y & 1) * width + x]; }
+    void start_row(size_t y) { std::fill_n(slots.begin() + ptrdiff_t((y & 1) * width), width, 0u); }
+};
+
+void merge_into(std::vector<Cluster>& all, RowLabels& labels, size_t row, uint32_t from, uint32_t to) {
     Cluster& a = all[from];
     Cluster& b = all[to];
     for (const PointI32& p : a.points) {
-        const size_t index = size_t(p.y) * width + size_t(p.x);
-        if (index < labels.size())
-            labels[index] = to;
+        if (size_t(p.y) + 1 >= row)
+            labels.at(size_t(p.x), size_t(p.y)) = to;
     }
     b.points.insert(b.points.end(), a.points.begin(), a.points.end());
-    a.points.clear();
+    // Give the storage back: a merged-away component would otherwise keep it to the end.
+    a.points = std::vector<PointI32>();
     b.rect.merge(a.rect);
 }
 
@@ -101,9 +111,10 @@ clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
     }
     clusters::Clusters result;
     std::vector<Cluster>& all = result.clusters;
-    std::vector<uint32_t> labels(width * height, 0);
+    RowLabels labels(width);
     uint32_t next_slot = 0;
     for (size_t y = 0; y < height; ++y) {
+        labels.start_row(y);
         for (size_t x = 0; x < width; ++x) {
             const size_t i = y * width + x;
             const bool c = get_pixel_index(i);
@@ -112,15 +123,15 @@ clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
             const bool b = y > 0 && get_pixel_index(i - width);
             const bool d = x > 0 && get_pixel_index(i - 1);
             const bool e = diagonal && x > 0 && y > 0 && get_pixel_index(i - width - 1);
-            uint32_t f = y > 0 ? labels[i - width] : 0;
-            const uint32_t hl = x > 0 ? labels[i - 1] : 0;
-            const uint32_t g = x > 0 && y > 0 ? labels[i - width - 1] : 0;
+            uint32_t f = y > 0 ? labels.at(x, y - 1) : 0;
+            const uint32_t hl = x > 0 ? labels.at(x - 1, y) : 0;
+            const uint32_t g = x > 0 && y > 0 ? labels.at(x - 1, y - 1) : 0;
             if (b && d && f != hl) {
                 if (all[f].size() < all[hl].size()) {
-                    merge_into(all, labels, width, f, hl);
+                    merge_into(all, labels, y, f, hl);
                     f = hl;
                 } else {
-                    merge_into(all, labels, width, hl, f);
+                    merge_into(all, labels, y, hl, f);
                     if (next_slot == all.size() && next_slot != 0 && next_slot == hl + 1)
                         next_slot = hl;
                 }
@@ -144,7 +155,7 @@ clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
                 }
                 label = next_slot++;
             }
-            labels[i] = label;
+            labels.at(x, y) = label;
             all[label].add(int32_t(x), int32_t(y));
         }
     }
