@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/svg/text_utils.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/shape_booleans.h"
 #include "vec/fabrication/shape_collect.h"
@@ -44,13 +45,6 @@ fab::ShapeList cut(fab::FabShape shape, const fab::ContourList& hole, fab::Overl
     pieces.push_back(std::move(shape));
     if (pieces.front().stroke) pieces = fab::geometry_expand_strokes(std::move(pieces));
     return fab::geometry_region_transform(pieces, hole, rule);
-}
-
-std::string_view trim(std::string_view text) {
-    const char* spaces = " \t\n\r\f\v";
-    auto start = text.find_first_not_of(spaces);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(spaces) - start + 1);
 }
 
 void append(fab::ShapeList& to, fab::ShapeList pieces) {
@@ -100,7 +94,7 @@ std::string clip_replace_region(std::string_view parent_svg, std::string_view re
     const double sx = placement.width * W / Wr, sy = placement.height * H / Hr;
     const double tx = placement.x * W, ty = placement.y * H;
 
-    std::string group_id(group_id_arg ? trim(*group_id_arg) : std::string_view{});
+    std::string group_id(group_id_arg ? svgtext::trimAsciiSpace(*group_id_arg) : std::string_view{});
     if (group_id.empty()) group_id = "region-retrace-1";
 
     fab::ShapeList result;

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "core/encoding/base64.h"
+#include "core/encoding/xml_escape.h"
 #include "core/imaging/image_codec.h"
 
 namespace qv::vec {
@@ -23,35 +25,6 @@ std::string number(double value, int decimals) {
     }
     if (text == "-0") text = "0";
     return text;
-}
-
-std::string escape(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
-std::string base64(const std::vector<uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t chunk = (uint32_t(bytes[i]) << 16) | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                               (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
-        out += alphabet[(chunk >> 18) & 63];
-        out += alphabet[(chunk >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
-    }
-    return out;
 }
 
 std::string colour(const Color& c) {
@@ -128,7 +101,7 @@ class Writer {
         if (auto it = written_.find(&g); it != written_.end()) return it->second;
         const std::string id = fresh_id(g.id, "gradient");
         written_[&g] = id;
-        std::string e = pad(2) + (g.radial ? "<radialGradient" : "<linearGradient") + " id=\"" + escape(id) +
+        std::string e = pad(2) + (g.radial ? "<radialGradient" : "<linearGradient") + " id=\"" + XmlText::escapeAttribute(id) +
                         "\" gradientUnits=\"" + units_name(g.units) + "\"";
         if (!g.transform.isIdentity()) e += " gradientTransform=\"" + matrix(g.transform) + "\"";
         if (g.spread != SpreadMethod::pad)
@@ -156,7 +129,7 @@ class Writer {
         written_[&p] = id;
         std::string content;
         if (p.content) group_content(*p.content, content, 3, false);
-        std::string e = pad(2) + "<pattern id=\"" + escape(id) + "\" patternUnits=\"" + units_name(p.units) +
+        std::string e = pad(2) + "<pattern id=\"" + XmlText::escapeAttribute(id) + "\" patternUnits=\"" + units_name(p.units) +
                         "\" patternContentUnits=\"" + units_name(p.contentUnits) + "\" x=\"" + len(p.rect.x) +
                         "\" y=\"" + len(p.rect.y) + "\" width=\"" + len(p.rect.width) + "\" height=\"" +
                         len(p.rect.height) + "\"";
@@ -175,7 +148,7 @@ class Writer {
         std::string nested = c.clipPath ? " clip-path=\"url(#" + clip_path(*c.clipPath) + ")\"" : "";
         std::string content;
         if (c.content) group_content(*c.content, content, 3, false);
-        std::string e = pad(2) + "<clipPath id=\"" + escape(id) + "\" clipPathUnits=\"" + units_name(c.units) + "\"";
+        std::string e = pad(2) + "<clipPath id=\"" + XmlText::escapeAttribute(id) + "\" clipPathUnits=\"" + units_name(c.units) + "\"";
         if (!c.transform.isIdentity()) e += " transform=\"" + matrix(c.transform) + "\"";
         defs_ += e + nested + ">\n" + content + pad(2) + "</clipPath>\n";
         return id;
@@ -188,7 +161,7 @@ class Writer {
         std::string nested = m.mask ? " mask=\"url(#" + mask(*m.mask) + ")\"" : "";
         std::string content;
         if (m.content) group_content(*m.content, content, 3, false);
-        defs_ += pad(2) + "<mask id=\"" + escape(id) + "\" maskUnits=\"" + units_name(m.units) +
+        defs_ += pad(2) + "<mask id=\"" + XmlText::escapeAttribute(id) + "\" maskUnits=\"" + units_name(m.units) +
                  "\" maskContentUnits=\"" + units_name(m.contentUnits) + "\" x=\"" + len(m.rect.x) + "\" y=\"" +
                  len(m.rect.y) + "\" width=\"" + len(m.rect.width) + "\" height=\"" + len(m.rect.height) + "\"" +
                  nested + ">\n" + content + pad(2) + "</mask>\n";
@@ -197,7 +170,7 @@ class Writer {
 
     void path(const PathNode& p, std::string& out, int level) {
         std::string e = pad(level) + "<path";
-        if (!p.id.empty()) e += " id=\"" + escape(fresh_id(p.id, "path")) + "\"";
+        if (!p.id.empty()) e += " id=\"" + XmlText::escapeAttribute(fresh_id(p.id, "path")) + "\"";
         if (p.fill) {
             e += " fill=\"" + paint(p.fill->paint) + "\"";
             const double alpha = p.fill->paint.gradient || p.fill->paint.pattern ? 1 : p.fill->paint.color.alpha;
@@ -236,12 +209,12 @@ class Writer {
             clip = " clip-path=\"url(#" + id + ")\"";
         }
         out += pad(level) + "<image";
-        if (!img.id.empty()) out += " id=\"" + escape(fresh_id(img.id, "image")) + "\"";
+        if (!img.id.empty()) out += " id=\"" + XmlText::escapeAttribute(fresh_id(img.id, "image")) + "\"";
         out += " x=\"" + len(img.drawRect.x) + "\" y=\"" + len(img.drawRect.y) + "\" width=\"" +
                len(img.drawRect.width) + "\" height=\"" + len(img.drawRect.height) +
                "\" preserveAspectRatio=\"none\"" + clip;
         if (img.rendering == ImageRendering::optimizeSpeed) out += " image-rendering=\"optimizeSpeed\"";
-        out += " href=\"data:image/png;base64," + base64(ImageCodec::encodePNG(img.image)) + "\"/>\n";
+        out += " href=\"data:image/png;base64," + Base64::encode(ImageCodec::encodePNG(img.image)) + "\"/>\n";
     }
 
     // A group as a g element, or only its children when it adds nothing.
@@ -249,7 +222,7 @@ class Writer {
         int inner = level;
         if (as_element && !(g.isPlain() && g.id.empty())) {
             std::string e = pad(level) + "<g";
-            if (!g.id.empty()) e += " id=\"" + escape(fresh_id(g.id, "group")) + "\"";
+            if (!g.id.empty()) e += " id=\"" + XmlText::escapeAttribute(fresh_id(g.id, "group")) + "\"";
             if (!g.transform.isIdentity()) e += " transform=\"" + matrix(g.transform) + "\"";
             if (g.opacity != 1) e += " opacity=\"" + number(g.opacity, 6) + "\"";
             if (g.clipPath) e += " clip-path=\"url(#" + clip_path(*g.clipPath) + ")\"";

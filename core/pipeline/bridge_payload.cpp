@@ -1,7 +1,7 @@
 #include "core/pipeline/bridge_payload.h"
 
+#include "core/encoding/base64.h"
 #include "core/imaging/image_codec.h"
-#include "core/pipeline/base64.h"
 #include "core/pipeline/scoring.h"
 #include "core/svg/svg_edit.h"
 
@@ -13,7 +13,7 @@ constexpr std::int64_t kPreviewSide = 512;
 constexpr double kHeatmapAmplification = 4.0;
 
 std::string pngBase64(const RGBAImage& image, std::int64_t maxDim) {
-    return base64Encode(ImageCodec::encodePNG(image, maxDim));
+    return Base64::encode(ImageCodec::encodePNG(image, maxDim));
 }
 
 template <class Json>

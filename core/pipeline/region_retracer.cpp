@@ -8,6 +8,7 @@
 #include "core/pipeline/rounding.h"
 #include "core/pipeline/scoring.h"
 #include "core/svg/svg_edit.h"
+#include "core/svg/text_utils.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::RegionRetracer {
@@ -24,13 +25,6 @@ void checkStop(const std::stop_token& stop) {
 
 bool hasArea(const NormalizedRect& r) {
     return r.width > kMinSide && r.height > kMinSide;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto begin = std::find_if_not(text.begin(), text.end(), blank);
-    auto end = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-    return begin < end ? std::string(begin, end) : std::string();
 }
 
 }  // namespace
@@ -87,7 +81,7 @@ RegionRetraceResult retraceRegion(const RegionRetraceRequest& request, NativeVec
     const NativeTraceResult traced = engine.trace(traceRequest, stop);
     checkStop(stop);
 
-    std::string groupID = request.groupID ? trimmed(*request.groupID) : std::string();
+    std::string groupID = request.groupID ? std::string(svgtext::trimAsciiSpace(*request.groupID)) : std::string();
     if (groupID.empty())
         groupID = nextGroupID(request.parentSVG);
     std::string spliced = FerroxVecBridge::clipReplaceRegion(

@@ -56,6 +56,13 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::string_view trimAsciiSpace(std::string_view text) {
+    constexpr std::string_view kSpaces = " \t\n\r\f\v";
+    const auto start = text.find_first_not_of(kSpaces);
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(kSpaces) - start + 1);
+}
+
 std::string toLower(std::string_view text) {
     std::string result(text);
     for (char& c : result) {

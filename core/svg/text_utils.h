@@ -10,6 +10,8 @@ namespace qv::svgtext {
 
 // Trims Unicode white space and line ends (UTF-8) from both ends.
 std::string_view trim(std::string_view text);
+// Trims only the C locale's white space (space, tab, line ends, vertical tab, form feed).
+std::string_view trimAsciiSpace(std::string_view text);
 // ASCII letters lower-cased; other bytes unchanged.
 std::string toLower(std::string_view text);
 // Splits at any of the given single-byte separators, dropping empty pieces.

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/encoding/xml_escape.h"
+#include "core/svg/text_utils.h"
+
 namespace qv::fabrication {
 
 std::string format_fixed(double value, int decimals) {
@@ -33,21 +36,6 @@ std::string geometry_color_hex(RGB color) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", color.r, color.g, color.b);
     return buffer;
-}
-
-std::string xml_escape_attr(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
 }
 
 std::string geometry_write_path_data(const FabPath& path) {
@@ -91,17 +79,9 @@ std::string geometry_write_path_data(const FabPath& path) {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    const char* spaces = " \t\n\r\f\v";
-    auto start = text.find_first_not_of(spaces);
-    if (start == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(spaces);
-    return text.substr(start, end - start + 1);
-}
-
 void write_shape(std::string& out, const FabShape& shape, const std::string& data) {
     out += "    <path";
-    if (shape.element_id) out += " id=\"" + xml_escape_attr(*shape.element_id) + "\"";
+    if (shape.element_id) out += " id=\"" + XmlText::escapeAttribute(*shape.element_id) + "\"";
     if (!shape.fill) {
         out += " fill=\"none\"";
     } else {
@@ -141,7 +121,7 @@ std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<d
     const double vh = std::isnan(height) ? 1.0 : std::max(height, 1.0);
     std::string w = geometry_format_number(vw), h = geometry_format_number(vh);
     if (physical_width && *physical_width > 0 && std::isfinite(*physical_width) && units) {
-        const std::string_view unit = trim(*units);
+        const std::string_view unit = svgtext::trimAsciiSpace(*units);
         if (!unit.empty()) {
             w = geometry_format_number(*physical_width) + std::string(unit);
             h = geometry_format_number(*physical_width * vh / vw) + std::string(unit);
@@ -153,7 +133,7 @@ std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<d
     for (const auto& shape : shapes) {
         if (!open_group || *open_group != shape.layer_id) {
             if (open_group) out += "  </g>\n";
-            out += "  <g id=\"" + xml_escape_attr(shape.layer_id) + "\">\n";
+            out += "  <g id=\"" + XmlText::escapeAttribute(shape.layer_id) + "\">\n";
             open_group = &shape.layer_id;
         }
         const std::string data = geometry_write_path_data(shape.path);
@@ -161,7 +141,7 @@ std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<d
     }
     if (open_group) out += "  </g>\n";
     for (const auto& extra : extra_elements) {
-        const std::string_view text = trim(extra);
+        const std::string_view text = svgtext::trimAsciiSpace(extra);
         if (!text.empty()) {
             out += "  ";
             out += text;

@@ -13,7 +13,6 @@ namespace qv::fabrication {
 // Two decimals at most, trailing zeros and point dropped; "0" for non-finite values.
 std::string geometry_format_number(double value);
 std::string geometry_color_hex(RGB color);
-std::string xml_escape_attr(std::string_view text);
 std::string geometry_write_path_data(const FabPath& path);
 
 std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<double> physical_width,

@@ -9,28 +9,20 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/svg/text_utils.h"
+
 namespace qv::fabrication {
 namespace {
-
-std::string trimmed_lower(std::string_view text) {
-    const char* spaces = " \t\n\r\f\v";
-    auto start = text.find_first_not_of(spaces);
-    if (start == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(spaces);
-    std::string out(text.substr(start, end - start + 1));
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 bool is_hidden(const XMLElement& element) {
     bool display_seen = false, visibility_seen = false;
     for (const auto& a : element.attributes()) {
         if (a.name == "display" && !display_seen) {
             display_seen = true;
-            if (trimmed_lower(a.value) == "none") return true;
+            if (svgtext::toLower(svgtext::trimAsciiSpace(a.value)) == "none") return true;
         } else if (a.name == "visibility" && !visibility_seen) {
             visibility_seen = true;
-            if (trimmed_lower(a.value) == "hidden") return true;
+            if (svgtext::toLower(svgtext::trimAsciiSpace(a.value)) == "hidden") return true;
         }
     }
     return false;

@@ -13,19 +13,12 @@ namespace qv::svgdoc {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Color> parseHex(std::string_view hex) {
     for (char c : hex) {
-        if (hexValue(c) < 0) return std::nullopt;
+        if (hexDigitValue(c) < 0) return std::nullopt;
     }
-    auto one = [&](std::size_t i) { return static_cast<std::uint8_t>(hexValue(hex[i]) * 17); };
-    auto two = [&](std::size_t i) { return static_cast<std::uint8_t>(hexValue(hex[i]) * 16 + hexValue(hex[i + 1])); };
+    auto one = [&](std::size_t i) { return static_cast<std::uint8_t>(hexDigitValue(hex[i]) * 17); };
+    auto two = [&](std::size_t i) { return static_cast<std::uint8_t>(hexDigitValue(hex[i]) * 16 + hexDigitValue(hex[i + 1])); };
     switch (hex.size()) {
         case 3: return Color{one(0), one(1), one(2), 1.0};
         case 4: return Color{one(0), one(1), one(2), one(3) / 255.0};

@@ -9,6 +9,13 @@ namespace qv::svgdoc {
 
 bool isSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string_view trimSpaces(std::string_view text) {
     while (!text.empty() && isSvgSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isSvgSpace(text.back())) text.remove_suffix(1);

@@ -36,5 +36,7 @@ std::optional<double> parseNumber(std::string_view text);
 
 bool isSvgSpace(char c);
 std::string_view trimSpaces(std::string_view text);
+// 0..15 for a hexadecimal digit of either case, -1 for anything else.
+int hexDigitValue(char c);
 
 }  // namespace qv::svgdoc

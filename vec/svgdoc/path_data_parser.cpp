@@ -93,6 +93,14 @@ PathData parsePathData(std::string_view d) {
         const bool relative = command != upper;
         if (!started && upper != 'M') break;
         auto num = [&]() { return in.number(); };
+        auto readNumbers = [&](auto& values) {
+            for (double& value : values) {
+                auto n = num();
+                if (!n) return false;
+                value = *n;
+            }
+            return true;
+        };
         auto base = [&](double x, double y) {
             return relative ? Point{current.x + x, current.y + y} : Point{x, y};
         };
@@ -129,12 +137,7 @@ PathData parsePathData(std::string_view d) {
             }
             case 'C': {
                 double v[6];
-                for (double& value : v) {
-                    auto n = num();
-                    if (!n) { ok = false; break; }
-                    value = *n;
-                }
-                if (!ok) break;
+                if (!readNumbers(v)) { ok = false; break; }
                 const Point c1 = base(v[0], v[1]), c2 = base(v[2], v[3]), end = base(v[4], v[5]);
                 path.cubicTo(c1, c2, end);
                 lastControl = c2;
@@ -143,12 +146,7 @@ PathData parsePathData(std::string_view d) {
             }
             case 'S': {
                 double v[4];
-                for (double& value : v) {
-                    auto n = num();
-                    if (!n) { ok = false; break; }
-                    value = *n;
-                }
-                if (!ok) break;
+                if (!readNumbers(v)) { ok = false; break; }
                 const Point c1 = (previous == 'C' || previous == 'S')
                                      ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
                                      : current;
@@ -160,12 +158,7 @@ PathData parsePathData(std::string_view d) {
             }
             case 'Q': {
                 double v[4];
-                for (double& value : v) {
-                    auto n = num();
-                    if (!n) { ok = false; break; }
-                    value = *n;
-                }
-                if (!ok) break;
+                if (!readNumbers(v)) { ok = false; break; }
                 const Point q = base(v[0], v[1]), end = base(v[2], v[3]);
                 path.quadTo(q, end);
                 lastControl = q;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "vec/svgdoc/number_scanner.h"
 #include "vec/svgdoc/parse_options.h"
 #include "vec/svgdoc/renderer.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 // cairo's image surfaces are limited to this many pixels per side.
 constexpr std::uint32_t kMaxSide = 32767;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isUnicodeSpace(std::string_view text, std::size_t at, std::size_t& length) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
@@ -72,8 +66,8 @@ std::optional<BackgroundColor> parseBackground(std::string_view given) {
     }
     int channels[3];
     for (int i = 0; i < 3; ++i) {
-        const int hi = hexDigit(text.size() == 6 ? text[2 * i] : text[i]);
-        const int lo = hexDigit(text.size() == 6 ? text[2 * i + 1] : text[i]);
+        const int hi = hexDigitValue(text.size() == 6 ? text[2 * i] : text[i]);
+        const int lo = hexDigitValue(text.size() == 6 ? text[2 * i + 1] : text[i]);
         if (hi < 0 || lo < 0) throw RenderError("Invalid hex color: " + std::string(given));
         channels[i] = hi * 16 + lo;
     }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/encoding/base64.h"
 #include "core/imaging/image_codec.h"
-#include "core/pipeline/base64.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "core/pipeline/tests/drawn_images.h"
 
@@ -11,15 +11,6 @@ namespace qv {
 namespace {
 
 using nlohmann::ordered_json;
-
-TEST(Base64Test, StandardAlphabetWithPadding) {
-    auto bytes = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
-    EXPECT_EQ(base64Encode(bytes("")), "");
-    EXPECT_EQ(base64Encode(bytes("f")), "Zg==");
-    EXPECT_EQ(base64Encode(bytes("fo")), "Zm8=");
-    EXPECT_EQ(base64Encode(bytes("foo")), "Zm9v");
-    EXPECT_EQ(base64Encode({0xfb, 0xff, 0xfe}), "+//+");
-}
 
 NativePipelineResult tracerResult(const RGBAImage& image) {
     NativePipelineOrchestrator orchestrator(nullptr, "q8");
@@ -44,7 +35,7 @@ TEST(BridgePayloadTest, TracerResultSerialisesWithTheRecordsKeysInOrder) {
     EXPECT_EQ(candidate.inspection.byteSize, std::int64_t(candidate.svgText.size()));
 
     // The source preview is capped at 1024 a side; the size fields keep the source's.
-    const std::string expectedPreview = base64Encode(ImageCodec::encodePNG(result.origRGBA, 1024));
+    const std::string expectedPreview = Base64::encode(ImageCodec::encodePNG(result.origRGBA, 1024));
     EXPECT_EQ(payload.origPngB64, expectedPreview);
 
     const ordered_json j = payload;

@@ -3,26 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/encoding/base64.h"
 #include "core/imaging/image_codec.h"
 #include "vec/svgdoc/data_uri.h"
 #include "vec/svgdoc/pixmap_render.h"
 
 namespace qv::svgdoc {
 namespace {
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned n = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
 
 // A 2x1 PNG: red then blue.
 std::vector<std::uint8_t> twoPixelPng() {
@@ -56,7 +43,7 @@ TEST(DataUriTest, DecodesBase64AndPercentForms) {
 }
 
 TEST(ImageElementTest, EmbeddedImagesDrawFittedToTheirViewport) {
-    const std::string uri = "data:image/png;base64," + base64(twoPixelPng());
+    const std::string uri = "data:image/png;base64," + Base64::encode(twoPixelPng());
     // 2x1 bitmap fitted into a 40x40 box: meet centres a 40x20 strip; slice fills and crops.
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='40'>"
                             "<image href='" + uri + "' width='40' height='40' image-rendering='optimizeSpeed'/>"
