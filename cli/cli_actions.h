@@ -6,7 +6,8 @@
 
 #include "cli/command_values.h"
 
-// The bodies of the commands: each prints its result on standard output and throws its failures
+// The bodies of the commands, built into the command module (the executable reaches them through
+// command_module.h). Each prints its result on standard output and throws its failures
 // (CLIFailure for rejected values) to the runner.
 namespace qv::CLIActions {
 

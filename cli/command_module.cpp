@@ -10,8 +10,9 @@
 namespace qv::cli {
 namespace {
 
-[[noreturn]] void failToLoad(const std::string& module, const std::string& reason) {
-    throw std::runtime_error("The command module " + module + " could not be loaded: " + reason);
+[[noreturn]] void failToLoad(const std::string& module, const char* reason) {
+    throw std::runtime_error("The command module " + module + " could not be loaded: " +
+                             (reason != nullptr ? reason : "the loader gave no reason."));
 }
 
 const CommandBodies& loadCommandBodies() {
@@ -24,11 +25,8 @@ const CommandBodies& loadCommandBodies() {
     if (handle == nullptr)
         failToLoad(module, dlerror());
     const auto entry = reinterpret_cast<CommandBodiesEntry>(dlsym(handle, kCommandBodiesEntry));
-    if (entry == nullptr) {
-        const char* reason = dlerror();
-        dlclose(handle);
-        failToLoad(module, reason != nullptr ? reason : "it has no command entry.");
-    }
+    if (entry == nullptr)
+        failToLoad(module, dlerror());
     return *entry();
 }
 
