@@ -39,24 +39,66 @@ const RGBAImage& resizedTo(const RGBAImage& image, std::int64_t width, std::int6
     return storage;
 }
 
+void compositeRow(const std::uint8_t* px, std::size_t pixels, float* __restrict out) {
+    for (std::size_t i = 0; i < pixels; ++i, px += 4) {
+        const float a = float(px[3]) / 255.0f;
+        const float k = (1.0f - a) * 255.0f;
+        out[i * 3 + 0] = a * float(px[0]) + k;
+        out[i * 3 + 1] = a * float(px[1]) + k;
+        out[i * 3 + 2] = a * float(px[2]) + k;
+    }
+}
+
+void alphaRow(const std::uint8_t* px, std::size_t pixels, float* __restrict out) {
+    for (std::size_t i = 0; i < pixels; ++i) out[i] = float(px[i * 4 + 3]);
+}
+
+float luma(const float* rgb) {
+    return 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
+}
+
 std::vector<float> compositeOverWhite(const RGBAImage& image) {
     const std::size_t n = image.pixels.size() / 4;
     std::vector<float> rgb(n * 3);
-    const std::uint8_t* px = image.pixels.data();
-    for (std::size_t i = 0; i < n; ++i, px += 4) {
-        const float a = float(px[3]) / 255.0f;
-        const float k = (1.0f - a) * 255.0f;
-        rgb[i * 3 + 0] = a * float(px[0]) + k;
-        rgb[i * 3 + 1] = a * float(px[1]) + k;
-        rgb[i * 3 + 2] = a * float(px[2]) + k;
-    }
+    compositeRow(image.pixels.data(), n, rgb.data());
     return rgb;
 }
 
-std::vector<float> alphaPlane(const RGBAImage& image) {
-    std::vector<float> plane(image.pixels.size() / 4);
-    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = float(image.pixels[i * 4 + 3]);
-    return plane;
+// Float rows made on demand by `fill(y, out)` and kept for the last `capacity`
+// distinct row indices. The streamed passes read only a few rows around the current
+// one, so whole float images are never built; a full-size buffer freshly taken from
+// the system costs a page fault per page on every call, more than the arithmetic.
+template <class Fill>
+class RowCache {
+public:
+    RowCache(std::size_t rowValues, std::size_t capacity, Fill fill)
+        : rowValues_(rowValues), storage_(rowValues * capacity), rowOf_(capacity, -1), fill_(std::move(fill)) {}
+
+    const float* row(std::int64_t y) {
+        const std::size_t slot = std::size_t(y) % rowOf_.size();
+        float* out = storage_.data() + slot * rowValues_;
+        if (rowOf_[slot] != y) {
+            fill_(y, out);
+            rowOf_[slot] = y;
+        }
+        return out;
+    }
+
+private:
+    std::size_t rowValues_;
+    std::vector<float> storage_;
+    std::vector<std::int64_t> rowOf_;
+    Fill fill_;
+};
+
+// Rows of `image` converted by `convert`, which turns `pixels` RGBA pixels into floats.
+template <class Convert>
+auto imageRows(const RGBAImage& image, std::size_t valuesPerPixel, std::size_t capacity, Convert convert) {
+    const std::size_t width = std::size_t(image.width);
+    auto fill = [&image, width, convert](std::int64_t y, float* out) {
+        convert(image.pixels.data() + std::size_t(y) * width * 4, width, out);
+    };
+    return RowCache<decltype(fill)>(width * valuesPerPixel, capacity, fill);
 }
 
 std::vector<float> gaussian1D(int size, double sigma) {
@@ -77,17 +119,27 @@ const std::vector<float>& ssimWindow() {
     return taps;
 }
 
-std::vector<std::uint8_t> sobelEdges(std::span<const float> rgb, std::int64_t width, std::int64_t height) {
-    const std::size_t n = std::size_t(width * height);
+// Edge map of an image whose luma rows `lumaRow(y, out)` writes; `magnitude` is
+// scratch of width * height floats the caller may reuse for another image.
+template <class LumaRow>
+std::vector<std::uint8_t> sobelEdges(LumaRow&& lumaRow, std::int64_t width, std::int64_t height,
+                                     std::vector<float>& magnitude) {
+    const std::size_t w = std::size_t(width), n = w * std::size_t(height);
     std::vector<std::uint8_t> edges(n, 0);
     if (n == 0)
         return edges;
-    std::vector<float> luma(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        luma[i] = 0.299f * rgb[i * 3] + 0.587f * rgb[i * 3 + 1] + 0.114f * rgb[i * 3 + 2];
+    magnitude.resize(n);
+    RowCache lumaRows(w, 3, lumaRow);
+    ImageFilters::SobelScratch scratch;
+    float largest = 0;
+    for (std::int64_t y = 0; y < height; ++y) {
+        const float* top = lumaRows.row(std::max<std::int64_t>(y - 1, 0));
+        const float* mid = lumaRows.row(y);
+        const float* bottom = lumaRows.row(std::min(y + 1, height - 1));
+        float* out = magnitude.data() + std::size_t(y) * w;
+        ImageFilters::sobelMagnitudeRow(top, mid, bottom, width, out, scratch);
+        largest = std::max(largest, *std::max_element(out, out + w));
     }
-    const std::vector<float> magnitude = ImageFilters::sobelMagnitude(luma, width, height);
-    const float largest = *std::max_element(magnitude.begin(), magnitude.end());
     if (!(largest >= kMinEdgeMagnitude))
         return edges;
     const float threshold = std::max(kEdgeShare * largest, kEdgeFloor);
@@ -95,23 +147,56 @@ std::vector<std::uint8_t> sobelEdges(std::span<const float> rgb, std::int64_t wi
     return edges;
 }
 
-std::vector<std::uint8_t> dilate3x3(const std::vector<std::uint8_t>& in, std::int64_t width,
-                                    std::int64_t height) {
-    std::vector<std::uint8_t> out(in.size(), 0);
+// Pixels of `edges` that the 3x3 dilation of `other` covers, one row of the dilation at a time.
+std::int64_t hitsWithinOnePixel(const std::vector<std::uint8_t>& edges, const std::vector<std::uint8_t>& other,
+                                std::int64_t width, std::int64_t height) {
+    const std::size_t w = std::size_t(width);
+    std::vector<std::uint8_t> columns(w + 2, 0);
+    std::int64_t hits = 0;
     for (std::int64_t y = 0; y < height; ++y) {
-        for (std::int64_t x = 0; x < width; ++x) {
-            if (!in[std::size_t(y * width + x)])
-                continue;
-            for (std::int64_t yy = std::max<std::int64_t>(y - 1, 0); yy <= std::min(y + 1, height - 1);
-                 ++yy) {
-                for (std::int64_t xx = std::max<std::int64_t>(x - 1, 0); xx <= std::min(x + 1, width - 1);
-                     ++xx) {
-                    out[std::size_t(yy * width + xx)] = 1;
-                }
-            }
-        }
+        const std::uint8_t* top = other.data() + std::size_t(std::max<std::int64_t>(y - 1, 0)) * w;
+        const std::uint8_t* mid = other.data() + std::size_t(y) * w;
+        const std::uint8_t* bottom = other.data() + std::size_t(std::min(y + 1, height - 1)) * w;
+        for (std::size_t x = 0; x < w; ++x) columns[x + 1] = top[x] | mid[x] | bottom[x];
+        const std::uint8_t* row = edges.data() + std::size_t(y) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            hits += row[x] & (columns[x] | columns[x + 1] | columns[x + 2]);
     }
-    return out;
+    return hits;
+}
+
+template <class LumaRowA, class LumaRowB>
+double edgeAgreement(LumaRowA&& lumaA, LumaRowB&& lumaB, std::int64_t width, std::int64_t height) {
+    std::vector<float> magnitude;
+    const std::vector<std::uint8_t> ea = sobelEdges(lumaA, width, height, magnitude);
+    const std::vector<std::uint8_t> eb = sobelEdges(lumaB, width, height, magnitude);
+    const auto countA = std::count(ea.begin(), ea.end(), std::uint8_t{1});
+    const auto countB = std::count(eb.begin(), eb.end(), std::uint8_t{1});
+    if (countA == 0 && countB == 0)
+        return 1.0;
+    if (countA == 0 || countB == 0)
+        return 0.0;
+    const std::int64_t hits =
+        hitsWithinOnePixel(ea, eb, width, height) + hitsWithinOnePixel(eb, ea, width, height);
+    return std::clamp(double(hits) / double(countA + countB), 0.0, 1.0);
+}
+
+// Luma rows of an RGBA image composited over white.
+auto compositedLuma(const RGBAImage& image) {
+    const std::size_t w = std::size_t(image.width);
+    return [&image, w, rgb = std::vector<float>(w * 3)](std::int64_t y, float* out) mutable {
+        compositeRow(image.pixels.data() + std::size_t(y) * w * 4, w, rgb.data());
+        for (std::size_t x = 0; x < w; ++x) out[x] = luma(rgb.data() + x * 3);
+    };
+}
+
+// Luma rows of an interleaved float RGB image.
+auto interleavedLuma(std::span<const float> rgb, std::int64_t width) {
+    const std::size_t w = std::size_t(width);
+    return [rgb, w](std::int64_t y, float* out) {
+        const float* in = rgb.data() + std::size_t(y) * w * 3;
+        for (std::size_t x = 0; x < w; ++x) out[x] = luma(in + x * 3);
+    };
 }
 
 // Shrinks (never enlarges) to fit, then centres on a transparent canvas.
@@ -139,8 +224,9 @@ RGBAImage fitCenter(const RGBAImage& image, std::int64_t width, std::int64_t hei
 
 // Vertical Gaussian pass of A, B, A², B² and A·B for output row y over whole
 // interleaved rows (`rowValues` floats), edges extended.
-void verticalMoments(std::span<const float> a, std::span<const float> b, std::size_t rowValues,
-                     std::int64_t y, std::int64_t height, const std::vector<float>& taps,
+template <class RowsA, class RowsB>
+void verticalMoments(RowsA& a, RowsB& b, std::size_t rowValues, std::int64_t y, std::int64_t height,
+                     const std::vector<float>& taps,
                      std::vector<float>& vA, std::vector<float>& vB, std::vector<float>& vAA,
                      std::vector<float>& vBB, std::vector<float>& vAB) {
     const std::int64_t radius = std::int64_t(taps.size()) / 2;
@@ -157,8 +243,8 @@ void verticalMoments(std::span<const float> a, std::span<const float> b, std::si
     for (std::size_t k = 0; k < taps.size(); ++k) {
         const std::int64_t sy = std::clamp<std::int64_t>(y + std::int64_t(k) - radius, 0, height - 1);
         const float t = taps[k];
-        const float* __restrict ra = a.data() + std::size_t(sy) * rowValues;
-        const float* __restrict rb = b.data() + std::size_t(sy) * rowValues;
+        const float* __restrict ra = a(sy);
+        const float* __restrict rb = b(sy);
         for (std::size_t i = 0; i < rowValues; ++i) {
             const float va = ra[i], vb = rb[i];
             oa[i] += t * va;
@@ -183,6 +269,42 @@ double ssimRowSum(const std::vector<float>& muA, const std::vector<float>& muB, 
         sum += double(numerator / denominator);
     }
     return sum;
+}
+
+// Mean SSIM of two images of `channels` interleaved channels whose rows `rowA(y)`
+// and `rowB(y)` give. The five blurred planes are made one row at a time, all
+// channels together: a vertical pass over whole interleaved rows, then a horizontal
+// pass over the five rows. Nothing here grows with the image's height. Every channel
+// has width * height pixels, so the mean of the channel means is the mean over all values.
+template <class RowsA, class RowsB>
+double meanSSIM(RowsA&& rowA, RowsB&& rowB, std::int64_t width, std::int64_t height, std::int64_t channels) {
+    const auto& window = ssimWindow();
+    const std::size_t rowValues = std::size_t(width) * std::size_t(channels);
+    std::vector<float> vA(rowValues), vB(rowValues), vAA(rowValues), vBB(rowValues), vAB(rowValues);
+    std::vector<float> muA(rowValues), muB(rowValues), sAA(rowValues), sBB(rowValues), sAB(rowValues), padded;
+    double sum = 0;
+    for (std::int64_t y = 0; y < height; ++y) {
+        verticalMoments(rowA, rowB, rowValues, y, height, window, vA, vB, vAA, vBB, vAB);
+        ImageFilters::blurRow(vA, std::size_t(channels), window, muA, padded);
+        ImageFilters::blurRow(vB, std::size_t(channels), window, muB, padded);
+        ImageFilters::blurRow(vAA, std::size_t(channels), window, sAA, padded);
+        ImageFilters::blurRow(vBB, std::size_t(channels), window, sBB, padded);
+        ImageFilters::blurRow(vAB, std::size_t(channels), window, sAB, padded);
+        sum += ssimRowSum(muA, muB, sAA, sBB, sAB);
+    }
+    const double meanOfChannels = sum / (double(width) * double(height));
+    return std::clamp(meanOfChannels / double(channels), 0.0, 1.0);
+}
+
+// Mean SSIM of two RGBA images of one size, over the float rows `convert` makes
+// (`valuesPerPixel` per pixel).
+template <class Convert>
+double meanSSIMOfImages(const RGBAImage& a, const RGBAImage& b, std::size_t valuesPerPixel, Convert convert) {
+    const std::size_t window = ssimWindow().size();
+    auto rowsA = imageRows(a, valuesPerPixel, window, convert);
+    auto rowsB = imageRows(b, valuesPerPixel, window, convert);
+    return meanSSIM([&](std::int64_t y) { return rowsA.row(y); }, [&](std::int64_t y) { return rowsB.row(y); },
+                    a.width, a.height, std::int64_t(valuesPerPixel));
 }
 
 bool hasTransparency(const RGBAImage& image) {
@@ -242,12 +364,10 @@ PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, Evaluati
     RGBAImage resampled;
     const RGBAImage& source = resizedTo(origRGBA, w, h, resampled);
 
-    const std::vector<float> sourceRGB = compositeOverWhite(source);
-    const std::vector<float> renderRGB = compositeOverWhite(rendered);
-    double ssim = computeSSIM(sourceRGB, renderRGB, w, h, 3);
-    const double edge = computeEdgeIoU(sourceRGB, renderRGB, w, h);
+    double ssim = meanSSIMOfImages(source, rendered, 3, compositeRow);
+    const double edge = edgeAgreement(compositedLuma(source), compositedLuma(rendered), w, h);
     if (hasTransparency(source)) {
-        const double alphaSSIM = computeSSIM(alphaPlane(source), alphaPlane(rendered), w, h, 1);
+        const double alphaSSIM = meanSSIMOfImages(source, rendered, 1, alphaRow);
         ssim = (1.0 - alphaWeight) * ssim + alphaWeight * alphaSSIM;
     }
     const double composite = 0.75 * ssim + 0.25 * edge;
@@ -288,27 +408,10 @@ double computeSSIM(std::span<const float> rgbA, std::span<const float> rgbB, std
     const std::size_t n = std::size_t(width) * std::size_t(height);
     if (rgbA.size() != n * std::size_t(channels) || rgbB.size() != n * std::size_t(channels))
         return 0.0;
-
-    const auto& window = ssimWindow();
-    // The five blurred planes are made one row at a time, all channels together: a
-    // vertical pass over whole interleaved rows, then a horizontal pass over the five
-    // rows. Nothing here grows with the image's height. Every channel has n pixels,
-    // so the mean of the channel means is the mean over all values.
     const std::size_t rowValues = std::size_t(width) * std::size_t(channels);
-    std::vector<float> vA(rowValues), vB(rowValues), vAA(rowValues), vBB(rowValues), vAB(rowValues);
-    std::vector<float> muA(rowValues), muB(rowValues), sAA(rowValues), sBB(rowValues), sAB(rowValues), padded;
-    double sum = 0;
-    for (std::int64_t y = 0; y < height; ++y) {
-        verticalMoments(rgbA, rgbB, rowValues, y, height, window, vA, vB, vAA, vBB, vAB);
-        ImageFilters::blurRow(vA, std::size_t(channels), window, muA, padded);
-        ImageFilters::blurRow(vB, std::size_t(channels), window, muB, padded);
-        ImageFilters::blurRow(vAA, std::size_t(channels), window, sAA, padded);
-        ImageFilters::blurRow(vBB, std::size_t(channels), window, sBB, padded);
-        ImageFilters::blurRow(vAB, std::size_t(channels), window, sAB, padded);
-        sum += ssimRowSum(muA, muB, sAA, sBB, sAB);
-    }
-    const double meanOfChannels = sum / double(n);
-    return std::clamp(meanOfChannels / double(channels), 0.0, 1.0);
+    auto rowA = [&](std::int64_t y) { return rgbA.data() + std::size_t(y) * rowValues; };
+    auto rowB = [&](std::int64_t y) { return rgbB.data() + std::size_t(y) * rowValues; };
+    return meanSSIM(rowA, rowB, width, height, channels);
 }
 
 double computeEdgeIoU(std::span<const float> rgbA, std::span<const float> rgbB, std::int64_t width,
@@ -318,19 +421,7 @@ double computeEdgeIoU(std::span<const float> rgbA, std::span<const float> rgbB, 
     const std::size_t n = std::size_t(width) * std::size_t(height);
     if (rgbA.size() != n * 3 || rgbB.size() != n * 3)
         return 0.0;
-    const std::vector<std::uint8_t> ea = sobelEdges(rgbA, width, height);
-    const std::vector<std::uint8_t> eb = sobelEdges(rgbB, width, height);
-    const auto countA = std::count(ea.begin(), ea.end(), std::uint8_t{1});
-    const auto countB = std::count(eb.begin(), eb.end(), std::uint8_t{1});
-    if (countA == 0 && countB == 0)
-        return 1.0;
-    if (countA == 0 || countB == 0)
-        return 0.0;
-    const std::vector<std::uint8_t> da = dilate3x3(ea, width, height);
-    const std::vector<std::uint8_t> db = dilate3x3(eb, width, height);
-    std::int64_t hits = 0;
-    for (std::size_t i = 0; i < n; ++i) hits += (ea[i] & db[i]) + (eb[i] & da[i]);
-    return std::clamp(double(hits) / double(countA + countB), 0.0, 1.0);
+    return edgeAgreement(interleavedLuma(rgbA, width), interleavedLuma(rgbB, width), width, height);
 }
 
 }  // namespace qv::Scoring
