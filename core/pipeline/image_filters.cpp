@@ -69,6 +69,21 @@ void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vect
     std::copy(row, row + values, out.begin() + std::ptrdiff_t(margin));
 }
 
+// Values [i0, i0 + N) of a row blur, the sums kept in registers across the taps.
+// Value i of pixel x sees value i + k * channels of the padded row under tap k: the
+// same channel k pixels further on, so the reads stay contiguous.
+template <std::size_t N>
+void blurBlock(const float* padded, std::size_t channels, std::span<const float> taps, std::size_t i0,
+               float* out) {
+    float sums[N] = {};
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+        const float tap = taps[k];
+        const float* __restrict src = padded + k * channels + i0;
+        for (std::size_t j = 0; j < N; ++j) sums[j] += tap * src[j];
+    }
+    for (std::size_t j = 0; j < N; ++j) out[i0 + j] = sums[j];
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> resampleRGBA8(std::span<const std::uint8_t> source, std::int64_t width,
@@ -143,15 +158,10 @@ void blurRow(std::span<const float> row, std::size_t channels, std::span<const f
              std::span<float> out, std::vector<float>& padded) {
     const std::size_t values = row.size();
     padRow(row.data(), std::int64_t(values / channels), std::int64_t(taps.size()) / 2, padded, channels);
-    float* __restrict dst = out.data();
-    std::fill(dst, dst + values, 0.0f);
-    // Value i of pixel x sees value i + k * channels of the padded row under tap k:
-    // the same channel k pixels further on, so the loop stays contiguous.
-    for (std::size_t k = 0; k < taps.size(); ++k) {
-        const float tap = taps[k];
-        const float* __restrict src = padded.data() + k * channels;
-        for (std::size_t i = 0; i < values; ++i) dst[i] += tap * src[i];
-    }
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= values; i += kBlock) blurBlock<kBlock>(padded.data(), channels, taps, i, out.data());
+    for (; i < values; ++i) blurBlock<1>(padded.data(), channels, taps, i, out.data());
 }
 
 std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t width, std::int64_t height) {

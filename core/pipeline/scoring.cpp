@@ -22,6 +22,7 @@ constexpr int kOpaqueFrom = 250;
 constexpr float kMinEdgeMagnitude = 15.0f;
 constexpr float kEdgeFloor = 25.0f;
 constexpr float kEdgeShare = 0.18f;
+constexpr std::size_t kWindowTaps = 11;
 
 void requireWholeBuffer(const RGBAImage& image, const char* what) {
     if (image.width < 1 || image.height < 1 ||
@@ -115,7 +116,7 @@ std::vector<float> gaussian1D(int size, double sigma) {
 }
 
 const std::vector<float>& ssimWindow() {
-    static const std::vector<float> taps = gaussian1D(11, 1.5);
+    static const std::vector<float> taps = gaussian1D(kWindowTaps, 1.5);
     return taps;
 }
 
@@ -222,38 +223,52 @@ RGBAImage fitCenter(const RGBAImage& image, std::int64_t width, std::int64_t hei
     return canvas;
 }
 
+// Values [i0, i0 + N) of the vertical pass: every sum stays in registers across
+// the taps, so each output is written once. Taps are added in order from the
+// first, as a plain loop over k would.
+template <std::size_t N>
+void momentsBlock(const float* const* rowsA, const float* const* rowsB, const float* taps, std::size_t i0, float* oa, float* ob, float* oaa, float* obb, float* oab) {
+    float sa[N] = {}, sb[N] = {}, saa[N] = {}, sbb[N] = {}, sab[N] = {};
+    for (std::size_t k = 0; k < kWindowTaps; ++k) {
+        const float t = taps[k];
+        const float* __restrict ra = rowsA[k] + i0;
+        const float* __restrict rb = rowsB[k] + i0;
+        for (std::size_t j = 0; j < N; ++j) {
+            const float va = ra[j], vb = rb[j];
+            sa[j] += t * va;
+            sb[j] += t * vb;
+            saa[j] += t * (va * va);
+            sbb[j] += t * (vb * vb);
+            sab[j] += t * (va * vb);
+        }
+    }
+    for (std::size_t j = 0; j < N; ++j) {
+        oa[i0 + j] = sa[j], ob[i0 + j] = sb[j], oaa[i0 + j] = saa[j], obb[i0 + j] = sbb[j], oab[i0 + j] = sab[j];
+    }
+}
+
 // Vertical Gaussian pass of A, B, A², B² and A·B for output row y over whole
 // interleaved rows (`rowValues` floats), edges extended.
 template <class RowsA, class RowsB>
 void verticalMoments(RowsA& a, RowsB& b, std::size_t rowValues, std::int64_t y, std::int64_t height,
-                     const std::vector<float>& taps,
-                     std::vector<float>& vA, std::vector<float>& vB, std::vector<float>& vAA,
-                     std::vector<float>& vBB, std::vector<float>& vAB) {
-    const std::int64_t radius = std::int64_t(taps.size()) / 2;
-    float* __restrict oa = vA.data();
-    float* __restrict ob = vB.data();
-    float* __restrict oaa = vAA.data();
-    float* __restrict obb = vBB.data();
-    float* __restrict oab = vAB.data();
-    std::fill(oa, oa + rowValues, 0.0f);
-    std::fill(ob, ob + rowValues, 0.0f);
-    std::fill(oaa, oaa + rowValues, 0.0f);
-    std::fill(obb, obb + rowValues, 0.0f);
-    std::fill(oab, oab + rowValues, 0.0f);
-    for (std::size_t k = 0; k < taps.size(); ++k) {
+                     const std::vector<float>& taps, std::vector<float>& vA, std::vector<float>& vB,
+                     std::vector<float>& vAA, std::vector<float>& vBB, std::vector<float>& vAB) {
+    constexpr std::size_t kBlock = 8;
+    constexpr std::int64_t radius = std::int64_t(kWindowTaps) / 2;
+    const float* rowsA[kWindowTaps];
+    const float* rowsB[kWindowTaps];
+    for (std::size_t k = 0; k < kWindowTaps; ++k) {
         const std::int64_t sy = std::clamp<std::int64_t>(y + std::int64_t(k) - radius, 0, height - 1);
-        const float t = taps[k];
-        const float* __restrict ra = a(sy);
-        const float* __restrict rb = b(sy);
-        for (std::size_t i = 0; i < rowValues; ++i) {
-            const float va = ra[i], vb = rb[i];
-            oa[i] += t * va;
-            ob[i] += t * vb;
-            oaa[i] += t * (va * va);
-            obb[i] += t * (vb * vb);
-            oab[i] += t * (va * vb);
-        }
+        rowsA[k] = a(sy);
+        rowsB[k] = b(sy);
     }
+    std::size_t i = 0;
+    for (; i + kBlock <= rowValues; i += kBlock)
+        momentsBlock<kBlock>(rowsA, rowsB, taps.data(), i, vA.data(), vB.data(), vAA.data(), vBB.data(),
+                             vAB.data());
+    for (; i < rowValues; ++i)
+        momentsBlock<1>(rowsA, rowsB, taps.data(), i, vA.data(), vB.data(), vAA.data(), vBB.data(),
+                        vAB.data());
 }
 
 double ssimRowSum(const std::vector<float>& muA, const std::vector<float>& muB, const std::vector<float>& sAA,
