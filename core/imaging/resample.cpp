@@ -64,8 +64,21 @@ std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& pre
     const std::vector<Tap> horizontal = buildResampleTaps(srcW, dstW, bicubic);
     const std::vector<Tap> vertical = buildResampleTaps(srcH, dstH, bicubic);
 
-    std::vector<float> intermediate(static_cast<std::size_t>(srcH * dstW * 4), 0.0f);
-    for (std::int64_t r = 0; r < srcH; ++r) {
+    // Horizontally resampled rows are made when the vertical pass first needs them and
+    // kept in a ring as long as it may still need them: the rows an output row reads
+    // are consecutive and move down monotonically, so no row is made twice and the
+    // full srcH x dstW float image is never held.
+    std::size_t ringRows = 1;
+    for (const Tap& tap : vertical) ringRows = std::max(ringRows, tap.weights.size());
+    const std::size_t rowFloats = static_cast<std::size_t>(dstW * 4);
+    std::vector<float> ring(ringRows * rowFloats);
+    std::vector<std::int64_t> ringRow(ringRows, -1);
+    auto intermediateRow = [&](std::int64_t r) -> const float* {
+        const std::size_t slot = static_cast<std::size_t>(r) % ringRows;
+        float* rowOut = ring.data() + slot * rowFloats;
+        if (ringRow[slot] == r)
+            return rowOut;
+        ringRow[slot] = r;
         const std::uint8_t* row = premul.data() + r * srcW * 4;
         for (std::int64_t j = 0; j < dstW; ++j) {
             const Tap& tap = horizontal[static_cast<std::size_t>(j)];
@@ -77,22 +90,26 @@ std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& pre
                 const std::uint8_t* p = row + (tap.start + static_cast<std::int64_t>(k)) * 4;
                 for (int c = 0; c < 4; ++c) sum[c] += static_cast<float>(p[c]) * w;
             }
-            float* out = intermediate.data() + (r * dstW + j) * 4;
+            float* out = rowOut + j * 4;
             for (int c = 0; c < 4; ++c) out[c] = bicubic ? static_cast<float>(roundToByte(sum[c])) : sum[c];
         }
-    }
+        return rowOut;
+    };
 
     std::vector<std::uint8_t> result(static_cast<std::size_t>(dstW * dstH * 4));
+    std::vector<const float*> rows;
     for (std::int64_t i = 0; i < dstH; ++i) {
         const Tap& tap = vertical[static_cast<std::size_t>(i)];
+        rows.clear();
+        for (std::size_t k = 0; k < tap.weights.size(); ++k)
+            rows.push_back(intermediateRow(tap.start + static_cast<std::int64_t>(k)));
         for (std::int64_t j = 0; j < dstW; ++j) {
             float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             for (std::size_t k = 0; k < tap.weights.size(); ++k) {
                 const float w = tap.weights[k];
                 if (w == 0.0f)
                     continue;
-                const float* p =
-                    intermediate.data() + ((tap.start + static_cast<std::int64_t>(k)) * dstW + j) * 4;
+                const float* p = rows[k] + j * 4;
                 for (int c = 0; c < 4; ++c) sum[c] += p[c] * w;
             }
             std::uint8_t* out = result.data() + (i * dstW + j) * 4;
