@@ -44,7 +44,12 @@ void BM_ScoreRenderedPixels(benchmark::State& state) {
     const auto size = qv::Scoring::scaledDimensions(source.width, source.height, qv::Scoring::kEvalSize);
     const auto render = drawnLogo(size.width);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qv::Scoring::scoreRendered(source, render, size, qv::Scoring::kAlphaWeight));
+        // The render is handed over, as scoreSVG hands over its own; copying it is not scoring.
+        state.PauseTiming();
+        qv::RGBAImage copy = render;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            qv::Scoring::scoreRendered(source, std::move(copy), size, qv::Scoring::kAlphaWeight));
     }
 }
 BENCHMARK(BM_ScoreRenderedPixels)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);

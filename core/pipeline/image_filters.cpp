@@ -167,24 +167,21 @@ void blurRow(std::span<const float> row, std::size_t channels, std::span<const f
 std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t width, std::int64_t height) {
     const std::size_t w = std::size_t(width);
     std::vector<float> result(plane.size());
-    SobelScratch scratch;
+    std::vector<float> top, mid, bottom;
     for (std::int64_t y = 0; y < height; ++y) {
-        sobelMagnitudeRow(plane.data() + std::size_t(std::max<std::int64_t>(y - 1, 0)) * w,
-                          plane.data() + std::size_t(y) * w,
-                          plane.data() + std::size_t(std::min(y + 1, height - 1)) * w, width,
-                          result.data() + std::size_t(y) * w, scratch);
+        padRow(plane.data() + std::size_t(std::max<std::int64_t>(y - 1, 0)) * w, width, 1, top);
+        padRow(plane.data() + std::size_t(y) * w, width, 1, mid);
+        padRow(plane.data() + std::size_t(std::min(y + 1, height - 1)) * w, width, 1, bottom);
+        sobelMagnitudeRow(top.data(), mid.data(), bottom.data(), width, result.data() + std::size_t(y) * w);
     }
     return result;
 }
 
-void sobelMagnitudeRow(const float* topRow, const float* midRow, const float* bottomRow, std::int64_t width,
-                       float* out, SobelScratch& scratch) {
-    padRow(topRow, width, 1, scratch.top);
-    padRow(midRow, width, 1, scratch.mid);
-    padRow(bottomRow, width, 1, scratch.bottom);
-    const float* __restrict top = scratch.top.data();
-    const float* __restrict mid = scratch.mid.data();
-    const float* __restrict bottom = scratch.bottom.data();
+void sobelMagnitudeRow(const float* paddedTop, const float* paddedMid, const float* paddedBottom,
+                       std::int64_t width, float* out) {
+    const float* __restrict top = paddedTop;
+    const float* __restrict mid = paddedMid;
+    const float* __restrict bottom = paddedBottom;
     for (std::size_t x = 0, w = std::size_t(width); x < w; ++x) {
         // Padded index x is the left neighbour, x + 2 the right one.
         const float gx = (top[x + 2] + 2 * mid[x + 2] + bottom[x + 2]) - (top[x] + 2 * mid[x] + bottom[x]);

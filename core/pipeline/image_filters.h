@@ -31,14 +31,10 @@ void blurRow(std::span<const float> row, std::size_t channels, std::span<const f
 // (weights 1, 2, 1) and gy = bottom row minus top row.
 std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t width, std::int64_t height);
 
-// Padded copies of the three rows one Sobel output row reads, kept between rows.
-struct SobelScratch {
-    std::vector<float> top, mid, bottom;
-};
-
 // The same magnitude for one row of `width` values, from the rows above, at and
-// below it (the caller repeats the border rows).
-void sobelMagnitudeRow(const float* top, const float* mid, const float* bottom, std::int64_t width,
-                       float* out, SobelScratch& scratch);
+// below it, each padded with one repeated border value at either end (the caller
+// also repeats the border rows).
+void sobelMagnitudeRow(const float* paddedTop, const float* paddedMid, const float* paddedBottom,
+                       std::int64_t width, float* out);
 
 }  // namespace qv::ImageFilters

@@ -130,15 +130,20 @@ std::vector<std::uint8_t> sobelEdges(LumaRow&& lumaRow, std::int64_t width, std:
     if (n == 0)
         return edges;
     magnitude.resize(n);
-    RowCache lumaRows(w, 3, lumaRow);
-    ImageFilters::SobelScratch scratch;
+    // Luma rows are kept padded with their repeated end values, as the Sobel row reads them.
+    auto paddedLuma = [&lumaRow, w](std::int64_t y, float* out) {
+        lumaRow(y, out + 1);
+        out[0] = out[1];
+        out[w + 1] = out[w];
+    };
+    RowCache lumaRows(w + 2, 3, paddedLuma);
     float largest = 0;
     for (std::int64_t y = 0; y < height; ++y) {
         const float* top = lumaRows.row(std::max<std::int64_t>(y - 1, 0));
         const float* mid = lumaRows.row(y);
         const float* bottom = lumaRows.row(std::min(y + 1, height - 1));
         float* out = magnitude.data() + std::size_t(y) * w;
-        ImageFilters::sobelMagnitudeRow(top, mid, bottom, width, out, scratch);
+        ImageFilters::sobelMagnitudeRow(top, mid, bottom, width, out);
         largest = std::max(largest, *std::max_element(out, out + w));
     }
     if (!(largest >= kMinEdgeMagnitude))
@@ -273,17 +278,23 @@ void verticalMoments(RowsA& a, RowsB& b, std::size_t rowValues, std::int64_t y, 
 
 double ssimRowSum(const std::vector<float>& muA, const std::vector<float>& muB, const std::vector<float>& sAA,
                   const std::vector<float>& sBB, const std::vector<float>& sAB) {
-    double sum = 0;
-    for (std::size_t x = 0; x < muA.size(); ++x) {
-        const float ma = muA[x], mb = muB[x];
-        const float varA = std::max(sAA[x] - ma * ma, 0.0f);
-        const float varB = std::max(sBB[x] - mb * mb, 0.0f);
-        const float cov = sAB[x] - ma * mb;
-        const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
-        const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
-        sum += double(numerator / denominator);
+    // Four running sums rather than one, so that the additions need not wait on each other.
+    constexpr std::size_t kLanes = 4;
+    double sums[kLanes] = {};
+    const std::size_t n = muA.size();
+    for (std::size_t x0 = 0; x0 < n; x0 += kLanes) {
+        for (std::size_t lane = 0; lane < kLanes && x0 + lane < n; ++lane) {
+            const std::size_t x = x0 + lane;
+            const float ma = muA[x], mb = muB[x];
+            const float varA = std::max(sAA[x] - ma * ma, 0.0f);
+            const float varB = std::max(sBB[x] - mb * mb, 0.0f);
+            const float cov = sAB[x] - ma * mb;
+            const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
+            const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
+            sums[lane] += double(numerator / denominator);
+        }
     }
-    return sum;
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 // Mean SSIM of two images of `channels` interleaved channels whose rows `rowA(y)`
