@@ -9,8 +9,24 @@
 namespace qv::clustering::color_clusters {
 
 namespace {
+
 constexpr uint64_t kOrderFactor = 65535;
-}
+
+// Column and row of consecutive pixel indices, stepped without a division per pixel.
+struct PixelWalk {
+    uint32_t width, x, y;
+
+    PixelWalk(uint32_t w, uint64_t start)
+        : width(w), x(w ? uint32_t(start % w) : 0), y(w ? uint32_t(start / w) : 0) {}
+    void next() {
+        if (++x == width) {
+            x = 0;
+            ++y;
+        }
+    }
+};
+
+}  // namespace
 
 int32_t BuilderConfig::diff(const Color& a, const Color& b) const {
     return color_diff(a, b);
@@ -45,11 +61,12 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
 size_t BuilderImpl::count_region_starts() const {
     const uint64_t total = labels_.size();
     size_t starts = 0;
-    for (uint64_t k = 0; k < total; ++k) {
+    PixelWalk at(width_, 0);
+    for (uint64_t k = 0; k < total; ++k, at.next()) {
         const Color cur = pixel_color(k);
         if (is_key(cur))
             continue;
-        const uint32_t x = uint32_t(k % width_), y = uint32_t(k / width_);
+        const uint32_t x = at.x, y = at.y;
         const auto joinable = [&](bool exists, uint64_t at) {
             if (!exists || at * 4 + 3 >= pixels_.size())
                 return false;
@@ -117,8 +134,9 @@ void BuilderImpl::stage_1() {
     const uint64_t end = std::min<uint64_t>(total, iteration_ + config_.pixels_per_tick);
     const uint64_t byte_count = pixels_.size();
     const auto present = [&](uint64_t index) { return index * 4 + 3 < byte_count; };
-    for (uint64_t k = iteration_; k < end; ++k) {
-        const uint32_t x = uint32_t(k % width_), y = uint32_t(k / width_);
+    PixelWalk at(width_, iteration_);
+    for (uint64_t k = iteration_; k < end; ++k, at.next()) {
+        const uint32_t x = at.x, y = at.y;
         const Color cur = pixel_color(k);
         const bool has_up = y >= 1 && present(k - width_);
         const bool has_left = x >= 1 && present(k - 1);
