@@ -1,5 +1,5 @@
 // Tracing cost over generated images of growing size, so that its growth with the pixel
-// count shows. Run on one core: taskset -c 0 build/bench/tracer_bench
+// count shows. Run on one core: taskset -c 0 build/bench/bench_tracer
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
