@@ -38,6 +38,22 @@ struct Polygon {
     friend bool operator==(const Polygon&, const Polygon&) = default;
 };
 
+// Triangulates each polygon with `triangulate` and joins the triangles in order; the first
+// failure ends the whole run.
+template <typename Triangulate>
+PartitionResult<std::vector<Polygon>> triangulate_each(const std::vector<Polygon>& polygons,
+                                                       Triangulate triangulate) {
+    std::vector<Polygon> all;
+    for (const Polygon& polygon : polygons) {
+        PartitionResult<std::vector<Polygon>> result = triangulate(polygon);
+        if (auto* error = std::get_if<PartitionError>(&result))
+            return *error;
+        auto& triangles = std::get<std::vector<Polygon>>(result);
+        all.insert(all.end(), triangles.begin(), triangles.end());
+    }
+    return all;
+}
+
 // Signed area (shoelace / 2).
 double signed_area(const Polygon& polygon);
 

@@ -50,15 +50,7 @@ PartitionResult<std::vector<Polygon>> triangulate_ec(const Polygon& polygon) {
 }
 
 PartitionResult<std::vector<Polygon>> triangulate_ec_vec(const std::vector<Polygon>& polygons) {
-    std::vector<Polygon> all;
-    for (const Polygon& polygon : polygons) {
-        auto result = triangulate_ec(polygon);
-        if (auto* error = std::get_if<PartitionError>(&result))
-            return *error;
-        auto& triangles = std::get<std::vector<Polygon>>(result);
-        all.insert(all.end(), triangles.begin(), triangles.end());
-    }
-    return all;
+    return triangulate_each(polygons, [](const Polygon& polygon) { return triangulate_ec(polygon); });
 }
 
 }  // namespace qv::clustering::polypartition

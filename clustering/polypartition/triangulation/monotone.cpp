@@ -267,15 +267,8 @@ PartitionResult<std::vector<Polygon>> triangulate_mono_vec(const std::vector<Pol
     auto pieces = monotone_partition(polygons);
     if (auto* error = std::get_if<PartitionError>(&pieces))
         return *error;
-    std::vector<Polygon> all;
-    for (const Polygon& piece : std::get<std::vector<Polygon>>(pieces)) {
-        auto result = triangulate_mono(piece);
-        if (auto* error = std::get_if<PartitionError>(&result))
-            return *error;
-        auto& triangles = std::get<std::vector<Polygon>>(result);
-        all.insert(all.end(), triangles.begin(), triangles.end());
-    }
-    return all;
+    return triangulate_each(std::get<std::vector<Polygon>>(pieces),
+                            [](const Polygon& piece) { return triangulate_mono(piece); });
 }
 
 }  // namespace qv::clustering::polypartition

@@ -84,15 +84,7 @@ PartitionResult<std::vector<Polygon>> triangulate_opt(const Polygon& polygon) {
 }
 
 PartitionResult<std::vector<Polygon>> triangulate_opt_vec(const std::vector<Polygon>& polygons) {
-    std::vector<Polygon> all;
-    for (const Polygon& polygon : polygons) {
-        auto result = triangulate_opt(polygon);
-        if (auto* error = std::get_if<PartitionError>(&result))
-            return *error;
-        auto& triangles = std::get<std::vector<Polygon>>(result);
-        all.insert(all.end(), triangles.begin(), triangles.end());
-    }
-    return all;
+    return triangulate_each(polygons, [](const Polygon& polygon) { return triangulate_opt(polygon); });
 }
 
 }  // namespace qv::clustering::polypartition
