@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,14 +9,13 @@
 #include "cli/option_parsing.h"
 #include "cli/resource_location.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
+#include "core/svg/text_utils.h"
 
 namespace qv::CLIActions {
 namespace {
 
 std::string lowercaseExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return svgtext::toLower(path.extension().string());
 }
 
 // Retyping, outlining, cut-ready preparation and the CAD writers live in subsystems this build does

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/svg/color_utils.h"
+#include "core/svg/text_utils.h"
 #include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
@@ -82,8 +83,7 @@ std::optional<Color> parseCssColor(std::string_view text) {
     text = trimSpaces(text);
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') return parseHex(text.substr(1));
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = svgtext::toLower(text);
     if (lower == "transparent") return Color{0, 0, 0, 0};
     const auto open = lower.find('(');
     if (open == std::string::npos) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "core/svg/text_utils.h"
 #include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
@@ -23,12 +24,6 @@ std::string stripComments(std::string_view text) {
         }
         out.push_back(text[i]);
     }
-    return out;
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 
@@ -178,9 +173,9 @@ std::vector<CssDeclaration> parseDeclarations(std::string_view rawText) {
         auto value = trimSpaces(part.substr(colon + 1));
         if (property.empty()) continue;
         CssDeclaration declaration;
-        declaration.property = property.starts_with("--") ? std::string(property) : lowerCase(property);
+        declaration.property = property.starts_with("--") ? std::string(property) : svgtext::toLower(property);
         const auto bang = value.rfind('!');
-        if (bang != std::string_view::npos && lowerCase(trimSpaces(value.substr(bang + 1))) == "important") {
+        if (bang != std::string_view::npos && svgtext::toLower(trimSpaces(value.substr(bang + 1))) == "important") {
             declaration.important = true;
             value = trimSpaces(value.substr(0, bang));
         }

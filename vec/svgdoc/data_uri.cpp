@@ -1,9 +1,7 @@
 #include "vec/svgdoc/data_uri.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/encoding/base64.h"
+#include "core/svg/text_utils.h"
 #include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
@@ -41,14 +39,10 @@ std::string withoutSpaces(std::string_view text) {
 std::optional<DataUri> decodeDataUri(std::string_view uri) {
     uri = trimSpaces(uri);
     if (uri.size() < 5) return std::nullopt;
-    std::string scheme(uri.substr(0, 5));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme != "data:") return std::nullopt;
+    if (svgtext::toLower(uri.substr(0, 5)) != "data:") return std::nullopt;
     const auto comma = uri.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    std::string header(uri.substr(5, comma - 5));
-    std::transform(header.begin(), header.end(), header.begin(), [](unsigned char c) { return std::tolower(c); });
-    header = percentDecode(header);
+    const std::string header = percentDecode(svgtext::toLower(uri.substr(5, comma - 5)));
     const bool base64 = header.ends_with(";base64");
     DataUri result;
     result.mediaType = std::string(trimSpaces(std::string_view(header).substr(0, header.find(';'))));

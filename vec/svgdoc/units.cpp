@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/svg/text_utils.h"
 #include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
@@ -13,8 +14,7 @@ namespace {
 std::optional<Length::Unit> unitFrom(std::string_view text) {
     using U = Length::Unit;
     if (text.empty()) return U::none;
-    std::string lower(text);
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = svgtext::toLower(text);
     if (lower == "px") return U::px;
     if (lower == "pt") return U::pt;
     if (lower == "pc") return U::pc;
