@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "clustering/color_clusters/runner.h"
 #include "test_support.h"
@@ -271,6 +273,99 @@ TEST(ColorClusterRendering, CompoundPathCoversEveryPartWithItsHoles) {
     EXPECT_EQ(std::get<PathI32>(compound.paths[0]).path.front(), (PointI32{1, 1}));
     EXPECT_EQ(std::get<PathI32>(compound.paths[1]).path.front(), (PointI32{6, 1}));
     EXPECT_EQ(std::get<PathI32>(compound.paths[2]).path.front(), (PointI32{8, 2}));
+}
+
+
+// Noisy pictures merge over many rungs and keep many nested layers: the whole result
+// (labels, every region record, the layer order) of a few of them is pinned, so that a
+// faster merging cannot change a single decision unnoticed.
+constexpr Color kSpeck{7, 7, 7, 0};
+
+ColorImage noisy_picture(size_t w, size_t h, int amplitude, bool transparent_specks) {
+    ColorImage image = ColorImage::new_w_h(w, h);
+    uint32_t state = 2463534242u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x) {
+            const bool disc = (x - w / 3.0) * (x - w / 3.0) + (y - h / 2.0) * (y - h / 2.0) < w * h / 10.0;
+            const int base[3] = {disc ? 220 : int(40 + 150 * x / w), disc ? 40 : int(60 + 100 * y / h),
+                                 disc ? 50 : 160};
+            Color c{0, 0, 0, 255};
+            uint8_t* channel[3] = {&c.r, &c.g, &c.b};
+            for (size_t k = 0; k < 3; ++k) {
+                const int v = base[k] + int(next() % uint32_t(2 * amplitude + 1)) - amplitude;
+                *channel[k] = uint8_t(std::clamp(v, 0, 255));
+            }
+            if (transparent_specks && next() % 53 == 0)
+                c = kSpeck;
+            image.set_pixel(x, y, c);
+        }
+    }
+    return image;
+}
+
+uint64_t fingerprint(const Clusters& result) {
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](uint64_t value) {
+        for (int i = 0; i < 8; ++i, value >>= 8) hash = (hash ^ (value & 0xff)) * 1099511628211ull;
+    };
+    const auto mix_all = [&mix](const auto& values) {
+        mix(values.size());
+        for (const auto v : values) mix(v);
+    };
+    mix_all(result.labels);
+    mix_all(result.output);
+    mix(result.clusters.size());
+    for (const Cluster& c : result.clusters) {
+        mix_all(c.indices);
+        mix_all(c.holes);
+        mix_all(std::array<int32_t, 4>{c.rect.left, c.rect.top, c.rect.right, c.rect.bottom});
+        mix_all(std::array<uint64_t, 3>{c.num_holes, c.num_children, c.parent});
+        mix_all(c.sum);
+        mix_all(c.residue_sum);
+        mix_all(std::array<uint32_t, 2>{c.num_pixels, c.residue_num});
+    }
+    return hash;
+}
+
+TEST(ColorClusters, MergingOfNoisyPicturesIsPinned) {
+    struct Case {
+        const char* name;
+        size_t w, h;
+        int amplitude;
+        bool key;
+        size_t min_area;
+        int32_t shift, threshold;
+        bool diagonal;
+        uint32_t limit;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"tracer defaults", 61, 47, 12, false, 16, 2, 16, false, UINT32_MAX, 13024612388020778559ull},
+        {"fine colours, no area rule", 40, 33, 6, false, 0, 0, 4, false, UINT32_MAX, 10188886855676216770ull},
+        {"diagonal joins", 52, 38, 20, false, 4, 3, 0, true, UINT32_MAX, 9869876851187116708ull},
+        {"key pixels", 57, 41, 12, true, 16, 2, 16, false, UINT32_MAX, 11477381880244113776ull},
+        {"limited hierarchy", 45, 45, 12, false, 16, 2, 16, false, 30, 8352910701848646368ull},
+    };
+    for (const Case& c : cases) {
+        Runner runner;
+        runner.init(noisy_picture(c.w, c.h, c.amplitude, c.key));
+        runner.min_layer_area = c.min_area;
+        runner.max_layer_area = c.w * c.h;
+        runner.is_same_color_a = c.shift;
+        runner.layer_diff_threshold = c.threshold;
+        runner.connect_diagonal = c.diagonal;
+        runner.hierarchy_limit = c.limit;
+        runner.pixels_per_tick = 97;
+        if (c.key)
+            runner.key_color = kSpeck;
+        EXPECT_EQ(fingerprint(runner.run()), c.expected) << c.name;
+    }
 }
 
 }  // namespace
