@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace qv::ImageFilters {
@@ -56,33 +57,60 @@ std::uint8_t toByte(float v) {
     return std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// One row of `channels` interleaved values per pixel, widened by `radius` repeated
-// border pixels on each side.
-void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vector<float>& out,
-            std::size_t channels = 1) {
-    const std::size_t values = std::size_t(width) * channels, margin = std::size_t(radius) * channels;
+// A copy of a one-channel row widened by `radius` repeated border values on each side.
+void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vector<float>& out) {
+    const std::size_t values = std::size_t(width), margin = std::size_t(radius);
     out.resize(values + 2 * margin);
-    for (std::size_t i = 0; i < margin; ++i) {
-        out[i] = row[i % channels];
-        out[margin + values + i] = row[values - channels + i % channels];
-    }
     std::copy(row, row + values, out.begin() + std::ptrdiff_t(margin));
+    repeatRowEnds(out.data() + margin, values, 1, margin);
 }
 
-// Values [i0, i0 + N) of a row blur, the sums kept in registers across the taps.
-// Value i of pixel x sees value i + k * channels of the padded row under tap k: the
-// same channel k pixels further on, so the reads stay contiguous.
-template <std::size_t N>
-void blurBlock(const float* padded, std::size_t channels, std::span<const float> taps, std::size_t i0,
-               float* out) {
-    float sums[N] = {};
-    for (std::size_t k = 0; k < taps.size(); ++k) {
-        const float tap = taps[k];
-        const float* __restrict src = padded + k * channels + i0;
-        for (std::size_t j = 0; j < N; ++j) sums[j] += tap * src[j];
-    }
-    for (std::size_t j = 0; j < N; ++j) out[i0 + j] = sums[j];
+// Four floats handled as one; GCC and Clang map it onto the machine's vector registers
+// and do the arithmetic lane by lane, so a lane gives what the scalar code would.
+typedef float Float4 __attribute__((vector_size(16)));
+
+template <class V>
+V loadValues(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+
+template <class V>
+void storeValues(float* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// K groups of V at `out` of a symmetric blur: half[0] times the centre values plus,
+// for each distance d, half[d] times the sum of the two values d away. `side(k)` is the
+// first value of the block k taps away (k from -radius to radius). Adding each pair
+// before weighting it halves the products; the sums stay in registers across the taps.
+template <class V, std::size_t K, class Side>
+void symmetricBlock(const SymmetricTaps& half, Side side, float* out) {
+    constexpr std::size_t lanes = sizeof(V) / sizeof(float);
+    V sums[K];
+    const float* centre = side(0);
+    for (std::size_t k = 0; k < K; ++k) sums[k] = half[0] * loadValues<V>(centre + k * lanes);
+    for (std::ptrdiff_t d = 1; d <= std::ptrdiff_t(kSymmetricRadius); ++d) {
+        const float tap = half[std::size_t(d)];
+        const float* before = side(-d);
+        const float* after = side(d);
+        for (std::size_t k = 0; k < K; ++k)
+            sums[k] += tap * (loadValues<V>(before + k * lanes) + loadValues<V>(after + k * lanes));
+    }
+    for (std::size_t k = 0; k < K; ++k) storeValues(out + k * lanes, sums[k]);
+}
+
+// `values` outputs of a symmetric blur; `side(i, k)` is value i of the source k taps away.
+template <class Side>
+void blurSymmetric(std::size_t values, const SymmetricTaps& half, float* out, Side side) {
+    constexpr std::size_t kGroups = 4, kBlock = kGroups * sizeof(Float4) / sizeof(float);
+    std::size_t i = 0;
+    for (; i + kBlock <= values; i += kBlock)
+        symmetricBlock<Float4, kGroups>(half, [&](std::ptrdiff_t k) { return side(i, k); }, out + i);
+    for (; i < values; ++i) symmetricBlock<float, 1>(half, [&](std::ptrdiff_t k) { return side(i, k); }, out + i);
+}
+
 
 }  // namespace
 
@@ -154,14 +182,24 @@ std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, 
     return result;
 }
 
-void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps,
-             std::span<float> out, std::vector<float>& padded) {
-    const std::size_t values = row.size();
-    padRow(row.data(), std::int64_t(values / channels), std::int64_t(taps.size()) / 2, padded, channels);
-    constexpr std::size_t kBlock = 16;
-    std::size_t i = 0;
-    for (; i + kBlock <= values; i += kBlock) blurBlock<kBlock>(padded.data(), channels, taps, i, out.data());
-    for (; i < values; ++i) blurBlock<1>(padded.data(), channels, taps, i, out.data());
+void repeatRowEnds(float* row, std::size_t values, std::size_t channels, std::size_t radius) {
+    const std::size_t margin = radius * channels;
+    for (std::size_t i = 0; i < margin; ++i) {
+        row[i - margin] = row[i % channels];
+        row[values + i] = row[values - channels + i % channels];
+    }
+}
+
+void blurRowSymmetric(const float* paddedRow, std::size_t values, std::size_t channels, const SymmetricTaps& half,
+                      float* out) {
+    const std::ptrdiff_t step = std::ptrdiff_t(channels);
+    blurSymmetric(values, half, out,
+                  [paddedRow, step](std::size_t i, std::ptrdiff_t k) { return paddedRow + std::ptrdiff_t(i) + k * step; });
+}
+
+void blurRowsSymmetric(const float* const* rows, std::size_t values, const SymmetricTaps& half, float* out) {
+    const float* const* centre = rows + kSymmetricRadius;
+    blurSymmetric(values, half, out, [centre](std::size_t i, std::ptrdiff_t k) { return centre[k] + i; });
 }
 
 std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t width, std::int64_t height) {

@@ -1,9 +1,10 @@
 #pragma once
 // The small image-math kit of the pipeline (router statistics and scoring):
-// per-channel resampling, a 3x3 box blur, separable float blurs and the Sobel
+// per-channel resampling, a 3x3 box blur, separable symmetric float blurs and the Sobel
 // gradient magnitude. Every filter extends the image edge by repeating border
 // pixels. Loops run over contiguous rows so the compiler can vectorise them.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,11 +22,25 @@ std::vector<std::uint8_t> resampleRGBA8(std::span<const std::uint8_t> source, st
 std::vector<std::uint8_t> boxBlur3x3RGBA8(std::span<const std::uint8_t> source, std::int64_t width,
                                           std::int64_t height);
 
-// One row of `channels` interleaved channels, each convolved with the odd-length
-// taps, the row's end pixels repeated; `padded` is scratch the caller keeps between
-// rows. `out` must not alias `row`.
-void blurRow(std::span<const float> row, std::size_t channels, std::span<const float> taps,
-             std::span<float> out, std::vector<float>& padded);
+// Fills the `radius` pixels before and after a row of `values` floats (`channels`
+// interleaved per pixel) with copies of its end pixels; `row` points at the row's
+// first value, inside storage that has that room on both sides.
+void repeatRowEnds(float* row, std::size_t values, std::size_t channels, std::size_t radius);
+
+// An 11-tap symmetric kernel given by half of it: `[0]` is the centre tap, `[d]` the
+// tap d pixels away on either side. The fixed size lets the blurs keep every sum in
+// registers across the taps.
+inline constexpr std::size_t kSymmetricRadius = 5;
+using SymmetricTaps = std::array<float, kSymmetricRadius + 1>;
+
+// Convolves each channel of a row padded by kSymmetricRadius pixels, as repeatRowEnds
+// leaves it, with `half`. `out` holds `values` floats and must not alias the row.
+void blurRowSymmetric(const float* paddedRow, std::size_t values, std::size_t channels, const SymmetricTaps& half,
+                      float* out);
+
+// The same kernel down a column of rows: `rows[kSymmetricRadius + d]` is the row d
+// rows away from the one being made (the caller repeats the border rows).
+void blurRowsSymmetric(const float* const* rows, std::size_t values, const SymmetricTaps& half, float* out);
 
 // sqrt(gx^2 + gy^2) of the 3x3 Sobel pair, gx = right column minus left column
 // (weights 1, 2, 1) and gy = bottom row minus top row.

@@ -47,17 +47,35 @@ TEST(ImageFiltersTest, BoxBlurRepeatsBorderPixels) {
     EXPECT_EQ(blurred[(2 * 3 + 2) * 4], 0);
 }
 
-TEST(ImageFiltersTest, RowBlurSpreadsTheTapsAndRepeatsTheEnds) {
-    const std::vector<float> taps{0.25f, 0.5f, 0.25f};
-    std::vector<float> out(5), padded;
-    ImageFilters::blurRow(std::vector<float>{0, 0, 16, 0, 0}, 1, taps, out, padded);
-    EXPECT_EQ(out, (std::vector<float>{0, 4, 8, 4, 0}));
-    ImageFilters::blurRow(std::vector<float>{10, 0, 0, 0, 42}, 1, taps, out, padded);
-    EXPECT_EQ(out, (std::vector<float>{7.5f, 2.5f, 0, 10.5f, 31.5f}));
+TEST(ImageFiltersTest, SymmetricBlursSpreadTheTapsAndRepeatTheEnds) {
+    // Taps beyond the nearest neighbours are zero, so the results are easy to read.
+    const ImageFilters::SymmetricTaps half{0.5f, 0.25f};
+    constexpr std::size_t r = ImageFilters::kSymmetricRadius;
+    auto blurred = [&](std::vector<float> row, std::size_t channels) {
+        std::vector<float> padded(row.size() + 2 * r * channels), out(row.size());
+        std::copy(row.begin(), row.end(), padded.begin() + std::ptrdiff_t(r * channels));
+        ImageFilters::repeatRowEnds(padded.data() + r * channels, row.size(), channels, r);
+        ImageFilters::blurRowSymmetric(padded.data() + r * channels, row.size(), channels, half, out.data());
+        return out;
+    };
+    EXPECT_EQ(blurred({0, 0, 16, 0, 0}, 1), (std::vector<float>{0, 4, 8, 4, 0}));
+    EXPECT_EQ(blurred({10, 0, 0, 0, 42}, 1), (std::vector<float>{7.5f, 2.5f, 0, 10.5f, 31.5f}));
     // Interleaved channels are blurred each on its own.
-    std::vector<float> two(6);
-    ImageFilters::blurRow(std::vector<float>{16, 0, 0, 0, 0, 8}, 2, taps, two, padded);
-    EXPECT_EQ(two, (std::vector<float>{12, 0, 4, 2, 0, 6}));
+    EXPECT_EQ(blurred({16, 0, 0, 0, 0, 8}, 2), (std::vector<float>{12, 0, 4, 2, 0, 6}));
+    // Rows longer than one block of the vectorised loop.
+    std::vector<float> impulse(37, 0.0f);
+    impulse[20] = 8;
+    const auto spread = blurred(impulse, 1);
+    for (std::size_t i = 0; i < spread.size(); ++i)
+        EXPECT_EQ(spread[i], i == 20 ? 4.0f : (i == 19 || i == 21) ? 2.0f : 0.0f) << i;
+
+    // Down a column: the centre row is rows[r], the repeated top row stands above it.
+    const std::vector<float> top(37, 4.0f), bottom(37, 8.0f);
+    const float* rows[2 * r + 1];
+    for (std::size_t k = 0; k <= 2 * r; ++k) rows[k] = k <= r ? top.data() : bottom.data();
+    std::vector<float> column(37);
+    ImageFilters::blurRowsSymmetric(rows, column.size(), half, column.data());
+    EXPECT_EQ(column, std::vector<float>(37, 5.0f));
 }
 
 TEST(ImageFiltersTest, SobelMagnitudeOfStepsAndRamps) {
