@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "core/pipeline/auto_router.h"
 #include "core/pipeline/tests/drawn_images.h"
 #include "core/svg/svg_repair_error.h"
@@ -55,6 +59,61 @@ TEST(ScoringTest, SSIMOfEqualOffsetAndOpposedImages) {
     EXPECT_DOUBLE_EQ(similar, 1.0);
 }
 
+// The textbook SSIM in double precision over whole planes: horizontal pass, vertical
+// pass, edges extended. The scorer streams rows through rings and pairs the taps.
+double referenceSSIM(const std::vector<float>& a, const std::vector<float>& b, int w, int h, int channels) {
+    std::vector<double> taps(11);
+    double total = 0;
+    for (int i = 0; i < 11; ++i) total += taps[std::size_t(i)] = std::exp(-0.5 * std::pow((i - 5) / 1.5, 2));
+    for (double& t : taps) t = double(float(t / total));
+    auto blur = [&](const std::vector<double>& plane) {
+        std::vector<double> across(plane.size()), down(plane.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 11; ++k)
+                    across[std::size_t(y * w + x)] += taps[std::size_t(k)] * plane[std::size_t(y * w + std::clamp(x + k - 5, 0, w - 1))];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 11; ++k)
+                    down[std::size_t(y * w + x)] += taps[std::size_t(k)] * across[std::size_t(std::clamp(y + k - 5, 0, h - 1) * w + x)];
+        return down;
+    };
+    double sum = 0;
+    for (int c = 0; c < channels; ++c) {
+        std::vector<double> pa, pb, paa, pbb, pab;
+        for (int i = 0; i < w * h; ++i) {
+            const double va = a[std::size_t(i * channels + c)], vb = b[std::size_t(i * channels + c)];
+            pa.push_back(va), pb.push_back(vb), paa.push_back(va * va), pbb.push_back(vb * vb), pab.push_back(va * vb);
+        }
+        const auto ma = blur(pa), mb = blur(pb), saa = blur(paa), sbb = blur(pbb), sab = blur(pab);
+        for (std::size_t i = 0; i < ma.size(); ++i) {
+            const double varA = std::max(saa[i] - ma[i] * ma[i], 0.0), varB = std::max(sbb[i] - mb[i] * mb[i], 0.0);
+            const double cov = sab[i] - ma[i] * mb[i];
+            sum += (2 * ma[i] * mb[i] + 6.5025) * (2 * cov + 58.5225) /
+                   ((ma[i] * ma[i] + mb[i] * mb[i] + 6.5025) * (varA + varB + 58.5225));
+        }
+    }
+    return std::clamp(sum / (double(w) * h * channels), 0.0, 1.0);
+}
+
+TEST(ScoringTest, SSIMMatchesTheWholePlaneDefinitionAtAnySize) {
+    // Sides below, at and above the window and the sixteen-value blocks of the blurs.
+    struct Size { int w, h, channels; };
+    for (const Size size : {Size{1, 1, 3}, Size{1, 9, 1}, Size{9, 1, 3}, Size{3, 13, 3}, Size{6, 11, 1},
+                            Size{21, 12, 3}, Size{40, 33, 1}}) {
+        const std::size_t n = std::size_t(size.w * size.h * size.channels);
+        std::mt19937 random{std::uint32_t(n)};
+        std::vector<float> a(n), b(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = float(random() % 256);
+            b[i] = std::clamp(a[i] + float(int(random() % 81) - 40), 0.0f, 255.0f);
+        }
+        EXPECT_NEAR(Scoring::computeSSIM(a, b, size.w, size.h, size.channels),
+                    referenceSSIM(a, b, size.w, size.h, size.channels), 2e-5)
+            << size.w << "x" << size.h << "x" << size.channels;
+    }
+}
+
 TEST(ScoringTest, SSIMRefusesArraysOfTheWrongLength) {
     const std::vector<float> a(4 * 4 * 3, 10.0f), shortB(4 * 4 * 3 - 1, 10.0f);
     EXPECT_EQ(Scoring::computeSSIM(a, shortB, 4, 4, 3), 0.0);
@@ -73,6 +132,68 @@ TEST(ScoringTest, EdgeIoUAgreementAndTolerance) {
     // One pixel of displacement is forgiven by the dilation, four are not.
     EXPECT_EQ(Scoring::computeEdgeIoU(edge, shifted1, 24, 12), 1.0);
     EXPECT_EQ(Scoring::computeEdgeIoU(edge, shifted4, 24, 12), 0.0);
+}
+
+// Edge agreement over whole planes: luma, Sobel with edges extended, threshold, and
+// the 3x3 neighbourhood of every edge pixel in the other map.
+double referenceEdgeIoU(const std::vector<float>& a, const std::vector<float>& b, int w, int h) {
+    auto edges = [&](const std::vector<float>& rgb) {
+        auto luma = [&](int x, int y) {
+            const float* p = rgb.data() + std::size_t((std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)) * 3);
+            return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+        };
+        std::vector<float> magnitude;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float gx = (luma(x + 1, y - 1) + 2 * luma(x + 1, y) + luma(x + 1, y + 1)) -
+                                 (luma(x - 1, y - 1) + 2 * luma(x - 1, y) + luma(x - 1, y + 1));
+                const float gy = (luma(x - 1, y + 1) + 2 * luma(x, y + 1) + luma(x + 1, y + 1)) -
+                                 (luma(x - 1, y - 1) + 2 * luma(x, y - 1) + luma(x + 1, y - 1));
+                magnitude.push_back(std::sqrt(gx * gx + gy * gy));
+            }
+        const float largest = *std::max_element(magnitude.begin(), magnitude.end());
+        std::vector<int> map(magnitude.size(), 0);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = largest >= 15 && magnitude[i] >= std::max(0.18f * largest, 25.0f);
+        return map;
+    };
+    const auto ea = edges(a), eb = edges(b);
+    auto hits = [&](const std::vector<int>& e, const std::vector<int>& other) {
+        long count = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = std::clamp(y + dy, 0, h - 1);
+                        near |= nx >= 0 && nx < w && other[std::size_t(ny * w + nx)];
+                    }
+                count += e[std::size_t(y * w + x)] && near;
+            }
+        return count;
+    };
+    const long ca = std::count(ea.begin(), ea.end(), 1), cb = std::count(eb.begin(), eb.end(), 1);
+    if (ca == 0 && cb == 0)
+        return 1.0;
+    if (ca == 0 || cb == 0)
+        return 0.0;
+    return double(hits(ea, eb) + hits(eb, ea)) / double(ca + cb);
+}
+
+TEST(ScoringTest, EdgeIoUMatchesTheWholePlaneDefinitionAtAnySize) {
+    struct Size { int w, h; };
+    for (const Size size : {Size{1, 1}, Size{1, 6}, Size{6, 1}, Size{2, 2}, Size{5, 3}, Size{31, 17}}) {
+        const std::size_t n = std::size_t(size.w * size.h * 3);
+        std::mt19937 random{std::uint32_t(n + 1)};
+        std::vector<float> a(n), b(n);
+        // Blocky images, so that both maps have some edges and some flat ground.
+        for (std::size_t i = 0; i < n; ++i) {
+            a[i] = float((random() % 4) * 80);
+            b[i] = (random() % 3 == 0) ? float((random() % 4) * 80) : a[i];
+        }
+        EXPECT_DOUBLE_EQ(Scoring::computeEdgeIoU(a, b, size.w, size.h), referenceEdgeIoU(a, b, size.w, size.h))
+            << size.w << "x" << size.h;
+    }
 }
 
 TEST(ScoringTest, EdgeThresholdNeeds15AndAtLeastAShareOfTheStrongest) {
