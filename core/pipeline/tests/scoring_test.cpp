@@ -182,15 +182,24 @@ double referenceEdgeIoU(const std::vector<float>& a, const std::vector<float>& b
 
 TEST(ScoringTest, EdgeIoUMatchesTheWholePlaneDefinitionAtAnySize) {
     struct Size { int w, h; };
-    for (const Size size : {Size{1, 1}, Size{1, 6}, Size{6, 1}, Size{2, 2}, Size{5, 3}, Size{31, 17}}) {
+    for (const Size size : {Size{1, 1}, Size{1, 6}, Size{6, 1}, Size{2, 2}, Size{5, 3}, Size{31, 17}, Size{64, 40}}) {
         const std::size_t n = std::size_t(size.w * size.h * 3);
         std::mt19937 random{std::uint32_t(n + 1)};
         std::vector<float> a(n), b(n);
-        // Blocky images, so that both maps have some edges and some flat ground.
-        for (std::size_t i = 0; i < n; ++i) {
-            a[i] = float((random() % 4) * 80);
-            b[i] = (random() % 3 == 0) ? float((random() % 4) * 80) : a[i];
-        }
+        // Sparse bright dots on dark ground; b has them one row lower or two columns
+        // further, so only some edges meet within the one-pixel slack.
+        std::fill(a.begin(), a.end(), 20.0f);
+        std::fill(b.begin(), b.end(), 20.0f);
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                if (random() % 9 != 0)
+                    continue;
+                const int bx = std::min(x + int(random() % 2) * 2, size.w - 1), by = std::min(y + 1, size.h - 1);
+                for (int c = 0; c < 3; ++c) {
+                    a[std::size_t((y * size.w + x) * 3 + c)] = 250;
+                    b[std::size_t((by * size.w + bx) * 3 + c)] = 250;
+                }
+            }
         EXPECT_DOUBLE_EQ(Scoring::computeEdgeIoU(a, b, size.w, size.h), referenceEdgeIoU(a, b, size.w, size.h))
             << size.w << "x" << size.h;
     }
