@@ -212,6 +212,7 @@ void BuilderImpl::prepare_stage_2() {
         stage_ = 3;
         return;
     }
+    adjacency_.build(labels_, width_, height_, clusters_.size());
     stage_ = 2;
     iteration_ = 0;
 }
@@ -250,8 +251,7 @@ void BuilderImpl::stage_2() {
     const uint64_t rungs_this_tick = (iteration_ >> 4) > 1 ? (iteration_ >> 4) : 1;
     for (uint64_t handled = 0; handled < rungs_this_tick; ++handled) {
         if (areas_.empty()) {
-            stage_ = 3;
-            iteration_ = 0;
+            end_merging();
             return;
         }
         const Area rung = areas_[iteration_];
@@ -260,7 +260,11 @@ void BuilderImpl::stage_2() {
             // beyond it), so the clusters that ever reached it are all the candidates.
             std::vector<ClusterIndex> members = std::move(reached_area_[rung.area]);
             reached_area_.erase(rung.area);
-            std::sort(members.begin(), members.end());
+            // The regions stage 1 left at this area come first and ascending; only the
+            // ones merging reached it since need sorting.
+            const auto grown = std::is_sorted_until(members.begin(), members.end());
+            std::sort(grown, members.end());
+            std::inplace_merge(members.begin(), grown, members.end());
             members.erase(std::unique(members.begin(), members.end()), members.end());
             for (const ClusterIndex j : members) {
                 if (clusters_[j].area() == rung.area)
@@ -271,11 +275,16 @@ void BuilderImpl::stage_2() {
         }
         ++iteration_;
         if (iteration_ == areas_.size()) {
-            stage_ = 3;
-            iteration_ = 0;
+            end_merging();
             return;
         }
     }
+}
+
+void BuilderImpl::end_merging() {
+    stage_ = 3;
+    iteration_ = 0;
+    adjacency_.clear();
 }
 
 void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
@@ -289,7 +298,7 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     candidates.clear();
     {
         const Color own = clusters_[j].color();
-        clusters_[j].neighbours(v, neighbours_);
+        adjacency_.touching(j, neighbours_);
         for (const ClusterIndex n : neighbours_) {
             if (clusters_[n].num_pixels == 0)
                 continue;
@@ -326,6 +335,7 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         const uint32_t saved_num = child.num_pixels;
         const BoundingRect saved_rect = child.rect;
         merge_cluster_into(j, t);
+        adjacency_.merge(j, t);
         Cluster& parent = clusters_[t];
         if (config_.hole(candidates.size())) {
             parent.holes.insert(parent.holes.end(), saved_indices.begin(), saved_indices.end());
@@ -343,6 +353,7 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         for (size_t c = 0; c < 4; ++c) parent.residue_sum[c] += child.residue_sum[c];
         parent.residue_num += child.residue_num;
         merge_cluster_into(j, t);
+        adjacency_.merge(j, t);
     }
     const size_t new_area = clusters_[t].area();
     add_to_ladder(new_area);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clustering/color.h"
+#include "clustering/color_clusters/adjacency.h"
 #include "clustering/color_clusters/cluster.h"
 #include "clustering/color_clusters/container.h"
 #include "clustering/image/format.h"
@@ -76,6 +77,7 @@ class BuilderImpl {
     void stage_1_output();
     void stage_2();
     void handle_rung_cluster(ClusterIndex j);
+    void end_merging();
     void merge_cluster_into(ClusterIndex from, ClusterIndex to);
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
@@ -99,6 +101,8 @@ class BuilderImpl {
     // Clusters that have reached each area during stage 2 (some may have moved on):
     // a rung visits its candidates in index order without scanning every cluster.
     std::map<size_t, std::vector<ClusterIndex>> reached_area_;
+    // Stage 2's neighbours of every region.
+    Adjacency adjacency_;
     // Buffers of handle_rung_cluster, kept to spare an allocation per handled region.
     std::vector<ClusterIndex> neighbours_;
     std::vector<NeighbourInfo> candidates_;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "clustering/color_clusters/cluster.h"
+
+namespace qv::clustering::color_clusters {
+
+// Which regions share an edge, kept up to date while regions merge, so the merging
+// never rescans a region's pixels to find its neighbours. A region's list is a chain
+// of segments in one flat array: merging links two chains, and reading a region's
+// neighbours rewrites its chain in place as the short list it stands for.
+class Adjacency {
+  public:
+    // From the label grid (4-connected, row-major); label 0 touches nothing.
+    void build(std::span<const ClusterIndex> labels, uint32_t width, uint32_t height, size_t regions);
+    // The regions now touching `region`, ascending, each once, into `found` (emptied
+    // first): the labels a scan of the region's pixels and their neighbours would see.
+    void touching(ClusterIndex region, std::vector<ClusterIndex>& found);
+    // Every pixel of `from` now belongs to `to`.
+    void merge(ClusterIndex from, ClusterIndex to);
+    // Gives the memory back.
+    void clear();
+
+  private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Segment {
+        uint32_t begin = 0;
+        uint32_t count = 0;
+        uint32_t next = kNone;
+    };
+    // The region now holding the pixels of `region`.
+    ClusterIndex current(ClusterIndex region);
+
+    std::vector<ClusterIndex> entries_;
+    std::vector<Segment> segments_;  // segment r starts the chain of region r
+    std::vector<ClusterIndex> merged_into_;  // per region: 0 while it holds its own pixels
+};
+
+}  // namespace qv::clustering::color_clusters

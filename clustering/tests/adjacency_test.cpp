@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "clustering/color_clusters/adjacency.h"
+
+namespace qv::clustering::color_clusters {
+namespace {
+
+// The regions touching `region` by a scan of the grid, as the merging once found them.
+std::vector<ClusterIndex> scanned(const std::vector<ClusterIndex>& labels, uint32_t width, ClusterIndex region) {
+    const uint32_t height = uint32_t(labels.size() / width);
+    std::vector<ClusterIndex> found;
+    for (uint32_t i = 0; i < labels.size(); ++i) {
+        if (labels[i] != region)
+            continue;
+        const uint32_t x = i % width, y = i / width;
+        const auto look = [&](uint32_t at) {
+            if (labels[at] != 0 && labels[at] != region)
+                found.push_back(labels[at]);
+        };
+        if (y > 0)
+            look(i - width);
+        if (y + 1 < height)
+            look(i + width);
+        if (x > 0)
+            look(i - 1);
+        if (x + 1 < width)
+            look(i + 1);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+TEST(ColorClusterAdjacency, FollowsEveryMergeAsAScanOfTheGridWould) {
+    struct Case {
+        uint32_t width, height, block;
+        uint32_t key_every;  // every n-th pixel is a key pixel (label 0); 0: none
+    };
+    for (const Case c : {Case{1, 9, 1, 0}, Case{9, 1, 2, 0}, Case{23, 17, 3, 0}, Case{31, 12, 2, 7}}) {
+        // Blocks of labels, shuffled so that regions are ragged and some are split.
+        uint32_t state = 99991;
+        const auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return state;
+        };
+        const ClusterIndex regions = 40;
+        std::vector<ClusterIndex> labels(size_t(c.width) * c.height);
+        for (uint32_t i = 0; i < labels.size(); ++i) {
+            const uint32_t x = i % c.width / c.block, y = i / c.width / c.block;
+            labels[i] = 1 + (x * 7 + y * 13 + (next() % 3 == 0 ? next() % 5 : 0)) % (regions - 1);
+            if (c.key_every && i % c.key_every == 0)
+                labels[i] = 0;
+        }
+        Adjacency adjacency;
+        adjacency.build(labels, c.width, c.height, regions);
+        std::vector<ClusterIndex> live;
+        for (ClusterIndex r = 1; r < regions; ++r) {
+            if (std::count(labels.begin(), labels.end(), r) != 0)
+                live.push_back(r);
+        }
+        std::vector<ClusterIndex> found;
+        while (live.size() > 1) {
+            for (const ClusterIndex r : live) {
+                adjacency.touching(r, found);
+                ASSERT_EQ(found, scanned(labels, c.width, r)) << c.width << "x" << c.height << " region " << r;
+            }
+            // Merge a region into its first neighbour, or into any other when it has none.
+            const ClusterIndex from = live[next() % live.size()];
+            adjacency.touching(from, found);
+            const ClusterIndex to = found.empty() ? (from == live[0] ? live[1] : live[0]) : found[0];
+            adjacency.merge(from, to);
+            std::replace(labels.begin(), labels.end(), from, to);
+            live.erase(std::find(live.begin(), live.end(), from));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::clustering::color_clusters
