@@ -41,19 +41,118 @@ void merge_into(std::vector<Cluster>& all, RowLabels& labels, size_t row, uint32
     b.rect.merge(a.rect);
 }
 
+void check_clusterable(const BinaryImage& image) {
+    if (image.width != 0 && image.height > size_t(std::numeric_limits<uint32_t>::max()) / image.width) {
+        fail("image of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+             " is too large to cluster");
+    }
+}
+
+// The parts of the unset pixels that touch no edge of the image (its holes), as
+// `negative().to_clusters(false)` finds them and in the same order, but without
+// gathering the pixels of the parts that reach an edge: those make up most of a
+// layer's surroundings and are dropped anyway. The same scan decides the same merges
+// and slots; the row labels name provisional parts that merges link, so that a part
+// without its pixels can still be merged.
+std::vector<Cluster> enclosed_parts(const BinaryImage& image) {
+    check_clusterable(image);
+    struct Part {
+        Cluster cluster;
+        uint64_t size = 0;
+        bool edge = false;
+        uint32_t provisional = 0;
+    };
+    const size_t width = image.width, height = image.height;
+    std::vector<Part> all;
+    std::vector<uint32_t> parent;  // of each provisional part
+    std::vector<uint32_t> slot;    // of each provisional part that is its own parent
+    const auto part_at = [&](uint32_t p) {
+        while (parent[p] != p) {
+            parent[p] = parent[parent[p]];
+            p = parent[p];
+        }
+        return slot[p];
+    };
+    const auto merge = [&](uint32_t from, uint32_t to) {
+        Part& a = all[from];
+        Part& b = all[to];
+        b.size += a.size;
+        b.cluster.rect.merge(a.cluster.rect);
+        b.edge = b.edge || a.edge;
+        if (b.edge) {
+            b.cluster.points = std::vector<PointI32>();
+        } else {
+            b.cluster.points.insert(b.cluster.points.end(), a.cluster.points.begin(), a.cluster.points.end());
+        }
+        a.cluster.points = std::vector<PointI32>();
+        a.size = 0;
+        parent[a.provisional] = b.provisional;
+    };
+    RowLabels labels(width);
+    uint32_t next_slot = 0;
+    for (size_t y = 0; y < height; ++y) {
+        labels.start_row(y);
+        for (size_t x = 0; x < width; ++x) {
+            const size_t i = y * width + x;
+            if (image.get_pixel_index(i))
+                continue;
+            const bool b = y > 0 && !image.get_pixel_index(i - width);
+            const bool d = x > 0 && !image.get_pixel_index(i - 1);
+            uint32_t f = b ? part_at(labels.at(x, y - 1)) : 0;
+            const uint32_t hl = d ? part_at(labels.at(x - 1, y)) : 0;
+            if (b && d && f != hl) {
+                if (all[f].size < all[hl].size) {
+                    merge(f, hl);
+                    f = hl;
+                } else {
+                    merge(hl, f);
+                    if (next_slot == all.size() && next_slot != 0 && next_slot == hl + 1)
+                        next_slot = hl;
+                }
+            }
+            uint32_t label;
+            if (b) {
+                label = f;
+            } else if (d) {
+                label = hl;
+            } else {
+                if (next_slot < all.size()) {
+                    all[next_slot] = Part{};
+                } else {
+                    all.emplace_back();
+                }
+                all[next_slot].provisional = uint32_t(parent.size());
+                parent.push_back(uint32_t(parent.size()));
+                slot.push_back(next_slot);
+                label = next_slot++;
+            }
+            Part& part = all[label];
+            labels.at(x, y) = part.provisional;
+            ++part.size;
+            part.cluster.rect.add_x_y(int32_t(x), int32_t(y));
+            if (!part.edge && (x == 0 || y == 0 || x + 1 == width || y + 1 == height)) {
+                part.edge = true;
+                part.cluster.points = std::vector<PointI32>();
+            }
+            if (!part.edge)
+                part.cluster.points.push_back({int32_t(x), int32_t(y)});
+        }
+    }
+    std::vector<Cluster> holes;
+    for (Part& part : all) {
+        if (part.size != 0 && !part.edge)
+            holes.push_back(std::move(part.cluster));
+    }
+    return holes;
+}
+
 // A mask with its holes filled, followed by each hole's mask and its offset.
 std::vector<std::pair<BinaryImage, PointI32>> outline_images(const BinaryImage& image) {
     BinaryImage filled = image;
     std::vector<std::pair<BinaryImage, PointI32>> holes;
-    const auto background = image.negative().to_clusters(false);
-    for (const Cluster& part : background.clusters) {
-        const BoundingRect& r = part.rect;
-        const bool touches_edge =
-            r.left == 0 || r.top == 0 || r.right == int32_t(image.width) || r.bottom == int32_t(image.height);
-        if (touches_edge)
-            continue;
+    for (const Cluster& part : enclosed_parts(image)) {
         for (const PointI32& p : part.points) filled.set_pixel(size_t(p.x), size_t(p.y), true);
-        holes.emplace_back(part.to_binary_image(), PointI32{r.left, r.top});
+        holes.emplace_back(part.to_binary_image(), PointI32{part.rect.left, part.rect.top});
     }
     std::vector<std::pair<BinaryImage, PointI32>> list;
     list.reserve(holes.size() + 1);
@@ -106,9 +205,7 @@ void break_cluster_recursive(const Cluster& cluster, clusters::Clusters& result)
 }  // namespace
 
 clusters::Clusters BinaryImage::to_clusters(bool diagonal) const {
-    if (width != 0 && height > size_t(std::numeric_limits<uint32_t>::max()) / width) {
-        fail("image of " + std::to_string(width) + "x" + std::to_string(height) + " is too large to cluster");
-    }
+    check_clusterable(*this);
     clusters::Clusters result;
     std::vector<Cluster>& all = result.clusters;
     RowLabels labels(width);

@@ -76,6 +76,49 @@ TEST(Outlines, RingHasAnOuterPathAndAHole) {
     EXPECT_EQ(Cluster::image_to_paths(c_shape, PathSimplifyMode::None).size(), 1u);
 }
 
+// The holes follow the outer outline in the order the parts of the mask's negative are
+// found, however the parts that reach the edge grow and merge around them.
+TEST(Outlines, HolesFollowInTheOrderOfTheNegativesParts) {
+    std::vector<BinaryImage> masks = {
+        BinaryImage::from_string("*******\n*.*.*.*\n*.*.*.*\n*.....*\n*******\n"),
+        BinaryImage::from_string("........\n.******.\n.*..*.*.\n.*.**.*.\n.*....*.\n.******.\n........\n"),
+        BinaryImage::from_string("*****.\n*.*.*.\n*****.\n..*...\n*****.\n*...*.\n*****.\n"),
+    };
+    uint32_t state = 777;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int k = 0; k < 40; ++k) {
+        BinaryImage noisy = BinaryImage::new_w_h(5 + next() % 30, 5 + next() % 30);
+        for (size_t y = 0; y < noisy.height; ++y)
+            for (size_t x = 0; x < noisy.width; ++x) noisy.set_pixel(x, y, next() % 100 < 70);
+        masks.push_back(noisy);
+    }
+    size_t compared = 0;
+    for (const BinaryImage& mask : masks) {
+        std::vector<PathI32> holes, paths;
+        try {
+            for (const Cluster& part : mask.negative().to_clusters(false).clusters) {
+                const BoundingRect& r = part.rect;
+                if (r.left == 0 || r.top == 0 || r.right == int32_t(mask.width) ||
+                    r.bottom == int32_t(mask.height))
+                    continue;
+                PathI32 hole = PathI32::image_to_path(part.to_binary_image(), false, PathSimplifyMode::None);
+                hole.offset({r.left, r.top});
+                holes.push_back(hole);
+            }
+            paths = Cluster::image_to_paths(mask, PathSimplifyMode::None);
+        } catch (const Failure&) {
+            continue;  // masks with diagonal joints are broken apart before they are outlined
+        }
+        ASSERT_EQ(paths.size(), holes.size() + 1);
+        for (size_t i = 0; i < holes.size(); ++i) EXPECT_EQ(paths[i + 1].path, holes[i].path) << "hole " << i;
+        compared += holes.size();
+    }
+    EXPECT_GT(compared, 50u);
+}
+
 TEST(Outlines, CompoundPathIsTranslated) {
     const BinaryImage ring = BinaryImage::from_string("***\n*.*\n***\n");
     const CompoundPath compound =
