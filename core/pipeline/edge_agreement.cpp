@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/pipeline/image_filters.h"
@@ -19,15 +20,14 @@ constexpr float kEdgeShare = 0.18f;
 class MagnitudeRows {
 public:
     MagnitudeRows(const LumaRows& luma, std::int64_t width, std::int64_t height)
-        : luma_(luma), width_(width), height_(height), padded_(3 * (std::size_t(width) + 2)),
-          magnitude_(std::size_t(width)) {}
+        : luma_(luma), width_(width), height_(height), padded_(3 * (std::size_t(width) + 2)) {}
 
-    const float* row(std::int64_t y) {
+    // Writes the width magnitudes of row y.
+    void row(std::int64_t y, float* out) {
         const float* top = paddedLuma(std::max<std::int64_t>(y - 1, 0));
         const float* mid = paddedLuma(y);
         const float* bottom = paddedLuma(std::min(y + 1, height_ - 1));
-        ImageFilters::sobelMagnitudeRow(top, mid, bottom, width_, magnitude_.data());
-        return magnitude_.data();
+        ImageFilters::sobelMagnitudeRow(top, mid, bottom, width_, out);
     }
 
 private:
@@ -48,21 +48,28 @@ private:
     std::int64_t width_, height_;
     std::vector<float> padded_;
     std::array<std::int64_t, 3> rowIn_{-1, -1, -1};
-    std::vector<float> magnitude_;
 };
 
-// The magnitude an edge needs, from one pass over the image; above every possible
-// magnitude when the image has no edges at all.
-float edgeThreshold(const LumaRows& luma, std::int64_t width, std::int64_t height) {
-    MagnitudeRows magnitudes(luma, width, height);
+// Every pixel's gradient magnitude and the magnitude an edge needs, which is above
+// every possible one when the image has no edges at all.
+struct Magnitudes {
+    std::unique_ptr<float[]> plane;  // left uninitialised: every value is written before it is read
+    float threshold = 0;
+};
+
+Magnitudes magnitudes(const LumaRows& luma, std::int64_t width, std::int64_t height) {
+    MagnitudeRows rows(luma, width, height);
+    const std::size_t w = std::size_t(width);
+    Magnitudes result{std::make_unique_for_overwrite<float[]>(w * std::size_t(height)), 0};
     float largest = 0;
     for (std::int64_t y = 0; y < height; ++y) {
-        const float* row = magnitudes.row(y);
-        largest = std::max(largest, *std::max_element(row, row + width));
+        float* row = result.plane.get() + std::size_t(y) * w;
+        rows.row(y, row);
+        largest = std::max(largest, *std::max_element(row, row + w));
     }
-    if (!(largest >= kMinEdgeMagnitude))
-        return std::numeric_limits<float>::infinity();
-    return std::max(kEdgeShare * largest, kEdgeFloor);
+    result.threshold = largest >= kMinEdgeMagnitude ? std::max(kEdgeShare * largest, kEdgeFloor)
+                                                    : std::numeric_limits<float>::infinity();
+    return result;
 }
 
 // Edge rows of one image, kept for the last three rows with one clear column on
@@ -70,14 +77,12 @@ float edgeThreshold(const LumaRows& luma, std::int64_t width, std::int64_t heigh
 class EdgeRows {
 public:
     EdgeRows(const LumaRows& luma, std::int64_t width, std::int64_t height)
-        : magnitudes_(luma, width, height), threshold_(edgeThreshold(luma, width, height)),
-          width_(std::size_t(width)), rows_(3 * (width_ + 2), 0) {}
+        : magnitudes_(magnitudes(luma, width, height)), width_(std::size_t(width)), rows_(3 * (width_ + 2), 0) {}
 
-    // Makes row y, which must follow the row made before it.
     void make(std::int64_t y) {
-        const float* magnitude = magnitudes_.row(y);
+        const float* magnitude = magnitudes_.plane.get() + std::size_t(y) * width_;
         std::uint8_t* out = slot(y) + 1;
-        for (std::size_t x = 0; x < width_; ++x) out[x] = magnitude[x] >= threshold_;
+        for (std::size_t x = 0; x < width_; ++x) out[x] = magnitude[x] >= magnitudes_.threshold;
     }
 
     // Row y, padded: index 0 and width + 1 are never edges.
@@ -86,8 +91,7 @@ public:
 private:
     std::uint8_t* slot(std::int64_t y) { return rows_.data() + (std::size_t(y) % 3) * (width_ + 2); }
 
-    MagnitudeRows magnitudes_;
-    float threshold_;
+    Magnitudes magnitudes_;
     std::size_t width_;
     std::vector<std::uint8_t> rows_;
 };

@@ -2,8 +2,9 @@
 // How well two images' edges line up: the Sobel edge map of each (a pixel is an
 // edge when its gradient magnitude reaches 18% of the image's strongest, and at
 // least 25; an image whose strongest is below 15 has none), then the share of both
-// maps' edge pixels that have an edge of the other within one pixel. The maps are
-// made and compared a few rows at a time, so no full-size plane is ever built.
+// maps' edge pixels that have an edge of the other within one pixel. Each image's
+// luma is made once and its gradient kept; the maps are made and compared three rows
+// at a time.
 
 #include <cstdint>
 #include <functional>

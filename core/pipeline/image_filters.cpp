@@ -1,5 +1,7 @@
 #include "core/pipeline/image_filters.h"
 
+#include "core/pipeline/vector_clones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,20 +67,24 @@ void padRow(const float* row, std::int64_t width, std::int64_t radius, std::vect
     repeatRowEnds(out.data() + margin, values, 1, margin);
 }
 
-// Four floats handled as one; GCC and Clang map it onto the machine's vector registers
-// and do the arithmetic lane by lane, so a lane gives what the scalar code would.
-typedef float Float4 __attribute__((vector_size(16)));
+// Eight floats handled as one; GCC and Clang map them onto the machine's vector
+// registers (two of them where a register holds four) and do the arithmetic lane by
+// lane, so a lane gives what the scalar code would.
+typedef float Float8 __attribute__((vector_size(32)));
 
-template <class V>
-V loadValues(const float* p) {
-    V v;
+// Vectors go by reference: passing one of AVX width by value would make the calling
+// convention differ between the two compilations of the callers.
+[[gnu::always_inline]] inline void loadValues(Float8& v, const float* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
-
-template <class V>
-void storeValues(float* p, V v) {
+[[gnu::always_inline]] inline void loadValues(float& v, const float* p) {
+    v = *p;
+}
+[[gnu::always_inline]] inline void storeValues(float* p, const Float8& v) {
     std::memcpy(p, &v, sizeof v);
+}
+[[gnu::always_inline]] inline void storeValues(float* p, const float& v) {
+    *p = v;
 }
 
 // K groups of V at `out` of a symmetric blur: half[0] times the centre values plus,
@@ -86,31 +92,38 @@ void storeValues(float* p, V v) {
 // first value of the block k taps away (k from -radius to radius). Adding each pair
 // before weighting it halves the products; the sums stay in registers across the taps.
 template <class V, std::size_t K, class Side>
-void symmetricBlock(const SymmetricTaps& half, Side side, float* out) {
+[[gnu::always_inline]] inline void symmetricBlock(const SymmetricTaps& half, Side side, float* out) {
     constexpr std::size_t lanes = sizeof(V) / sizeof(float);
-    V sums[K];
+    V sums[K], a, b;
     const float* centre = side(0);
-    for (std::size_t k = 0; k < K; ++k) sums[k] = half[0] * loadValues<V>(centre + k * lanes);
+    for (std::size_t k = 0; k < K; ++k) {
+        loadValues(a, centre + k * lanes);
+        sums[k] = half[0] * a;
+    }
     for (std::ptrdiff_t d = 1; d <= std::ptrdiff_t(kSymmetricRadius); ++d) {
         const float tap = half[std::size_t(d)];
         const float* before = side(-d);
         const float* after = side(d);
-        for (std::size_t k = 0; k < K; ++k)
-            sums[k] += tap * (loadValues<V>(before + k * lanes) + loadValues<V>(after + k * lanes));
+        for (std::size_t k = 0; k < K; ++k) {
+            loadValues(a, before + k * lanes);
+            loadValues(b, after + k * lanes);
+            sums[k] += tap * (a + b);
+        }
     }
     for (std::size_t k = 0; k < K; ++k) storeValues(out + k * lanes, sums[k]);
 }
 
-// `values` outputs of a symmetric blur; `side(i, k)` is value i of the source k taps away.
+// `values` outputs of a symmetric blur, 32 at a time; `side(i, k)` is value i of the
+// source k taps away. Inlined into each entry point, so it is compiled with it.
 template <class Side>
-void blurSymmetric(std::size_t values, const SymmetricTaps& half, float* out, Side side) {
-    constexpr std::size_t kGroups = 4, kBlock = kGroups * sizeof(Float4) / sizeof(float);
+[[gnu::always_inline]] inline void blurSymmetric(std::size_t values, const SymmetricTaps& half, float* out,
+                                                 Side side) {
+    constexpr std::size_t kGroups = 4, kBlock = kGroups * sizeof(Float8) / sizeof(float);
     std::size_t i = 0;
     for (; i + kBlock <= values; i += kBlock)
-        symmetricBlock<Float4, kGroups>(half, [&](std::ptrdiff_t k) { return side(i, k); }, out + i);
+        symmetricBlock<Float8, kGroups>(half, [&](std::ptrdiff_t k) { return side(i, k); }, out + i);
     for (; i < values; ++i) symmetricBlock<float, 1>(half, [&](std::ptrdiff_t k) { return side(i, k); }, out + i);
 }
-
 
 }  // namespace
 
@@ -190,13 +203,16 @@ void repeatRowEnds(float* row, std::size_t values, std::size_t channels, std::si
     }
 }
 
+QV_VECTOR_CLONES
 void blurRowSymmetric(const float* paddedRow, std::size_t values, std::size_t channels, const SymmetricTaps& half,
                       float* out) {
     const std::ptrdiff_t step = std::ptrdiff_t(channels);
-    blurSymmetric(values, half, out,
-                  [paddedRow, step](std::size_t i, std::ptrdiff_t k) { return paddedRow + std::ptrdiff_t(i) + k * step; });
+    blurSymmetric(values, half, out, [paddedRow, step](std::size_t i, std::ptrdiff_t k) {
+        return paddedRow + std::ptrdiff_t(i) + k * step;
+    });
 }
 
+QV_VECTOR_CLONES
 void blurRowsSymmetric(const float* const* rows, std::size_t values, const SymmetricTaps& half, float* out) {
     const float* const* centre = rows + kSymmetricRadius;
     blurSymmetric(values, half, out, [centre](std::size_t i, std::ptrdiff_t k) { return centre[k] + i; });
@@ -215,6 +231,7 @@ std::vector<float> sobelMagnitude(std::span<const float> plane, std::int64_t wid
     return result;
 }
 
+QV_VECTOR_CLONES
 void sobelMagnitudeRow(const float* paddedTop, const float* paddedMid, const float* paddedBottom,
                        std::int64_t width, float* out) {
     const float* __restrict top = paddedTop;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/pipeline/image_filters.h"
+#include "core/pipeline/vector_clones.h"
 
 namespace qv::StructuralSimilarity {
 namespace {
@@ -34,6 +35,36 @@ const ImageFilters::SymmetricTaps& halfWindow() {
 
 // The five local moments the index needs: both means, both second moments and the product.
 enum Moment : std::size_t { kA, kB, kAA, kBB, kAB, kMoments };
+
+// A², B² and A·B of n values.
+QV_VECTOR_CLONES
+void products(const float* __restrict a, const float* __restrict b, std::size_t n, float* __restrict aa,
+              float* __restrict bb, float* __restrict ab) {
+    for (std::size_t i = 0; i < n; ++i) {
+        aa[i] = a[i] * a[i];
+        bb[i] = b[i] * b[i];
+        ab[i] = a[i] * b[i];
+    }
+}
+
+// The similarity index of n values from their local moments.
+QV_VECTOR_CLONES
+void indices(const float* __restrict muA, const float* __restrict muB, const float* __restrict sAA,
+             const float* __restrict sBB, const float* __restrict sAB, std::size_t n, float* __restrict index) {
+    for (std::size_t x = 0; x < n; ++x) {
+        const float ma = muA[x], mb = muB[x];
+        const float varA = std::max(sAA[x] - ma * ma, 0.0f);
+        const float varB = std::max(sBB[x] - mb * mb, 0.0f);
+        // Rounding can make a flat window's variance come out just below zero; it is
+        // clamped, and so the covariance is held within the bound the two variances
+        // set, which it always keeps in exact arithmetic. Equal images score exactly 1.
+        const float bound = std::sqrt(varA * varB);
+        const float cov = std::clamp(sAB[x] - ma * mb, -bound, bound);
+        const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
+        const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
+        index[x] = numerator / denominator;
+    }
+}
 
 class Accumulator {
 public:
@@ -69,16 +100,8 @@ private:
         rowB(y, b);
         ImageFilters::repeatRowEnds(a, values_, channels_, kRadius);
         ImageFilters::repeatRowEnds(b, values_, channels_, kRadius);
-        const float* __restrict pa = padded_[kA].data();
-        const float* __restrict pb = padded_[kB].data();
-        float* __restrict aa = padded_[kAA].data();
-        float* __restrict bb = padded_[kBB].data();
-        float* __restrict ab = padded_[kAB].data();
-        for (std::size_t i = 0, n = padded_[kA].size(); i < n; ++i) {
-            aa[i] = pa[i] * pa[i];
-            bb[i] = pb[i] * pb[i];
-            ab[i] = pa[i] * pb[i];
-        }
+        products(padded_[kA].data(), padded_[kB].data(), padded_[kA].size(), padded_[kAA].data(),
+                 padded_[kBB].data(), padded_[kAB].data());
         const std::size_t slot = std::size_t(y) % kWindowRows;
         for (std::size_t m = 0; m < kMoments; ++m) {
             ImageFilters::blurRowSymmetric(padded_[m].data() + margin_, values_, channels_, halfWindow(),
@@ -100,25 +123,9 @@ private:
     }
 
     double rowSum() {
-        const float* __restrict muA = local_[kA].data();
-        const float* __restrict muB = local_[kB].data();
-        const float* __restrict sAA = local_[kAA].data();
-        const float* __restrict sBB = local_[kBB].data();
-        const float* __restrict sAB = local_[kAB].data();
-        float* __restrict ratio = ratios_.data();
-        for (std::size_t x = 0; x < values_; ++x) {
-            const float ma = muA[x], mb = muB[x];
-            const float varA = std::max(sAA[x] - ma * ma, 0.0f);
-            const float varB = std::max(sBB[x] - mb * mb, 0.0f);
-            // Rounding can make a flat window's variance come out just below zero; it is
-            // clamped, and so the covariance is held within the bound the two variances
-            // set, which it always keeps in exact arithmetic. Equal images score exactly 1.
-            const float bound = std::sqrt(varA * varB);
-            const float cov = std::clamp(sAB[x] - ma * mb, -bound, bound);
-            const float numerator = (2 * ma * mb + kC1) * (2 * cov + kC2);
-            const float denominator = std::max((ma * ma + mb * mb + kC1) * (varA + varB + kC2), 1e-8f);
-            ratio[x] = numerator / denominator;
-        }
+        indices(local_[kA].data(), local_[kB].data(), local_[kAA].data(), local_[kBB].data(), local_[kAB].data(),
+                values_, ratios_.data());
+        const float* ratio = ratios_.data();
         // Four running sums rather than one, so that the additions need not wait on each other.
         double sums[4] = {};
         std::size_t x = 0;
