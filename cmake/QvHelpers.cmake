@@ -17,14 +17,15 @@ function(qv_add_tests)
     PROPERTIES ENVIRONMENT "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf")
 endfunction()
 
-# qv_add_benchmark(NAME name SOURCES a.cpp LIBS lib1): built with the tree, never run by ctest.
+# qv_add_benchmark(NAME name SOURCES a.cpp LIBS lib1): built with the tree, never run by ctest;
+# its main (bench/bench_main.cpp) sets the process up as the command line does.
 function(qv_add_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(NOT QV_BUILD_BENCH)
+  if(NOT QV_BUILD_BENCH OR NOT TARGET qv_bench_main)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
-  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} qv_bench_main)
 endfunction()
 
 # qv_add_fuzzer(NAME name SOURCES a.cpp LIBS lib1): a libFuzzer target, only with -DQV_FUZZ=ON under clang.

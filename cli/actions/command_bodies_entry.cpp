@@ -1,5 +1,6 @@
 // The command module's entry: the executable finds the bodies through this one exported function.
 #include "cli/command_bodies.h"
+#include "core/imaging/buffer_reuse.h"
 
 namespace {
 
@@ -24,5 +25,7 @@ constexpr qv::cli::CommandBodies kBodies{
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const qv::cli::CommandBodies* qv_cli_command_bodies() {
+    // The executable asks for the bodies once, just before it runs one: image work follows.
+    qv::BufferReuse::keepFreedImageBuffers();
     return &kBodies;
 }
