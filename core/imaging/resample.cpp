@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/imaging/alpha_math.h"
 #include "core/imaging/image_codec.h"
@@ -54,8 +57,23 @@ std::vector<Tap> buildResampleTaps(std::int64_t inLen, std::int64_t outLen, bool
     return taps;
 }
 
+// One pixel's four channels as one value; GCC and Clang do its arithmetic lane by
+// lane in a vector register, so each channel gets what scalar code would give it.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 loadPixel(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Nearest byte, halves to even. Adding 1.5 * 2^23 leaves no fraction bits, so the
+// addition itself rounds (to even, the default mode) and takes the same instructions
+// at any vector width.
 std::uint8_t roundToByte(float v) {
-    return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+    constexpr float kRoundingShift = 12582912.0f;
+    const float clamped = std::clamp(v, 0.0f, 255.0f);
+    return static_cast<std::uint8_t>((clamped + kRoundingShift) - kRoundingShift);
 }
 
 std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& premul, std::int64_t srcW,
@@ -73,6 +91,7 @@ std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& pre
     const std::size_t rowFloats = static_cast<std::size_t>(dstW * 4);
     std::vector<float> ring(ringRows * rowFloats);
     std::vector<std::int64_t> ringRow(ringRows, -1);
+    std::vector<float> sourceRow(static_cast<std::size_t>(srcW * 4));
     auto intermediateRow = [&](std::int64_t r) -> const float* {
         const std::size_t slot = static_cast<std::size_t>(r) % ringRows;
         float* rowOut = ring.data() + slot * rowFloats;
@@ -80,15 +99,16 @@ std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& pre
             return rowOut;
         ringRow[slot] = r;
         const std::uint8_t* row = premul.data() + r * srcW * 4;
+        for (std::size_t i = 0; i < sourceRow.size(); ++i) sourceRow[i] = static_cast<float>(row[i]);
+        // The four channels of a pixel are weighted together, as one vector.
         for (std::int64_t j = 0; j < dstW; ++j) {
             const Tap& tap = horizontal[static_cast<std::size_t>(j)];
-            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+            const float* first = sourceRow.data() + tap.start * 4;
             for (std::size_t k = 0; k < tap.weights.size(); ++k) {
                 const float w = tap.weights[k];
-                if (w == 0.0f)
-                    continue;
-                const std::uint8_t* p = row + (tap.start + static_cast<std::int64_t>(k)) * 4;
-                for (int c = 0; c < 4; ++c) sum[c] += static_cast<float>(p[c]) * w;
+                if (w != 0.0f)
+                    sum += loadPixel(first + k * 4) * w;
             }
             float* out = rowOut + j * 4;
             for (int c = 0; c < 4; ++c) out[c] = bicubic ? static_cast<float>(roundToByte(sum[c])) : sum[c];
@@ -96,25 +116,23 @@ std::vector<std::uint8_t> separableResample(const std::vector<std::uint8_t>& pre
         return rowOut;
     };
 
+    // Each output row sums whole intermediate rows, one tap at a time, so the inner
+    // loop runs over contiguous floats; every value still adds its taps in order.
     std::vector<std::uint8_t> result(static_cast<std::size_t>(dstW * dstH * 4));
-    std::vector<const float*> rows;
+    std::vector<float> sums(rowFloats);
     for (std::int64_t i = 0; i < dstH; ++i) {
         const Tap& tap = vertical[static_cast<std::size_t>(i)];
-        rows.clear();
-        for (std::size_t k = 0; k < tap.weights.size(); ++k)
-            rows.push_back(intermediateRow(tap.start + static_cast<std::int64_t>(k)));
-        for (std::int64_t j = 0; j < dstW; ++j) {
-            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const float w = tap.weights[k];
-                if (w == 0.0f)
-                    continue;
-                const float* p = rows[k] + j * 4;
-                for (int c = 0; c < 4; ++c) sum[c] += p[c] * w;
-            }
-            std::uint8_t* out = result.data() + (i * dstW + j) * 4;
-            for (int c = 0; c < 4; ++c) out[c] = roundToByte(sum[c]);
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+            const float w = tap.weights[k];
+            if (w == 0.0f)
+                continue;
+            const float* __restrict p = intermediateRow(tap.start + static_cast<std::int64_t>(k));
+            float* __restrict acc = sums.data();
+            for (std::size_t x = 0; x < rowFloats; ++x) acc[x] += p[x] * w;
         }
+        std::uint8_t* out = result.data() + static_cast<std::size_t>(i * dstW * 4);
+        for (std::size_t x = 0; x < rowFloats; ++x) out[x] = roundToByte(sums[x]);
     }
     return result;
 }
