@@ -37,6 +37,10 @@ TEST(ResizeRGBA, KernelsRoundAsSpecified) {
         {{0, 255}, 4, true, {0, 53, 202, 255}},
         {{0, 100, 200, 255}, 2, false, {71, 209}},
         {{0, 100, 200, 255}, 2, true, {60, 221}},
+        // Exact halves go to the even neighbour.
+        {{0, 1}, 1, false, {0}},
+        {{1, 2}, 1, false, {2}},
+        {{2, 3}, 1, false, {2}},
     };
     for (const auto& c : cases) {
         const RGBAImage out = ImageCodec::resizeRGBA(greyRow(c.source), c.width, 1, c.bicubic);
