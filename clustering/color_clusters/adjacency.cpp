@@ -4,17 +4,17 @@
 
 namespace qv::clustering::color_clusters {
 
-void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint32_t height, size_t regions) {
+void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint32_t height, size_t regions,
+                      bool zero_is_region) {
     // Two passes over the grid, counting and then filling, so every region's list is one
     // exact slice of a single array. A run of pixels along one edge repeats the same pair;
-    // `last` drops those repeats, the sort below the rest. It borrows the merge links,
-    // which are all zero before any merging.
-    merged_into_.assign(regions, 0);
+    // `last` drops those repeats, the sort below the rest. It borrows the storage of the
+    // merge links, which are set up only afterwards.
     std::vector<ClusterIndex>& last = merged_into_;
     const auto for_each_pair = [&](auto&& note) {
-        std::fill(last.begin(), last.end(), 0);
+        last.assign(regions, kNone);
         const auto pair = [&](ClusterIndex a, ClusterIndex b) {
-            if (b != 0 && b != a && last[a] != b) {
+            if ((b != 0 || zero_is_region) && b != a && last[a] != b) {
                 last[a] = b;
                 note(a, b);
                 note(b, a);
@@ -25,7 +25,7 @@ void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint
         for (uint32_t y = 0; k < total; ++y) {
             for (uint32_t x = 0; x < width && k < total; ++x, ++k) {
                 const ClusterIndex own = labels[k];
-                if (own == 0)
+                if (own == 0 && !zero_is_region)
                     continue;
                 if (x + 1 < width && k + 1 < total)
                     pair(own, labels[k + 1]);
@@ -52,7 +52,7 @@ void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint
         std::sort(from, from + s.count);
         s.count = uint32_t(std::unique(from, from + s.count) - from);
     }
-    std::fill(merged_into_.begin(), merged_into_.end(), 0);
+    merged_into_.assign(regions, 0);
 }
 
 ClusterIndex Adjacency::current(ClusterIndex region) {
@@ -68,18 +68,25 @@ ClusterIndex Adjacency::current(ClusterIndex region) {
 
 void Adjacency::touching(ClusterIndex region, std::vector<ClusterIndex>& found) {
     found.clear();
+    bool touches_zero = false;
     for (uint32_t s = region; s != kNone; s = segments_[s].next) {
         const Segment segment = segments_[s];
         for (uint32_t i = 0; i < segment.count; ++i) {
             const ClusterIndex now = current(entries_[segment.begin + i]);
-            if (now != region)
+            // Pixels still in region 0 belong to no region as a neighbour (yet).
+            if (now == 0)
+                touches_zero = true;
+            else if (now != region)
                 found.push_back(now);
         }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     // The compact list replaces the chain in the chain's own slots (it is never longer
-    // than what it was read from), so the array never grows while merging.
+    // than what it was read from), so the array never grows while merging. Region 0
+    // stays on it: once that region merges, its pixels are neighbours.
+    if (touches_zero)
+        found.push_back(0);
     uint32_t s = region;
     size_t written = 0;
     while (true) {
@@ -94,6 +101,8 @@ void Adjacency::touching(ClusterIndex region, std::vector<ClusterIndex>& found) 
         }
         s = segment.next;
     }
+    if (touches_zero)
+        found.pop_back();
 }
 
 void Adjacency::merge(ClusterIndex from, ClusterIndex to) {

@@ -15,8 +15,11 @@ namespace qv::clustering::color_clusters {
 // neighbours rewrites its chain in place as the short list it stands for.
 class Adjacency {
   public:
-    // From the label grid (4-connected, row-major); label 0 touches nothing.
-    void build(std::span<const ClusterIndex> labels, uint32_t width, uint32_t height, size_t regions);
+    // From the label grid (4-connected, row-major). Label 0 is nobody's neighbour; with
+    // `zero_is_region` (key pixels gathered in region 0) region 0 has neighbours itself,
+    // and once it has merged, its pixels are its target's.
+    void build(std::span<const ClusterIndex> labels, uint32_t width, uint32_t height, size_t regions,
+               bool zero_is_region);
     // The regions now touching `region`, ascending, each once, into `found` (emptied
     // first): the labels a scan of the region's pixels and their neighbours would see.
     void touching(ClusterIndex region, std::vector<ClusterIndex>& found);

@@ -212,7 +212,7 @@ void BuilderImpl::prepare_stage_2() {
         stage_ = 3;
         return;
     }
-    adjacency_.build(labels_, width_, height_, clusters_.size());
+    adjacency_.build(labels_, width_, height_, clusters_.size(), clusters_[0].area() != 0);
     stage_ = 2;
     iteration_ = 0;
 }

@@ -339,6 +339,7 @@ TEST(ColorClusters, MergingOfNoisyPicturesIsPinned) {
         size_t w, h;
         int amplitude;
         bool key;
+        bool gather_key;  // key pixels collect in region 0 instead of staying unclustered
         size_t min_area;
         int32_t shift, threshold;
         bool diagonal;
@@ -346,11 +347,12 @@ TEST(ColorClusters, MergingOfNoisyPicturesIsPinned) {
         uint64_t expected;
     };
     const Case cases[] = {
-        {"tracer defaults", 61, 47, 12, false, 16, 2, 16, false, UINT32_MAX, 13024612388020778559ull},
-        {"fine colours, no area rule", 40, 33, 6, false, 0, 0, 4, false, UINT32_MAX, 10188886855676216770ull},
-        {"diagonal joins", 52, 38, 20, false, 4, 3, 0, true, UINT32_MAX, 9869876851187116708ull},
-        {"key pixels", 57, 41, 12, true, 16, 2, 16, false, UINT32_MAX, 11477381880244113776ull},
-        {"limited hierarchy", 45, 45, 12, false, 16, 2, 16, false, 30, 8352910701848646368ull},
+        {"tracer defaults", 61, 47, 12, false, false, 16, 2, 16, false, UINT32_MAX, 13024612388020778559ull},
+        {"fine colours, no area rule", 40, 33, 6, false, false, 0, 0, 4, false, UINT32_MAX, 10188886855676216770ull},
+        {"diagonal joins", 52, 38, 20, false, false, 4, 3, 0, true, UINT32_MAX, 9869876851187116708ull},
+        {"key pixels", 57, 41, 12, true, false, 16, 2, 16, false, UINT32_MAX, 11477381880244113776ull},
+        {"limited hierarchy", 45, 45, 12, false, false, 16, 2, 16, false, 30, 8352910701848646368ull},
+        {"key pixels gathered", 57, 41, 12, true, true, 16, 2, 16, false, UINT32_MAX, 1526671722187922805ull},
     };
     for (const Case& c : cases) {
         Runner runner;
@@ -364,6 +366,7 @@ TEST(ColorClusters, MergingOfNoisyPicturesIsPinned) {
         runner.pixels_per_tick = 97;
         if (c.key)
             runner.key_color = kSpeck;
+        runner.skip_key_pixels = !c.gather_key;
         EXPECT_EQ(fingerprint(runner.run()), c.expected) << c.name;
     }
 }
