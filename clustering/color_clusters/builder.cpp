@@ -51,18 +51,19 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
       height_(uint32_t(image.height)),
       clusters_(1),
       labels_(pixels_.size() / 4, 0) {
-    // Noisy images start a region at nearly every pixel; growing the cluster vector
-    // step by step would move every cluster many times.
-    clusters_.reserve(1 + count_region_starts());
+    // Flat pictures have few regions; room for one per 64 pixels spares them a counting
+    // pass (stage 1 counts the regions still to come once it runs out of room).
+    clusters_.reserve(1 + labels_.size() / 64);
 }
 
-// The pixels that open a new region in stage 1: a neighbour joins only when it is
-// clustered (not a key pixel) and matches, together with the upper-left pixel.
-size_t BuilderImpl::count_region_starts() const {
+// The pixels from `from` on that open a new region in stage 1, at most: a neighbour
+// joins only when it is clustered (not a key pixel) and matches, together with the
+// upper-left pixel.
+size_t BuilderImpl::count_region_starts(uint64_t from) const {
     const uint64_t total = labels_.size();
     size_t starts = 0;
-    PixelWalk at(width_, 0);
-    for (uint64_t k = 0; k < total; ++k, at.next()) {
+    PixelWalk at(width_, from);
+    for (uint64_t k = from; k < total; ++k, at.next()) {
         const Color cur = pixel_color(k);
         if (is_key(cur))
             continue;
@@ -181,6 +182,11 @@ void BuilderImpl::stage_1() {
             if (next_slot_ < clusters_.size()) {
                 clusters_[next_slot_] = Cluster{};
             } else {
+                // Noisy pictures start a region at nearly every pixel: one exact reserve
+                // instead of growing step by step, which would move every region many
+                // times and hold two copies of the vector at once.
+                if (clusters_.size() == clusters_.capacity())
+                    clusters_.reserve(clusters_.size() + count_region_starts(k));
                 clusters_.emplace_back();
             }
             ++next_slot_;

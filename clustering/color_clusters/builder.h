@@ -85,7 +85,7 @@ class BuilderImpl {
         return Color(pixels_[4 * k], pixels_[4 * k + 1], pixels_[4 * k + 2], pixels_[4 * k + 3]);
     }
     bool is_key(const Color& c) const { return !config_.key_color.is_zero() && c == config_.key_color; }
-    size_t count_region_starts() const;
+    size_t count_region_starts(uint64_t from) const;
 
     BuilderConfig config_;
     std::vector<uint8_t> pixels_;
