@@ -92,10 +92,14 @@ std::vector<Cluster> enclosed_parts(const BinaryImage& image) {
     uint32_t next_slot = 0;
     for (size_t y = 0; y < height; ++y) {
         labels.start_row(y);
-        for (size_t x = 0; x < width; ++x) {
-            const size_t i = y * width + x;
-            if (image.get_pixel_index(i))
+        const size_t row = y * width, row_end = row + width;
+        for (size_t i = row; i < row_end; ++i) {
+            if (image.get_pixel_index(i)) {
+                // Set pixels change nothing: skip their run a word at a time.
+                i = image.next_bit(i, row_end, false) - 1;
                 continue;
+            }
+            const size_t x = i - row;
             const bool b = y > 0 && !image.get_pixel_index(i - width);
             const bool d = x > 0 && !image.get_pixel_index(i - 1);
             uint32_t f = b ? part_at(labels.at(x, y - 1)) : 0;

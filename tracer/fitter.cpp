@@ -1,7 +1,6 @@
 #include "tracer/fitter.h"
 
 #include <algorithm>
-#include <bit>
 #include <numbers>
 #include <type_traits>
 
@@ -42,19 +41,6 @@ FittedGeom to_geom(const clustering::CompoundPathElement& element) {
         element);
 }
 
-// Position of the first bit in [from, end) equal to `value`, or `end`.
-size_t next_bit(const BinaryImage& img, size_t from, size_t end, bool value) {
-    while (from < end) {
-        const size_t word = from / 32, shift = from % 32;
-        uint32_t bits = value ? img.pixels[word] : ~img.pixels[word];
-        bits >>= shift;
-        if (bits != 0)
-            return std::min(end, from + static_cast<size_t>(std::countr_zero(bits)));
-        from += 32 - shift;
-    }
-    return end;
-}
-
 size_t find_root(std::vector<size_t>& parent, size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
@@ -76,8 +62,8 @@ bool is_one_part_filling_mask(const BinaryImage& img) {
     for (size_t y = 0; y < h; ++y) {
         cur.clear();
         const size_t row = y * w, row_end = row + w;
-        for (size_t b = next_bit(img, row, row_end, true); b < row_end; b = next_bit(img, b, row_end, true)) {
-            const size_t e = next_bit(img, b, row_end, false);
+        for (size_t b = img.next_bit(row, row_end, true); b < row_end; b = img.next_bit(b, row_end, true)) {
+            const size_t e = img.next_bit(b, row_end, false);
             cur.push_back({b - row, e - row, parent.size()});
             parent.push_back(parent.size());
             b = e;

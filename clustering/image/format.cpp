@@ -115,6 +115,18 @@ BinaryImage BinaryImage::new_w_h(size_t width, size_t height) {
     return image;
 }
 
+size_t BinaryImage::next_bit(size_t from, size_t end, bool value) const {
+    end = std::min(end, bit_count());
+    while (from < end) {
+        const size_t word = from / 32, shift = from % 32;
+        const uint32_t bits = (value ? pixels[word] : ~pixels[word]) >> shift;
+        if (bits != 0)
+            return std::min(end, from + size_t(std::countr_zero(bits)));
+        from += 32 - shift;
+    }
+    return end;
+}
+
 bool BinaryImage::get_pixel_at(PointI32 p) const {
     return get_pixel(size_t(int64_t(p.x)), size_t(int64_t(p.y)));
 }

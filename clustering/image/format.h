@@ -91,6 +91,8 @@ struct BinaryImage {
     bool set_pixel_at_safe(PointI32 p, bool on);
 
     uint64_t area() const;
+    // Index of the first bit in [from, end) equal to `value`, or `end`; a word at a time.
+    size_t next_bit(size_t from, size_t end, bool value) const;
     BoundingRect bounding_rect() const;
     BinaryImage crop_with_rect(const BoundingRect& rect) const;
     BinaryImage crop() const;

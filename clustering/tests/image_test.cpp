@@ -175,5 +175,22 @@ TEST(BoundingRect, BoundaryPoints) {
                       "assertion failed: self.have_point_on_boundary(p, 0)");
 }
 
+TEST(BinaryImage, NextBitFindsTheFirstMatchingBitAcrossWords) {
+    // 70 x 1: bits 3, 31, 32 and 69 set.
+    BinaryImage image = BinaryImage::new_w_h(70, 1);
+    for (size_t i : {3u, 31u, 32u, 69u}) image.set_pixel(i, 0, true);
+    struct Case {
+        size_t from, end;
+        bool value;
+        size_t expected;
+    };
+    for (const Case c : {Case{0, 70, true, 3}, Case{4, 70, true, 31}, Case{32, 70, true, 32},
+                         Case{33, 70, true, 69}, Case{33, 60, true, 60}, Case{3, 70, false, 4},
+                         Case{31, 70, false, 33}, Case{69, 70, false, 70}, Case{69, 500, false, 70},
+                         Case{5, 5, true, 5}}) {
+        EXPECT_EQ(image.next_bit(c.from, c.end, c.value), c.expected) << c.from << ".." << c.end;
+    }
+}
+
 }  // namespace
 }  // namespace qv::clustering
