@@ -5,6 +5,7 @@
 
 #include "clustering/color_clusters/runner.h"
 #include "clustering/failure.h"
+#include "clustering/shape/geometry.h"
 
 namespace qv::clustering::color_clusters {
 
@@ -32,14 +33,6 @@ int32_t BuilderConfig::diff(const Color& a, const Color& b) const {
     return color_diff(a, b);
 }
 
-bool BuilderConfig::keep(const ClustersView& view, const Cluster& cluster, int32_t diff) const {
-    // The cheap size and colour tests first: the perimeter scan is the costly one.
-    const size_t area = cluster.area();
-    if (!(min_layer_area < area && area < max_layer_area) || !(diff > layer_diff_threshold))
-        return false;
-    return patch_good(view, cluster, min_layer_area, max_layer_area);
-}
-
 bool BuilderConfig::hole(size_t candidates) const {
     return candidates <= max_hole_neighbours;
 }
@@ -50,7 +43,10 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
       width_(uint32_t(image.width)),
       height_(uint32_t(image.height)),
       clusters_(1),
-      labels_(pixels_.size() / 4, 0) {
+      labels_(pixels_.size() / 4, 0),
+      next_pixel_(labels_.size()),
+      first_pixel_(1),
+      last_pixel_(1) {
     // Flat pictures have few regions; room for one per 64 pixels spares them a counting
     // pass (stage 1 counts the regions still to come once it runs out of room).
     clusters_.reserve(1 + labels_.size() / 64);
@@ -80,10 +76,6 @@ size_t BuilderImpl::count_region_starts(uint64_t from) const {
         starts += !joins;
     }
     return starts;
-}
-
-ClustersView BuilderImpl::view() const {
-    return {pixels_, clusters_, labels_, output_, width_, height_};
 }
 
 bool BuilderImpl::tick() {
@@ -117,17 +109,69 @@ uint32_t BuilderImpl::progress() const {
 void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to) {
     Cluster& a = clusters_[from];
     Cluster& b = clusters_[to];
-    for (const uint32_t i : a.indices) labels_[i] = to;
-    b.indices.insert(b.indices.end(), a.indices.begin(), a.indices.end());
-    // Give the storage back: merged-away regions would otherwise hold the memory of
-    // every pixel once per level of the hierarchy.
-    a.indices = std::vector<uint32_t>();
+    if (a.num_pixels != 0) {
+        for_each_pixel(from, [&](uint32_t k) { labels_[k] = to; });
+        if (b.num_pixels == 0) {
+            first_pixel_[to] = first_pixel_[from];
+        } else {
+            next_pixel_[last_pixel_[to]] = first_pixel_[from];
+        }
+        last_pixel_[to] = last_pixel_[from];
+    }
     for (size_t c = 0; c < 4; ++c) b.sum[c] += a.sum[c];
     b.num_pixels += a.num_pixels;
     b.rect.merge(a.rect);
     a.rect = {};
     a.sum = {};
     a.num_pixels = 0;
+}
+
+// A new, empty region at `next_slot_`, for pixel k.
+ClusterIndex BuilderImpl::open_cluster(uint64_t k) {
+    if (next_slot_ < clusters_.size()) {
+        clusters_[next_slot_] = Cluster{};
+    } else {
+        // Noisy pictures start a region at nearly every pixel: one exact reserve
+        // instead of growing step by step, which would move every region many
+        // times and hold two copies of the vector at once.
+        if (clusters_.size() == clusters_.capacity()) {
+            const size_t room = clusters_.size() + count_region_starts(k);
+            clusters_.reserve(room);
+            first_pixel_.reserve(room);
+            last_pixel_.reserve(room);
+        }
+        clusters_.emplace_back();
+        first_pixel_.push_back(0);
+        last_pixel_.push_back(0);
+    }
+    return next_slot_++;
+}
+
+void BuilderImpl::add_pixel(ClusterIndex j, uint32_t k, const Color& color, int32_t x, int32_t y) {
+    Cluster& c = clusters_[j];
+    if (c.num_pixels == 0) {
+        first_pixel_[j] = k;
+    } else {
+        next_pixel_[last_pixel_[j]] = k;
+    }
+    last_pixel_[j] = k;
+    c.sum[0] += color.r;
+    c.sum[1] += color.g;
+    c.sum[2] += color.b;
+    c.sum[3] += color.a;
+    ++c.num_pixels;
+    c.rect.add_x_y(x, y);
+}
+
+// Outline pixels of region j with its recorded holes removed.
+size_t BuilderImpl::perimeter(ClusterIndex j) const {
+    const Cluster& c = clusters_[j];
+    const BinaryImage mask = Cluster::mask_of(
+        c.rect, width_, [&](auto&& place) { for_each_pixel(j, place); },
+        [&](auto&& place) {
+            for (const uint32_t i : c.holes) place(i);
+        });
+    return Shape::image_boundary_list(mask).size();
 }
 
 void BuilderImpl::stage_1() {
@@ -152,7 +196,7 @@ void BuilderImpl::stage_1() {
         // Label 0 is "no cluster": such neighbours take part in no join.
         if (has_up && has_left && u != 0 && l != 0 && l != u && config_.same(left, up) &&
             (config_.connect_diagonal || (config_.same(cur, left) && config_.same(cur, up)))) {
-            if (clusters_[u].area() < clusters_[l].area()) {
+            if (area(u) < area(l)) {
                 merge_cluster_into(u, l);
                 u = l;
             } else {
@@ -165,7 +209,7 @@ void BuilderImpl::stage_1() {
 
         if (is_key(cur)) {
             if (!config_.skip_key_pixels)
-                clusters_[0].add(uint32_t(k), cur, int32_t(x), int32_t(y));
+                add_pixel(0, uint32_t(k), cur, int32_t(x), int32_t(y));
             continue;
         }
 
@@ -178,21 +222,10 @@ void BuilderImpl::stage_1() {
         } else if (config_.connect_diagonal && d != 0 && up_left_same) {
             label = d;
         } else {
-            label = next_slot_;
-            if (next_slot_ < clusters_.size()) {
-                clusters_[next_slot_] = Cluster{};
-            } else {
-                // Noisy pictures start a region at nearly every pixel: one exact reserve
-                // instead of growing step by step, which would move every region many
-                // times and hold two copies of the vector at once.
-                if (clusters_.size() == clusters_.capacity())
-                    clusters_.reserve(clusters_.size() + count_region_starts(k));
-                clusters_.emplace_back();
-            }
-            ++next_slot_;
+            label = open_cluster(k);
         }
         labels_[k] = label;
-        clusters_[label].add(uint32_t(k), cur, int32_t(x), int32_t(y));
+        add_pixel(label, uint32_t(k), cur, int32_t(x), int32_t(y));
     }
     iteration_ += config_.pixels_per_tick;
     if (iteration_ < total)
@@ -206,10 +239,10 @@ void BuilderImpl::prepare_stage_2() {
         Cluster& c = clusters_[j];
         c.residue_sum = c.sum;
         c.residue_num = c.num_pixels;
-        if (c.area() == 0)
+        if (c.num_pixels == 0)
             continue;
-        ++counts[c.area()];
-        reached_area_[c.area()].push_back(ClusterIndex(j));
+        ++counts[c.num_pixels];
+        reached_area_[c.num_pixels].push_back(ClusterIndex(j));
     }
     areas_.clear();
     for (const auto& [area, count] : counts) areas_.push_back({area, count});
@@ -218,7 +251,7 @@ void BuilderImpl::prepare_stage_2() {
         stage_ = 3;
         return;
     }
-    adjacency_.build(labels_, width_, height_, clusters_.size(), clusters_[0].area() != 0);
+    adjacency_.build(labels_, width_, height_, clusters_.size(), area(0) != 0);
     stage_ = 2;
     iteration_ = 0;
 }
@@ -226,9 +259,8 @@ void BuilderImpl::prepare_stage_2() {
 void BuilderImpl::stage_1_output() {
     std::vector<std::pair<uint64_t, ClusterIndex>> keyed;
     for (size_t j = 0; j < clusters_.size(); ++j) {
-        const size_t area = clusters_[j].area();
-        if (area != 0)
-            keyed.push_back({uint64_t(area) * kOrderFactor + j, ClusterIndex(j)});
+        if (area(ClusterIndex(j)) != 0)
+            keyed.push_back({uint64_t(area(ClusterIndex(j))) * kOrderFactor + j, ClusterIndex(j)});
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -273,7 +305,7 @@ void BuilderImpl::stage_2() {
             std::inplace_merge(members.begin(), grown, members.end());
             members.erase(std::unique(members.begin(), members.end()), members.end());
             for (const ClusterIndex j : members) {
-                if (clusters_[j].area() == rung.area)
+                if (area(j) == rung.area)
                     handle_rung_cluster(j);
             }
         } else {
@@ -294,12 +326,10 @@ void BuilderImpl::end_merging() {
 }
 
 void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
-    const size_t area = clusters_[j].area();
-    if (area > config_.hierarchy_limit) {
+    if (area(j) > config_.hierarchy_limit) {
         output_.push_back(j);
         return;
     }
-    const ClustersView v = view();
     std::vector<NeighbourInfo>& candidates = candidates_;
     candidates.clear();
     {
@@ -328,29 +358,30 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     }
     const NeighbourInfo target = candidates.front();
     const ClusterIndex t = target.index;
-    const bool kept = config_.hierarchy_limit == UINT32_MAX && config_.keep(v, clusters_[j], target.diff);
+    const bool kept = config_.hierarchy_limit == UINT32_MAX &&
+                      config_.keep(area(j), target.diff, [&] { return perimeter(j); });
     if (kept)
         output_.push_back(j);
 
-    --areas_[find_rung(clusters_[t].area())].count;
+    --areas_[find_rung(area(t))].count;
 
     if (kept) {
+        // The child keeps its pixels (its stretch of the parent's list) and colour; the
+        // label grid shows the parent for them.
         Cluster& child = clusters_[j];
-        std::vector<uint32_t> saved_indices = child.indices;
         const auto saved_sum = child.sum;
         const uint32_t saved_num = child.num_pixels;
         const BoundingRect saved_rect = child.rect;
         merge_cluster_into(j, t);
         adjacency_.merge(j, t);
-        Cluster& parent = clusters_[t];
-        if (config_.hole(candidates.size())) {
-            parent.holes.insert(parent.holes.end(), saved_indices.begin(), saved_indices.end());
-            ++parent.num_holes;
-        }
-        child.indices = std::move(saved_indices);
         child.sum = saved_sum;
         child.num_pixels = saved_num;
         child.rect = saved_rect;
+        Cluster& parent = clusters_[t];
+        if (config_.hole(candidates.size())) {
+            for_each_pixel(j, [&parent](uint32_t k) { parent.holes.push_back(k); });
+            ++parent.num_holes;
+        }
         child.parent = t;
         ++parent.num_children;
     } else {
@@ -361,12 +392,20 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         merge_cluster_into(j, t);
         adjacency_.merge(j, t);
     }
-    const size_t new_area = clusters_[t].area();
+    const size_t new_area = area(t);
     add_to_ladder(new_area);
     reached_area_[new_area].push_back(t);
 }
 
 Clusters BuilderImpl::finish() {
+    for (size_t j = 0; j < clusters_.size(); ++j) {
+        std::vector<uint32_t>& indices = clusters_[j].indices;
+        indices.reserve(area(ClusterIndex(j)));
+        for_each_pixel(ClusterIndex(j), [&indices](uint32_t k) { indices.push_back(k); });
+    }
+    next_pixel_ = {};
+    first_pixel_ = {};
+    last_pixel_ = {};
     Clusters result;
     std::erase_if(output_, [&](ClusterIndex j) { return clusters_[j].num_pixels == 0; });
     result.pixels = std::move(pixels_);

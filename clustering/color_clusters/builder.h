@@ -49,7 +49,14 @@ struct BuilderConfig {
         return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
     }
     int32_t diff(const Color& a, const Color& b) const;
-    bool keep(const ClustersView& view, const Cluster& cluster, int32_t diff) const;
+    // The keep rule for a region of `area` pixels; `perimeter()` is asked last, as it
+    // is the costly part.
+    template <typename Perimeter>
+    bool keep(size_t area, int32_t diff, Perimeter&& perimeter) const {
+        if (!(min_layer_area < area && area < max_layer_area) || !(diff > layer_diff_threshold))
+            return false;
+        return min_layer_area == 0 || area > perimeter();
+    }
     bool hole(size_t candidates) const;
 };
 
@@ -67,11 +74,12 @@ class BuilderImpl {
     Clusters finish();
 
     uint32_t stage() const { return stage_; }
+    // The regions so far; their `indices` are filled in by finish() (until then the
+    // pixels are in the builder's lists, and `num_pixels` is the area).
     const std::vector<Cluster>& clusters() const { return clusters_; }
     const std::vector<Area>& areas() const { return areas_; }
 
   private:
-    ClustersView view() const;
     void stage_1();
     void prepare_stage_2();
     void stage_1_output();
@@ -79,6 +87,16 @@ class BuilderImpl {
     void handle_rung_cluster(ClusterIndex j);
     void end_merging();
     void merge_cluster_into(ClusterIndex from, ClusterIndex to);
+    ClusterIndex open_cluster(uint64_t k);
+    void add_pixel(ClusterIndex j, uint32_t k, const Color& color, int32_t x, int32_t y);
+    size_t area(ClusterIndex j) const { return clusters_[j].num_pixels; }
+    // Calls visit(index) for each pixel of region j, in joining order.
+    template <typename Visit>
+    void for_each_pixel(ClusterIndex j, Visit&& visit) const {
+        uint32_t k = first_pixel_[j];
+        for (uint32_t n = clusters_[j].num_pixels; n != 0; --n, k = next_pixel_[k]) visit(k);
+    }
+    size_t perimeter(ClusterIndex j) const;
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
     Color pixel_color(size_t k) const {
@@ -93,6 +111,12 @@ class BuilderImpl {
     uint32_t height_ = 0;
     std::vector<Cluster> clusters_;
     std::vector<ClusterIndex> labels_;
+    // The pixels of each region as a list through `next_pixel_` while building:
+    // merging joins two lists without copying, and a kept layer's pixels remain one
+    // stretch of its parent's list (lists only ever join end to end).
+    std::vector<uint32_t> next_pixel_;
+    std::vector<uint32_t> first_pixel_;
+    std::vector<uint32_t> last_pixel_;
     std::vector<Area> areas_;
     std::vector<ClusterIndex> output_;
     uint32_t stage_ = 1;

@@ -60,17 +60,13 @@ size_t Cluster::perimeter(const ClustersView& view) const {
 }
 
 BinaryImage Cluster::to_image_with_hole(uint32_t width, bool remove_holes) const {
-    BinaryImage mask = BinaryImage::new_w_h(size_t(int64_t(rect.width())), size_t(int64_t(rect.height())));
-    const int32_t w = int32_t(width);
-    const auto place = [&](uint32_t index, bool on) {
-        const int32_t x = int32_t(index) % w, y = int32_t(index) / w;
-        mask.set_pixel(size_t(int64_t(x - rect.left)), size_t(int64_t(y - rect.top)), on);
-    };
-    for (const uint32_t i : indices) place(i, true);
-    if (remove_holes) {
-        for (const uint32_t i : holes) place(i, false);
-    }
-    return mask;
+    return mask_of(
+        rect, width, [this](auto&& place) { for (const uint32_t i : indices) place(i); },
+        [this, remove_holes](auto&& place) {
+            if (remove_holes) {
+                for (const uint32_t i : holes) place(i);
+            }
+        });
 }
 
 }  // namespace qv::clustering::color_clusters

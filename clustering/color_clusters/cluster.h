@@ -56,6 +56,22 @@ struct Cluster {
     size_t perimeter(const ClustersView& view) const;
     // Mask of the size of `rect`; with `remove_holes` the recorded holes are cleared.
     BinaryImage to_image_with_hole(uint32_t width, bool remove_holes) const;
+    // Mask of the size of `rect`: `set(place)` and then `clear(place)` call place(index)
+    // for pixel indices of an image `width` wide, to set and then to clear.
+    template <typename Set, typename Clear>
+    static BinaryImage mask_of(const BoundingRect& rect, uint32_t width, Set&& set, Clear&& clear) {
+        BinaryImage mask = BinaryImage::new_w_h(size_t(int64_t(rect.width())), size_t(int64_t(rect.height())));
+        const int32_t w = int32_t(width);
+        const auto place = [&](bool on) {
+            return [&mask, &rect, w, on](uint32_t index) {
+                const int32_t x = int32_t(index) % w, y = int32_t(index) / w;
+                mask.set_pixel(size_t(int64_t(x - rect.left)), size_t(int64_t(y - rect.top)), on);
+            };
+        };
+        set(place(true));
+        clear(place(false));
+        return mask;
+    }
 
     // The mask with the recorded holes cleared, as an image and as a shape.
     BinaryImage to_image(const ClustersView& view) const;

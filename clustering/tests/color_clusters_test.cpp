@@ -49,8 +49,8 @@ TEST(ColorClusters, WorkedExampleKeepsTheSquareAsALayer) {
     EXPECT_EQ(builder->stage(), 2u);
     std::vector<size_t> areas;
     for (const auto& c : builder->clusters()) {
-        if (c.area() != 0)
-            areas.push_back(c.area());
+        if (c.num_pixels != 0)
+            areas.push_back(c.num_pixels);
     }
     EXPECT_EQ(areas, (std::vector<size_t>{1, 54, 1, 8}));
     while (!builder->tick()) {
