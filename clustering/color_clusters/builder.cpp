@@ -44,7 +44,7 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
       height_(uint32_t(image.height)),
       clusters_(1),
       labels_(pixels_.size() / 4, 0),
-      next_pixel_(labels_.size()),
+      next_pixel_(std::make_unique_for_overwrite<uint32_t[]>(labels_.size())),
       first_pixel_(1),
       last_pixel_(1) {
     // Flat pictures have few regions; room for one per 64 pixels spares them a counting
@@ -403,7 +403,7 @@ Clusters BuilderImpl::finish() {
         indices.reserve(area(ClusterIndex(j)));
         for_each_pixel(ClusterIndex(j), [&indices](uint32_t k) { indices.push_back(k); });
     }
-    next_pixel_ = {};
+    next_pixel_.reset();
     first_pixel_ = {};
     last_pixel_ = {};
     Clusters result;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "clustering/color.h"
@@ -93,8 +94,12 @@ class BuilderImpl {
     // Calls visit(index) for each pixel of region j, in joining order.
     template <typename Visit>
     void for_each_pixel(ClusterIndex j, Visit&& visit) const {
-        uint32_t k = first_pixel_[j];
-        for (uint32_t n = clusters_[j].num_pixels; n != 0; --n, k = next_pixel_[k]) visit(k);
+        uint32_t n = clusters_[j].num_pixels;
+        for (uint32_t k = first_pixel_[j]; n != 0; k = next_pixel_[k]) {
+            visit(k);
+            if (--n == 0)
+                break;  // the last pixel's link is not set
+        }
     }
     size_t perimeter(ClusterIndex j) const;
     size_t find_rung(size_t area) const;
@@ -114,7 +119,8 @@ class BuilderImpl {
     // The pixels of each region as a list through `next_pixel_` while building:
     // merging joins two lists without copying, and a kept layer's pixels remain one
     // stretch of its parent's list (lists only ever join end to end).
-    std::vector<uint32_t> next_pixel_;
+    // Not zeroed: every link is written before it is read.
+    std::unique_ptr<uint32_t[]> next_pixel_;
     std::vector<uint32_t> first_pixel_;
     std::vector<uint32_t> last_pixel_;
     std::vector<Area> areas_;
