@@ -5,9 +5,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "samples/emoji_drawing.h"
 #include "tracer/config.h"
+
+// Heap bytes in use and their high-water mark, so that each run can report the most
+// memory the trace held at once. Every block carries its size in front.
+namespace {
+constexpr size_t kHeader = 16;  // keeps the blocks 16-byte aligned
+size_t heap_in_use = 0;
+size_t heap_peak = 0;
+}  // namespace
+
+void* operator new(size_t bytes) {
+    void* block = std::malloc(bytes + kHeader);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    *static_cast<size_t*>(block) = bytes;
+    heap_in_use += bytes;
+    heap_peak = std::max(heap_peak, heap_in_use);
+    return static_cast<char*>(block) + kHeader;
+}
+
+// The compiler takes the block given back for the one operator new returned, not
+// the malloc'ed one in front of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* pointer) noexcept {
+    if (pointer == nullptr)
+        return;
+    char* block = static_cast<char*>(pointer) - kHeader;
+    heap_in_use -= *reinterpret_cast<size_t*>(block);
+    std::free(block);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* pointer, size_t) noexcept {
+    operator delete(pointer);
+}
 
 namespace {
 
@@ -99,12 +136,18 @@ void trace(benchmark::State& state, Picture kind, Setup config) {
     const ColorImage img = picture(kind, size);
     const auto pipeline = Config::build(setup(config));
     size_t bytes = 0;
+    size_t peak = 0;
     for (auto _ : state) {
+        const size_t before = heap_in_use;
+        heap_peak = before;
         std::string svg = pipeline.to_svg(img);
         bytes = svg.size();
+        peak = std::max(peak, heap_peak - before);
         benchmark::DoNotOptimize(svg);
     }
     state.counters["svg_bytes"] = double(bytes);
+    // The most heap the trace held at once, in multiples of the RGBA image.
+    state.counters["heap/image"] = double(peak) / double(img.pixels.size());
     state.counters["pixels/s"] =
         benchmark::Counter(double(size * size), benchmark::Counter::kIsIterationInvariantRate);
 }
