@@ -252,6 +252,11 @@ void BuilderImpl::prepare_stage_2() {
         return;
     }
     adjacency_.build(labels_, width_, height_, clusters_.size(), area(0) != 0);
+    mean_.resize(clusters_.size());
+    for (size_t j = 0; j < clusters_.size(); ++j) {
+        if (area(ClusterIndex(j)) != 0)
+            mean_[j] = clusters_[j].color();
+    }
     stage_ = 2;
     iteration_ = 0;
 }
@@ -323,6 +328,7 @@ void BuilderImpl::end_merging() {
     stage_ = 3;
     iteration_ = 0;
     adjacency_.clear();
+    mean_ = {};
 }
 
 void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
@@ -333,13 +339,11 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     std::vector<NeighbourInfo>& candidates = candidates_;
     candidates.clear();
     {
-        const Color own = clusters_[j].color();
+        // Regions the adjacency names have pixels (they have not merged away), so only
+        // their colours are needed, from the compact copy rather than the records.
+        const Color own = mean_[j];
         adjacency_.touching(j, neighbours_);
-        for (const ClusterIndex n : neighbours_) {
-            if (clusters_[n].num_pixels == 0)
-                continue;
-            candidates.push_back({n, config_.diff(own, clusters_[n].color())});
-        }
+        for (const ClusterIndex n : neighbours_) candidates.push_back({n, config_.diff(own, mean_[n])});
     }
     const auto key = [](const NeighbourInfo& c) {
         return uint64_t(uint32_t(c.diff)) * kOrderFactor + c.index;
@@ -392,6 +396,7 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         merge_cluster_into(j, t);
         adjacency_.merge(j, t);
     }
+    mean_[t] = clusters_[t].color();
     const size_t new_area = area(t);
     add_to_ladder(new_area);
     reached_area_[new_area].push_back(t);

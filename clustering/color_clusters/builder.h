@@ -131,8 +131,10 @@ class BuilderImpl {
     // Clusters that have reached each area during stage 2 (some may have moved on):
     // a rung visits its candidates in index order without scanning every cluster.
     std::map<size_t, std::vector<ClusterIndex>> reached_area_;
-    // Stage 2's neighbours of every region.
+    // Stage 2's neighbours of every region, and the mean colour of each: the merging
+    // compares a region with each neighbour, and the records are large and far apart.
     Adjacency adjacency_;
+    std::vector<Color> mean_;
     // Buffers of handle_rung_cluster, kept to spare an allocation per handled region.
     std::vector<ClusterIndex> neighbours_;
     std::vector<NeighbourInfo> candidates_;
