@@ -5,33 +5,21 @@
 #include <vector>
 
 #include "clustering/color_clusters/adjacency.h"
+#include "clustering/color_clusters/container.h"
 
 namespace qv::clustering::color_clusters {
 namespace {
 
-// The regions touching `region` by a scan of the grid, as the merging once found them.
+// The regions touching `region` as a scan of its pixels' neighbours finds them.
 std::vector<ClusterIndex> scanned(const std::vector<ClusterIndex>& labels, uint32_t width, ClusterIndex region) {
-    const uint32_t height = uint32_t(labels.size() / width);
-    std::vector<ClusterIndex> found;
+    Cluster cluster;
     for (uint32_t i = 0; i < labels.size(); ++i) {
-        if (labels[i] != region)
-            continue;
-        const uint32_t x = i % width, y = i / width;
-        const auto look = [&](uint32_t at) {
-            if (labels[at] != 0 && labels[at] != region)
-                found.push_back(labels[at]);
-        };
-        if (y > 0)
-            look(i - width);
-        if (y + 1 < height)
-            look(i + width);
-        if (x > 0)
-            look(i - 1);
-        if (x + 1 < width)
-            look(i + 1);
+        if (labels[i] == region)
+            cluster.indices.push_back(i);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    const ClustersView view{{}, {}, labels, {}, width, uint32_t(labels.size() / width)};
+    std::vector<ClusterIndex> found;
+    cluster.neighbours(view, found);
     return found;
 }
 
