@@ -37,8 +37,7 @@ private:
         float* out = padded_.data() + slot * (w + 2);
         if (rowIn_[slot] != y) {
             luma_(y, out + 1);
-            out[0] = out[1];
-            out[w + 1] = out[w];
+            ImageFilters::repeatRowEnds(out + 1, w, 1, 1);
             rowIn_[slot] = y;
         }
         return out;
