@@ -1,11 +1,11 @@
 #include "core/pipeline/image_filters.h"
 
-#include "core/pipeline/vector_clones.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#include "core/pipeline/vector_clones.h"
 
 namespace qv::ImageFilters {
 namespace {
