@@ -42,14 +42,12 @@ BuilderImpl::BuilderImpl(BuilderConfig config, ColorImage image)
       pixels_(std::move(image.pixels)),
       width_(uint32_t(image.width)),
       height_(uint32_t(image.height)),
-      clusters_(1),
+      regions_(1),
       labels_(pixels_.size() / 4, 0),
-      next_pixel_(std::make_unique_for_overwrite<uint32_t[]>(labels_.size())),
-      first_pixel_(1),
-      last_pixel_(1) {
+      next_pixel_(std::make_unique_for_overwrite<uint32_t[]>(labels_.size())) {
     // Flat pictures have few regions; room for one per 64 pixels spares them a counting
     // pass (stage 1 counts the regions still to come once it runs out of room).
-    clusters_.reserve(1 + labels_.size() / 64);
+    regions_.reserve(1 + labels_.size() / 64);
 }
 
 // The pixels from `from` on that open a new region in stage 1, at most: a neighbour
@@ -107,71 +105,72 @@ uint32_t BuilderImpl::progress() const {
 }
 
 void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to) {
-    Cluster& a = clusters_[from];
-    Cluster& b = clusters_[to];
+    RegionTally& a = regions_[from];
+    RegionTally& b = regions_[to];
     if (a.num_pixels != 0) {
         for_each_pixel(from, [&](uint32_t k) { labels_[k] = to; });
         if (b.num_pixels == 0) {
-            first_pixel_[to] = first_pixel_[from];
+            b.first_pixel = a.first_pixel;
         } else {
-            next_pixel_[last_pixel_[to]] = first_pixel_[from];
+            next_pixel_[b.last_pixel] = a.first_pixel;
         }
-        last_pixel_[to] = last_pixel_[from];
+        b.last_pixel = a.last_pixel;
     }
-    for (size_t c = 0; c < 4; ++c) b.sum[c] += a.sum[c];
-    b.num_pixels += a.num_pixels;
-    b.rect.merge(a.rect);
-    a.rect = {};
-    a.sum = {};
+    b.add(a);
+    a.low = {};
+    a.high = {};
     a.num_pixels = 0;
 }
 
 // A new, empty region at `next_slot_`, for pixel k.
 ClusterIndex BuilderImpl::open_cluster(uint64_t k) {
-    if (next_slot_ < clusters_.size()) {
-        clusters_[next_slot_] = Cluster{};
+    if (next_slot_ < regions_.size()) {
+        regions_[next_slot_] = RegionTally{};
     } else {
         // Noisy pictures start a region at nearly every pixel: one exact reserve
         // instead of growing step by step, which would move every region many
         // times and hold two copies of the vector at once.
-        if (clusters_.size() == clusters_.capacity()) {
-            const size_t room = clusters_.size() + count_region_starts(k);
-            clusters_.reserve(room);
-            first_pixel_.reserve(room);
-            last_pixel_.reserve(room);
-        }
-        clusters_.emplace_back();
-        first_pixel_.push_back(0);
-        last_pixel_.push_back(0);
+        if (regions_.size() == regions_.capacity())
+            regions_.reserve(regions_.size() + count_region_starts(k));
+        regions_.emplace_back();
     }
     return next_slot_++;
 }
 
-void BuilderImpl::add_pixel(ClusterIndex j, uint32_t k, const Color& color, int32_t x, int32_t y) {
-    Cluster& c = clusters_[j];
-    if (c.num_pixels == 0) {
-        first_pixel_[j] = k;
+void BuilderImpl::add_pixel(ClusterIndex j, uint32_t k, const Color& color) {
+    RegionTally& r = regions_[j];
+    if (r.num_pixels == 0) {
+        r.first_pixel = k;
     } else {
-        next_pixel_[last_pixel_[j]] = k;
+        next_pixel_[r.last_pixel] = k;
     }
-    last_pixel_[j] = k;
-    c.sum[0] += color.r;
-    c.sum[1] += color.g;
-    c.sum[2] += color.b;
-    c.sum[3] += color.a;
-    ++c.num_pixels;
-    c.rect.add_x_y(x, y);
+    r.last_pixel = k;
+    r.add(color);
+}
+
+// Worked out from the pixels when needed: keeping it up to date at every pixel and
+// merge would cost more than the few regions whose rectangle is ever asked for.
+BoundingRect BuilderImpl::rect_of(ClusterIndex j) const {
+    BoundingRect rect;
+    for_each_pixel(j, [&](uint32_t k) { rect.add_x_y(int32_t(k % width_), int32_t(k / width_)); });
+    return rect;
 }
 
 // Outline pixels of region j with its recorded holes removed.
 size_t BuilderImpl::perimeter(ClusterIndex j) const {
-    const Cluster& c = clusters_[j];
     const BinaryImage mask = Cluster::mask_of(
-        c.rect, width_, [&](auto&& place) { for_each_pixel(j, place); },
+        rect_of(j), width_, [&](auto&& place) { for_each_pixel(j, place); },
         [&](auto&& place) {
-            for (const uint32_t i : c.holes) place(i);
+            if (!has_links_[j])
+                return;
+            for (const uint32_t i : links_.at(j).holes) place(i);
         });
     return Shape::image_boundary_list(mask).size();
+}
+
+BuilderImpl::LayerLinks& BuilderImpl::links_of(ClusterIndex j) {
+    has_links_[j] = true;
+    return links_[j];
 }
 
 void BuilderImpl::stage_1() {
@@ -201,7 +200,7 @@ void BuilderImpl::stage_1() {
                 u = l;
             } else {
                 merge_cluster_into(l, u);
-                if (next_slot_ == l + 1 && next_slot_ == clusters_.size())
+                if (next_slot_ == l + 1 && next_slot_ == regions_.size())
                     next_slot_ = l;
                 l = u;
             }
@@ -209,7 +208,7 @@ void BuilderImpl::stage_1() {
 
         if (is_key(cur)) {
             if (!config_.skip_key_pixels)
-                add_pixel(0, uint32_t(k), cur, int32_t(x), int32_t(y));
+                add_pixel(0, uint32_t(k), cur);
             continue;
         }
 
@@ -225,7 +224,7 @@ void BuilderImpl::stage_1() {
             label = open_cluster(k);
         }
         labels_[k] = label;
-        add_pixel(label, uint32_t(k), cur, int32_t(x), int32_t(y));
+        add_pixel(label, uint32_t(k), cur);
     }
     iteration_ += config_.pixels_per_tick;
     if (iteration_ < total)
@@ -235,15 +234,14 @@ void BuilderImpl::stage_1() {
 
 void BuilderImpl::prepare_stage_2() {
     std::map<size_t, size_t> counts;
-    for (size_t j = 0; j < clusters_.size(); ++j) {
-        Cluster& c = clusters_[j];
-        c.residue_sum = c.sum;
-        c.residue_num = c.num_pixels;
-        if (c.num_pixels == 0)
+    for (size_t j = 0; j < regions_.size(); ++j) {
+        const uint32_t n = regions_[j].num_pixels;
+        if (n == 0)
             continue;
-        ++counts[c.num_pixels];
-        reached_area_[c.num_pixels].push_back(ClusterIndex(j));
+        ++counts[n];
+        reached_area_[n].push_back(ClusterIndex(j));
     }
+    has_links_.assign(regions_.size(), false);
     areas_.clear();
     for (const auto& [area, count] : counts) areas_.push_back({area, count});
     if (config_.hierarchy_limit == 0) {
@@ -251,11 +249,11 @@ void BuilderImpl::prepare_stage_2() {
         stage_ = 3;
         return;
     }
-    adjacency_.build(labels_, width_, height_, clusters_.size(), area(0) != 0);
-    mean_.resize(clusters_.size());
-    for (size_t j = 0; j < clusters_.size(); ++j) {
+    adjacency_.build(labels_, width_, height_, regions_.size(), area(0) != 0);
+    mean_.resize(regions_.size());
+    for (size_t j = 0; j < regions_.size(); ++j) {
         if (area(ClusterIndex(j)) != 0)
-            mean_[j] = clusters_[j].color();
+            mean_[j] = regions_[j].mean();
     }
     stage_ = 2;
     iteration_ = 0;
@@ -263,7 +261,7 @@ void BuilderImpl::prepare_stage_2() {
 
 void BuilderImpl::stage_1_output() {
     std::vector<std::pair<uint64_t, ClusterIndex>> keyed;
-    for (size_t j = 0; j < clusters_.size(); ++j) {
+    for (size_t j = 0; j < regions_.size(); ++j) {
         if (area(ClusterIndex(j)) != 0)
             keyed.push_back({uint64_t(area(ClusterIndex(j))) * kOrderFactor + j, ClusterIndex(j)});
     }
@@ -372,49 +370,78 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     if (kept) {
         // The child keeps its pixels (its stretch of the parent's list) and colour; the
         // label grid shows the parent for them.
-        Cluster& child = clusters_[j];
-        const auto saved_sum = child.sum;
-        const uint32_t saved_num = child.num_pixels;
-        const BoundingRect saved_rect = child.rect;
+        const RegionTally child = regions_[j];
         merge_cluster_into(j, t);
         adjacency_.merge(j, t);
-        child.sum = saved_sum;
-        child.num_pixels = saved_num;
-        child.rect = saved_rect;
-        Cluster& parent = clusters_[t];
+        regions_[j] = child;
+        LayerLinks& parent = links_of(t);
         if (config_.hole(candidates.size())) {
             for_each_pixel(j, [&parent](uint32_t k) { parent.holes.push_back(k); });
             ++parent.num_holes;
         }
-        child.parent = t;
+        links_of(j).parent = t;
         ++parent.num_children;
+        const std::array<uint64_t, 4> child_sum = child.sum();
+        for (size_t c = 0; c < 4; ++c) parent.kept_sum[c] += child_sum[c];
+        parent.kept_num += child.num_pixels;
     } else {
-        Cluster& parent = clusters_[t];
-        const Cluster& child = clusters_[j];
-        for (size_t c = 0; c < 4; ++c) parent.residue_sum[c] += child.residue_sum[c];
-        parent.residue_num += child.residue_num;
+        // The child's kept layers now lie inside the parent. Its own holes and children
+        // go with its record, as it no longer holds pixels.
+        if (has_links_[j]) {
+            const LayerLinks& child = links_.at(j);
+            if (child.kept_num != 0) {
+                LayerLinks& parent = links_of(t);
+                for (size_t c = 0; c < 4; ++c) parent.kept_sum[c] += child.kept_sum[c];
+                parent.kept_num += child.kept_num;
+            }
+            links_.erase(j);
+            has_links_[j] = false;
+        }
         merge_cluster_into(j, t);
         adjacency_.merge(j, t);
     }
-    mean_[t] = clusters_[t].color();
+    mean_[t] = regions_[t].mean();
     const size_t new_area = area(t);
     add_to_ladder(new_area);
     reached_area_[new_area].push_back(t);
 }
 
+// The result's record of region j, which holds pixels.
+Cluster BuilderImpl::record_of(ClusterIndex j) {
+    Cluster c;
+    c.indices.reserve(area(j));
+    for_each_pixel(j, [&c](uint32_t k) { c.indices.push_back(k); });
+    for (const uint32_t k : c.indices) c.rect.add_x_y(int32_t(k % width_), int32_t(k / width_));
+    c.sum = regions_[j].sum();
+    c.num_pixels = regions_[j].num_pixels;
+    c.residue_sum = c.sum;
+    c.residue_num = c.num_pixels;
+    if (j < has_links_.size() && has_links_[j]) {
+        LayerLinks& links = links_.at(j);
+        c.holes = std::move(links.holes);
+        c.num_holes = links.num_holes;
+        c.num_children = links.num_children;
+        c.parent = links.parent;
+        for (size_t k = 0; k < 4; ++k) c.residue_sum[k] -= links.kept_sum[k];
+        c.residue_num -= links.kept_num;
+    }
+    return c;
+}
+
 Clusters BuilderImpl::finish() {
-    for (size_t j = 0; j < clusters_.size(); ++j) {
-        std::vector<uint32_t>& indices = clusters_[j].indices;
-        indices.reserve(area(ClusterIndex(j)));
-        for_each_pixel(ClusterIndex(j), [&indices](uint32_t k) { indices.push_back(k); });
+    std::erase_if(output_, [&](ClusterIndex j) { return area(j) == 0; });
+    ClusterTable table(regions_.size());
+    for (size_t j = 0; j < regions_.size(); ++j) {
+        if (area(ClusterIndex(j)) != 0)
+            table.add(ClusterIndex(j), record_of(ClusterIndex(j)));
     }
     next_pixel_.reset();
-    first_pixel_ = {};
-    last_pixel_ = {};
+    regions_ = {};
+    has_links_ = {};
+    links_ = {};
     Clusters result;
-    std::erase_if(output_, [&](ClusterIndex j) { return clusters_[j].num_pixels == 0; });
     result.pixels = std::move(pixels_);
-    result.clusters = std::move(clusters_);
+    result.clusters = std::move(table);
     result.labels = std::move(labels_);
     result.output = std::move(output_);
     result.width = width_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "clustering/color_clusters/adjacency.h"
 #include "clustering/color_clusters/cluster.h"
 #include "clustering/color_clusters/container.h"
+#include "clustering/color_clusters/region_tally.h"
 #include "clustering/image/format.h"
 
 namespace qv::clustering::color_clusters {
@@ -75,12 +77,23 @@ class BuilderImpl {
     Clusters finish();
 
     uint32_t stage() const { return stage_; }
-    // The regions so far; their `indices` are filled in by finish() (until then the
-    // pixels are in the builder's lists, and `num_pixels` is the area).
-    const std::vector<Cluster>& clusters() const { return clusters_; }
+    // How many region indices have been handed out, and the area of each so far.
+    size_t region_count() const { return regions_.size(); }
+    size_t area(ClusterIndex j) const { return regions_[j].num_pixels; }
     const std::vector<Area>& areas() const { return areas_; }
 
   private:
+    // What the merging records about kept layers, for the few regions it concerns.
+    struct LayerLinks {
+        std::vector<uint32_t> holes;  // pixel indices of children recorded as holes
+        uint32_t num_holes = 0;
+        uint32_t num_children = 0;
+        ClusterIndex parent = 0;  // of a kept layer
+        // Pixels of kept child layers, which the layer's own (residue) colour leaves out.
+        std::array<uint64_t, 4> kept_sum{};
+        uint32_t kept_num = 0;
+    };
+
     void stage_1();
     void prepare_stage_2();
     void stage_1_output();
@@ -89,19 +102,21 @@ class BuilderImpl {
     void end_merging();
     void merge_cluster_into(ClusterIndex from, ClusterIndex to);
     ClusterIndex open_cluster(uint64_t k);
-    void add_pixel(ClusterIndex j, uint32_t k, const Color& color, int32_t x, int32_t y);
-    size_t area(ClusterIndex j) const { return clusters_[j].num_pixels; }
+    void add_pixel(ClusterIndex j, uint32_t k, const Color& color);
     // Calls visit(index) for each pixel of region j, in joining order.
     template <typename Visit>
     void for_each_pixel(ClusterIndex j, Visit&& visit) const {
-        uint32_t n = clusters_[j].num_pixels;
-        for (uint32_t k = first_pixel_[j]; n != 0; k = next_pixel_[k]) {
+        uint32_t n = regions_[j].num_pixels;
+        for (uint32_t k = regions_[j].first_pixel; n != 0; k = next_pixel_[k]) {
             visit(k);
             if (--n == 0)
                 break;  // the last pixel's link is not set
         }
     }
+    BoundingRect rect_of(ClusterIndex j) const;
     size_t perimeter(ClusterIndex j) const;
+    LayerLinks& links_of(ClusterIndex j);
+    Cluster record_of(ClusterIndex j);
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
     Color pixel_color(size_t k) const {
@@ -114,15 +129,17 @@ class BuilderImpl {
     std::vector<uint8_t> pixels_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
-    std::vector<Cluster> clusters_;
+    std::vector<RegionTally> regions_;
     std::vector<ClusterIndex> labels_;
     // The pixels of each region as a list through `next_pixel_` while building:
     // merging joins two lists without copying, and a kept layer's pixels remain one
     // stretch of its parent's list (lists only ever join end to end).
     // Not zeroed: every link is written before it is read.
     std::unique_ptr<uint32_t[]> next_pixel_;
-    std::vector<uint32_t> first_pixel_;
-    std::vector<uint32_t> last_pixel_;
+    // Regions with an entry in `links_`, so that the common merge without kept layers
+    // looks nothing up.
+    std::vector<bool> has_links_;
+    std::map<ClusterIndex, LayerLinks> links_;
     std::vector<Area> areas_;
     std::vector<ClusterIndex> output_;
     uint32_t stage_ = 1;

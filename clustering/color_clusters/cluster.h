@@ -35,16 +35,6 @@ struct Cluster {
 
     size_t area() const { return indices.size(); }
 
-    // Inline: called once for every pixel of the image.
-    void add(uint32_t index, const Color& color, int32_t x, int32_t y) {
-        indices.push_back(index);
-        sum[0] += color.r;
-        sum[1] += color.g;
-        sum[2] += color.b;
-        sum[3] += color.a;
-        ++num_pixels;
-        rect.add_x_y(x, y);
-    }
     // Mean colour of all pixels now in the region (alpha included).
     Color color() const;
     // Mean colour of the layer's own pixels: the fill of the layer.

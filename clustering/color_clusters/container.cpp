@@ -9,9 +9,10 @@ namespace qv::clustering::color_clusters {
 ColorImage ClustersView::to_color_image() const {
     ColorImage image = ColorImage::new_w_h(width, height);
     for (auto it = output.rbegin(); it != output.rend(); ++it) {
-        if (*it >= clusters.size())
-            fail_index("cluster", *it, clusters.size());
-        clusters[*it].render_to_color_image(*this, image);
+        const size_t count = clusters ? clusters->size() : 0;
+        if (*it >= count)
+            fail_index("cluster", *it, count);
+        (*clusters)[*it].render_to_color_image(*this, image);
     }
     return image;
 }
@@ -32,7 +33,7 @@ ColorImage Clusters::take_image() && {
     image.pixels = std::move(pixels);
     image.width = width;
     image.height = height;
-    clusters.clear();
+    clusters = {};
     labels.clear();
     output.clear();
     return image;

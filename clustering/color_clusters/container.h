@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clustering/color_clusters/cluster.h"
+#include "clustering/color_clusters/cluster_table.h"
 #include "clustering/image/format.h"
 
 namespace qv::clustering::color_clusters {
@@ -13,7 +14,7 @@ namespace qv::clustering::color_clusters {
 // Borrowed form of the clustering state: read-only slices plus the image size.
 struct ClustersView {
     std::span<const uint8_t> pixels;
-    std::span<const Cluster> clusters;
+    const ClusterTable* clusters = nullptr;  // none: a view of the grid alone
     std::span<const ClusterIndex> labels;
     std::span<const ClusterIndex> output;
     uint32_t width = 0;
@@ -29,13 +30,13 @@ struct ClustersView {
 // decided; drawing them from the last to the first reproduces the image.
 struct Clusters {
     std::vector<uint8_t> pixels;
-    std::vector<Cluster> clusters;
+    ClusterTable clusters;
     std::vector<ClusterIndex> labels;
     std::vector<ClusterIndex> output;
     uint32_t width = 0;
     uint32_t height = 0;
 
-    ClustersView view() const { return {pixels, clusters, labels, output, width, height}; }
+    ClustersView view() const { return {pixels, &clusters, labels, output, width, height}; }
     // The input image back; the clusters are dropped.
     ColorImage take_image() &&;
 };

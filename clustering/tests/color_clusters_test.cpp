@@ -48,9 +48,9 @@ TEST(ColorClusters, WorkedExampleKeepsTheSquareAsALayer) {
     EXPECT_FALSE(builder->tick());  // stage 1 ends within the first tick
     EXPECT_EQ(builder->stage(), 2u);
     std::vector<size_t> areas;
-    for (const auto& c : builder->clusters()) {
-        if (c.num_pixels != 0)
-            areas.push_back(c.num_pixels);
+    for (size_t j = 0; j < builder->region_count(); ++j) {
+        if (builder->area(ClusterIndex(j)) != 0)
+            areas.push_back(builder->area(ClusterIndex(j)));
     }
     EXPECT_EQ(areas, (std::vector<size_t>{1, 54, 1, 8}));
     while (!builder->tick()) {
@@ -321,7 +321,9 @@ uint64_t fingerprint(const Clusters& result) {
     mix_all(result.labels);
     mix_all(result.output);
     mix(result.clusters.size());
-    for (const Cluster& c : result.clusters) {
+    for (size_t k = 0; k < result.clusters.indices().size(); ++k) {
+        const Cluster& c = result.clusters.records()[k];
+        mix(result.clusters.indices()[k]);
         mix_all(c.indices);
         mix_all(c.holes);
         mix_all(std::array<int32_t, 4>{c.rect.left, c.rect.top, c.rect.right, c.rect.bottom});
@@ -347,12 +349,12 @@ TEST(ColorClusters, MergingOfNoisyPicturesIsPinned) {
         uint64_t expected;
     };
     const Case cases[] = {
-        {"tracer defaults", 61, 47, 12, false, false, 16, 2, 16, false, UINT32_MAX, 13024612388020778559ull},
-        {"fine colours, no area rule", 40, 33, 6, false, false, 0, 0, 4, false, UINT32_MAX, 10188886855676216770ull},
-        {"diagonal joins", 52, 38, 20, false, false, 4, 3, 0, true, UINT32_MAX, 9869876851187116708ull},
-        {"key pixels", 57, 41, 12, true, false, 16, 2, 16, false, UINT32_MAX, 11477381880244113776ull},
-        {"limited hierarchy", 45, 45, 12, false, false, 16, 2, 16, false, 30, 8352910701848646368ull},
-        {"key pixels gathered", 57, 41, 12, true, true, 16, 2, 16, false, UINT32_MAX, 1526671722187922805ull},
+        {"tracer defaults", 61, 47, 12, false, false, 16, 2, 16, false, UINT32_MAX, 11090533789498260182ull},
+        {"fine colours, no area rule", 40, 33, 6, false, false, 0, 0, 4, false, UINT32_MAX, 15044664306146959533ull},
+        {"diagonal joins", 52, 38, 20, false, false, 4, 3, 0, true, UINT32_MAX, 15088991630914010210ull},
+        {"key pixels", 57, 41, 12, true, false, 16, 2, 16, false, UINT32_MAX, 9268799937059438098ull},
+        {"limited hierarchy", 45, 45, 12, false, false, 16, 2, 16, false, 30, 4754742653897591624ull},
+        {"key pixels gathered", 57, 41, 12, true, true, 16, 2, 16, false, UINT32_MAX, 10204426845711962370ull},
     };
     for (const Case& c : cases) {
         Runner runner;
