@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "clustering/color_clusters/region_tally.h"
 #include "clustering/color_clusters/runner.h"
 #include "test_support.h"
 
@@ -213,6 +214,42 @@ TEST(ColorClusters, RulesAndMeans) {
     EXPECT_STOPS_WITH(Cluster{}.residue_color(), "attempt to divide by zero");
 }
 
+TEST(ColorClusters, RegionTallyCarriesSumsPastThirtyTwoBits) {
+    const Color colour{255, 1, 128, 255};
+    RegionTally tally;
+    tally.add(colour);
+    // Doubling 26 times gives 2^26 pixels: the bright channels' sums need 34 bits.
+    for (int i = 0; i < 26; ++i) tally.add(RegionTally(tally));
+    EXPECT_EQ(tally.num_pixels, 1u << 26);
+    EXPECT_EQ(tally.sum(), (std::array<uint64_t, 4>{255ull << 26, 1ull << 26, 128ull << 26, 255ull << 26}));
+    EXPECT_EQ(tally.mean(), colour);
+    // One pixel more carries out of the low word on its own.
+    RegionTally edge;
+    edge.low = {0xFFFFFF00u, 0, 0, 0};
+    edge.num_pixels = 1;
+    edge.add(Color{255, 0, 0, 0});
+    EXPECT_EQ(edge.sum()[0], 0xFFFFFF00ull + 255);
+    edge.add(Color{1, 0, 0, 0});
+    EXPECT_EQ(edge.sum()[0], 0x100000000ull);
+}
+
+TEST(ColorClusters, ClusterTableFindsRecordsByIndex) {
+    ClusterTable table(10);
+    Cluster seven;
+    seven.indices = {3, 4};
+    Cluster two;
+    two.indices = {1};
+    table.add(2, two);
+    table.add(7, seven);
+    EXPECT_EQ(table.size(), 10u);
+    EXPECT_EQ(table[7].indices, seven.indices);
+    EXPECT_EQ(table[2].area(), 1u);
+    EXPECT_EQ(table[5], Cluster{});  // a region without pixels
+    EXPECT_EQ(table.records().size(), 2u);
+    EXPECT_STOPS_WITH(table[10], "cluster index out of bounds: the len is 10 but the index is 10");
+    EXPECT_STOPS_WITH(table.add(7, Cluster{}), "cluster records must be added in ascending index order");
+}
+
 TEST(ColorClusterRendering, LayersPaintBackTheImage) {
     const Clusters result = worked_example_runner(16).run();
     const ClustersView view = result.view();
@@ -369,7 +406,14 @@ TEST(ColorClusters, MergingOfNoisyPicturesIsPinned) {
         if (c.key)
             runner.key_color = kSpeck;
         runner.skip_key_pixels = !c.gather_key;
-        EXPECT_EQ(fingerprint(runner.run()), c.expected) << c.name;
+        const Clusters result = runner.run();
+        EXPECT_EQ(fingerprint(result), c.expected) << c.name;
+        // Records remain for the regions that still hold pixels, and only for them.
+        for (const Cluster& record : result.clusters) EXPECT_NE(record.num_pixels, 0u) << c.name;
+        for (const ClusterIndex label : result.labels) {
+            if (label != 0 && result.clusters[label].num_pixels == 0)
+                ADD_FAILURE() << c.name << ": region " << label << " has pixels but no record";
+        }
     }
 }
 
