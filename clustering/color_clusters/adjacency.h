@@ -15,9 +15,11 @@ namespace qv::clustering::color_clusters {
 // neighbours rewrites its chain in place as the short list it stands for.
 class Adjacency {
   public:
-    // From the label grid (4-connected, row-major). Label 0 is nobody's neighbour; with
-    // `zero_is_region` (key pixels gathered in region 0) region 0 has neighbours itself,
-    // and once it has merged, its pixels are its target's.
+    // From the label grid (4-connected, row-major) of `regions` indices. Label 0 is
+    // nobody's neighbour; with `zero_is_region` (key pixels gathered in region 0) region 0
+    // has neighbours itself, and once it has merged, its pixels are its target's. Only the
+    // regions the grid shows (and region 0 with `zero_is_region`) have lists: the others
+    // must not be asked for.
     void build(std::span<const ClusterIndex> labels, uint32_t width, uint32_t height, size_t regions,
                bool zero_is_region);
     // The regions now touching `region`, ascending, each once, into `found` (emptied
@@ -35,12 +37,17 @@ class Adjacency {
         uint32_t count = 0;
         uint32_t next = kNone;
     };
-    // The region now holding the pixels of `region`.
-    ClusterIndex current(ClusterIndex region);
+    // The lists' own number of a region (its rank among the regions with a list).
+    uint32_t number_of(ClusterIndex region) const;
+    // The region, by own number, now holding the pixels of `region`.
+    uint32_t current(uint32_t region);
 
-    std::vector<ClusterIndex> entries_;
+    // Entries, segments and merge links use the own numbers.
+    std::vector<uint32_t> entries_;
     std::vector<Segment> segments_;  // segment r starts the chain of region r
-    std::vector<ClusterIndex> merged_into_;  // per region: 0 while it holds its own pixels
+    std::vector<uint32_t> merged_into_;  // kNone while the region holds its own pixels
+    std::vector<ClusterIndex> original_;  // the index of each own number, ascending
+    bool zero_is_region_ = false;
 };
 
 }  // namespace qv::clustering::color_clusters

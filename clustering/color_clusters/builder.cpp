@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "clustering/color_clusters/grid_neighbours.h"
 #include "clustering/color_clusters/runner.h"
 #include "clustering/failure.h"
 #include "clustering/shape/geometry.h"
@@ -12,6 +13,9 @@ namespace qv::clustering::color_clusters {
 namespace {
 
 constexpr uint64_t kOrderFactor = 65535;
+// Regions up to this area find their neighbours in the label grid while they are the
+// ones being merged (a few pixels' neighbours cost less than keeping lists for them).
+constexpr size_t kGridNeighbourArea = 4;
 
 // Column and row of consecutive pixel indices, stepped without a division per pixel.
 struct PixelWalk {
@@ -249,7 +253,6 @@ void BuilderImpl::prepare_stage_2() {
         stage_ = 3;
         return;
     }
-    adjacency_.build(labels_, width_, height_, regions_.size(), area(0) != 0);
     mean_.resize(regions_.size());
     for (size_t j = 0; j < regions_.size(); ++j) {
         if (area(ClusterIndex(j)) != 0)
@@ -325,8 +328,24 @@ void BuilderImpl::stage_2() {
 void BuilderImpl::end_merging() {
     stage_ = 3;
     iteration_ = 0;
+    adjacency_ready_ = false;
     adjacency_.clear();
     mean_ = {};
+}
+
+// Small regions read their neighbours straight from the label grid, and the adjacency is
+// built from the grid once the first larger region is handled: most first-stage regions
+// of a noisy picture are single pixels, and by then they have merged away.
+void BuilderImpl::find_neighbours(ClusterIndex j) {
+    if (!adjacency_ready_ && area(j) <= kGridNeighbourArea) {
+        grid_neighbours(labels_, width_, height_, j, [&](auto&& visit) { for_each_pixel(j, visit); }, neighbours_);
+        return;
+    }
+    if (!adjacency_ready_) {
+        adjacency_.build(labels_, width_, height_, regions_.size(), area(0) != 0);
+        adjacency_ready_ = true;
+    }
+    adjacency_.touching(j, neighbours_);
 }
 
 void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
@@ -340,7 +359,7 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         // Regions the adjacency names have pixels (they have not merged away), so only
         // their colours are needed, from the compact copy rather than the records.
         const Color own = mean_[j];
-        adjacency_.touching(j, neighbours_);
+        find_neighbours(j);
         for (const ClusterIndex n : neighbours_) candidates.push_back({n, config_.diff(own, mean_[n])});
     }
     const auto key = [](const NeighbourInfo& c) {
@@ -372,7 +391,8 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
         // label grid shows the parent for them.
         const RegionTally child = regions_[j];
         merge_cluster_into(j, t);
-        adjacency_.merge(j, t);
+        if (adjacency_ready_)
+            adjacency_.merge(j, t);
         regions_[j] = child;
         LayerLinks& parent = links_of(t);
         if (config_.hole(candidates.size())) {
@@ -398,7 +418,8 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
             has_links_[j] = false;
         }
         merge_cluster_into(j, t);
-        adjacency_.merge(j, t);
+        if (adjacency_ready_)
+            adjacency_.merge(j, t);
     }
     mean_[t] = regions_[t].mean();
     const size_t new_area = area(t);

@@ -98,6 +98,7 @@ class BuilderImpl {
     void prepare_stage_2();
     void stage_1_output();
     void stage_2();
+    void find_neighbours(ClusterIndex j);
     void handle_rung_cluster(ClusterIndex j);
     void end_merging();
     void merge_cluster_into(ClusterIndex from, ClusterIndex to);
@@ -148,9 +149,11 @@ class BuilderImpl {
     // Clusters that have reached each area during stage 2 (some may have moved on):
     // a rung visits its candidates in index order without scanning every cluster.
     std::map<size_t, std::vector<ClusterIndex>> reached_area_;
-    // Stage 2's neighbours of every region, and the mean colour of each: the merging
-    // compares a region with each neighbour, and the records are large and far apart.
+    // Stage 2's neighbours of every region once the small ones have merged (see
+    // find_neighbours), and the mean colour of each: the merging compares a region with
+    // each neighbour, and a compact copy of the colours stays in cache.
     Adjacency adjacency_;
+    bool adjacency_ready_ = false;
     std::vector<Color> mean_;
     // Buffers of handle_rung_cluster, kept to spare an allocation per handled region.
     std::vector<ClusterIndex> neighbours_;

@@ -1,9 +1,9 @@
 #include "clustering/color_clusters/cluster.h"
 
-#include <algorithm>
 
 #include "clustering/clusters.h"
 #include "clustering/color_clusters/container.h"
+#include "clustering/color_clusters/grid_neighbours.h"
 #include "clustering/failure.h"
 #include "clustering/shape/geometry.h"
 
@@ -31,28 +31,12 @@ Color Cluster::residue_color() const {
 void Cluster::neighbours(const ClustersView& view, std::vector<ClusterIndex>& found) const {
     if (indices.empty())
         fail("a cluster without pixels has no neighbours");
-    const ClusterIndex own = view.labels[indices.front()];
-    const uint32_t width = view.width, height = view.height;
-    found.clear();
-    // Runs of one neighbour along an edge are common; skipping repeats keeps the sort short.
-    const auto look = [&](uint32_t at) {
-        const ClusterIndex label = view.labels[at];
-        if (label != 0 && label != own && (found.empty() || found.back() != label))
-            found.push_back(label);
-    };
-    for (const uint32_t i : indices) {
-        const uint32_t x = i % width, y = i / width;
-        if (i >= width)
-            look(i - width);
-        if (y + 1 < height)
-            look(i + width);
-        if (x > 0)
-            look(i - 1);
-        if (x + 1 < width)
-            look(i + 1);
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    grid_neighbours(
+        view.labels, view.width, view.height, view.labels[indices.front()],
+        [this](auto&& visit) {
+            for (const uint32_t i : indices) visit(i);
+        },
+        found);
 }
 
 size_t Cluster::perimeter(const ClustersView& view) const {
