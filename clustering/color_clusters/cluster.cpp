@@ -1,6 +1,5 @@
 #include "clustering/color_clusters/cluster.h"
 
-
 #include "clustering/clusters.h"
 #include "clustering/color_clusters/container.h"
 #include "clustering/color_clusters/grid_neighbours.h"
