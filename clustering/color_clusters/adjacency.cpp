@@ -150,10 +150,8 @@ void Adjacency::merge(ClusterIndex from, ClusterIndex to) {
 }
 
 void Adjacency::clear() {
-    entries_ = {};
-    segments_ = {};
-    merged_into_ = {};
-    original_ = {};
+    // Assigning {} would keep the capacity.
+    *this = Adjacency();
 }
 
 }  // namespace qv::clustering::color_clusters

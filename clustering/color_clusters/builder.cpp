@@ -330,7 +330,7 @@ void BuilderImpl::end_merging() {
     iteration_ = 0;
     adjacency_ready_ = false;
     adjacency_.clear();
-    mean_ = {};
+    mean_ = std::vector<Color>();
 }
 
 // Small regions read their neighbours straight from the label grid, and the adjacency is
@@ -428,13 +428,13 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
 }
 
 // The result's record of region j, which holds pixels.
-Cluster BuilderImpl::record_of(ClusterIndex j) {
+Cluster BuilderImpl::record_of(ClusterIndex j, const RegionTally& region) {
     Cluster c;
-    c.indices.reserve(area(j));
-    for_each_pixel(j, [&c](uint32_t k) { c.indices.push_back(k); });
+    c.indices.reserve(region.num_pixels);
+    for_each_pixel(region, [&c](uint32_t k) { c.indices.push_back(k); });
     for (const uint32_t k : c.indices) c.rect.add_x_y(int32_t(k % width_), int32_t(k / width_));
-    c.sum = regions_[j].sum();
-    c.num_pixels = regions_[j].num_pixels;
+    c.sum = region.sum();
+    c.num_pixels = region.num_pixels;
     c.residue_sum = c.sum;
     c.residue_num = c.num_pixels;
     if (j < has_links_.size() && has_links_[j]) {
@@ -451,15 +451,20 @@ Cluster BuilderImpl::record_of(ClusterIndex j) {
 
 Clusters BuilderImpl::finish() {
     std::erase_if(output_, [&](ClusterIndex j) { return area(j) == 0; });
-    ClusterTable table(regions_.size());
+    // The records' index vectors together hold each pixel once for every layer it lies
+    // in: the tallies of the few regions with pixels are set aside first, so that the
+    // per-region state is given back before they are filled.
+    std::vector<std::pair<ClusterIndex, RegionTally>> holding;
     for (size_t j = 0; j < regions_.size(); ++j) {
         if (area(ClusterIndex(j)) != 0)
-            table.add(ClusterIndex(j), record_of(ClusterIndex(j)));
+            holding.emplace_back(ClusterIndex(j), regions_[j]);
     }
+    ClusterTable table(regions_.size());
+    regions_ = std::vector<RegionTally>();  // a fresh vector: assigning {} keeps the capacity
+    for (const auto& [j, region] : holding) table.add(j, record_of(j, region));
     next_pixel_.reset();
-    regions_ = {};
-    has_links_ = {};
-    links_ = {};
+    has_links_ = std::vector<bool>();
+    links_.clear();
     Clusters result;
     result.pixels = std::move(pixels_);
     result.clusters = std::move(table);

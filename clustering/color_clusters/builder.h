@@ -107,8 +107,12 @@ class BuilderImpl {
     // Calls visit(index) for each pixel of region j, in joining order.
     template <typename Visit>
     void for_each_pixel(ClusterIndex j, Visit&& visit) const {
-        uint32_t n = regions_[j].num_pixels;
-        for (uint32_t k = regions_[j].first_pixel; n != 0; k = next_pixel_[k]) {
+        for_each_pixel(regions_[j], visit);
+    }
+    template <typename Visit>
+    void for_each_pixel(const RegionTally& region, Visit&& visit) const {
+        uint32_t n = region.num_pixels;
+        for (uint32_t k = region.first_pixel; n != 0; k = next_pixel_[k]) {
             visit(k);
             if (--n == 0)
                 break;  // the last pixel's link is not set
@@ -117,7 +121,7 @@ class BuilderImpl {
     BoundingRect rect_of(ClusterIndex j) const;
     size_t perimeter(ClusterIndex j) const;
     LayerLinks& links_of(ClusterIndex j);
-    Cluster record_of(ClusterIndex j);
+    Cluster record_of(ClusterIndex j, const RegionTally& region);
     size_t find_rung(size_t area) const;
     void add_to_ladder(size_t area);
     Color pixel_color(size_t k) const {
