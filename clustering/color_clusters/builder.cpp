@@ -356,8 +356,8 @@ void BuilderImpl::handle_rung_cluster(ClusterIndex j) {
     std::vector<NeighbourInfo>& candidates = candidates_;
     candidates.clear();
     {
-        // Regions the adjacency names have pixels (they have not merged away), so only
-        // their colours are needed, from the compact copy rather than the records.
+        // Neighbours hold pixels (they have not merged away), so only their colours are
+        // needed, from the compact copy rather than the tallies.
         const Color own = mean_[j];
         find_neighbours(j);
         for (const ClusterIndex n : neighbours_) candidates.push_back({n, config_.diff(own, mean_[n])});

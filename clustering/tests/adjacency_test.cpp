@@ -6,6 +6,7 @@
 
 #include "clustering/color_clusters/adjacency.h"
 #include "clustering/color_clusters/container.h"
+#include "test_support.h"
 
 namespace qv::clustering::color_clusters {
 namespace {
@@ -80,6 +81,21 @@ TEST(ColorClusterAdjacency, FollowsEveryMergeAsAScanOfTheGridWould) {
             live.erase(std::find(live.begin(), live.end(), from));
         }
     }
+}
+
+TEST(ColorClusterAdjacency, OnlyRegionsOnTheGridHaveLists) {
+    // 3 x 2: region 2 merged away before the lists were built, and 0 marks a key pixel.
+    const std::vector<ClusterIndex> labels = {1, 1, 3, 0, 3, 3};
+    Adjacency adjacency;
+    adjacency.build(labels, 3, 2, 4, false);
+    std::vector<ClusterIndex> found;
+    adjacency.touching(3, found);
+    EXPECT_EQ(found, (std::vector<ClusterIndex>{1}));
+    EXPECT_STOPS_WITH(adjacency.touching(2, found), "the adjacency has no list for a region without pixels");
+    EXPECT_STOPS_WITH(adjacency.touching(0, found), "the adjacency has no list for a region without pixels");
+    adjacency.merge(1, 3);
+    adjacency.touching(3, found);
+    EXPECT_TRUE(found.empty());
 }
 
 }  // namespace
