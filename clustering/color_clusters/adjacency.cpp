@@ -37,7 +37,7 @@ void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint
             if (label == 0 && !zero_is_region)
                 return;
             const uint32_t b = number[label];
-            if (b != a && last[a] != b) {
+            if (last[a] != b) {
                 last[a] = b;
                 note(a, b);
                 note(b, a);
@@ -50,10 +50,15 @@ void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint
                 const ClusterIndex own = labels[k];
                 if (own == 0 && !zero_is_region)
                     continue;
+                // Most pixels lie inside their region: look up numbers only at its edge.
+                const bool right = x + 1 < width && k + 1 < total && labels[k + 1] != own;
+                const bool down = y + 1 < height && k + width < total && labels[k + width] != own;
+                if (!right && !down)
+                    continue;
                 const uint32_t a = number[own];
-                if (x + 1 < width && k + 1 < total)
+                if (right)
                     pair(a, labels[k + 1]);
-                if (y + 1 < height && k + width < total)
+                if (down)
                     pair(a, labels[k + width]);
             }
         }
