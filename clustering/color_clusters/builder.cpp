@@ -128,6 +128,11 @@ void BuilderImpl::merge_cluster_into(ClusterIndex from, ClusterIndex to) {
 
 // A new, empty region at `next_slot_`, for pixel k.
 ClusterIndex BuilderImpl::open_cluster(uint64_t k) {
+    // The emptied last slot is reused only while it is still empty: a diagonal join reads
+    // the upper-left label before the merge that empties it, and may have put a pixel
+    // back into it, which replacing the region would lose.
+    if (next_slot_ < regions_.size() && regions_[next_slot_].num_pixels != 0)
+        next_slot_ = ClusterIndex(regions_.size());
     if (next_slot_ < regions_.size()) {
         regions_[next_slot_] = RegionTally{};
     } else {

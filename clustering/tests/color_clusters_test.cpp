@@ -147,6 +147,35 @@ TEST(ColorClusters, DiagonalConnection) {
     }
 }
 
+// A diagonal join reads the upper-left label before the left region merges away; when
+// that region held the newest slot, the pixel lands in the emptied region, and a new region
+// opened in that slot must not replace it.
+TEST(ColorClusters, DiagonalJoinIntoAnEmptiedSlotKeepsThePixel) {
+    const int grey[3][5] = {{12, 13, 12, 13, 12}, {11, 13, 11, 13, 12}, {10, 11, 12, 10, 11}};
+    ColorImage image = ColorImage::new_w_h(5, 3);
+    for (size_t y = 0; y < 3; ++y) {
+        for (size_t x = 0; x < 5; ++x) {
+            const uint8_t v = uint8_t(grey[y][x]);
+            image.set_pixel(x, y, {v, v, v, 255});
+        }
+    }
+    for (const uint32_t limit : {0u, UINT32_MAX}) {
+        Runner runner;
+        runner.init(image);
+        runner.connect_diagonal = true;
+        runner.hierarchy_limit = limit;
+        const Clusters result = runner.run();
+        for (uint32_t i = 0; i < result.labels.size(); ++i) {
+            const Cluster& region = result.clusters[result.labels[i]];
+            EXPECT_NE(std::find(region.indices.begin(), region.indices.end(), i), region.indices.end())
+                << "pixel " << i << " is missing from region " << result.labels[i] << " (limit " << limit << ")";
+        }
+        // Painting the layers back covers every pixel.
+        const ColorImage painted = result.view().to_color_image();
+        for (size_t i = 0; i < 15; ++i) EXPECT_EQ(painted.pixels[4 * i + 3], 255) << "pixel " << i;
+    }
+}
+
 TEST(ColorClusters, SkippedKeyPixelsBelongToNoRegion) {
     const Color key{0, 255, 0, 1};
     ColorImage image = fill(6, 6, key);
