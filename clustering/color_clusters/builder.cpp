@@ -15,7 +15,7 @@ namespace {
 constexpr uint64_t kOrderFactor = 65535;
 // Regions up to this area find their neighbours in the label grid while they are the
 // ones being merged (a few pixels' neighbours cost less than keeping lists for them).
-constexpr size_t kGridNeighbourArea = 4;
+constexpr size_t kGridNeighbourArea = 16;
 
 // Column and row of consecutive pixel indices, stepped without a division per pixel.
 struct PixelWalk {
