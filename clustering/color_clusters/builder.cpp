@@ -243,12 +243,16 @@ void BuilderImpl::stage_1() {
 
 void BuilderImpl::prepare_stage_2() {
     std::map<size_t, size_t> counts;
+    for (const RegionTally& region : regions_) {
+        if (region.num_pixels != 0)
+            ++counts[region.num_pixels];
+    }
+    // Exact room: in a noisy picture the list of single pixels alone is most regions.
+    for (const auto& [area, count] : counts) reached_area_[area].reserve(count);
     for (size_t j = 0; j < regions_.size(); ++j) {
         const uint32_t n = regions_[j].num_pixels;
-        if (n == 0)
-            continue;
-        ++counts[n];
-        reached_area_[n].push_back(ClusterIndex(j));
+        if (n != 0)
+            reached_area_[n].push_back(ClusterIndex(j));
     }
     has_links_.assign(regions_.size(), false);
     areas_.clear();
