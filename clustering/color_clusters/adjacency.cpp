@@ -12,11 +12,7 @@ void Adjacency::build(std::span<const ClusterIndex> labels, uint32_t width, uint
     // order, so that the lists cost nothing for the many that have already merged away.
     std::vector<uint32_t> number(regions, kNone);
     for (const ClusterIndex label : labels) number[label] = 0;
-    if (zero_is_region) {
-        number[0] = 0;
-    } else {
-        number[0] = kNone;
-    }
+    number[0] = zero_is_region ? 0 : kNone;
     zero_is_region_ = zero_is_region;
     original_.clear();
     for (size_t r = 0; r < regions; ++r) {

@@ -118,7 +118,7 @@ class BuilderImpl {
                 break;  // the last pixel's link is not set
         }
     }
-    BoundingRect rect_of(ClusterIndex j) const;
+    BoundingRect rect_of(const RegionTally& region) const;
     size_t perimeter(ClusterIndex j) const;
     LayerLinks& links_of(ClusterIndex j);
     Cluster record_of(ClusterIndex j, const RegionTally& region);
