@@ -157,18 +157,11 @@ void BuilderImpl::add_pixel(ClusterIndex j, uint32_t k, const Color& color) {
     r.add(color);
 }
 
-// Worked out from the pixels when needed: keeping it up to date at every pixel and
-// merge would cost more than the few regions whose rectangle is ever asked for.
-BoundingRect BuilderImpl::rect_of(const RegionTally& region) const {
-    BoundingRect rect;
-    for_each_pixel(region, [&](uint32_t k) { rect.add_x_y(int32_t(k % width_), int32_t(k / width_)); });
-    return rect;
-}
-
 // Outline pixels of region j with its recorded holes removed.
 size_t BuilderImpl::perimeter(ClusterIndex j) const {
     const BinaryImage mask = Cluster::mask_of(
-        rect_of(regions_[j]), width_, [&](auto&& place) { for_each_pixel(j, place); },
+        rect_of([&](auto&& visit) { for_each_pixel(j, visit); }), width_,
+        [&](auto&& place) { for_each_pixel(j, place); },
         [&](auto&& place) {
             if (!has_links_[j])
                 return;
@@ -441,7 +434,9 @@ Cluster BuilderImpl::record_of(ClusterIndex j, const RegionTally& region) {
     Cluster c;
     c.indices.reserve(region.num_pixels);
     for_each_pixel(region, [&c](uint32_t k) { c.indices.push_back(k); });
-    c.rect = rect_of(region);
+    c.rect = rect_of([&c](auto&& visit) {
+        for (const uint32_t k : c.indices) visit(k);
+    });
     c.sum = region.sum();
     c.num_pixels = region.num_pixels;
     c.residue_sum = c.sum;

@@ -118,7 +118,15 @@ class BuilderImpl {
                 break;  // the last pixel's link is not set
         }
     }
-    BoundingRect rect_of(const RegionTally& region) const;
+    // The rectangle of the pixels that `for_each(visit)` visits. Worked out when needed:
+    // keeping it up to date at every pixel and merge would cost more than the few
+    // regions whose rectangle is ever asked for.
+    template <typename ForEach>
+    BoundingRect rect_of(ForEach&& for_each) const {
+        BoundingRect rect;
+        for_each([&](uint32_t k) { rect.add_x_y(int32_t(k % width_), int32_t(k / width_)); });
+        return rect;
+    }
     size_t perimeter(ClusterIndex j) const;
     LayerLinks& links_of(ClusterIndex j);
     Cluster record_of(ClusterIndex j, const RegionTally& region);
