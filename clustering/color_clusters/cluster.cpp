@@ -3,21 +3,11 @@
 #include "clustering/clusters.h"
 #include "clustering/color_clusters/container.h"
 #include "clustering/color_clusters/grid_neighbours.h"
+#include "clustering/color_clusters/region_tally.h"
 #include "clustering/failure.h"
 #include "clustering/shape/geometry.h"
 
 namespace qv::clustering::color_clusters {
-
-namespace {
-
-Color mean_color(const std::array<uint64_t, 4>& sum, uint32_t count) {
-    if (count == 0)
-        fail("attempt to divide by zero");
-    return Color(uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count),
-                 uint8_t(sum[3] / count));
-}
-
-}  // namespace
 
 Color Cluster::color() const {
     return mean_color(sum, num_pixels);

@@ -4,8 +4,17 @@
 #include <cstdint>
 
 #include "clustering/color.h"
+#include "clustering/failure.h"
 
 namespace qv::clustering::color_clusters {
+
+// The mean colour of `count` pixels whose channels add up to `sum`.
+inline Color mean_color(const std::array<uint64_t, 4>& sum, uint32_t count) {
+    if (count == 0)
+        fail("attempt to divide by zero");
+    return Color(uint8_t(sum[0] / count), uint8_t(sum[1] / count), uint8_t(sum[2] / count),
+                 uint8_t(sum[3] / count));
+}
 
 // The builder's working record of one region: its colour sums, its size and the two
 // ends of its pixel list. A noisy picture opens a region at almost every pixel, so the
@@ -38,12 +47,7 @@ struct RegionTally {
         for (size_t c = 0; c < 4; ++c) total[c] = uint64_t(high[c]) << 32 | low[c];
         return total;
     }
-    // The mean colour; only for a region with pixels.
-    Color mean() const {
-        const std::array<uint64_t, 4> total = sum();
-        return Color(uint8_t(total[0] / num_pixels), uint8_t(total[1] / num_pixels), uint8_t(total[2] / num_pixels),
-                     uint8_t(total[3] / num_pixels));
-    }
+    Color mean() const { return mean_color(sum(), num_pixels); }
 
   private:
     void add_channel(size_t c, uint32_t add_low, uint8_t add_high) {
