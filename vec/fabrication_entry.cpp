@@ -1,12 +1,31 @@
+// The fabrication, preset and CAD entry points: each reads its option record, runs the
+// fabrication operation and hands its result over; an operation's message is status 1.
+#include "vec/compact_json.h"
+#include "vec/fabrication/audit.h"
+#include "vec/fabrication/cut_ready.h"
+#include "vec/fabrication/editability.h"
+#include "vec/fabrication/fabrication_document.h"
 #include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"
+#include "vec/option_records.h"
 
 using namespace qv::vec;
+namespace fab = qv::fabrication;
 
 namespace {
 
-[[noreturn]] void fabrication_unavailable() {
-    throw FfiFailure("Fabrication, presets and CAD export are not available in this build");
+// Runs a fabrication operation, its one message becoming the call's failure.
+template <class Operation>
+auto fabrication_operation(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const fab::FabricationError& error) {
+        throw FfiFailure(error.what());
+    }
+}
+
+[[noreturn]] void not_in_this_build(const char* what) {
+    throw FfiFailure(std::string(what) + " is not available in this build");
 }
 
 }  // namespace
@@ -14,16 +33,22 @@ namespace {
 extern "C" int32_t qv_vec_analyze_fabrication(const char* svg_utf8, char** out_json, char** out_err) {
     return ffi_guard("qv_vec_analyze_fabrication", out_err, [&] {
         fail_unless(out_json != nullptr, "Output string pointer must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        fabrication_unavailable();
+        const auto svg = require_text(svg_utf8, "svg_utf8");
+        const auto audit = fabrication_operation([&] { return fab::fabrication_audit_svg(svg); });
+        const std::string json =
+            write_compact_json(fab::fabrication_audit_to_json(audit), "Failed to serialize FabricationAudit JSON: ");
+        hand_over_text(json, out_json, "Output contains NUL byte: ");
     });
 }
 
 extern "C" int32_t qv_vec_compute_editability(const char* svg_utf8, char** out_json, char** out_err) {
     return ffi_guard("qv_vec_compute_editability", out_err, [&] {
         fail_unless(out_json != nullptr, "Output string pointer must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        fabrication_unavailable();
+        const auto svg = require_text(svg_utf8, "svg_utf8");
+        const auto metrics = fabrication_operation([&] { return fab::fabrication_compute_editability(svg); });
+        const std::string json = write_compact_json(fab::editability_metrics_to_json(metrics),
+                                                    "Failed to serialize EditabilityMetrics JSON: ");
+        hand_over_text(json, out_json, "Output contains NUL byte: ");
     });
 }
 
@@ -31,9 +56,11 @@ extern "C" int32_t qv_vec_prepare_cut_ready(const char* svg_utf8, const char* op
                                             char** out_err) {
     return ffi_guard("qv_vec_prepare_cut_ready", out_err, [&] {
         fail_unless(out_svg != nullptr, "Output string pointer must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        optional_text(options_json, "options_json");
-        fabrication_unavailable();
+        const auto svg = require_text(svg_utf8, "svg_utf8");
+        const auto options = read_fabrication_options(optional_text(options_json, "options_json"));
+        const std::string cut_ready =
+            fabrication_operation([&] { return fab::fabrication_prepare_cut_ready(svg, options); });
+        hand_over_text(cut_ready, out_svg, "Output contains NUL byte: ");
     });
 }
 
@@ -42,8 +69,8 @@ extern "C" int32_t qv_vec_export_dxf(const char* svg_utf8, const char* options_j
     return ffi_guard("qv_vec_export_dxf", out_err, [&] {
         fail_unless(out_bytes != nullptr && out_len != nullptr, "Output byte pointers must not be null");
         require_text(svg_utf8, "svg_utf8");
-        optional_text(options_json, "options_json");
-        fabrication_unavailable();
+        read_dxf_options(optional_text(options_json, "options_json"));
+        not_in_this_build("DXF export");
     });
 }
 
@@ -52,8 +79,8 @@ extern "C" int32_t qv_vec_export_eps(const char* svg_utf8, const char* options_j
     return ffi_guard("qv_vec_export_eps", out_err, [&] {
         fail_unless(out_bytes != nullptr && out_len != nullptr, "Output byte pointers must not be null");
         require_text(svg_utf8, "svg_utf8");
-        optional_text(options_json, "options_json");
-        fabrication_unavailable();
+        read_eps_options(optional_text(options_json, "options_json"));
+        not_in_this_build("EPS export");
     });
 }
 
@@ -63,14 +90,14 @@ extern "C" int32_t qv_vec_apply_preset(const char* svg_utf8, const char* options
         fail_unless(out_json != nullptr && out_zip != nullptr && out_zip_len != nullptr,
                     "Output pointers must not be null");
         require_text(svg_utf8, "svg_utf8");
-        optional_text(options_json, "options_json");
-        fabrication_unavailable();
+        read_preset_spec(optional_text(options_json, "options_json"));
+        not_in_this_build("Presets");
     });
 }
 
 extern "C" int32_t qv_vec_list_presets(char** out_json, char** out_err) {
     return ffi_guard("qv_vec_list_presets", out_err, [&] {
         fail_unless(out_json != nullptr, "Output string pointer must not be null");
-        fabrication_unavailable();
+        not_in_this_build("Presets");
     });
 }

@@ -6,6 +6,7 @@
 
 #include "vec/fabrication/shape_collect.h"
 #include "vec/fabrication/shape_writer.h"
+#include "vec/fabrication/text_carry.h"
 #include "vec/fabrication/xml_facts.h"
 #include "vec/ffi_frame.h"
 #include "vec/svg_tree_writer.h"
@@ -38,24 +39,6 @@ bool uses_paint_servers_or_effects(const svgdoc::Group& group) {
         }
     }
     return false;
-}
-
-// The markup of text elements to write after the rebuilt shapes, mapped like the drawing.
-std::vector<std::string> normalize_rewrite_root(const std::vector<std::string>& sources,
-                                                const std::optional<fab::ViewBox>& view_box, double W, double H) {
-    if (sources.empty()) return {};
-    if (!view_box) return sources;
-    const double sx = W / std::max(view_box->width, 0.000001), sy = H / std::max(view_box->height, 0.000001);
-    if (std::fabs(view_box->x) <= 0.001 && std::fabs(view_box->y) <= 0.001 && std::fabs(sx - 1) <= 0.0001 &&
-        std::fabs(sy - 1) <= 0.0001)
-        return sources;
-    std::vector<std::string> out;
-    out.push_back("<g id=\"preserved-text\" transform=\"scale(" + fab::format_fixed(sx, 6) + " " +
-                  fab::format_fixed(sy, 6) + ") translate(" + fab::format_fixed(-view_box->x, 4) + " " +
-                  fab::format_fixed(-view_box->y, 4) + ")\">");
-    out.insert(out.end(), sources.begin(), sources.end());
-    out.push_back("</g>");
-    return out;
 }
 
 std::string replace_root_view_box(std::string text, double W, double H) {
@@ -95,7 +78,7 @@ std::string normalize_svg_tree(std::string_view svg) {
     const svgdoc::Document drawing = parse_tree(svg, true).tree;
     const double W = std::max(drawing.width, 1.0), H = std::max(drawing.height, 1.0);
     return with_text_markup(write_svg_tree(drawing, {8, 8, 4}),
-                            normalize_rewrite_root(facts.text_sources, facts.view_box, W, H));
+                            fab::normalize_rewrite_root(facts.text_sources, facts.view_box, W, H));
 }
 
 std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
@@ -115,7 +98,7 @@ std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
     // The tree keeps no text nodes, so kept text travels as its source markup, mapped like
     // the drawing, after the drawing.
     const std::vector<std::string> text_markup =
-        keep_text ? normalize_rewrite_root(xml.facts.text_sources, xml.facts.view_box, W, H) : std::vector<std::string>{};
+        keep_text ? fab::normalize_rewrite_root(xml.facts.text_sources, xml.facts.view_box, W, H) : std::vector<std::string>{};
     if (!uses_paint_servers_or_effects(tree.root))
         return fab::geometry_write_svg_plain(fab::svg_collect_tree_shapes(read), text_markup, W, H);
 

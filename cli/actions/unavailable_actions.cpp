@@ -35,9 +35,6 @@ void runOutlineText(const std::string&, const std::string&) {
 void runRetype(const std::string&, const std::string&, const std::string&) {
     notInThisBuild("retype");
 }
-void runPreflight(const std::string&) {
-    notInThisBuild("preflight");
-}
 
 void runConvert(const ConvertCommand& command) {
     (void)locateResourceBundle();

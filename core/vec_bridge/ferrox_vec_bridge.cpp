@@ -17,17 +17,6 @@ int32_t saturated(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-class LibraryBytes {
-  public:
-    LibraryBytes() = default;
-    LibraryBytes(const LibraryBytes&) = delete;
-    LibraryBytes& operator=(const LibraryBytes&) = delete;
-    ~LibraryBytes() { qv_vec_free_bytes(data, length); }
-
-    uint8_t* data = nullptr;
-    size_t length = 0;
-};
-
 }  // namespace
 
 std::string version() {

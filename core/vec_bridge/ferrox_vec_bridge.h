@@ -8,9 +8,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/vec_bridge/export_records.h"
+#include "core/vec_bridge/fabrication_records.h"
 #include "core/vec_bridge/ferrox_vec_error.h"
 #include "core/vec_bridge/normalized_rect.h"
+#include "core/vec_bridge/preset_records.h"
 #include "core/vec_bridge/rendered_rgba.h"
 
 namespace qv::FerroxVecBridge {
@@ -40,5 +44,28 @@ std::string clipReplaceRegion(const std::string& parentSVG, const std::string& r
                               const NormalizedRect& bboxNorm,
                               const std::optional<NormalizedRect>& regionPlacementNorm,
                               const std::string& groupID);
+
+// The operations that carry JSON records. An option record that cannot be encoded (a number
+// that is not finite) throws RecordEncodingError before the library is called; a result whose
+// JSON does not decode throws RecordDecodingError; a failed call throws FerroxVecError.
+
+// The document rebuilt for cutting as the options say.
+std::string prepareCutReady(const std::string& svg, const FabricationOptions& options);
+
+// What stands in the way of cutting the document.
+FabricationAudit analyzeFabrication(const std::string& svg);
+
+// How editable the document is.
+EditabilityMetrics computeEditability(const std::string& svg);
+
+// The document as DXF or EPS file bytes.
+std::vector<uint8_t> exportDXF(const std::string& svg, const DXFExportOptions& options);
+std::vector<uint8_t> exportEPS(const std::string& svg, const EPSExportOptions& options);
+
+// The preset registry in registry order.
+std::vector<PresetInfo> listPresets();
+
+// The bundle a preset makes of the document, with its archive.
+PresetApplyResult applyPreset(const std::string& svg, const PresetSpec& spec);
 
 }  // namespace qv::FerroxVecBridge

@@ -9,6 +9,10 @@ LibraryStringSlots::~LibraryStringSlots() {
     qv_vec_free_string(output);
 }
 
+LibraryBytes::~LibraryBytes() {
+    qv_vec_free_bytes(data, length);
+}
+
 void LibraryStringSlots::fail(int32_t status, std::string_view fallbackError) const {
     throw FerroxVecError::ferroxFailure(status,
                                         error != nullptr ? std::string(error) : std::string(fallbackError));

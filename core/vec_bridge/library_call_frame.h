@@ -3,9 +3,11 @@
 // How the wrapper calls one library function: fresh result slots, every string the library
 // returned copied out and released before the operation returns or throws.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/vec_bridge/ferrox_vec_error.h"
 
@@ -27,6 +29,18 @@ class LibraryStringSlots {
     [[noreturn]] void fail(int32_t status, std::string_view fallbackError) const;
 };
 
+// Releases the library byte buffer it holds when it goes out of scope.
+class LibraryBytes {
+  public:
+    LibraryBytes() = default;
+    LibraryBytes(const LibraryBytes&) = delete;
+    LibraryBytes& operator=(const LibraryBytes&) = delete;
+    ~LibraryBytes();
+
+    uint8_t* data = nullptr;
+    size_t length = 0;
+};
+
 // `call(char** out, char** err)` makes the library call and returns its status. Status 0
 // with a text gives the text; anything else throws ferroxFailure.
 template <class Call>
@@ -36,6 +50,19 @@ std::string callStringResult(std::string_view fallbackError, Call&& call) {
     if (status != 0 || slots.output == nullptr)
         slots.fail(status, fallbackError);
     return std::string(slots.output);
+}
+
+// `call(uint8_t** out, size_t* length, char** err)` makes the library call and returns its
+// status. Status 0 with a buffer gives an owned copy of its bytes; anything else throws
+// ferroxFailure.
+template <class Call>
+std::vector<uint8_t> callBytesResult(std::string_view fallbackError, Call&& call) {
+    LibraryStringSlots slots;
+    LibraryBytes bytes;
+    const int32_t status = call(&bytes.data, &bytes.length, &slots.error);
+    if (status != 0 || bytes.data == nullptr)
+        slots.fail(status, fallbackError);
+    return std::vector<uint8_t>(bytes.data, bytes.data + bytes.length);
 }
 
 }  // namespace qv::FerroxVecBridge

@@ -74,6 +74,9 @@ struct SvgXmlFacts {
     std::size_t use_count = 0;
     std::size_t text_count = 0;
     std::vector<std::string> text_sources;
+    // For each entry of text_sources, the `transform` attributes of its ancestors below the
+    // root, outermost first: the markup alone would lose them.
+    std::vector<std::vector<std::string>> text_ancestor_transforms;
     std::size_t image_count = 0;
 };
 

@@ -89,6 +89,7 @@ struct Walk {
     std::string_view source;
     SvgXmlFacts& facts;
     std::map<const void*, std::pair<size_t, size_t>> text_ranges;
+    std::vector<std::string> ancestor_transforms;  // of the elements being walked, outermost first
 };
 
 void visit(const XMLElement& element, Walk& walk) {
@@ -99,13 +100,19 @@ void visit(const XMLElement& element, Walk& walk) {
         return;
     if (name == "text") {
         ++walk.facts.text_count;
-        if (auto it = walk.text_ranges.find(element.raw()); it != walk.text_ranges.end())
+        if (auto it = walk.text_ranges.find(element.raw()); it != walk.text_ranges.end()) {
             walk.facts.text_sources.emplace_back(walk.source.substr(it->second.first, it->second.second - it->second.first));
+            walk.facts.text_ancestor_transforms.push_back(walk.ancestor_transforms);
+        }
         return;
     }
     if (name == "use") ++walk.facts.use_count;
     if (name == "image") ++walk.facts.image_count;
+    // the tree reads no transform on svg elements, so neither do the ancestors kept here
+    const auto transform = name == "svg" ? std::nullopt : element.attribute("transform");
+    if (transform) walk.ancestor_transforms.push_back(*transform);
     for (const auto& child : element.childElements()) visit(child, walk);
+    if (transform) walk.ancestor_transforms.pop_back();
 }
 
 void number_text_elements(const XMLElement& element, std::vector<const void*>& order) {

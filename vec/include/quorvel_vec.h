@@ -48,11 +48,35 @@ int32_t qv_vec_clip_replace_region(const char* parent_svg_utf8, const char* regi
                                    double placement_y, double placement_width, double placement_height,
                                    char** out_svg, char** out_err);
 
+/*
+ * Option records (options_json of the functions below). A null text, or one that is empty or
+ * only Unicode white space, gives every member its default. Otherwise the text is one JSON
+ * object: a member left out keeps its default, unknown members are ignored, and a member given
+ * twice, a value of the wrong type or anything after the object fails with status 1 and
+ * "Invalid options JSON: <fault> at line L column C".
+ *
+ * Result records (out_json) are compact JSON objects with their members in the order listed;
+ * a number that is not finite is written as null.
+ */
+
+/* The fabrication audit of the document, as JSON with the members total_paths, total_nodes,
+ * open_paths, open_path_ids, live_text_count, embedded_raster_count, color_count, colors,
+ * has_background_rect, unexpanded_strokes, use_element_count, nonzero_viewbox_origin,
+ * overlapping_same_color_pairs, ready_for_cut and issues. Fails with "SVG XML parse failed: ..."
+ * (a document type declaration is refused) or "SVG parse failed: ...". */
 int32_t qv_vec_analyze_fabrication(const char* svg_utf8, char** out_json, char** out_err);
 
+/* The editability metrics of the document, as JSON with the members path_count,
+ * anchor_node_count, cubic_curve_ratio, primitive_diversity, semantic_layer_count,
+ * live_text_count, embedded_raster_count, open_paths, cricut_ready_pass, byte_size and
+ * editability_score (0 to 1). Fails like the audit, and with "Missing root <svg> element". */
 int32_t qv_vec_compute_editability(const char* svg_utf8, char** out_json, char** out_err);
 
-/* A null options_json means every option takes its default. */
+/* The document rebuilt for cutting, in a view box starting at 0 0. options_json holds
+ * close_open_paths (default true), simplify_tolerance (document units, default 0: none),
+ * strip_background, expand_strokes, weld_same_color, knockout_overlaps, outline_text (default
+ * false) and normalize_viewbox (accepted; the view box always starts at 0 0). Live text that
+ * is not outlined is carried over as its markup. Fails like the audit. */
 int32_t qv_vec_prepare_cut_ready(const char* svg_utf8, const char* options_json, char** out_svg,
                                  char** out_err);
 
