@@ -59,6 +59,13 @@ std::string expected_for(const OptionTarget& target) {
     return std::visit(Names{}, target);
 }
 
+// Marks the handling of a number, whose fault position needs the reader's look-ahead undone.
+struct NumberScope {
+    explicit NumberScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~NumberScope() { flag_ = false; }
+    bool& flag_;
+};
+
 class RecordReader : public nlohmann::json_sax<nlohmann::json> {
   public:
     RecordReader(std::string_view record_name, std::span<const OptionMember> members, const char** furthest)
@@ -77,14 +84,17 @@ class RecordReader : public nlohmann::json_sax<nlohmann::json> {
         return scalar(found_bool(value));
     }
     bool number_integer(number_integer_t value) override {
+        const NumberScope scope(after_number_);
         if (at_member_value()) return assign_integer(value);
         return scalar(found_integer(value));
     }
     bool number_unsigned(number_unsigned_t value) override {
+        const NumberScope scope(after_number_);
         if (at_member_value()) return assign_unsigned(value);
         return scalar(found_unsigned(value));
     }
     bool number_float(number_float_t value, const string_t&) override {
+        const NumberScope scope(after_number_);
         if (at_member_value()) return assign_float(value);
         return scalar(found_float(value));
     }
@@ -155,6 +165,9 @@ class RecordReader : public nlohmann::json_sax<nlohmann::json> {
     bool fail(std::string description) {
         fault_ = std::move(description);
         fault_end_ = *furthest_;
+        // the reader looks one character past a number before it hands the number over
+        const std::string_view number_chars = "0123456789.eE+-";
+        if (after_number_ && number_chars.find(fault_end_[-1]) == std::string_view::npos) --fault_end_;
         return false;
     }
     bool fail_type(const std::string& found) {
@@ -240,6 +253,7 @@ class RecordReader : public nlohmann::json_sax<nlohmann::json> {
     size_t pending_ = kNoMember;
     std::optional<std::string> fault_;
     const char* fault_end_ = nullptr;
+    bool after_number_ = false;
 };
 
 // " at line L column C" of the byte before `end` (the last one read), counted from 1.
