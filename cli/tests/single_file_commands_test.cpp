@@ -86,6 +86,30 @@ TEST(ScoreCommand, PrintsTheMetricsOfAnSVGAgainstItsImage) {
                                       "  \"ssim\" : 0\\.[0-9]+\n\\}\n"));
 }
 
+TEST(PreflightCommand, PrintsTheAuditAsSortedPrettyJSON) {
+    ScratchFolder scratch;
+    scratch.write("square.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                  "<rect x='10' y='10' width='20' height='20' fill='#ff0000'/></svg>");
+    const auto result = runQuorvel({"preflight", "square.svg"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "{\n  \"color_count\" : 1,\n  \"colors\" : [\n    \"#ff0000\"\n  ],\n  \"embedded_raster_count\" : 0,\n"
+              "  \"has_background_rect\" : false,\n  \"issues\" : [],\n  \"live_text_count\" : 0,\n"
+              "  \"nonzero_viewbox_origin\" : false,\n  \"open_path_ids\" : [],\n  \"open_paths\" : 0,\n"
+              "  \"overlapping_same_color_pairs\" : 0,\n  \"ready_for_cut\" : true,\n  \"total_nodes\" : 4,\n"
+              "  \"total_paths\" : 1,\n  \"unexpanded_strokes\" : 0,\n  \"use_element_count\" : 0\n}\n");
+}
+
+TEST(PreflightCommand, RefusesADocumentTypeDeclaration) {
+    ScratchFolder scratch;
+    scratch.write("doctype.svg", "<!DOCTYPE svg><svg xmlns='http://www.w3.org/2000/svg'/>");
+    const auto result = runQuorvel({"preflight", "doctype.svg"}, scratch.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: Ferrox vector engine error (1): SVG XML parse failed: XML with DTD detected\n");
+}
+
 TEST(SingleFileCommands, UnreadableInputsFailWithoutOutput) {
     ScratchFolder scratch;
     scratch.write("in.png", stripedPNG(8, 8));
@@ -93,6 +117,8 @@ TEST(SingleFileCommands, UnreadableInputsFailWithoutOutput) {
     const std::vector<std::vector<std::string>> failing{
         {"inspect", "missing.svg"},
         {"inspect", "broken.svg"},
+        {"preflight", "missing.svg"},
+        {"preflight", "broken.svg"},
         {"score", "in.png", "missing.svg"},
         {"score", "in.png", "broken.svg"},
         {"score", "broken.svg", "broken.svg"},

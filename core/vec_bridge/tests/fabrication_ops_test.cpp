@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "core/vec_bridge/record_json.h"
+
+namespace {
+
+using qv::FerroxVecError;
+namespace Bridge = qv::FerroxVecBridge;
+
+std::string svg(const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">" + body + "</svg>";
+}
+
+TEST(FabricationOperations, AuditAndScoreEdgeDocumentsDecode) {
+    // documents with nothing, only text, or nothing visible keep every number finite
+    for (const std::string& body : {std::string(""), std::string("<text x=\"5\" y=\"20\">Hi</text>"),
+                                    std::string("<g display=\"none\"><rect width=\"9\" height=\"9\"/></g>")}) {
+        const auto audit = Bridge::analyzeFabrication(svg(body));
+        EXPECT_EQ(audit.totalPaths, 0) << body;
+        EXPECT_FALSE(audit.readyForCut) << body;
+        const auto metrics = Bridge::computeEditability(svg(body));
+        EXPECT_TRUE(std::isfinite(metrics.editabilityScore)) << body;
+        EXPECT_EQ(metrics.cubicCurveRatio, 0.0) << body;
+    }
+    EXPECT_GT(Bridge::computeEditability(svg("<text x=\"5\" y=\"20\">Hi</text>")).editabilityScore, 0.0);
+}
+
+TEST(FabricationOperations, ASquareIsReadyToCut) {
+    const auto audit = Bridge::analyzeFabrication(svg("<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"red\"/>"));
+    EXPECT_EQ(audit.totalNodes, 4);
+    EXPECT_THAT(audit.colors, testing::ElementsAre("#ff0000"));
+    EXPECT_TRUE(audit.readyForCut);
+    EXPECT_TRUE(audit.issues.empty());
+}
+
+TEST(FabricationOperations, CutReadySendsEveryOption) {
+    qv::FabricationOptions options;
+    options.closeOpenPaths = false;
+    const std::string open = svg("<path d=\"M0 0 L10 0 L10 10\"/>");
+    EXPECT_THAT(Bridge::prepareCutReady(open, options), testing::HasSubstr("d=\"M 0 0 L 10 0 L 10 10\""));
+    EXPECT_THAT(Bridge::prepareCutReady(open, {}), testing::HasSubstr("d=\"M 0 0 L 10 0 L 10 10 Z\""));
+    options.simplifyTolerance = std::nan("");
+    EXPECT_THROW(Bridge::prepareCutReady(open, options), qv::RecordEncodingError);
+}
+
+TEST(FabricationOperations, LibraryFailuresBecomeFerroxFailures) {
+    try {
+        Bridge::analyzeFabrication("<!DOCTYPE svg><svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        ADD_FAILURE();
+    } catch (const FerroxVecError& error) {
+        EXPECT_EQ(error.kind(), FerroxVecError::Kind::ferroxFailure);
+        EXPECT_STREQ(error.what(), "Ferrox vector engine error (1): SVG XML parse failed: XML with DTD detected");
+    }
+    EXPECT_THROW(Bridge::computeEditability("<html/>"), FerroxVecError);
+    EXPECT_THROW(Bridge::exportEPS(svg(""), {}), FerroxVecError);
+    EXPECT_THROW(Bridge::exportDXF(svg(""), {}), FerroxVecError);
+    EXPECT_THROW(Bridge::listPresets(), FerroxVecError);
+    EXPECT_THROW(Bridge::applyPreset(svg(""), {}), FerroxVecError);
+}
+
+}  // namespace
