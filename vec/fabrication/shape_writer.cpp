@@ -1,5 +1,6 @@
 #include "vec/fabrication/shape_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,9 +11,10 @@ namespace qv::fabrication {
 
 std::string format_fixed(double value, int decimals) {
     if (!std::isfinite(value)) value = 0;
-    std::vector<char> buffer(400);
-    int n = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, value);
-    std::string text(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    // printf's "%.*f" digits, without its locale and its cost (documents write tens of thousands)
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, written.ec == std::errc() ? written.ptr : buffer);
     // "-0.00" and the like carry no sign
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
