@@ -141,10 +141,13 @@ class RecordReader : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-        // drop the reader's own "[json.exception...] parse error at ...: " prefix and position
-        const std::string text = error.what();
-        const size_t colon = text.find(": ");
-        fault_ = colon == std::string::npos ? text : text.substr(colon + 2);
+        // drop the reader's own "[json.exception.<kind>] " tag and "parse error at ...: " position
+        std::string text = error.what();
+        if (const size_t tag_end = text.find("] "); text.starts_with("[") && tag_end != std::string::npos)
+            text.erase(0, tag_end + 2);
+        if (const size_t colon = text.find(": "); text.starts_with("parse error") && colon != std::string::npos)
+            text.erase(0, colon + 2);
+        fault_ = std::move(text);
         fault_end_ = *furthest_;
         return false;
     }

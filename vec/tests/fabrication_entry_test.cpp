@@ -106,7 +106,11 @@ TEST(CutReadyOptions, FaultsNameTheirPlace) {
         EXPECT_THAT(r.text, StartsWith("Invalid options JSON: ")) << malformed;
         EXPECT_THAT(r.text, testing::ContainsRegex(" at line [0-9]+ column [0-9]+$")) << malformed;
     }
-    EXPECT_THAT(cut_ready(kOpenPath, "  \n {\"a\":1e999}").text, EndsWith("at line 2 column 12"));
+    EXPECT_EQ(cut_ready(kOpenPath, "  \n {\"a\":1e999}").text,
+              "Invalid options JSON: number overflow parsing '1e999' at line 2 column 12");
+    EXPECT_EQ(cut_ready(kOpenPath, "{} x").text,
+              "Invalid options JSON: syntax error while parsing value - invalid literal; last read: '{} x'; expected end of "
+              "input at line 1 column 4");
 }
 
 TEST(OtherOptionRecords, AreReadBeforeTheirWork) {
