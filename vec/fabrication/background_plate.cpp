@@ -60,18 +60,17 @@ bool shape_covers_canvas(const FabShape& shape, double width, double height) {
 std::size_t background_plate_length(const ShapeList& shapes, double width, double height) {
     if (shapes.empty()) return 0;
     const std::string& first_layer = shapes.front().layer_id;
+    // Covering shapes at the front of a background layer's run; the first that does not cover
+    // ends the count.
+    std::size_t covering = 0;
     if (is_background_layer(first_layer)) {
-        std::size_t run = 0;
-        bool all_cover = true;
-        while (run < shapes.size() && shapes[run].layer_id == first_layer) {
-            // the first shape's verdict is kept for the fallback below
-            all_cover = all_cover && shape_covers_canvas(shapes[run], width, height);
-            if (!all_cover) break;
-            ++run;
-        }
-        if (all_cover) return run;
-        // only the first shape can still be the plate; it covered when the run broke later
-        return run > 0 ? 1 : 0;
+        while (covering < shapes.size() && shapes[covering].layer_id == first_layer &&
+               shape_covers_canvas(shapes[covering], width, height))
+            ++covering;
+        const bool whole_run = covering == shapes.size() || shapes[covering].layer_id != first_layer;
+        if (whole_run) return covering;
+        // a broken run leaves the first shape alone to be judged, and it was judged already
+        return covering > 0 ? 1 : 0;
     }
     return shape_covers_canvas(shapes.front(), width, height) ? 1 : 0;
 }
