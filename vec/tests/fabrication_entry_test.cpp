@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "vec/compact_json.h"
+#include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"
 
 namespace {
@@ -148,6 +151,22 @@ TEST(FabricationResults, AreCompactJsonInFieldOrder) {
     EXPECT_THAT(e.text, StartsWith("{\"path_count\":1,\"anchor_node_count\":4,\"cubic_curve_ratio\":0.0,"
                                    "\"primitive_diversity\":1,\"semantic_layer_count\":0,"));
     EXPECT_THAT(e.text, HasSubstr(",\"editability_score\":0.67}"));
+}
+
+TEST(CompactJson, KeepsOrderAndWritesNumbersForTheWire) {
+    nlohmann::ordered_json record;
+    record["z"] = 100.0;
+    record["a"] = std::nan("");
+    record["m"] = 0.1;
+    record["n"] = uint64_t{7};
+    record["i"] = -INFINITY;
+    EXPECT_EQ(qv::vec::write_compact_json(record, "x: "), "{\"z\":100.0,\"a\":null,\"m\":0.1,\"n\":7,\"i\":null}");
+    try {
+        qv::vec::write_compact_json(nlohmann::ordered_json{{"t", "\xff"}}, "Failed to serialize FabricationAudit JSON: ");
+        ADD_FAILURE();
+    } catch (const qv::vec::FfiFailure& failure) {
+        EXPECT_THAT(failure.message(), StartsWith("Failed to serialize FabricationAudit JSON: "));
+    }
 }
 
 TEST(FabricationResults, FailuresCarryTheOperationsMessage) {
