@@ -21,11 +21,11 @@ std::optional<PointF64> first_tangent(std::initializer_list<PointF64> candidates
     return std::nullopt;
 }
 
-std::optional<PointF64> end_tangent(const Cubic& c) {
-    return first_tangent({c[3] - c[2], c[3] - c[1], c[3] - c[0]});
+std::optional<PointF64> end_tangent(const CubicBezier& c) {
+    return first_tangent({c.end - c.control2, c.end - c.control1, c.end - c.start});
 }
-std::optional<PointF64> start_tangent(const Cubic& c) {
-    return first_tangent({c[1] - c[0], c[2] - c[0], c[3] - c[0]});
+std::optional<PointF64> start_tangent(const CubicBezier& c) {
+    return first_tangent({c.control1 - c.start, c.control2 - c.start, c.end - c.start});
 }
 
 PointF64 unit(PointF64 v) {
@@ -33,14 +33,8 @@ PointF64 unit(PointF64 v) {
     return {v.x / n, v.y / n};
 }
 
-PointF64 bezier_at(const Cubic& c, double t) {
-    const double u = 1 - t, b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
-    return {b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x,
-            b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y};
-}
-
 // The refit of one run when it needs fewer curves than the run.
-std::optional<std::vector<Cubic>> refit_run(std::span<const Cubic> run, double tolerance) {
+std::optional<std::vector<CubicBezier>> refit_run(std::span<const CubicBezier> run, double tolerance) {
     if (run.size() < 2)
         return std::nullopt;
     const auto start = start_tangent(run.front());
@@ -49,23 +43,22 @@ std::optional<std::vector<Cubic>> refit_run(std::span<const Cubic> run, double t
         return std::nullopt;
     const double step = std::clamp(tolerance, 0.25, 1.0);
     std::vector<PointF64> samples;
-    samples.push_back(run.front()[0]);
-    for (const Cubic& c : run) {
-        const double length = (c[1] - c[0]).norm() + (c[2] - c[1]).norm() + (c[3] - c[2]).norm();
+    samples.push_back(run.front().start);
+    for (const CubicBezier& c : run) {
+        const double length =
+            (c.control1 - c.start).norm() + (c.control2 - c.control1).norm() + (c.end - c.control2).norm();
         const double steps = std::clamp(std::ceil(length / step), 1.0, 512.0);
         const int m = static_cast<int>(steps);
-        for (int j = 1; j <= m; ++j) samples.push_back(bezier_at(c, double(j) / m));
+        for (int j = 1; j <= m; ++j) samples.push_back(c.at(double(j) / m));
     }
     const PointF64 back = unit(*end);
     const auto fitted =
         clustering::numeric::fit_cubic_beziers(samples, tolerance, unit(*start), PointF64{-back.x, -back.y});
     if (fitted.empty() || fitted.size() >= run.size())
         return std::nullopt;
-    std::vector<Cubic> out;
-    out.reserve(fitted.size());
-    for (const auto& b : fitted) out.push_back({b.start, b.control1, b.control2, b.end});
-    out.front()[0] = run.front()[0];
-    out.back()[3] = run.back()[3];
+    std::vector<CubicBezier> out = fitted;
+    out.front().start = run.front().start;
+    out.back().end = run.back().end;
     return out;
 }
 
@@ -77,7 +70,7 @@ FittedGeom simplified(FittedGeom geom, bool closed, double tolerance, double cor
 
 }  // namespace
 
-double curve_junction_angle(const Cubic& a, const Cubic& b) {
+double curve_junction_angle(const CubicBezier& a, const CubicBezier& b) {
     const auto ta = end_tangent(a), tb = start_tangent(b);
     if (!ta || !tb)
         return std::numbers::pi;
@@ -85,8 +78,8 @@ double curve_junction_angle(const Cubic& a, const Cubic& b) {
     return std::acos(std::clamp(ua.x * ub.x + ua.y * ub.y, -1.0, 1.0));
 }
 
-std::vector<Cubic> simplify_curve_run(std::vector<Cubic> curves, bool closed, double tolerance,
-                                      double corner) {
+std::vector<CubicBezier> simplify_curve_run(std::vector<CubicBezier> curves, bool closed, double tolerance,
+                                            double corner) {
     const size_t n = curves.size();
     if (tolerance <= 0 || n < 2)
         return curves;
@@ -107,9 +100,9 @@ std::vector<Cubic> simplify_curve_run(std::vector<Cubic> curves, bool closed, do
         if (curve_junction_angle(curves[i], curves[i + 1]) >= corner)
             cuts.push_back(i + 1);
     cuts.push_back(n);
-    std::vector<Cubic> out;
+    std::vector<CubicBezier> out;
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-        const std::span<const Cubic> run(curves.data() + cuts[k], cuts[k + 1] - cuts[k]);
+        const std::span<const CubicBezier> run(curves.data() + cuts[k], cuts[k + 1] - cuts[k]);
         if (const auto fitted = refit_run(run, tolerance)) {
             out.insert(out.end(), fitted->begin(), fitted->end());
         } else {

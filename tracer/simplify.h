@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "tracer/ir/vector.h"
@@ -15,8 +14,6 @@ class CurvePass {
     virtual FittedGeom open(FittedGeom geom) const = 0;
     virtual FittedGeom ring(FittedGeom geom) const = 0;
 };
-
-using Cubic = std::array<PointF64, 4>;
 
 // Joins runs of curves between corners into fewer curves by a least-squares refit.
 // Polylines pass unchanged.
@@ -37,10 +34,10 @@ class SimplifyCurves final : public CurvePass {
 
 // A run of curves between corners is replaced by its refit only when that needs fewer
 // curves. Closed outlines first start at their sharpest joint.
-std::vector<Cubic> simplify_curve_run(std::vector<Cubic> curves, bool closed, double tolerance,
-                                      double corner);
+std::vector<CubicBezier> simplify_curve_run(std::vector<CubicBezier> curves, bool closed, double tolerance,
+                                            double corner);
 
 // Angle in radians between a's end tangent and b's start tangent; pi when either has none.
-double curve_junction_angle(const Cubic& a, const Cubic& b);
+double curve_junction_angle(const CubicBezier& a, const CubicBezier& b);
 
 }  // namespace qv::tracer

@@ -39,17 +39,6 @@ PointF64 center_tangent(std::span<const PointF64> points, size_t center) {
     return t;
 }
 
-PointF64 first_derivative(const CubicBezier& b, double t) {
-    const double mt = 1 - t;
-    return (b.control1 - b.start) * (3 * mt * mt) + (b.control2 - b.control1) * (6 * mt * t) +
-           (b.end - b.control2) * (3 * t * t);
-}
-
-PointF64 second_derivative(const CubicBezier& b, double t) {
-    return (b.control2 - b.control1 * 2 + b.start) * (6 * (1 - t)) +
-           (b.end - b.control2 * 2 + b.control1) * (6 * t);
-}
-
 std::vector<double> chord_length_parameters(std::span<const PointF64> points, size_t first, size_t last) {
     std::vector<double> u(last - first + 1, 0.0);
     for (size_t i = first + 1; i <= last; ++i) {
@@ -109,8 +98,8 @@ void reparameterize(std::span<const PointF64> points, size_t first, const CubicB
     for (size_t i = 0; i < u.size(); ++i) {
         const double t = u[i];
         const PointF64 diff = bezier.at(t) - points[first + i];
-        const PointF64 d1 = first_derivative(bezier, t);
-        const PointF64 d2 = second_derivative(bezier, t);
+        const PointF64 d1 = bezier.derivative(t);
+        const PointF64 d2 = bezier.secondDerivative(t);
         const double denominator = d1.dot(d1) + diff.dot(d2);
         if (denominator == 0 || !std::isfinite(denominator))
             continue;
@@ -152,12 +141,6 @@ void fit_range(std::span<const PointF64> points, size_t first, size_t last, Poin
 }
 
 }  // namespace
-
-PointF64 CubicBezier::at(double t) const {
-    const double mt = 1 - t;
-    return start * (mt * mt * mt) + control1 * (3 * mt * mt * t) + control2 * (3 * mt * t * t) +
-           end * (t * t * t);
-}
 
 std::vector<CubicBezier> fit_cubic_beziers(std::span<const PointF64> points, double max_error,
                                            std::optional<PointF64> start_tangent,

@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "clustering/point.h"
+#include "core/geometry/cubic_bezier.h"
 
 namespace qv::clustering::numeric {
 
-struct CubicBezier {
-    PointF64 start;
-    PointF64 control1;
-    PointF64 control2;
-    PointF64 end;
-
-    PointF64 at(double t) const;
-    friend bool operator==(const CubicBezier&, const CubicBezier&) = default;
-};
+using CubicBezier = geometry::CubicBezier<PointF64>;
 
 // Least-squares fit of ordered points with cubic Bezier curves: chord-length
 // parameters, a fit with fixed end tangents, Newton-Raphson reparameterisation and a

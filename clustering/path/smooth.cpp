@@ -159,7 +159,7 @@ std::vector<bool> find_splice_points(const PathF64& path, bool closed, double sp
     return flags;
 }
 
-std::vector<CubicSegment> fit_points_with_beziers(std::span<const PointF64> points, double max_error) {
+std::vector<CubicBezier> fit_points_with_beziers(std::span<const PointF64> points, double max_error) {
     if (points.empty())
         fail_index("points", 0, 0);
     std::vector<PointF64> samples;
@@ -173,22 +173,20 @@ std::vector<CubicSegment> fit_points_with_beziers(std::span<const PointF64> poin
 
     const auto curves = numeric::fit_cubic_beziers(samples, max_error);
     if (curves.empty())
-        return {CubicSegment{points.front(), points.front(), points.back(), points.back()}};
-    std::vector<CubicSegment> segments;
-    segments.reserve(curves.size());
-    for (const auto& c : curves) segments.push_back({c.start, c.control1, c.control2, c.end});
-    segments.front()[0] = points.front();
-    segments.back()[3] = points.back();
+        return {CubicBezier{points.front(), points.front(), points.back(), points.back()}};
+    std::vector<CubicBezier> segments = curves;
+    segments.front().start = points.front();
+    segments.back().end = points.back();
     for (size_t k = 0; k + 1 < segments.size(); ++k) {
-        const PointF64 joint = (segments[k][3] + segments[k + 1][0]) * 0.5;
-        segments[k][3] = joint;
-        segments[k + 1][0] = joint;
+        const PointF64 joint = (segments[k].end + segments[k + 1].start) * 0.5;
+        segments[k].end = joint;
+        segments[k + 1].start = joint;
     }
     for (auto& s : segments) s = uncross_handles(s);
     return segments;
 }
 
-CubicSegment fit_points_with_bezier(std::span<const PointF64> points, double max_error) {
+CubicBezier fit_points_with_bezier(std::span<const PointF64> points, double max_error) {
     const auto curves = numeric::fit_cubic_beziers(points, max_error);
     if (curves.empty())
         return {};
@@ -197,7 +195,7 @@ CubicSegment fit_points_with_bezier(std::span<const PointF64> points, double max
 
 }  // namespace SubdivideSmooth
 
-CubicSegment uncross_handles(const CubicSegment& segment) {
+CubicBezier uncross_handles(const CubicBezier& segment) {
     const auto& [p0, p1, p2, p3] = segment;
     const double t1 = turn_at(p3, p0, p1);
     const double t2 = turn_at(p0, p1, p2);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <span>
 #include <vector>
 
 #include "clustering/path/paths.h"
+#include "clustering/numeric/bezier_fit.h"
 #include "clustering/point.h"
 
 namespace qv::clustering {
@@ -18,8 +18,7 @@ double signed_angle(PointF64 v);
 double turn(double a1, double a2);
 }  // namespace path::util
 
-// Start, first control, second control, end.
-using CubicSegment = std::array<PointF64, 4>;
+using numeric::CubicBezier;
 
 struct SubdivisionResult {
     PathF64 path;
@@ -39,15 +38,15 @@ std::vector<bool> find_splice_points(const PathF64& path, bool closed, double sp
 
 // Resamples the points at most `max_error` apart and fits cubic segments; the outer
 // ends are pinned to the first and last point, joints averaged, handles uncrossed.
-std::vector<CubicSegment> fit_points_with_beziers(std::span<const PointF64> points, double max_error);
+std::vector<CubicBezier> fit_points_with_beziers(std::span<const PointF64> points, double max_error);
 
 // Fits the points directly with one segment.
-CubicSegment fit_points_with_bezier(std::span<const PointF64> points, double max_error);
+CubicBezier fit_points_with_bezier(std::span<const PointF64> points, double max_error);
 
 }  // namespace SubdivideSmooth
 
 // Moves both control points to the intersection of the handle lines when the control
 // polygon folds back on itself.
-CubicSegment uncross_handles(const CubicSegment& segment);
+CubicBezier uncross_handles(const CubicBezier& segment);
 
 }  // namespace qv::clustering

@@ -54,10 +54,10 @@ Spline Spline::from_path_f64(const PathF64& path, double splice_threshold) {
         if (segments.empty())
             continue;
         if (!placed_start) {
-            spline.points.front() = segments.front()[0];
+            spline.points.front() = segments.front().start;
             placed_start = true;
         }
-        for (const auto& s : segments) spline.add(s[1], s[2], s[3]);
+        for (const auto& s : segments) spline.add(s.control1, s.control2, s.end);
     }
     return spline;
 }

@@ -100,15 +100,15 @@ TEST(BezierFit, ResamplesAndPinsEnds) {
     const PointsF line{{0, 0}, {25, 0}};
     const auto segments = SubdivideSmooth::fit_points_with_beziers(line, 10.0);
     ASSERT_EQ(segments.size(), 1u);
-    EXPECT_EQ(segments[0][0], (PointF64{0, 0}));
-    EXPECT_EQ(segments[0][3], (PointF64{25, 0}));
-    EXPECT_NEAR(segments[0][1].y, 0, 1e-9);
+    EXPECT_EQ(segments[0].start, (PointF64{0, 0}));
+    EXPECT_EQ(segments[0].end, (PointF64{25, 0}));
+    EXPECT_NEAR(segments[0].control1.y, 0, 1e-9);
 
     const PointsF one{{3, 4}};
     const auto single = SubdivideSmooth::fit_points_with_beziers(one, 10.0);
-    EXPECT_EQ(single, (std::vector<CubicSegment>{{PointF64{3, 4}, {3, 4}, {3, 4}, {3, 4}}}));
+    EXPECT_EQ(single, (std::vector<CubicBezier>{{PointF64{3, 4}, {3, 4}, {3, 4}, {3, 4}}}));
     EXPECT_THROW(SubdivideSmooth::fit_points_with_beziers(PointsF{}, 10.0), Failure);
-    EXPECT_EQ(SubdivideSmooth::fit_points_with_bezier(one, 1.0), CubicSegment{});
+    EXPECT_EQ(SubdivideSmooth::fit_points_with_bezier(one, 1.0), CubicBezier{});
 }
 
 TEST(BezierFit, FollowsAQuarterCircleWithinTheBound) {
@@ -147,10 +147,10 @@ TEST(BezierFit, HonoursGivenEndTangents) {
 }
 
 TEST(UncrossHandles, FoldedControlPolygon) {
-    const CubicSegment plain{PointF64{0, 0}, {0, 1}, {3, 1}, {3, 0}};
+    const CubicBezier plain{PointF64{0, 0}, {0, 1}, {3, 1}, {3, 0}};
     EXPECT_EQ(uncross_handles(plain), plain);
-    const CubicSegment crossed{PointF64{0, 0}, {3, 1}, {0, 1}, {3, 0}};
-    EXPECT_EQ(uncross_handles(crossed), (CubicSegment{PointF64{0, 0}, {1.5, 0.5}, {1.5, 0.5}, {3, 0}}));
+    const CubicBezier crossed{PointF64{0, 0}, {3, 1}, {0, 1}, {3, 0}};
+    EXPECT_EQ(uncross_handles(crossed), (CubicBezier{PointF64{0, 0}, {1.5, 0.5}, {1.5, 0.5}, {3, 0}}));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ SubPath FittedGeom::into_closed_subpath() const {
         if (curves->curves.empty())
             return out;
         out.cmds.reserve(curves->curves.size() + 2);
-        out.cmds.push_back(PathCmd::move_to(curves->curves.front()[0]));
-        for (const auto& c : curves->curves) out.cmds.push_back(PathCmd::cubic_to(c[1], c[2], c[3]));
+        out.cmds.push_back(PathCmd::move_to(curves->curves.front().start));
+        for (const auto& c : curves->curves) out.cmds.push_back(PathCmd::cubic_to(c.control1, c.control2, c.end));
         out.cmds.push_back(PathCmd::close());
         return out;
     }

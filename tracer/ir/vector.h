@@ -6,21 +6,23 @@
 #include <vector>
 
 #include "clustering/color.h"
+#include "clustering/numeric/bezier_fit.h"
 #include "clustering/point.h"
 
 namespace qv::tracer {
 
 using clustering::Color;
 using clustering::PointF64;
+using clustering::numeric::CubicBezier;
 
-// One fitted outline: a polyline, or cubic curves (start, control 1, control 2, end).
+// One fitted outline: a polyline, or cubic curves.
 struct FittedGeom {
     struct Polyline {
         std::vector<PointF64> points;
         friend bool operator==(const Polyline&, const Polyline&) = default;
     };
     struct Curves {
-        std::vector<std::array<PointF64, 4>> curves;
+        std::vector<CubicBezier> curves;
         friend bool operator==(const Curves&, const Curves&) = default;
     };
     std::variant<Polyline, Curves> geom;

@@ -13,7 +13,7 @@ FittedGeom reversed(const FittedGeom& g) {
         return FittedGeom{FittedGeom::Polyline{{line->points.rbegin(), line->points.rend()}}};
     FittedGeom::Curves out{std::get<FittedGeom::Curves>(g.geom).curves};
     std::reverse(out.curves.begin(), out.curves.end());
-    for (auto& c : out.curves) std::reverse(c.begin(), c.end());
+    for (auto& c : out.curves) c = c.reversed();
     return FittedGeom{std::move(out)};
 }
 
@@ -31,8 +31,8 @@ void append_commands(const FittedGeom& g, bool first, SubPath& sub) {
     if (curves.empty())
         return;
     if (first)
-        sub.cmds.push_back(PathCmd::move_to(curves[0][0]));
-    for (const auto& c : curves) sub.cmds.push_back(PathCmd::cubic_to(c[1], c[2], c[3]));
+        sub.cmds.push_back(PathCmd::move_to(curves[0].start));
+    for (const auto& c : curves) sub.cmds.push_back(PathCmd::cubic_to(c.control1, c.control2, c.end));
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ FittedGeom SplineSegmentFitter::fit_open(const std::vector<PointI32>& points) co
     }
     if (curves.curves.empty())
         return polyline_of(path);
-    curves.curves.front()[0] = points.front().to_point_f64();
-    curves.curves.back()[3] = points.back().to_point_f64();
+    curves.curves.front().start = points.front().to_point_f64();
+    curves.curves.back().end = points.back().to_point_f64();
     return FittedGeom{std::move(curves)};
 }
 
