@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/geometry/cubic_bezier.h"
+
 namespace qv {
 
 namespace {
@@ -26,44 +28,7 @@ struct Bounds {
     }
 };
 
-// Parameters in (0, 1) where one coordinate of a cubic has a zero derivative.
-std::vector<double> cubicExtremes(double p0, double p1, double p2, double p3) {
-    double a = -p0 + 3 * p1 - 3 * p2 + p3;
-    double b = 2 * (p0 - 2 * p1 + p2);
-    double c = p1 - p0;
-    std::vector<double> roots;
-    auto keep = [&](double t) {
-        if (t > 0 && t < 1) roots.push_back(t);
-    };
-    if (std::fabs(a) < 1e-12) {
-        if (std::fabs(b) > 1e-12) keep(-c / b);
-        return roots;
-    }
-    double discriminant = b * b - 4 * a * c;
-    if (discriminant < 0) return roots;
-    double root = std::sqrt(discriminant);
-    keep((-b + root) / (2 * a));
-    keep((-b - root) / (2 * a));
-    return roots;
-}
-
-double cubicAt(double p0, double p1, double p2, double p3, double t) {
-    double u = 1 - t;
-    return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-}
-
 } // namespace
-
-AffineTransform AffineTransform::rotation(double radians) {
-    double cosine = std::cos(radians);
-    double sine = std::sin(radians);
-    return {cosine, sine, -sine, cosine, 0, 0};
-}
-
-AffineTransform AffineTransform::then(const AffineTransform& n) const {
-    return {a * n.a + b * n.c,         a * n.b + b * n.d,         c * n.a + d * n.c,
-            c * n.b + d * n.d,         tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
-}
 
 void SVGPath::moveTo(PathPoint p, const AffineTransform& t) {
     PathPoint mapped = t.apply(p);
@@ -187,12 +152,8 @@ std::optional<PathRect> SVGPath::pathBoundingBox() const {
                 p3 = element.points[2];
             }
             bounds.add(p3);
-            for (double t : cubicExtremes(p0.x, p1.x, p2.x, p3.x)) {
-                bounds.add({cubicAt(p0.x, p1.x, p2.x, p3.x, t), cubicAt(p0.y, p1.y, p2.y, p3.y, t)});
-            }
-            for (double t : cubicExtremes(p0.y, p1.y, p2.y, p3.y)) {
-                bounds.add({cubicAt(p0.x, p1.x, p2.x, p3.x, t), cubicAt(p0.y, p1.y, p2.y, p3.y, t)});
-            }
+            const geometry::CubicBezier<PathPoint> curve{p0, p1, p2, p3};
+            for (double t : curve.extremeParameters()) bounds.add(curve.at(t));
             current = p3;
             break;
         }

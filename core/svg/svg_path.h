@@ -1,41 +1,20 @@
 #pragma once
-// A plain 2-D path (moves, lines, quadratic and cubic Béziers, closes) in user units,
-// with the affine transforms that place it.
+// A plain 2-D path (moves, lines, quadratic and cubic Béziers, closes) in user units, as
+// path data says it: quadratics stay quadratics, so that what is written back reads like
+// what was read. The document tree's own paths hold lines and cubics only and are made
+// from this one (vec/svgdoc/geometry.h).
 
 #include <array>
 #include <optional>
 #include <vector>
 
+#include "core/geometry/plane.h"
+
 namespace qv {
 
-struct PathPoint {
-    double x = 0;
-    double y = 0;
-    bool operator==(const PathPoint&) const = default;
-};
-
-// Maps (x, y) to (a·x + c·y + tx, b·x + d·y + ty).
-struct AffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    static AffineTransform translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
-    static AffineTransform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-    static AffineTransform rotation(double radians);
-
-    PathPoint apply(PathPoint p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    // This transform first, then `next`.
-    AffineTransform then(const AffineTransform& next) const;
-    bool operator==(const AffineTransform&) const = default;
-};
-
-// Origin corner and size.
-struct PathRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    bool operator==(const PathRect&) const = default;
-};
+using geometry::AffineTransform;
+using PathPoint = geometry::Point;
+using PathRect = geometry::Rect;
 
 class SVGPath {
 public:

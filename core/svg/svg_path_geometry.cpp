@@ -1,10 +1,10 @@
 // Transforms, lengths, number lists and element geometry.
 #include "core/svg/svg_path_geometry.h"
 
+#include <cctype>
 #include <cmath>
-#include <numbers>
 
-#include "core/regex/regex.h"
+#include "core/svg/number_scanner.h"
 #include "core/svg/text_utils.h"
 #include "core/svg/xml_helpers.h"
 
@@ -12,31 +12,20 @@ namespace qv::SVGPathGeometry {
 
 namespace {
 
-const Regex& transformPattern() {
-    static const Regex pattern(R"(([A-Za-z]+)\s*\(([^)]*)\))");
-    return pattern;
-}
-
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-
-AffineTransform transformFunction(const std::string& name, const std::vector<double>& args) {
-    if (name == "matrix") {
-        if (args.size() < 6) return {};
-        return {args[0], args[1], args[2], args[3], args[4], args[5]};
+// One function of a transform list; none for an unknown name or a wrong argument count.
+std::optional<AffineTransform> transformFunction(std::string_view name, const std::vector<double>& args) {
+    const std::size_t n = args.size();
+    if (name == "matrix" && n == 6) return AffineTransform{args[0], args[1], args[2], args[3], args[4], args[5]};
+    if (name == "translate" && (n == 1 || n == 2)) return AffineTransform::translate(args[0], n == 2 ? args[1] : 0);
+    if (name == "scale" && (n == 1 || n == 2)) return AffineTransform::scale(args[0], n == 2 ? args[1] : args[0]);
+    if (name == "rotate" && n == 1) return AffineTransform::rotate(args[0]);
+    if (name == "rotate" && n == 3) {
+        return AffineTransform::translate(args[1], args[2]) * AffineTransform::rotate(args[0]) *
+               AffineTransform::translate(-args[1], -args[2]);
     }
-    if (args.empty()) return {};
-    if (name == "translate") return AffineTransform::translation(args[0], args.size() > 1 ? args[1] : 0);
-    if (name == "scale") return AffineTransform::scale(args[0], args.size() > 1 ? args[1] : args[0]);
-    if (name == "rotate") {
-        AffineTransform rotation = AffineTransform::rotation(radians(args[0]));
-        if (args.size() < 3) return rotation;
-        return AffineTransform::translation(-args[1], -args[2])
-            .then(rotation)
-            .then(AffineTransform::translation(args[1], args[2]));
-    }
-    if (name == "skewx") return {1, 0, std::tan(radians(args[0])), 1, 0, 0};
-    if (name == "skewy") return {1, std::tan(radians(args[0])), 0, 1, 0, 0};
-    return {};
+    if (name == "skewX" && n == 1) return AffineTransform::skewX(args[0]);
+    if (name == "skewY" && n == 1) return AffineTransform::skewY(args[0]);
+    return std::nullopt;
 }
 
 double length(const XMLElement& element, const char* name, double defaultValue) {
@@ -57,14 +46,34 @@ const std::set<std::string, std::less<>>& nonRenderedElementNames() {
     return names;
 }
 
-AffineTransform parseTransform(std::optional<std::string_view> text) {
+std::optional<AffineTransform> parseTransformList(std::string_view text) {
+    NumberScanner in(text);
     AffineTransform result;
-    if (!text || svgtext::trim(*text).empty()) return result;
-    for (const RegexMatch& match : transformPattern().findAll(*text)) {
-        AffineTransform function = transformFunction(svgtext::toLower(match.group(1)), parseNumberList(match.group(2)));
-        result = function.then(result);
+    while (true) {
+        in.skipSeparators();
+        if (in.atEnd()) break;
+        std::string name;
+        while (std::isalpha(static_cast<unsigned char>(in.peek()))) {
+            name.push_back(in.peek());
+            in.advance();
+        }
+        in.skipSpaces();
+        if (name.empty() || in.peek() != '(') return std::nullopt;
+        in.advance();
+        std::vector<double> args;
+        while (auto n = in.number()) args.push_back(*n);
+        in.skipSpaces();
+        if (in.peek() != ')') return std::nullopt;
+        in.advance();
+        auto function = transformFunction(name, args);
+        if (!function) return std::nullopt;
+        result = result * *function;
     }
     return result;
+}
+
+AffineTransform parseTransform(std::optional<std::string_view> text) {
+    return text ? parseTransformList(*text).value_or(AffineTransform{}) : AffineTransform{};
 }
 
 std::vector<double> parseNumberList(std::optional<std::string_view> text) {

@@ -20,14 +20,22 @@ const std::set<std::string, std::less<>>& shapeElementNames();
 // Containers whose subtrees are never drawn directly.
 const std::set<std::string, std::less<>>& nonRenderedElementNames();
 
-// Path data to a path (untransformed); none when nothing was drawn. Parsing stops at
-// the first incomplete argument group, keeping what came before.
+// Path data to a path (untransformed); none when nothing was drawn. This is the one path
+// data reader: the renderer, inspection and edits all see the same geometry. As SVG asks,
+// data must start with a move, and the first fault (an unknown command, a missing or
+// malformed number) ends the path, keeping what came before. Arcs become cubic curves of
+// at most a quarter turn.
 std::optional<SVGPath> parseSVGPathData(std::string_view pathData);
 // "M x y", "L x y", "Q ...", "C ...", "Z" items joined by blanks, numbers by formatNumber.
 std::string svgPathData(const SVGPath& path);
 // Two decimals at most, trailing zeros dropped, "0" for non-finite values and -0.
 std::string formatNumber(double value);
-// A transform list; the identity when absent or unusable.
+// A transform list ("translate(10) rotate(45 5 5) matrix(...)"), the one reader of them.
+// Function names are case-sensitive and each takes only its own argument counts; any
+// fault makes the whole list unusable (none), which callers treat as the identity, as
+// browsers do.
+std::optional<AffineTransform> parseTransformList(std::string_view text);
+// parseTransformList, the identity when absent or unusable.
 AffineTransform parseTransform(std::optional<std::string_view> text);
 // Numbers separated by blanks or commas; pieces that are not numbers are skipped.
 std::vector<double> parseNumberList(std::optional<std::string_view> text);

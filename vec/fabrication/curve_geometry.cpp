@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/geometry/cubic_bezier.h"
+
 namespace qv::fabrication {
 namespace {
 
@@ -30,26 +32,6 @@ void flatten_cubic(Point p0, Point c1, Point c2, Point p3, double tolerance, Fab
 
 Cubic quad_as_cubic(Point from, const Quad& q) {
     return {lerp(from, q.c, 2.0 / 3.0), lerp(q.p, q.c, 2.0 / 3.0), q.p};
-}
-
-// Roots in (0, 1) of the derivative of one coordinate of a cubic.
-void cubic_extrema(double p0, double p1, double p2, double p3, std::vector<double>& ts) {
-    const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
-    if (std::fabs(a) < 1e-12) {
-        if (std::fabs(b) > 1e-12) ts.push_back(-c / b);
-        return;
-    }
-    const double disc = b * b - 4 * a * c;
-    if (disc < 0) return;
-    const double r = std::sqrt(disc);
-    ts.push_back((-b + r) / (2 * a));
-    ts.push_back((-b - r) / (2 * a));
-}
-
-Point cubic_at(Point p0, Point c1, Point c2, Point p3, double t) {
-    const double u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    return {a * p0.x + b * c1.x + c * c2.x + d * p3.x, a * p0.y + b * c1.y + c * c2.y + d * p3.y};
 }
 
 }  // namespace
@@ -101,11 +83,8 @@ std::optional<Box> path_bounds(const FabPath& path) {
             is_curve = true;
         }
         if (is_curve) {
-            std::vector<double> ts;
-            cubic_extrema(current.x, curve.c1.x, curve.c2.x, curve.p.x, ts);
-            cubic_extrema(current.y, curve.c1.y, curve.c2.y, curve.p.y, ts);
-            for (double t : ts)
-                if (t > 0 && t < 1) add(cubic_at(current, curve.c1, curve.c2, curve.p, t));
+            const geometry::CubicBezier<Point> bezier{current, curve.c1, curve.c2, curve.p};
+            for (double t : bezier.extremeParameters()) add(bezier.at(t));
         }
         if (auto end = element_end(element)) {
             add(*end);

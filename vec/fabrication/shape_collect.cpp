@@ -26,10 +26,7 @@ std::optional<PaintColor> paint_color(const svgdoc::Paint& paint) {
 std::optional<FabPath> absolute_path(const svgdoc::PathData& data, const svgdoc::Transform& t) {
     FabPath path;
     path.reserve(data.segments.size());
-    auto map = [&](svgdoc::Point p) {
-        auto q = t.apply(p);
-        return Point{q.x, q.y};
-    };
+    auto map = [&](Point p) { return t.apply(p); };
     for (const auto& s : data.segments) {
         using K = svgdoc::PathSegment::Kind;
         switch (s.kind) {

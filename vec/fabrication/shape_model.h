@@ -8,14 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "core/geometry/plane.h"
+
 namespace qv::fabrication {
 
-struct Point {
-    double x = 0;
-    double y = 0;
-    bool operator==(const Point&) const = default;
-};
+using geometry::Point;
 
+// Path commands; a curve's start is the end of the command before it.
 struct Move { Point p; bool operator==(const Move&) const = default; };
 struct Line { Point p; bool operator==(const Line&) const = default; };
 struct Quad { Point c; Point p; bool operator==(const Quad&) const = default; };

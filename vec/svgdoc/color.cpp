@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/svg/color_utils.h"
+#include "core/svg/number_scanner.h"
 #include "core/svg/text_utils.h"
-#include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <optional>
 
+#include "core/svg/number_scanner.h"
 #include "core/svg/text_utils.h"
-#include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
 

@@ -1,8 +1,8 @@
 #include "vec/svgdoc/data_uri.h"
 
 #include "core/encoding/base64.h"
+#include "core/svg/number_scanner.h"
 #include "core/svg/text_utils.h"
-#include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <sstream>
 
+#include "core/svg/number_scanner.h"
+#include "core/svg/svg_path_geometry.h"
 #include "core/svg/xml_document.h"
-#include "vec/svgdoc/number_scanner.h"
-#include "vec/svgdoc/transform_parser.h"
 
 namespace qv::svgdoc {
 
@@ -40,7 +40,7 @@ double parseOpacity(std::optional<std::string_view> text) {
 Transform transformAttribute(const SourceElement& element, std::string_view name = "transform") {
     const auto* text = element.attribute(name);
     if (!text) return {};
-    return parseTransformList(*text).value_or(Transform{});
+    return SVGPathGeometry::parseTransformList(*text).value_or(Transform{});
 }
 
 std::shared_ptr<const ClipPath> rectangleClip(const Rect& rect) {

@@ -1,64 +1,10 @@
 #include "vec/svgdoc/geometry.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
+
+#include "core/geometry/cubic_bezier.h"
 
 namespace qv::svgdoc {
-
-namespace {
-
-double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-
-// Parameters in (0, 1) where one coordinate of a cubic Bezier has a derivative of zero.
-void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& out) {
-    const double a = -p0 + 3 * p1 - 3 * p2 + p3;
-    const double b = 2 * (p0 - 2 * p1 + p2);
-    const double c = p1 - p0;
-    auto keep = [&](double t) {
-        if (t > 0 && t < 1) out.push_back(t);
-    };
-    if (std::abs(a) < 1e-12) {
-        if (std::abs(b) > 1e-12) keep(-c / b);
-        return;
-    }
-    const double disc = b * b - 4 * a * c;
-    if (disc < 0) return;
-    const double root = std::sqrt(disc);
-    keep((-b + root) / (2 * a));
-    keep((-b - root) / (2 * a));
-}
-
-double cubicAt(double p0, double p1, double p2, double p3, double t) {
-    const double u = 1 - t;
-    return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-}
-
-}  // namespace
-
-Transform Transform::rotate(double degrees) {
-    const double r = radians(degrees);
-    const double cs = std::cos(r), sn = std::sin(r);
-    return {cs, sn, -sn, cs, 0, 0};
-}
-
-Transform Transform::skewX(double degrees) { return {1, 0, std::tan(radians(degrees)), 1, 0, 0}; }
-
-Transform Transform::skewY(double degrees) { return {1, std::tan(radians(degrees)), 0, 1, 0, 0}; }
-
-Transform Transform::operator*(const Transform& m) const {
-    return {a * m.a + c * m.b,       b * m.a + d * m.b,       a * m.c + c * m.d,
-            b * m.c + d * m.d,       a * m.e + c * m.f + e,   b * m.e + d * m.f + f};
-}
-
-std::optional<Transform> Transform::inverted() const {
-    const double det = a * d - b * c;
-    if (!std::isfinite(det) || std::abs(det) < 1e-300) return std::nullopt;
-    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-    return Transform{ia, ib, ic, id, -(ia * e + ic * f), -(ib * e + id * f)};
-}
-
-double Transform::meanScale() const { return std::sqrt(std::abs(a * d - b * c)); }
 
 void PathData::moveTo(Point p) { segments.push_back({PathSegment::Kind::moveTo, {p, {}, {}}}); }
 
@@ -77,25 +23,24 @@ void PathData::quadTo(Point q, Point end) {
 
 void PathData::close() { segments.push_back({PathSegment::Kind::close, {}}); }
 
+// Read from the end, so that building a path point by point stays linear.
 Point PathData::currentPoint() const {
-    Point subpathStart{}, current{};
-    for (const auto& s : segments) {
-        switch (s.kind) {
-            case PathSegment::Kind::moveTo:
-                subpathStart = current = s.points[0];
-                break;
-            case PathSegment::Kind::lineTo:
-                current = s.points[0];
-                break;
-            case PathSegment::Kind::cubicTo:
-                current = s.points[2];
-                break;
-            case PathSegment::Kind::close:
-                current = subpathStart;
-                break;
-        }
+    if (segments.empty()) return {};
+    const PathSegment& last = segments.back();
+    switch (last.kind) {
+        case PathSegment::Kind::moveTo:
+        case PathSegment::Kind::lineTo:
+            return last.points[0];
+        case PathSegment::Kind::cubicTo:
+            return last.points[2];
+        case PathSegment::Kind::close:
+            break;
     }
-    return current;
+    // A close returns to the start of its subpath: the last move before it.
+    for (auto s = segments.rbegin(); s != segments.rend(); ++s) {
+        if (s->kind == PathSegment::Kind::moveTo) return s->points[0];
+    }
+    return {};
 }
 
 std::optional<Rect> PathData::bounds() const {
@@ -113,7 +58,6 @@ std::optional<Rect> PathData::bounds() const {
     };
     Point current{};
     Point subpathStart{};
-    std::vector<double> ts;
     for (const auto& s : segments) {
         switch (s.kind) {
             case PathSegment::Kind::moveTo:
@@ -128,12 +72,8 @@ std::optional<Rect> PathData::bounds() const {
                 const Point& c1 = s.points[0];
                 const Point& c2 = s.points[1];
                 const Point& end = s.points[2];
-                ts.clear();
-                cubicExtrema(current.x, c1.x, c2.x, end.x, ts);
-                cubicExtrema(current.y, c1.y, c2.y, end.y, ts);
-                for (double t : ts) {
-                    add({cubicAt(current.x, c1.x, c2.x, end.x, t), cubicAt(current.y, c1.y, c2.y, end.y, t)});
-                }
+                const geometry::CubicBezier<Point> curve{current, c1, c2, end};
+                for (double t : curve.extremeParameters()) add(curve.at(t));
                 add(end);
                 current = end;
                 break;

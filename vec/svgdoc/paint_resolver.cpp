@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/svg/number_scanner.h"
+#include "core/svg/svg_path_geometry.h"
 #include "vec/svgdoc/document_builder.h"
-#include "vec/svgdoc/number_scanner.h"
-#include "vec/svgdoc/transform_parser.h"
 
 namespace qv::svgdoc {
 
@@ -162,7 +162,7 @@ std::shared_ptr<const Gradient> DocumentBuilder::gradientFor(const SourceElement
         gradient->units = *units == "userSpaceOnUse" ? Units::userSpaceOnUse : Units::objectBoundingBox;
     }
     if (const auto* transform = firstAttribute(chain, "gradientTransform")) {
-        gradient->transform = parseTransformList(*transform).value_or(Transform{});
+        gradient->transform = SVGPathGeometry::parseTransformList(*transform).value_or(Transform{});
     }
     if (const auto* spread = firstAttribute(chain, "spreadMethod")) {
         gradient->spread = *spread == "reflect" ? SpreadMethod::reflect
@@ -236,7 +236,7 @@ std::shared_ptr<const Pattern> DocumentBuilder::patternFor(const SourceElement& 
         pattern->contentUnits = *units == "objectBoundingBox" ? Units::objectBoundingBox : Units::userSpaceOnUse;
     }
     if (const auto* transform = firstAttribute(chain, "patternTransform")) {
-        pattern->transform = parseTransformList(*transform).value_or(Transform{});
+        pattern->transform = SVGPathGeometry::parseTransformList(*transform).value_or(Transform{});
     }
     if (const auto* viewBox = firstAttribute(chain, "viewBox")) pattern->viewBox = parseViewBox(*viewBox);
     if (const auto* par = firstAttribute(chain, "preserveAspectRatio")) {

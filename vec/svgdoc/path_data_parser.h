@@ -6,12 +6,9 @@
 
 namespace qv::svgdoc {
 
-// Parses SVG path data into absolute lines and cubics (quadratics and elliptical arcs are
-// converted). As SVG asks, a fault ends the path: everything before it is kept.
+// Path data as the document tree holds it: read by the one path data reader
+// (SVGPathGeometry::parseSVGPathData, which says how faults end a path), with quadratics
+// raised to the cubics they equal. Empty when nothing was drawn.
 PathData parsePathData(std::string_view d);
-
-// Appends the elliptical arc from the path's current point to `end` as cubic curves.
-void appendArc(PathData& path, double rx, double ry, double xAxisRotationDegrees, bool largeArc, bool sweep,
-               Point end);
 
 }  // namespace qv::svgdoc

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "vec/svgdoc/number_scanner.h"
+#include "core/svg/number_scanner.h"
 #include "vec/svgdoc/parse_options.h"
 #include "vec/svgdoc/renderer.h"
 

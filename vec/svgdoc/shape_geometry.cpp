@@ -1,7 +1,7 @@
 #include <cmath>
 
+#include "core/svg/number_scanner.h"
 #include "vec/svgdoc/document_builder.h"
-#include "vec/svgdoc/number_scanner.h"
 #include "vec/svgdoc/path_data_parser.h"
 
 namespace qv::svgdoc {

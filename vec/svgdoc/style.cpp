@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "vec/svgdoc/number_scanner.h"
+#include "core/svg/number_scanner.h"
 
 namespace qv::svgdoc {
 

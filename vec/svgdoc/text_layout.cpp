@@ -3,8 +3,8 @@
 
 #include "core/fonts/font_database.h"
 #include "core/fonts/utf8_decoder.h"
+#include "core/svg/number_scanner.h"
 #include "vec/svgdoc/document_builder.h"
-#include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/svg/number_scanner.h"
 #include "core/svg/text_utils.h"
-#include "vec/svgdoc/number_scanner.h"
 
 namespace qv::svgdoc {
 

@@ -37,8 +37,10 @@ TEST(SVGPathGeometry, ParsesPathData) {
         {"M0 0 S1 1 2 2", "M 0 0 C 0 0 1 1 2 2"},
         {"M0 0 A5 5 0 0 1 0 0", "M 0 0"},
         {"M0 0 A0 5 0 0 1 10 0", "M 0 0 L 10 0"},
-        {"M0 0 X5 L10 10", "M 0 0 L 10 10"},
+        // An unknown command ends the path, as in the renderer.
+        {"M0 0 X5 L10 10", "M 0 0"},
         {"M0 0 XL10 10", "M 0 0"},
+        {"L0 0 M5 5 L10 10", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(reparsed(c.data), c.written) << c.data;
 }
@@ -75,13 +77,14 @@ TEST(SVGPathGeometry, ParsesTransformLists) {
     } cases[] = {
         {"translate(10,0) scale(2)", {1, 0}, {12, 0}},
         {"rotate(90 10 10)", {20, 10}, {10, 20}},
-        {"rotate(90, 10)", {1, 0}, {0, 1}},
-        {"matrix(1 0 0 1 5)", {1, 1}, {1, 1}},
-        {"matrix(2 0 0 2 1 1 9)", {1, 1}, {3, 3}},
-        {"foo(3) translate(5)", {0, 0}, {5, 0}},
-        {"translate 10", {1, 1}, {1, 1}},
-        {"SCALE(2,3)", {1, 1}, {2, 3}},
         {"skewX(45)", {0, 1}, {1, 1}},
+        // Any fault leaves the whole list unused, as the renderer does.
+        {"rotate(90, 10)", {1, 0}, {1, 0}},
+        {"matrix(1 0 0 1 5)", {1, 1}, {1, 1}},
+        {"matrix(2 0 0 2 1 1 9)", {1, 1}, {1, 1}},
+        {"foo(3) translate(5)", {0, 0}, {0, 0}},
+        {"translate 10", {1, 1}, {1, 1}},
+        {"SCALE(2,3)", {1, 1}, {1, 1}},
     };
     for (const Case& c : cases) {
         PathPoint mapped = parseTransform(c.text).apply(c.from);
@@ -142,7 +145,7 @@ TEST(SVGPathGeometry, BoundingBoxes) {
     ASSERT_TRUE(curve);
     EXPECT_NEAR(curve->height, 7.5, 1e-9); // the curve's extreme, not its control points
     EXPECT_EQ(boundingBox(children[1], {}), (PathRect{1, 2, 4, 0}));
-    auto circle = boundingBox(children[2], AffineTransform::translation(10, 0));
+    auto circle = boundingBox(children[2], AffineTransform::translate(10, 0));
     ASSERT_TRUE(circle);
     EXPECT_NEAR(circle->x, 13, 1e-9);
     EXPECT_NEAR(circle->width, 4, 1e-9);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/svg/svg_path_geometry.h"
 #include "vec/svgdoc/path_data_parser.h"
-#include "vec/svgdoc/transform_parser.h"
 
 namespace qv::svgdoc {
 namespace {
@@ -97,7 +97,7 @@ TEST(TransformTest, ListsComposeLeftToRight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto t = parseTransformList(c.text);
+        auto t = SVGPathGeometry::parseTransformList(c.text);
         ASSERT_TRUE(t.has_value());
         const Point p = t->apply(c.in);
         EXPECT_NEAR(p.x, c.out.x, 1e-9);
@@ -107,12 +107,12 @@ TEST(TransformTest, ListsComposeLeftToRight) {
 
 TEST(TransformTest, MalformedListsAreRejected) {
     for (const char* text : {"translate(1 2", "rotate(1 2)", "wobble(3)", "scale()", "translate(1) x"}) {
-        EXPECT_FALSE(parseTransformList(text).has_value()) << text;
+        EXPECT_FALSE(SVGPathGeometry::parseTransformList(text).has_value()) << text;
     }
 }
 
 TEST(TransformTest, InverseUndoesTheTransform) {
-    const Transform t = *parseTransformList("translate(3 4) rotate(30) scale(2 5)");
+    const Transform t = *SVGPathGeometry::parseTransformList("translate(3 4) rotate(30) scale(2 5)");
     const Point p = (*t.inverted() * t).apply({7, -2});
     EXPECT_NEAR(p.x, 7, 1e-9);
     EXPECT_NEAR(p.y, -2, 1e-9);

@@ -1,11 +1,11 @@
-#include "vec/svgdoc/number_scanner.h"
+#include "core/svg/number_scanner.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace qv::svgdoc {
+namespace qv {
 
 bool isSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -89,4 +89,4 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
-}  // namespace qv::svgdoc
+}  // namespace qv

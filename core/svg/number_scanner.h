@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace qv::svgdoc {
+namespace qv {
 
 class NumberScanner {
 public:
@@ -39,4 +39,4 @@ std::string_view trimSpaces(std::string_view text);
 // 0..15 for a hexadecimal digit of either case, -1 for anything else.
 int hexDigitValue(char c);
 
-}  // namespace qv::svgdoc
+}  // namespace qv
