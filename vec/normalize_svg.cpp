@@ -6,7 +6,6 @@
 
 #include "vec/fabrication/shape_collect.h"
 #include "vec/fabrication/shape_writer.h"
-#include "vec/fabrication/text_carry.h"
 #include "vec/fabrication/xml_facts.h"
 #include "vec/ffi_frame.h"
 #include "vec/svg_tree_writer.h"
@@ -16,9 +15,13 @@ namespace qv::vec {
 namespace fab = qv::fabrication;
 namespace {
 
-fab::ReadDocument parse_tree(std::string_view svg, bool without_text) {
+// Kept text stays in the tree as markup, where it stood, so that it keeps its ancestors'
+// transforms, presentation and ids and the shapes drawn after it still cover it.
+fab::ReadDocument parse_tree(std::string_view svg, bool keep_text) {
+    svgdoc::ParseOptions options;
+    options.keepTextAsMarkup = keep_text;
     try {
-        return fab::read_svg_document(svg, !without_text);
+        return fab::read_svg_document(svg, keep_text, options);
     } catch (const std::exception& error) {
         throw FfiFailure(std::string("SVG parse failed: ") + error.what());
     }
@@ -60,25 +63,10 @@ std::string replace_root_view_box(std::string text, double W, double H) {
     return text.substr(0, start) + tag + text.substr(end + 1);
 }
 
-std::string with_text_markup(std::string text, const std::vector<std::string>& markup) {
-    std::string inserted;
-    for (const auto& fragment : markup) inserted += "    " + fragment + "\n";
-    if (auto end = text.rfind("</svg>"); end != std::string::npos) text.insert(end, inserted);
-    return text;
-}
-
 }  // namespace
 
 std::string normalize_svg_tree(std::string_view svg) {
-    // parsed first so that malformed text fails as a parse failure
-    const svgdoc::Document tree = parse_tree(svg, false).tree;
-    const fab::SvgXmlFacts facts = fab::read_xml_facts(XMLDocument::parse(svg), svg);
-    if (facts.text_count == 0) return write_svg_tree(tree, {8, 8, 4});
-    // live text stays text: the drawing without it, then its markup mapped like the drawing
-    const svgdoc::Document drawing = parse_tree(svg, true).tree;
-    const double W = std::max(drawing.width, 1.0), H = std::max(drawing.height, 1.0);
-    return with_text_markup(write_svg_tree(drawing, {8, 8, 4}),
-                            fab::normalize_rewrite_root(facts.text_sources, facts.view_box, W, H));
+    return write_svg_tree(parse_tree(svg, true).tree, {8, 8, 4});
 }
 
 std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
@@ -95,14 +83,10 @@ std::string normalize_viewbox_svg(std::string_view svg, bool preserve_text) {
     const double W = std::max(static_cast<double>(static_cast<float>(tree.width)), 1.0);
     const double H = std::max(static_cast<double>(static_cast<float>(tree.height)), 1.0);
 
-    // The tree keeps no text nodes, so kept text travels as its source markup, mapped like
-    // the drawing, after the drawing.
-    const std::vector<std::string> text_markup =
-        keep_text ? fab::normalize_rewrite_root(xml.facts.text_sources, xml.facts.view_box, W, H) : std::vector<std::string>{};
-    if (!uses_paint_servers_or_effects(tree.root))
-        return fab::geometry_write_svg_plain(fab::svg_collect_tree_shapes(read), text_markup, W, H);
-
-    return with_text_markup(replace_root_view_box(write_svg_tree(tree, {4, 4, 4}), W, H), text_markup);
+    // The shape list has no place for text, so kept text goes through the tree writer too.
+    if (!keep_text && !uses_paint_servers_or_effects(tree.root))
+        return fab::geometry_write_svg_plain(fab::svg_collect_tree_shapes(read), {}, W, H);
+    return replace_root_view_box(write_svg_tree(tree, {4, 4, 4}), W, H);
 }
 
 }  // namespace qv::vec

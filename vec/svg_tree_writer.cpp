@@ -241,6 +241,8 @@ class Writer {
                 path(*p, out, inner);
             else if (const auto* img = std::get_if<ImageNode>(&child.content))
                 image(*img, out, inner);
+            else if (const auto* text = std::get_if<TextNode>(&child.content))
+                out += pad(inner) + text->markup + "\n";
         }
         if (inner != level) out += pad(level) + "</g>\n";
     }

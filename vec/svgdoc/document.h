@@ -91,6 +91,14 @@ struct ImageNode {
     ImageRendering rendering = ImageRendering::optimizeQuality;
 };
 
+// A text element kept as text (ParseOptions::keepTextAsMarkup): its markup, carrying its
+// computed presentation itself, for writers that put it back where it stood. Its transform,
+// opacity, clip and id live on the group around it like any element's; renderers and
+// geometry consumers draw nothing for it.
+struct TextNode {
+    std::string markup;
+};
+
 struct ClipPath {
     std::string id;
     Units units = Units::userSpaceOnUse;
@@ -123,7 +131,7 @@ struct Group {
 };
 
 struct Node {
-    std::variant<Group, PathNode, ImageNode> content;
+    std::variant<Group, PathNode, ImageNode, TextNode> content;
 };
 
 struct Document {

@@ -247,6 +247,8 @@ void DocumentBuilder::buildElement(const SourceElement& element, const ComputedS
         buildViewport(element, style, group, mode, std::nullopt, std::nullopt);
     } else if (name == "use") {
         buildUse(element, style, group, mode);
+    } else if (name == "text" && options_.keepTextAsMarkup && mode == Mode::normal) {
+        keepTextMarkup(element, style, group);
     } else if (name == "text") {
         buildText(element, style, group.children, mode);
     } else if (name == "image") {

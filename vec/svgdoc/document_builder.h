@@ -45,6 +45,7 @@ private:
                        std::optional<double> useWidth, std::optional<double> useHeight);
     void buildShape(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out, Mode mode);
     void buildText(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out, Mode mode);
+    void keepTextMarkup(const SourceElement& element, const ComputedStyle& style, Group& group);
     void buildImage(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out);
 
     bool passesConditions(const SourceElement& element) const;

@@ -17,6 +17,8 @@ struct ParseOptions {
     double defaultWidth = 100;  // used when the document gives no size
     double defaultHeight = 100;
     ShapeRendering shapeRendering = ShapeRendering::geometricPrecision;  // when a shape sets none
+    // Text elements become TextNodes instead of glyph outlines, for rewrites that keep live text.
+    bool keepTextAsMarkup = false;
 };
 
 // what() is the description of why the text is not a usable SVG document.

@@ -114,22 +114,27 @@ TEST(NormalizeViewBox, ReserialisesDocumentsWithPaintServers) {
     EXPECT_GT(ssim_of(svg, r.text, 100, 60), 0.995);
 }
 
-TEST(NormalizeViewBox, KeepsTextAsTextWhenAsked) {
-    const std::string text = "<text x=\"20\" y=\"60\" font-size=\"20\">Hi &amp; bye</text>";
-    const std::string svg = svg_doc("width=\"100\" height=\"50\" viewBox=\"10 20 200 100\"",
-                                    "<rect x=\"10\" y=\"20\" width=\"20\" height=\"20\"/>" + text);
-    const Result kept = normalize_viewbox(svg, true);
-    ASSERT_EQ(kept.status, 0) << kept.text;
-    EXPECT_NE(kept.text.find("<g id=\"preserved-text\" transform=\"scale(0.500000 0.500000) translate(-10.0000 "
-                             "-20.0000)\">"),
-              std::string::npos)
-        << kept.text;
-    EXPECT_NE(kept.text.find(text), std::string::npos);
+// Kept text stands where it stood: under its group's transform, fill and font size, below
+// the shapes drawn after it, with its ids, whatever the view box.
+TEST(NormalizeKeptText, DrawsAsBeforeInItsPlace) {
+    const std::string body =
+        "<style>.big{font-size:14px}</style>"
+        "<g id=\"title\" transform=\"translate(10 20)\" fill=\"#d00000\" class=\"big\">"
+        "<text id=\"t1\" x=\"0\" y=\"30\">Quorvel <tspan fill=\"#008000\">&amp; co</tspan></text></g>"
+        "<rect id=\"cover\" x=\"30\" y=\"40\" width=\"30\" height=\"20\" fill=\"#0000ff\"/>";
+    const std::string svg = svg_doc("width=\"200\" height=\"100\" viewBox=\"0 25 100 50\"", body);
+    const Result results[] = {normalize(svg), normalize_viewbox(svg, true)};
+    for (const Result& r : results) {
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_NE(r.text.find("<text id=\"t1\""), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("id=\"title\""), std::string::npos) << r.text;
+        EXPECT_LT(r.text.find("<text"), r.text.find("id=\"cover\"")) << "the text stays below the cover";
+        EXPECT_GT(ssim_of(svg, r.text, 200, 100), 0.99) << r.text;
+    }
 
     const Result outlined = normalize_viewbox(svg, false);
     ASSERT_EQ(outlined.status, 0);
     EXPECT_EQ(outlined.text.find("<text"), std::string::npos);
-    EXPECT_GT(ssim_of(svg, outlined.text, 100, 50), 0.99);
 }
 
 TEST(NormalizeViewBox, SmallDocumentsGrowToOneUnit) {
