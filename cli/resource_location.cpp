@@ -1,7 +1,6 @@
 #include "cli/resource_location.h"
 
 #include <system_error>
-#include <vector>
 
 #include "cli/running_executable.h"
 
@@ -22,18 +21,13 @@ std::optional<fs::path> locateResourceBundle(const fs::path& executable) {
     const fs::path resolved = fs::canonical(executable, error);
     const fs::path& real = error ? executable : resolved;
     const fs::path exeFolder = real.parent_path();
-    const fs::path contents = exeFolder.parent_path();
 
-    std::vector<fs::path> candidates;
-    if (exeFolder.filename() == "MacOS" && contents.filename() == "Contents") {
-        candidates.push_back(contents / "Resources" / kResourceBundleName);
-    }
-    candidates.push_back(exeFolder / kResourceBundleName);
-    candidates.push_back((exeFolder / ".." / "Resources" / kResourceBundleName).lexically_normal());
-
-    for (const fs::path& bundle : candidates) {
-        for (const fs::path& found : {bundle / "Contents" / "Resources" / kResourceMarkerFile,
-                                      bundle / kResourceMarkerFile, bundle}) {
+    // The folder beside the executable (a build tree or an unpacked archive), then the
+    // installed layout: prefix/bin/quorvel with prefix/share/quorvel/.
+    const fs::path candidates[] = {exeFolder / kResourceBundleName,
+                                   (exeFolder / ".." / "share" / "quorvel").lexically_normal()};
+    for (const fs::path& folder : candidates) {
+        for (const fs::path& found : {folder / kResourceMarkerFile, folder}) {
             if (pathExists(found))
                 return found;
         }

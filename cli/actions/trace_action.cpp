@@ -62,7 +62,8 @@ void runTrace(const TraceCommand& command) {
     parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
     requireAvailableSteps(command);
 
-    // This build has no on-device model, so the pipeline's model modes fall back to the tracer.
+    // This build has no on-device model: auto mode routes every image to the tracer, and the
+    // model modes fail with the pipeline's model-engine-unavailable error.
     NativePipelineOrchestrator orchestrator(nullptr, precision);
     const NativeTraceRequest request(std::filesystem::path(command.input), mode, !command.noColorSnap,
                                      std::nullopt, command.maxTokens);

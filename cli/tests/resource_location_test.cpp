@@ -9,7 +9,7 @@ namespace {
 namespace fs = std::filesystem;
 using qv::CLIActions::locateResourceBundle;
 
-TEST(ResourceLocation, SearchesTheThreeCandidateFoldersAndTheirLayoutsInOrder) {
+TEST(ResourceLocation, SearchesBesideTheExecutableThenTheInstalledShareFolder) {
     struct Case {
         const char* name;
         std::vector<std::string> files;  // relative to the scratch folder; a trailing "/" makes a folder
@@ -17,28 +17,17 @@ TEST(ResourceLocation, SearchesTheThreeCandidateFoldersAndTheirLayoutsInOrder) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"next to the executable, flat",
+        {"beside the executable",
          {"bin/quorvel-resources/model_registry.json"},
          "bin/quorvel",
          "bin/quorvel-resources/model_registry.json"},
-        {"next to the executable, nested",
-         {"bin/quorvel-resources/Contents/Resources/model_registry.json",
-          "bin/quorvel-resources/model_registry.json"},
-         "bin/quorvel",
-         "bin/quorvel-resources/Contents/Resources/model_registry.json"},
-        {"folder without the registry still counts",
-         {"bin/quorvel-resources/"},
+        {"folder without the registry still counts", {"bin/quorvel-resources/"}, "bin/quorvel", "bin/quorvel-resources"},
+        {"installed prefix", {"share/quorvel/model_registry.json"}, "bin/quorvel", "share/quorvel/model_registry.json"},
+        {"the folder beside the executable wins over the installed one",
+         {"share/quorvel/model_registry.json", "bin/quorvel-resources/"},
          "bin/quorvel",
          "bin/quorvel-resources"},
-        {"resources beside the executable's folder",
-         {"Resources/quorvel-resources/model_registry.json"},
-         "bin/quorvel",
-         "Resources/quorvel-resources/model_registry.json"},
-        {"application layout wins over the folder beside it",
-         {"App/Contents/Resources/quorvel-resources/", "App/Contents/MacOS/quorvel-resources/"},
-         "App/Contents/MacOS/quorvel",
-         "App/Contents/Resources/quorvel-resources"},
-        {"nothing there", {"bin/other/"}, "bin/quorvel", std::nullopt},
+        {"nothing there", {"bin/other/", "share/other/"}, "bin/quorvel", std::nullopt},
     };
     for (const auto& c : cases) {
         ScratchFolder scratch;

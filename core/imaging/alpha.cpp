@@ -50,14 +50,14 @@ void imaging_detail::settleThroughPremultiplied(std::uint8_t* pixels, std::int64
     });
 }
 
-PremultipliedImage ImageCodec::makeCGImage(const RGBAImage& image) {
+PremultipliedImage ImageCodec::makePremultipliedImage(const RGBAImage& image) {
     if (!imaging_detail::hasConsistentShape(image))
-        throw ImageCodecError::encodingFailed("Failed to construct CGImage");
+        throw ImageCodecError::encodingFailed("Failed to construct premultiplied image");
     PremultipliedImage out;
     try {
         out.pixels = premultiply(image);
     } catch (const std::bad_alloc&) {
-        throw ImageCodecError::encodingFailed("Failed to allocate CGDataProvider");
+        throw ImageCodecError::encodingFailed("Failed to allocate premultiplied image buffer");
     }
     out.width = image.width;
     out.height = image.height;

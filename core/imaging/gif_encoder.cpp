@@ -135,7 +135,7 @@ std::vector<std::uint8_t> ImageCodec::encodeAnimatedGIF(const std::vector<RGBAIm
     std::int64_t screenWidth = 0;
     std::int64_t screenHeight = 0;
     for (const RGBAImage& frame : frames) {
-        premultiplied.push_back(makeCGImage(frame));
+        premultiplied.push_back(makePremultipliedImage(frame));
         screenWidth = std::max(screenWidth, frame.width);
         screenHeight = std::max(screenHeight, frame.height);
     }

@@ -46,7 +46,7 @@ RGBAImage loadStraightRGBA(const std::vector<std::uint8_t>& bytes, const std::st
 
 std::vector<std::uint8_t> premultiply(const RGBAImage& image);
 void unpremultiplyInPlace(std::vector<std::uint8_t>& buffer, std::int64_t pixelCount);
-PremultipliedImage makeCGImage(const RGBAImage& image);
+PremultipliedImage makePremultipliedImage(const RGBAImage& image);
 
 // Separable resize in premultiplied space; true = Keys bicubic (a = -0.5), false = bilinear.
 // Targets below 1 are treated as 1.

@@ -17,7 +17,7 @@ std::vector<std::uint8_t> encodeRaster(const RGBAImage& image, RasterType type,
                                        std::optional<std::int64_t> maxDim, double jpegQuality) {
     // A buffer that doesn't match its size must not reach the resampler, which trusts it.
     if (!hasConsistentShape(image))
-        throw ImageCodecError::encodingFailed("Failed to construct CGImage");
+        throw ImageCodecError::encodingFailed("Failed to construct premultiplied image");
     const std::int64_t longest = std::max(image.width, image.height);
     RGBAImage resized;
     const RGBAImage* source = &image;
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> encodeRaster(const RGBAImage& image, RasterType type,
         resized = ImageCodec::resizeRGBA(image, w, h, false);
         source = &resized;
     }
-    PremultipliedImage premultiplied = ImageCodec::makeCGImage(*source);
+    PremultipliedImage premultiplied = ImageCodec::makePremultipliedImage(*source);
     if (type == RasterType::png)
         return writePNG(std::move(premultiplied));
     return writeJPEG(premultiplied, jpegQuality);

@@ -12,7 +12,7 @@ namespace qv::imaging_detail {
 std::vector<std::uint8_t> writePNG(PremultipliedImage image);
 std::vector<std::uint8_t> writeJPEG(const PremultipliedImage& opaqueImage, double quality);
 
-inline constexpr const char* kPNGType = "public.png";
-inline constexpr const char* kJPEGType = "public.jpeg";
+inline constexpr const char* kPNGType = "image/png";
+inline constexpr const char* kJPEGType = "image/jpeg";
 
 }  // namespace qv::imaging_detail

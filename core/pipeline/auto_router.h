@@ -55,8 +55,8 @@ namespace AutoRouter {
 
 inline constexpr std::string_view kPhotographicReason =
     "Rich photographic gradients or dense texture detected — routing to Vurur Arizu";
-inline constexpr std::string_view kLineArtReason = "Monochrome line art detected — semantic MLX structure";
-inline constexpr std::string_view kFlatGeometryReason = "Clean flat geometry detected — semantic MLX layers";
+inline constexpr std::string_view kLineArtReason = "Monochrome line art detected — semantic model structure";
+inline constexpr std::string_view kFlatGeometryReason = "Clean flat geometry detected — semantic model layers";
 
 struct MeasurementSize {
     std::int64_t width = 0;

@@ -228,7 +228,7 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
         const std::string routerReason = routed.reason;
         if (routed.selectedMode != NativeTraceMode::facetor && !decoder) {
             routed.selectedMode = NativeTraceMode::facetor;
-            routed.reason += " (MLX decoder unavailable; using Vurur Arizu)";
+            routed.reason += " (on-device model decoder unavailable; using Vurur Arizu)";
         }
         emitStage(onProgress, "routing", routerReason);
         mode = routed.selectedMode;

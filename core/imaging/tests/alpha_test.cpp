@@ -55,9 +55,9 @@ TEST(Unpremultiply, InvertsPremultiplyForEveryOpaqueEnoughValue) {
     }
 }
 
-TEST(MakeCGImage, GivesPremultipliedCopyAndRejectsMalformedImages) {
+TEST(MakePremultipliedImage, GivesPremultipliedCopyAndRejectsMalformedImages) {
     const RGBAImage image{{200, 100, 50, 128, 1, 2, 3, 0}, 2, 1};
-    const PremultipliedImage platform = ImageCodec::makeCGImage(image);
+    const PremultipliedImage platform = ImageCodec::makePremultipliedImage(image);
     EXPECT_EQ(platform.width, 2);
     EXPECT_EQ(platform.height, 1);
     EXPECT_EQ(platform.pixels, (std::vector<std::uint8_t>{100, 50, 25, 128, 0, 0, 0, 0}));
@@ -65,11 +65,11 @@ TEST(MakeCGImage, GivesPremultipliedCopyAndRejectsMalformedImages) {
     for (const RGBAImage& bad :
          {RGBAImage{{1, 2, 3}, 1, 1}, RGBAImage{{}, 0, 0}, RGBAImage{{1, 2, 3, 4}, 1, -1}}) {
         try {
-            ImageCodec::makeCGImage(bad);
+            ImageCodec::makePremultipliedImage(bad);
             ADD_FAILURE() << "accepted a malformed image";
         } catch (const ImageCodecError& error) {
             EXPECT_EQ(error.kind, ImageCodecError::Kind::encodingFailed);
-            EXPECT_STREQ(error.what(), "Failed to construct CGImage");
+            EXPECT_STREQ(error.what(), "Failed to construct premultiplied image");
         }
     }
 }

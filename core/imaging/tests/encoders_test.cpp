@@ -58,7 +58,7 @@ TEST(EncodeRaster, MalformedImageIsRefused) {
                 ADD_FAILURE() << "encoded a malformed image";
             } catch (const ImageCodecError& error) {
                 EXPECT_EQ(error.kind, ImageCodecError::Kind::encodingFailed);
-                EXPECT_STREQ(error.what(), "Failed to construct CGImage");
+                EXPECT_STREQ(error.what(), "Failed to construct premultiplied image");
             }
         }
     }

@@ -139,7 +139,7 @@ TEST(EncodeAnimatedGIF, Failures) {
         ImageCodec::encodeAnimatedGIF({solidImage(2, 2, 1, 1, 1, 255), RGBAImage{{1}, 1, 1}}, 0.5);
         FAIL() << "encoded a malformed frame";
     } catch (const ImageCodecError& error) {
-        EXPECT_STREQ(error.what(), "Failed to construct CGImage");
+        EXPECT_STREQ(error.what(), "Failed to construct premultiplied image");
     }
 }
 

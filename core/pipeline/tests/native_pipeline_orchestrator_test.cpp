@@ -194,7 +194,7 @@ TEST(NativePipelineOrchestratorTest, ModelModesWithoutADecoder) {
     EXPECT_EQ(result.routeDecision->selectedMode, NativeTraceMode::facetor);
     EXPECT_EQ(result.routeDecision->facetorPreset, FacetorPreset::bwLineArt);
     EXPECT_EQ(result.routeDecision->reason,
-              std::string(AutoRouter::kLineArtReason) + " (MLX decoder unavailable; using Vurur Arizu)");
+              std::string(AutoRouter::kLineArtReason) + " (on-device model decoder unavailable; using Vurur Arizu)");
     EXPECT_EQ(recorder.stages.front().message, AutoRouter::kLineArtReason);
     EXPECT_EQ(recorder.stages.back().message, "Running deterministic native Facetor (bw_line_art)...");
     EXPECT_TRUE(result.warnings.empty());
