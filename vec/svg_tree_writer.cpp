@@ -194,6 +194,7 @@ class Writer {
                 e += "\"";
                 if (s->dashOffset != 0) e += " stroke-dashoffset=\"" + len(s->dashOffset) + "\"";
             }
+            if (p.fill && p.paintOrder == PaintOrder::strokeThenFill) e += " paint-order=\"stroke\"";
         }
         if (p.rendering == ShapeRendering::crispEdges) e += " shape-rendering=\"crispEdges\"";
         out += e + " d=\"" + path_data(p.data) + "\"/>\n";

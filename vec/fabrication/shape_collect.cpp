@@ -98,6 +98,7 @@ void collect_path(const svgdoc::PathNode& node, const std::string& id, const std
         }
     }
     if (!shape.fill && !shape.stroke) return;
+    if (node.paintOrder == svgdoc::PaintOrder::strokeThenFill) shape.paint_order = PaintOrder::stroke_then_fill;
     out.push_back(std::move(shape));
 }
 

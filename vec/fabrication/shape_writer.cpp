@@ -107,6 +107,7 @@ void write_shape(std::string& out, const FabShape& shape, const std::string& dat
             out += "\"";
             if (std::fabs(s->dash_offset) > 0.001) out += " stroke-dashoffset=\"" + geometry_format_number(s->dash_offset) + "\"";
         }
+        if (shape.fill && shape.paint_order == PaintOrder::stroke_then_fill) out += " paint-order=\"stroke\"";
     }
     out += " d=\"" + data + "\" />\n";
 }

@@ -22,6 +22,8 @@ enum class SpreadMethod { pad, reflect, repeat };
 enum class Units { userSpaceOnUse, objectBoundingBox };
 enum class ShapeRendering { geometricPrecision, crispEdges };
 enum class ImageRendering { optimizeQuality, optimizeSpeed };
+// Which of a shape's two paints goes down first (markers are not drawn).
+enum class PaintOrder { fillThenStroke, strokeThenFill };
 
 struct GradientStop {
     double offset = 0;  // 0..1, never decreasing along the list
@@ -81,6 +83,7 @@ struct PathNode {
     std::optional<Fill> fill;
     std::optional<Stroke> stroke;
     ShapeRendering rendering = ShapeRendering::geometricPrecision;
+    PaintOrder paintOrder = PaintOrder::fillThenStroke;
 };
 
 struct ImageNode {

@@ -43,6 +43,26 @@ const std::string* firstAttribute(const std::vector<const SourceElement*>& chain
     return nullptr;
 }
 
+// "normal" or up to three of fill, stroke and markers; those not named follow in the order
+// fill, stroke, markers. A list with anything else is invalid and means normal.
+PaintOrder paintOrderOf(std::string_view value) {
+    if (trimSpaces(value) == "normal") return PaintOrder::fillThenStroke;
+    NumberScanner in(value);
+    std::size_t fillAt = 3, strokeAt = 3, count = 0;
+    while (true) {
+        in.skipSpaces();
+        if (in.atEnd()) break;
+        const std::size_t start = in.position();
+        while (!in.atEnd() && !isSvgSpace(in.peek())) in.advance();
+        const std::string_view word = value.substr(start, in.position() - start);
+        if (word == "fill") fillAt = count;
+        else if (word == "stroke") strokeAt = count;
+        else if (word != "markers") return PaintOrder::fillThenStroke;
+        ++count;
+    }
+    return strokeAt < fillAt ? PaintOrder::strokeThenFill : PaintOrder::fillThenStroke;
+}
+
 bool hasBoxSize(const std::optional<Rect>& box) { return box && box->width > 0 && box->height > 0; }
 
 }  // namespace
@@ -65,6 +85,7 @@ void DocumentBuilder::buildShape(const SourceElement& element, const ComputedSty
         node.fill = fillFor(style, *path, mode);
         node.stroke = strokeFor(style, *path);
         if (!node.fill && !node.stroke) return;
+        node.paintOrder = paintOrderOf(style.get("paint-order", "normal"));
     }
     node.data = std::move(*path);
     out.push_back(Node{std::move(node)});

@@ -346,6 +346,19 @@ private:
         const bool boxNeeded = (node.fill && (node.fill->paint.gradient || node.fill->paint.pattern)) ||
                                (node.stroke && (node.stroke->paint.gradient || node.stroke->paint.pattern));
         const std::optional<Rect> box = boxNeeded ? node.data.bounds() : std::nullopt;
+        if (node.paintOrder == PaintOrder::strokeThenFill) {
+            strokePath(node, box);
+            fillPath(node, box);
+        } else {
+            fillPath(node, box);
+            strokePath(node, box);
+        }
+        cairo_new_path(cr_);
+        cairo_restore(cr_);
+    }
+
+    // Fills the current path, keeping it for the stroke.
+    void fillPath(const PathNode& node, const std::optional<Rect>& box) {
         bool separate = false;
         if (node.fill && node.fill->opacity > 0 && setSource(node.fill->paint, node.fill->opacity, box, separate)) {
             cairo_set_fill_rule(cr_, node.fill->rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
@@ -359,6 +372,11 @@ private:
                 cairo_fill_preserve(cr_);
             }
         }
+    }
+
+    // Strokes the current path, keeping it for the fill.
+    void strokePath(const PathNode& node, const std::optional<Rect>& box) {
+        bool separate = false;
         if (node.stroke && node.stroke->opacity > 0) {
             const Stroke& s = *node.stroke;
             cairo_set_line_width(cr_, s.width);
@@ -381,8 +399,6 @@ private:
                 }
             }
         }
-        cairo_new_path(cr_);
-        cairo_restore(cr_);
     }
 
     void drawImage(const ImageNode& node) {

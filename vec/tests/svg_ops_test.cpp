@@ -257,6 +257,30 @@ TEST(ClipReplaceRegion, GroupIdDefaultsAndStrokedShapes) {
     EXPECT_EQ(r.text.find("stroke="), std::string::npos);
 }
 
+// A shape painted stroke first keeps its fill over the inner half of the ring once the
+// splice turns its stroke into an outline.
+TEST(ClipReplaceRegion, StrokeFirstShapesWriteTheirOutlineBeforeTheFill) {
+    for (const char* order : {"paint-order=\"stroke\"", "style=\"paint-order: stroke markers\""}) {
+        const std::string parent =
+            svg_doc("width=\"100\" height=\"100\"", std::string("<rect id=\"r\" x=\"20\" y=\"20\" width=\"60\" "
+                                                              "height=\"60\" fill=\"#ff0000\" stroke=\"#0000ff\" "
+                                                              "stroke-width=\"20\" ") +
+                                                      order + "/>");
+        const Result r = splice(parent, svg_doc("width=\"10\" height=\"10\"", ""), nullptr, {0, 0, 0.3, 0.3},
+                                {0, 0, 0.3, 0.3});
+        ASSERT_EQ(r.status, 0) << r.text;
+        const auto outline_at = r.text.find("id=\"r-stroke\""), fill_at = r.text.find("id=\"r\"");
+        ASSERT_NE(outline_at, std::string::npos) << r.text;
+        ASSERT_NE(fill_at, std::string::npos) << r.text;
+        EXPECT_LT(outline_at, fill_at) << r.text;
+
+        const auto px = qv::svgdoc::renderSvgToPixmap(r.text, 100, 100, std::string_view("#ffffff"), false);
+        auto red_at = [&](int x, int y) { return px.rgba[(static_cast<size_t>(y) * 100 + x) * 4]; };
+        EXPECT_EQ(red_at(25, 50), 255) << "the fill covers the inner half of the ring";
+        EXPECT_EQ(red_at(15, 50), 0) << "the outer half stays blue";
+    }
+}
+
 TEST(ClipReplaceRegion, EdgeSlackDecidesWhatIsCut) {
     auto parent_with = [](double right) {
         return svg_doc("width=\"100\" height=\"100\"", "<path id=\"p\" d=\"M 0 0 L " + std::to_string(right) +
