@@ -106,16 +106,16 @@ void collect_path(const svgdoc::PathNode& node, const std::string& id, const std
 
 void svg_collect_shapes(const svgdoc::Group& group, const std::string& inherited_id, ShapeList& out,
                         double parent_opacity, const svgdoc::Transform& to_document,
-                        const std::set<std::string>& shape_ids, const std::string& element_id) {
+                        const std::string& element_id) {
     const double opacity = std::clamp(parent_opacity * group.opacity, 0.0, 1.0);
     if (!(opacity > 0.0001)) return;
-    const bool is_shape = !group.id.empty() && shape_ids.contains(group.id);
-    const std::string& id = group.id.empty() || is_shape ? inherited_id : group.id;
-    const std::string& own_element_id = is_shape ? group.id : element_id;
+    const bool named = !group.id.empty();
+    const std::string& id = named && group.container ? group.id : inherited_id;
+    const std::string& own_element_id = named && !group.container ? group.id : element_id;
     const svgdoc::Transform t = to_document * group.transform;
     for (const auto& child : group.children) {
         if (const auto* g = std::get_if<svgdoc::Group>(&child.content))
-            svg_collect_shapes(*g, id, out, opacity, t, shape_ids, own_element_id);
+            svg_collect_shapes(*g, id, out, opacity, t, own_element_id);
         else if (const auto* p = std::get_if<svgdoc::PathNode>(&child.content))
             collect_path(*p, id, own_element_id, out, opacity, t);
     }
@@ -123,30 +123,22 @@ void svg_collect_shapes(const svgdoc::Group& group, const std::string& inherited
 
 ShapeList svg_collect_tree_shapes(const ReadDocument& document) {
     ShapeList shapes;
-    svg_collect_shapes(document.tree.root, "", shapes, 1.0, {}, document.shape_ids);
+    svg_collect_shapes(document.tree.root, "", shapes, 1.0, {});
     return shapes;
 }
 
 namespace {
 
-bool is_shape_element(const std::string& name) {
-    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
-           name == "polyline" || name == "polygon";
-}
-
-// Takes text elements out when asked; notes the ids of shape elements. True when it removed any.
-bool scan_markup(const XMLElement& element, bool remove_text, std::set<std::string>& shape_ids) {
+// Takes the text elements out. True when it removed any.
+bool remove_text_elements(const XMLElement& element) {
     bool removed = false;
     for (auto child : element.childElements()) {
-        const std::string name = child.localName();
-        if (remove_text && name == "text") {
+        if (child.localName() == "text") {
             child.remove();
             removed = true;
             continue;
         }
-        if (is_shape_element(name))
-            if (auto id = child.attribute("id"); id && !id->empty()) shape_ids.insert(*id);
-        removed |= scan_markup(child, remove_text, shape_ids);
+        removed |= remove_text_elements(child);
     }
     return removed;
 }
@@ -155,18 +147,18 @@ bool scan_markup(const XMLElement& element, bool remove_text, std::set<std::stri
 
 ReadDocument read_svg_document(std::string_view svg_text, bool include_text, const svgdoc::ParseOptions& options) {
     ReadDocument read;
-    XMLDocument xml;
-    try {
-        xml = XMLDocument::parse(svg_text);
-    } catch (const XMLParseError&) {
-        // the tree parser gives the description of what is wrong
-        read.tree = svgdoc::parseDocument(svg_text, options);
-        return read;
+    if (!include_text) {
+        try {
+            XMLDocument xml = XMLDocument::parse(svg_text);
+            if (xml.root() && remove_text_elements(xml.root())) {
+                read.tree = svgdoc::parseDocument(xml.serializeRoot(), options);
+                return read;
+            }
+        } catch (const XMLParseError&) {
+            // the tree parser gives the description of what is wrong
+        }
     }
-    if (xml.root() && scan_markup(xml.root(), !include_text, read.shape_ids))
-        read.tree = svgdoc::parseDocument(xml.serializeRoot(), options);
-    else
-        read.tree = svgdoc::parseDocument(svg_text, options);
+    read.tree = svgdoc::parseDocument(svg_text, options);
     return read;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The normalised document tree to a shape list.
 
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -11,13 +10,10 @@
 
 namespace qv::fabrication {
 
-// The tree gives every element with an id a group of that id, whether it is a container or
-// a shape, and keeps no trace of which paths came from text. A read document therefore
-// carries the ids of its shape elements from the markup, and documents whose text is not
+// The tree keeps no trace of which paths came from text, so documents whose text is not
 // wanted are read with their text elements taken out first.
 struct ReadDocument {
     svgdoc::Document tree;
-    std::set<std::string> shape_ids;
 };
 
 // Throws svgdoc::ParseError like the parser.
@@ -25,11 +21,12 @@ ReadDocument read_svg_document(std::string_view svg_text, bool include_text,
                                const svgdoc::ParseOptions& options = {});
 
 // Appends the group's visible shapes in document order; `to_document` maps the group's
-// parent coordinates to document units. Groups named in `shape_ids` stand for a shape
-// element: their id becomes the element id of their paths instead of a layer id.
+// parent coordinates to document units. A shape's layer is the nearest enclosing container
+// group with an id; a group made for a shape or text element gives its id to the paths
+// inside as their element id instead (a text's glyph outlines stay in the text's layer).
 void svg_collect_shapes(const svgdoc::Group& group, const std::string& inherited_id, ShapeList& out,
                         double parent_opacity, const svgdoc::Transform& to_document,
-                        const std::set<std::string>& shape_ids, const std::string& element_id = {});
+                        const std::string& element_id = {});
 
 ShapeList svg_collect_tree_shapes(const ReadDocument& document);
 

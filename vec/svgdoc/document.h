@@ -123,6 +123,9 @@ struct Node;
 
 struct Group {
     std::string id;
+    // Made for a container element (g, a, switch, svg, use). The groups made for a shape,
+    // a text or an image only carry that element's id, transform and effects.
+    bool container = false;
     Transform transform;
     double opacity = 1;
     std::shared_ptr<const ClipPath> clipPath;

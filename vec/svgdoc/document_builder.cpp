@@ -228,6 +228,7 @@ void DocumentBuilder::buildElement(const SourceElement& element, const ComputedS
     Group group;
     group.id = std::string(element.id());
     if (name != "svg") group.transform = transformAttribute(element);
+    group.container = name == "g" || name == "a" || name == "switch" || name == "svg" || name == "use";
     if (mode == Mode::normal) {
         group.opacity = parseOpacity(style.get("opacity"));
         if (auto mask = style.get("mask")) group.mask = maskFor(*mask);

@@ -29,6 +29,23 @@ TEST(ShapeCollector, PathsOutsideNamedGroupsLandInDefaultLayer) {
     EXPECT_FALSE(shapes[0].element_id);
 }
 
+// Layers come from the nearest enclosing group with an id, never from the shape or text itself.
+TEST(ShapeCollector, LayersComeFromEnclosingGroups) {
+    const auto glyphs = collect("<g id=\"L\"><text id=\"t1\" x=\"10\" y=\"50\" font-size=\"30\">Hi</text></g>");
+    ASSERT_FALSE(glyphs.empty());
+    for (const auto& shape : glyphs) {
+        EXPECT_EQ(shape.layer_id, "L");
+        EXPECT_EQ(shape.element_id, "t1");
+    }
+    const auto same_ids = collect("<g id=\"a\"><rect id=\"a\" width=\"10\" height=\"10\"/></g>"
+                                  "<rect id=\"b\" width=\"10\" height=\"10\"/>");
+    ASSERT_EQ(same_ids.size(), 2u);
+    EXPECT_EQ(same_ids[0].layer_id, "a");
+    EXPECT_EQ(same_ids[0].element_id, "a");
+    EXPECT_EQ(same_ids[1].layer_id, "layer-0");
+    EXPECT_EQ(same_ids[1].element_id, "b");
+}
+
 TEST(ShapeCollector, PaintServersBecomeSolidOrDisappear) {
     const auto shapes = collect(
         "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\" stop-opacity=\"0.5\"/>"
