@@ -12,11 +12,9 @@
 #include <string_view>
 #include <utility>
 
-namespace qv::vec {
+#include "vec/include/quorvel_vec.h"
 
-inline constexpr int32_t kStatusOk = 0;
-inline constexpr int32_t kStatusFailure = 1;
-inline constexpr int32_t kStatusInternal = 2;
+namespace qv::vec {
 
 // Thrown by a function's checks or work to fail the call with status 1 and this message.
 // Any other exception reaching the guard is an internal failure (status 2).
@@ -42,13 +40,13 @@ int32_t ffi_guard(const char* function_name, char** out_err, Body&& body) noexce
         *out_err = nullptr;
     try {
         std::forward<Body>(body)();
-        return kStatusOk;
+        return QV_VEC_STATUS_OK;
     } catch (const FfiFailure& failure) {
         ffi_set_error(out_err, failure.message());
-        return kStatusFailure;
+        return QV_VEC_STATUS_FAILURE;
     } catch (...) {
         ffi_set_error(out_err, "Unexpected panic inside ", function_name);
-        return kStatusInternal;
+        return QV_VEC_STATUS_INTERNAL;
     }
 }
 

@@ -62,7 +62,7 @@ RenderedRGBA renderSVGRGBA(const std::string& svg, int64_t width, int64_t height
         svg.c_str(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
         backgroundHex ? backgroundHex->c_str() : nullptr, crispEdges ? 1 : 0, &pixels.data, &pixels.length,
         &renderedWidth, &renderedHeight, &slots.error);
-    if (status != 0 || pixels.data == nullptr)
+    if (status != QV_VEC_STATUS_OK || pixels.data == nullptr)
         slots.fail(status, "Unknown render error");
     return RenderedRGBA{std::vector<uint8_t>(pixels.data, pixels.data + pixels.length), renderedWidth,
                         renderedHeight};

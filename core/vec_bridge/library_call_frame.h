@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/vec_bridge/ferrox_vec_error.h"
+#include "vec/include/quorvel_vec.h"
 
 namespace qv::FerroxVecBridge {
 
@@ -41,13 +42,13 @@ class LibraryBytes {
     size_t length = 0;
 };
 
-// `call(char** out, char** err)` makes the library call and returns its status. Status 0
+// `call(char** out, char** err)` makes the library call and returns its status. QV_VEC_STATUS_OK
 // with a text gives the text; anything else throws ferroxFailure.
 template <class Call>
 std::string callStringResult(std::string_view fallbackError, Call&& call) {
     LibraryStringSlots slots;
     const int32_t status = call(&slots.output, &slots.error);
-    if (status != 0 || slots.output == nullptr)
+    if (status != QV_VEC_STATUS_OK || slots.output == nullptr)
         slots.fail(status, fallbackError);
     return std::string(slots.output);
 }
@@ -60,7 +61,7 @@ std::vector<uint8_t> callBytesResult(std::string_view fallbackError, Call&& call
     LibraryStringSlots slots;
     LibraryBytes bytes;
     const int32_t status = call(&bytes.data, &bytes.length, &slots.error);
-    if (status != 0 || bytes.data == nullptr)
+    if (status != QV_VEC_STATUS_OK || bytes.data == nullptr)
         slots.fail(status, fallbackError);
     return std::vector<uint8_t>(bytes.data, bytes.data + bytes.length);
 }

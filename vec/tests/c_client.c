@@ -27,7 +27,7 @@ static void traces_a_two_colour_image(void) {
     char* svg = NULL;
     char* err = NULL;
     const int32_t status = qv_vec_trace_facetor_rgba(rgba, kSide, kSide, 4, 6, 16, 2, &svg, &err);
-    check(status == 0, "trace succeeds");
+    check(status == QV_VEC_STATUS_OK, "trace succeeds");
     check(err == NULL, "a successful trace leaves no message");
     if (err != NULL) fprintf(stderr, "message: %s\n", err);
     check(svg != NULL && strncmp(svg, "<?xml", 5) == 0, "the SVG starts with the XML declaration");
@@ -40,11 +40,11 @@ static void traces_a_two_colour_image(void) {
 static void reports_a_failure_through_out_err(void) {
     char* out = NULL;
     char* err = NULL;
-    check(qv_vec_normalize_svg(NULL, &out, &err) == 1, "a null input text gives status 1");
+    check(qv_vec_normalize_svg(NULL, &out, &err) == QV_VEC_STATUS_FAILURE, "a null input text gives status 1");
     check(out == NULL, "a failed call writes no result");
     check(err != NULL && strcmp(err, "Null pointer passed for svg_utf8") == 0, "the message names the argument");
     qv_vec_free_string(err);
-    check(qv_vec_normalize_svg(NULL, &out, NULL) == 1, "without an error slot the status still tells");
+    check(qv_vec_normalize_svg(NULL, &out, NULL) == QV_VEC_STATUS_FAILURE, "without an error slot the status still tells");
 }
 
 int main(void) {

@@ -198,12 +198,12 @@ TEST(FrameUtf8, DescribesTheFirstFaultAsTheDecoderDoes) {
 TEST(FrameOutputs, FailedCallLeavesResultVariablesAndNoMessageWithoutErrorSlot) {
     char* previous = reinterpret_cast<char*>(0x5);
     char* svg = previous;
-    EXPECT_EQ(qv_vec_normalize_svg(nullptr, &svg, nullptr), 1);
+    EXPECT_EQ(qv_vec_normalize_svg(nullptr, &svg, nullptr), QV_VEC_STATUS_FAILURE);
     EXPECT_EQ(svg, previous);
 
     char* json = previous;
     uint8_t* zip = reinterpret_cast<uint8_t*>(0x7);
-    EXPECT_EQ(qv_vec_apply_preset(kSvg, nullptr, &json, &zip, nullptr, nullptr), 1);
+    EXPECT_EQ(qv_vec_apply_preset(kSvg, nullptr, &json, &zip, nullptr, nullptr), QV_VEC_STATUS_FAILURE);
     EXPECT_EQ(json, previous);
     EXPECT_EQ(zip, reinterpret_cast<uint8_t*>(0x7));
 }
@@ -213,16 +213,16 @@ TEST(FrameGuard, ContainsEveryUnexpectedExceptionAsStatusTwo) {
     const CallResult thrown = call([](char** e) {
         return ffi_guard("qv_vec_normalize_svg", e, [] { throw std::out_of_range("index 9"); });
     });
-    EXPECT_EQ(thrown.status, 2);
+    EXPECT_EQ(thrown.status, QV_VEC_STATUS_INTERNAL);
     EXPECT_EQ(thrown.message, "Unexpected panic inside qv_vec_normalize_svg");
 
     const CallResult non_standard =
         call([](char** e) { return ffi_guard("qv_vec_export_eps", e, [] { throw 42; }); });
-    EXPECT_EQ(non_standard.status, 2);
+    EXPECT_EQ(non_standard.status, QV_VEC_STATUS_INTERNAL);
     EXPECT_EQ(non_standard.message, "Unexpected panic inside qv_vec_export_eps");
 
-    EXPECT_EQ(ffi_guard("qv_vec_export_eps", nullptr, [] { throw std::logic_error("x"); }), 2);
-    EXPECT_EQ(ffi_guard("qv_vec_export_eps", nullptr, [] {}), 0);
+    EXPECT_EQ(ffi_guard("qv_vec_export_eps", nullptr, [] { throw std::logic_error("x"); }), QV_VEC_STATUS_INTERNAL);
+    EXPECT_EQ(ffi_guard("qv_vec_export_eps", nullptr, [] {}), QV_VEC_STATUS_OK);
 }
 
 TEST(FrameMessages, NulBytesInAMessageArriveAsSpaces) {

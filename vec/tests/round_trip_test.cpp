@@ -34,7 +34,7 @@ TEST(RoundTripTest, RenderingTheTracedImageReproducesIt) {
     const auto original = drawnImage(kSize);
     char* svg = nullptr;
     char* error = nullptr;
-    ASSERT_EQ(qv_vec_trace_facetor_rgba(original.data(), kSize, kSize, 4, 6, 16, 2, &svg, &error), 0)
+    ASSERT_EQ(qv_vec_trace_facetor_rgba(original.data(), kSize, kSize, 4, 6, 16, 2, &svg, &error), QV_VEC_STATUS_OK)
         << (error ? error : "");
     std::uint8_t* rgba = nullptr;
     std::size_t length = 0;

@@ -20,7 +20,7 @@ struct Result {
 };
 
 Result take(int32_t status, char* out, char* err) {
-    Result r{status, status == 0 ? std::string(out ? out : "") : std::string(err ? err : "")};
+    Result r{status, status == QV_VEC_STATUS_OK ? std::string(out ? out : "") : std::string(err ? err : "")};
     qv_vec_free_string(out);
     qv_vec_free_string(err);
     return r;
@@ -87,7 +87,7 @@ TEST(NormalizeSvg, RendersLikeTheOriginal) {
     for (const auto& [size, body] : cases) {
         const std::string svg = svg_doc(size, body);
         const Result r = normalize(svg);
-        ASSERT_EQ(r.status, 0) << r.text;
+        ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
         EXPECT_EQ(r.text.find("<rect"), std::string::npos) << "basic shapes come out as paths";
         const auto tree = qv::svgdoc::parseDocument(svg);
         EXPECT_GT(ssim_of(svg, r.text, static_cast<uint32_t>(tree.width), static_cast<uint32_t>(tree.height)), 0.995)
@@ -99,7 +99,7 @@ TEST(NormalizeViewBox, RebuildsSimpleDocumentsAtTheOrigin) {
     const std::string svg = svg_doc("width=\"100\" height=\"50\" viewBox=\"10 20 100 50\"",
                                     "<rect x=\"20\" y=\"30\" width=\"40\" height=\"10\" fill=\"#ff0000\"/>");
     const Result r = normalize_viewbox(svg, false);
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
     EXPECT_NE(r.text.find("viewBox=\"0.00 0.00 100.00 50.00\""), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("d=\"M 10 10 L 50 10 L 50 20 L 10 20 Z\""), std::string::npos) << r.text;
     EXPECT_GT(ssim_of(svg, r.text, 100, 50), 0.999);
@@ -108,7 +108,7 @@ TEST(NormalizeViewBox, RebuildsSimpleDocumentsAtTheOrigin) {
 TEST(NormalizeViewBox, ReserialisesDocumentsWithPaintServers) {
     const std::string svg = svg_doc("width=\"100\" height=\"60\" viewBox=\"10 20 100 60\"", kMixedDrawing);
     const Result r = normalize_viewbox(svg, false);
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
     EXPECT_NE(r.text.find("viewBox=\"0.00 0.00 100.00 60.00\""), std::string::npos);
     EXPECT_NE(r.text.find("<linearGradient"), std::string::npos);
     EXPECT_GT(ssim_of(svg, r.text, 100, 60), 0.995);
@@ -125,7 +125,7 @@ TEST(NormalizeKeptText, DrawsAsBeforeInItsPlace) {
     const std::string svg = svg_doc("width=\"200\" height=\"100\" viewBox=\"0 25 100 50\"", body);
     const Result results[] = {normalize(svg), normalize_viewbox(svg, true)};
     for (const Result& r : results) {
-        ASSERT_EQ(r.status, 0) << r.text;
+        ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
         EXPECT_NE(r.text.find("<text id=\"t1\""), std::string::npos) << r.text;
         EXPECT_NE(r.text.find("id=\"title\""), std::string::npos) << r.text;
         EXPECT_LT(r.text.find("<text"), r.text.find("id=\"cover\"")) << "the text stays below the cover";
@@ -133,13 +133,13 @@ TEST(NormalizeKeptText, DrawsAsBeforeInItsPlace) {
     }
 
     const Result outlined = normalize_viewbox(svg, false);
-    ASSERT_EQ(outlined.status, 0);
+    ASSERT_EQ(outlined.status, QV_VEC_STATUS_OK);
     EXPECT_EQ(outlined.text.find("<text"), std::string::npos);
 }
 
 TEST(NormalizeViewBox, SmallDocumentsGrowToOneUnit) {
     const Result r = normalize_viewbox(svg_doc("width=\"0.5\" height=\"20\"", ""), false);
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
     EXPECT_NE(r.text.find("width=\"1\" height=\"20\" viewBox=\"0.00 0.00 1.00 20.00\""), std::string::npos) << r.text;
 }
 
@@ -149,20 +149,20 @@ TEST(Normalize, FailuresAndTheirMessages) {
     EXPECT_EQ(normalize(with_dtd).status, 0) << "the tree writer accepts a document type declaration";
     const std::string broken = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g></svg>";
     const Result a = normalize(broken), b = normalize_viewbox(broken, false);
-    EXPECT_EQ(a.status, 1);
+    EXPECT_EQ(a.status, QV_VEC_STATUS_FAILURE);
     EXPECT_TRUE(starts_with(a.text, "SVG parse failed: ")) << a.text;
-    EXPECT_EQ(b.status, 1);
+    EXPECT_EQ(b.status, QV_VEC_STATUS_FAILURE);
     EXPECT_TRUE(starts_with(b.text, "SVG XML parse failed: ")) << b.text;
 
     char* out = nullptr;
     char* err = nullptr;
-    EXPECT_EQ(qv_vec_normalize_svg("<svg/>", nullptr, &err), 1);
+    EXPECT_EQ(qv_vec_normalize_svg("<svg/>", nullptr, &err), QV_VEC_STATUS_FAILURE);
     EXPECT_STREQ(err, "out_svg must not be null");
     qv_vec_free_string(err);
-    EXPECT_EQ(qv_vec_normalize_viewbox_svg("<svg/>", 0, nullptr, &err), 1);
+    EXPECT_EQ(qv_vec_normalize_viewbox_svg("<svg/>", 0, nullptr, &err), QV_VEC_STATUS_FAILURE);
     EXPECT_STREQ(err, "Output string pointer must not be null");
     qv_vec_free_string(err);
-    EXPECT_EQ(qv_vec_normalize_viewbox_svg(nullptr, 0, &out, &err), 1);
+    EXPECT_EQ(qv_vec_normalize_viewbox_svg(nullptr, 0, &out, &err), QV_VEC_STATUS_FAILURE);
     EXPECT_STREQ(err, "Null pointer passed for svg_utf8");
     qv_vec_free_string(err);
 }
@@ -193,7 +193,7 @@ TEST(DocumentSize, AgreesBetweenTreeRendererAndWriters) {
         EXPECT_EQ(pixmap.width, static_cast<uint32_t>(std::ceil(c.width)));
         EXPECT_EQ(pixmap.height, static_cast<uint32_t>(std::ceil(c.height)));
         for (const Result& r : {normalize(svg), normalize_viewbox(svg, false)}) {
-            ASSERT_EQ(r.status, 0) << r.text;
+            ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
             const auto again = qv::svgdoc::parseDocument(r.text);
             EXPECT_NEAR(again.width, c.width, 0.01);
             EXPECT_NEAR(again.height, c.height, 0.01);
@@ -212,7 +212,7 @@ const std::string kRegion = svg_doc("width=\"80\" height=\"40\"",
 TEST(ClipReplaceRegion, CutsTheHoleAndPlacesTheRegionInIt) {
     // hole x 40..100, y 20..50; the region lands at (30, 15), scaled by 1
     const Result r = splice(kParent, kRegion, "  region-retrace-3 ", {0.2, 0.2, 0.3, 0.3}, {0.15, 0.15, 0.4, 0.4});
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
     EXPECT_NE(r.text.find("viewBox=\"0.00 0.00 200.00 100.00\""), std::string::npos);
     EXPECT_EQ(r.text.find("words"), std::string::npos);
     EXPECT_NE(r.text.find("<path id=\"keep\" fill=\"#00ff00\" d=\"M 0 0 L 20 0 L 20 10 L 0 10 Z\" />"),
@@ -241,7 +241,7 @@ TEST(ClipReplaceRegion, CutsTheHoleAndPlacesTheRegionInIt) {
 TEST(ClipReplaceRegion, GroupIdDefaultsAndStrokedShapes) {
     for (const char* id : {static_cast<const char*>(nullptr), "", "   "}) {
         const Result r = splice(kParent, kRegion, id, {0.2, 0.2, 0.3, 0.3}, {0.2, 0.2, 0.3, 0.3});
-        ASSERT_EQ(r.status, 0) << r.text;
+        ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
         EXPECT_NE(r.text.find("<g id=\"region-retrace-1\">"), std::string::npos);
     }
     const std::string parent = svg_doc("width=\"100\" height=\"100\"",
@@ -250,7 +250,7 @@ TEST(ClipReplaceRegion, GroupIdDefaultsAndStrokedShapes) {
                                        "stroke=\"#000\" stroke-width=\"4\"/>");
     const Result r = splice(parent, svg_doc("width=\"10\" height=\"10\"", ""), nullptr, {0.2, 0.2, 0.6, 0.6},
                             {0.2, 0.2, 0.6, 0.6});
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
     EXPECT_EQ(r.text.find("id=\"plain\""), std::string::npos);
     EXPECT_EQ(r.text.find("id=\"framed\""), std::string::npos) << "the fill lies wholly in the hole";
     EXPECT_NE(r.text.find("id=\"framed-stroke\""), std::string::npos) << "the outer half of the stroke remains";
@@ -268,7 +268,7 @@ TEST(ClipReplaceRegion, StrokeFirstShapesWriteTheirOutlineBeforeTheFill) {
                                                       order + "/>");
         const Result r = splice(parent, svg_doc("width=\"10\" height=\"10\"", ""), nullptr, {0, 0, 0.3, 0.3},
                                 {0, 0, 0.3, 0.3});
-        ASSERT_EQ(r.status, 0) << r.text;
+        ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
         const auto outline_at = r.text.find("id=\"r-stroke\""), fill_at = r.text.find("id=\"r\"");
         ASSERT_NE(outline_at, std::string::npos) << r.text;
         ASSERT_NE(fill_at, std::string::npos) << r.text;
@@ -324,7 +324,7 @@ TEST(ClipReplaceRegion, ClampsTheClipIntoTheCanvas) {
     const std::string parent = svg_doc("width=\"100\" height=\"100\"", "<rect width=\"100\" height=\"100\" fill=\"#00f\"/>");
     const Result r = splice(parent, svg_doc("width=\"10\" height=\"10\"", ""), nullptr, {-0.1, 0.5, 0.3, 0.6},
                             {0, 0, 1, 1});
-    ASSERT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(r.status, QV_VEC_STATUS_OK) << r.text;
     const auto px = qv::svgdoc::renderSvgToPixmap(r.text, 100, 100, std::string_view("#ffffff"), false);
     auto blue = [&](int x, int y) { return px.rgba[(static_cast<size_t>(y) * 100 + x) * 4 + 2] == 255 &&
                                            px.rgba[(static_cast<size_t>(y) * 100 + x) * 4] == 0; };
