@@ -79,10 +79,8 @@ AffineTransform parseTransform(std::optional<std::string_view> text) {
 std::vector<double> parseNumberList(std::optional<std::string_view> text) {
     std::vector<double> numbers;
     if (!text) return numbers;
-    for (std::string_view piece : svgtext::split(*text, " \t\r\n,")) {
-        std::string_view trimmed = svgtext::trim(piece);
-        if (trimmed.empty()) continue;
-        if (auto value = svgtext::parseFiniteNumber(trimmed)) numbers.push_back(*value);
+    for (std::string_view piece : svgtext::splitList(*text)) {
+        if (auto value = svgtext::parseFiniteNumber(piece)) numbers.push_back(*value);
     }
     return numbers;
 }

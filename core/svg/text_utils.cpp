@@ -83,6 +83,27 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     return pieces;
 }
 
+std::vector<std::string_view> splitList(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0, at = 0;
+    auto flush = [&](std::size_t end) {
+        if (end > start) pieces.push_back(text.substr(start, end - start));
+    };
+    while (at < text.size()) {
+        const std::size_t space = whitespaceAt(text, at);
+        const std::size_t separator = space ? space : text[at] == ',' ? 1 : 0;
+        if (separator == 0) {
+            ++at;
+            continue;
+        }
+        flush(at);
+        at += separator;
+        start = at;
+    }
+    flush(at);
+    return pieces;
+}
+
 std::optional<double> parseCNumber(std::string_view text) {
     if (text.empty() || whitespaceAt(text, 0) != 0) return std::nullopt;
     std::string owned(text);
@@ -93,6 +114,25 @@ std::optional<double> parseCNumber(std::string_view text) {
 }
 
 std::optional<double> parseFiniteNumber(std::string_view text) {
+    std::size_t at = 0;
+    auto digits = [&] {
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at > start;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    bool whole = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        whole = digits() || whole;
+    }
+    if (!whole) return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!digits()) return std::nullopt;
+    }
+    if (at != text.size()) return std::nullopt;
     auto value = parseCNumber(text);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;

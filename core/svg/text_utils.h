@@ -16,10 +16,15 @@ std::string_view trimAsciiSpace(std::string_view text);
 std::string toLower(std::string_view text);
 // Splits at any of the given single-byte separators, dropping empty pieces.
 std::vector<std::string_view> split(std::string_view text, std::string_view separators);
+// The pieces of a number list (a view box, points): separated by commas or Unicode white
+// space, empty pieces dropped.
+std::vector<std::string_view> splitList(std::string_view text);
 // The whole text read as a C-locale floating-point literal (decimal or hexadecimal,
 // infinity and not-a-number forms included); no leading blank, nothing left over.
 std::optional<double> parseCNumber(std::string_view text);
-// parseCNumber, failing also for infinite and not-a-number values.
+// The whole text read as a plain decimal number, the form attribute numbers take: a sign,
+// digits with an optional fraction, an optional exponent. Hexadecimal, infinity and
+// not-a-number forms fail ("0x400" is no width), as does a value too large for a double.
 std::optional<double> parseFiniteNumber(std::string_view text);
 // printf-style "%.2f" in the C locale.
 std::string formatFixed2(double value);

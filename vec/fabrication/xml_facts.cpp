@@ -128,25 +128,12 @@ void number_text_elements(const XMLElement& element, std::vector<const void*>& o
 
 std::optional<ViewBox> parse_viewbox_numbers(std::string_view text) {
     std::vector<double> numbers;
-    std::string piece;
-    auto flush = [&] {
-        if (piece.empty()) return;
-        double value = 0;
-        auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-        if (ec == std::errc() && ptr == piece.data() + piece.size()) numbers.push_back(value);
-        else if (ec == std::errc::result_out_of_range) numbers.push_back(std::strtod(piece.c_str(), nullptr));
-        piece.clear();
-    };
-    for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ',')
-            flush();
-        else
-            piece += c;
+    for (std::string_view piece : svgtext::splitList(text)) {
+        // Words are passed over; an infinite or not-a-number value spoils the whole box.
+        if (auto value = svgtext::parseFiniteNumber(piece)) numbers.push_back(*value);
+        else if (auto any = svgtext::parseCNumber(piece); any && !std::isfinite(*any)) return std::nullopt;
     }
-    flush();
     if (numbers.size() < 4) return std::nullopt;
-    for (double n : numbers)
-        if (!std::isfinite(n)) return std::nullopt;
     if (!(numbers[2] > 0) || !(numbers[3] > 0)) return std::nullopt;
     return ViewBox{numbers[0], numbers[1], numbers[2], numbers[3]};
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/svg/number_scanner.h"
+#include "core/svg/text_utils.h"
 #include "vec/svgdoc/parse_options.h"
 #include "vec/svgdoc/renderer.h"
 
@@ -17,48 +18,10 @@ namespace {
 // cairo's image surfaces are limited to this many pixels per side.
 constexpr std::uint32_t kMaxSide = 32767;
 
-bool isUnicodeSpace(std::string_view text, std::size_t at, std::size_t& length) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0d)) {
-        length = 1;
-        return true;
-    }
-    // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000
-    static constexpr std::string_view kSpaces[] = {
-        "\xc2\x85", "\xc2\xa0", "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82", "\xe2\x80\x83",
-        "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88", "\xe2\x80\x89",
-        "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f", "\xe3\x80\x80",
-    };
-    for (auto space : kSpaces) {
-        if (text.substr(at).starts_with(space)) {
-            length = space.size();
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string_view trimUnicodeSpaces(std::string_view text) {
-    std::size_t length = 0;
-    while (!text.empty() && isUnicodeSpace(text, 0, length)) text.remove_prefix(length);
-    bool trimmed = true;
-    while (!text.empty() && trimmed) {
-        trimmed = false;
-        for (std::size_t n = 1; n <= 3 && n <= text.size(); ++n) {
-            if (isUnicodeSpace(text, text.size() - n, length) && length == n) {
-                text.remove_suffix(n);
-                trimmed = true;
-                break;
-            }
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 std::optional<BackgroundColor> parseBackground(std::string_view given) {
-    std::string_view text = trimUnicodeSpaces(given);
+    std::string_view text = svgtext::trim(given);
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') text.remove_prefix(1);
     if (text.size() != 3 && text.size() != 6) {

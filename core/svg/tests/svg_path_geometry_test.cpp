@@ -99,12 +99,15 @@ TEST(SVGPathGeometry, LengthsAndNumberLists) {
         const char* text;
         double value;
     } cases[] = {{"12px", 12}, {" 3PT ", 4}, {"1in", 96}, {"25.4mm", 96}, {"12 px", 12}, {"7", 7},
-                 {"50%", -1},  {"inf", -1},  {"px", -1},  {"2em", -1},    {"", -1}};
+                 {"50%", -1},  {"inf", -1},  {"px", -1},  {"2em", -1},    {"", -1},
+                 // Attribute numbers are plain decimals, trimmed of Unicode white space.
+                 {"0x400", -1}, {"0x400px", -1}, {"nan", -1}, {"1e999", -1}, {"\u00a012px\u3000", 12}, {".5e1", 5}};
     for (const Case& c : cases) EXPECT_NEAR(parseCSSLength(c.text, -1), c.value, 1e-9) << c.text;
     EXPECT_EQ(parseCSSLength(std::nullopt, 3), 3);
     EXPECT_EQ(parseNumberList("1,2 3"), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(parseNumberList("1e3"), (std::vector<double>{1000}));
     EXPECT_EQ(parseNumberList("10-5"), std::vector<double>{});
+    EXPECT_EQ(parseNumberList("1\u00a02,0x3 4"), (std::vector<double>{1, 2, 4}));
 }
 
 std::optional<SVGPath> shape(const std::string& element, const AffineTransform& t = {}) {

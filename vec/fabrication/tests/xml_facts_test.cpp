@@ -15,6 +15,8 @@ TEST(ViewBoxNumbers, AcceptsFourFiniteNumbersWithPositiveSize) {
         {"0 0 abc 100 50", ViewBox{0, 0, 100, 50}}, {" -5\t2.5 , 10 20 ", ViewBox{-5, 2.5, 10, 20}},
         {"0 0 100", std::nullopt},                 {"0 0 0 50", std::nullopt},
         {"0 0 100 50 inf", std::nullopt},          {"", std::nullopt},
+        // A no-break space and an ideographic space separate like blanks; hexadecimal is no number.
+        {"0\u00a00 100\u300050", ViewBox{0, 0, 100, 50}}, {"0 0 0x64 100 50", ViewBox{0, 0, 100, 50}},
     };
     for (const auto& c : cases) {
         const auto got = parse_viewbox_numbers(c.text);
