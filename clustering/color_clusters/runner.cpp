@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "clustering/color_clusters/builder.h"
 #include "clustering/failure.h"
 
 namespace qv::clustering::color_clusters {

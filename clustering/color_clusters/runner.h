@@ -6,12 +6,14 @@
 #include <optional>
 
 #include "clustering/color.h"
-#include "clustering/color_clusters/builder.h"
 #include "clustering/color_clusters/cluster.h"
 #include "clustering/color_clusters/container.h"
 #include "clustering/image/format.h"
 
 namespace qv::clustering::color_clusters {
+
+struct BuilderConfig;
+class BuilderImpl;
 
 // |dr| + |dg| + |db|; alpha is ignored.
 int32_t color_diff(const Color& a, const Color& b);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "clustering/color_clusters/builder.h"
 #include "clustering/color_clusters/region_tally.h"
 #include "clustering/color_clusters/runner.h"
 #include "test_support.h"

@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 
+#include "clustering/color_clusters/builder.h"
 #include "tracer/error.h"
 
 namespace qv::tracer {
