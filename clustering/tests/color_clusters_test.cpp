@@ -196,6 +196,30 @@ TEST(ColorClusters, SkippedKeyPixelsBelongToNoRegion) {
     EXPECT_EQ(result.labels[0], 0u);
 }
 
+// Key pixels are label 0, "no region", and label 0 joins nothing: a pixel that the colour
+// rule would call the same as the key still starts a region of its own beside them,
+// whether the key pixels are skipped or gathered.
+TEST(ColorClusters, NearKeyPixelNextToKeyPixelsStartsItsOwnRegion) {
+    const Color key{0, 255, 0, 1};
+    const Color near_key{1, 255, 0, 1};
+    for (const bool skip : {true, false}) {
+        ColorImage image = fill(3, 3, key);
+        image.set_pixel(1, 1, near_key);
+        Runner runner;
+        runner.init(image);
+        runner.key_color = key;
+        runner.skip_key_pixels = skip;
+        runner.hierarchy_limit = 0;  // the regions as built, before any merging
+        const Clusters result = runner.run();
+        const size_t centre = 1 * 3 + 1;
+        ASSERT_NE(result.labels[centre], 0u) << "skip " << skip;
+        EXPECT_EQ(result.clusters[result.labels[centre]].area(), 1u) << "skip " << skip;
+        for (size_t k = 0; k < 9; ++k) {
+            if (k != centre) EXPECT_EQ(result.labels[k], 0u) << "pixel " << k << " skip " << skip;
+        }
+    }
+}
+
 TEST(ColorClusters, SameColourRuleShiftAndItsLimit) {
     BuilderConfig config;
     config.is_same_color_a = 7;
