@@ -12,6 +12,7 @@ namespace qv::tracer {
 
 namespace {
 
+// Tangents shorter than this are rounding noise of coincident control points.
 constexpr double kDegenerate = 1e-9;
 
 std::optional<PointF64> first_tangent(std::initializer_list<PointF64> candidates) {
@@ -41,12 +42,15 @@ std::optional<std::vector<CubicBezier>> refit_run(std::span<const CubicBezier> r
     const auto end = end_tangent(run.back());
     if (!start || !end)
         return std::nullopt;
+    // Samples about one tolerance apart, but never closer than a quarter pixel (more adds cost,
+    // not fidelity) nor farther than a pixel (the refit would miss turns between them).
     const double step = std::clamp(tolerance, 0.25, 1.0);
     std::vector<PointF64> samples;
     samples.push_back(run.front().start);
     for (const CubicBezier& c : run) {
         const double length =
             (c.control1 - c.start).norm() + (c.control2 - c.control1).norm() + (c.end - c.control2).norm();
+        // A cap on the samples of one curve bounds the work a huge curve can cause.
         const double steps = std::clamp(std::ceil(length / step), 1.0, 512.0);
         const int m = static_cast<int>(steps);
         for (int j = 1; j <= m; ++j) samples.push_back(c.at(double(j) / m));

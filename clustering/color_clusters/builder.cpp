@@ -83,10 +83,10 @@ size_t BuilderImpl::count_region_starts(uint64_t from) const {
 bool BuilderImpl::tick() {
     switch (stage_) {
         case 1:
-            stage_1();
+            label_pixels();
             break;
         case 2:
-            stage_2();
+            merge_regions();
             break;
         default:
             break;
@@ -175,7 +175,7 @@ BuilderImpl::LayerLinks& BuilderImpl::links_of(ClusterIndex j) {
     return links_[j];
 }
 
-void BuilderImpl::stage_1() {
+void BuilderImpl::label_pixels() {
     const uint64_t total = labels_.size();
     const uint64_t end = std::min<uint64_t>(total, iteration_ + config_.pixels_per_tick);
     const uint64_t byte_count = pixels_.size();
@@ -231,10 +231,10 @@ void BuilderImpl::stage_1() {
     iteration_ += config_.pixels_per_tick;
     if (iteration_ < total)
         return;
-    prepare_stage_2();
+    prepare_merging();
 }
 
-void BuilderImpl::prepare_stage_2() {
+void BuilderImpl::prepare_merging() {
     std::map<size_t, size_t> counts;
     for (const RegionTally& region : regions_) {
         if (region.num_pixels != 0)
@@ -251,7 +251,7 @@ void BuilderImpl::prepare_stage_2() {
     areas_.clear();
     for (const auto& [area, count] : counts) areas_.push_back({area, count});
     if (config_.hierarchy_limit == 0) {
-        stage_1_output();
+        output_unmerged_regions();
         stage_ = 3;
         return;
     }
@@ -264,7 +264,7 @@ void BuilderImpl::prepare_stage_2() {
     iteration_ = 0;
 }
 
-void BuilderImpl::stage_1_output() {
+void BuilderImpl::output_unmerged_regions() {
     std::vector<std::pair<uint64_t, ClusterIndex>> keyed;
     for (size_t j = 0; j < regions_.size(); ++j) {
         if (area(ClusterIndex(j)) != 0)
@@ -293,7 +293,7 @@ void BuilderImpl::add_to_ladder(size_t area) {
     }
 }
 
-void BuilderImpl::stage_2() {
+void BuilderImpl::merge_regions() {
     const uint64_t rungs_this_tick = (iteration_ >> 4) > 1 ? (iteration_ >> 4) : 1;
     for (uint64_t handled = 0; handled < rungs_this_tick; ++handled) {
         if (areas_.empty()) {

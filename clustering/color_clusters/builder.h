@@ -94,10 +94,16 @@ class BuilderImpl {
         uint32_t kept_num = 0;
     };
 
-    void stage_1();
-    void prepare_stage_2();
-    void stage_1_output();
-    void stage_2();
+    // Stage 1, a slice of pixels at a time: each pixel joins the region of a like neighbour
+    // above or to the left, or opens one, so regions grow in one pass over the picture.
+    void label_pixels();
+    // Between the stages: regions listed by area, the smallest merge first.
+    void prepare_merging();
+    // With merging switched off: the regions as labelled, smallest first.
+    void output_unmerged_regions();
+    // Stage 2, a few area rungs at a time: each region of the smallest area left merges into
+    // its closest neighbour in colour or is kept as a layer, building the hierarchy.
+    void merge_regions();
     void find_neighbours(ClusterIndex j);
     void handle_rung_cluster(ClusterIndex j);
     void end_merging();

@@ -16,11 +16,17 @@ namespace {
 
 using Rgb = std::array<uint8_t, 3>;
 
-// Squared radii; the first is the double product 0.05 * 0.05 on purpose.
+// Squared Oklab distances, each written as it always was so that it rounds the same (the
+// first as the product, the others as the literal): 0.05 is about where two flat colours
+// stop looking like one; 0.15 (0.0225) is how far a thin stroke's smeared colour may lie
+// from the ink it was drawn with; 0.03 (0.0009) is the least contrast that makes an edge
+// pixel a candidate for an ink at all.
 const double kGroupRadiusSq = 0.05 * 0.05;
 constexpr double kPeakRadiusSq = 0.0225;
 constexpr double kStrokeContrastSq = 0.0009;
-constexpr double kBlendToleranceSq = 3072.0;
+// In squared sRGB steps: 32 levels off on each of the three channels (3 * 32 * 32), the
+// noise an anti-aliased pixel may have off the line between an ink and its background.
+constexpr double kBlendToleranceSq = 3 * 32.0 * 32.0;
 
 Oklab lab_of(const Rgb& c) {
     return srgb_to_oklab(c[0], c[1], c[2]);
@@ -211,6 +217,9 @@ void add_inks(const Canvas& canvas, const std::vector<Rgb>& layer_rgb, const std
         Rgb rgb;
         bool flagged = false;
     };
+    // Step 1, candidates: edge pixels lying between two samples of one background, one or
+    // two pixels away on either side along an axis: where a stroke too thin to have an
+    // interior of its own crosses. Each carries the background colour it interrupts.
     std::vector<Candidate> cand(size_t(w * h));
     const int64_t axes[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
     for (int64_t y = 0; y < h; ++y)
@@ -252,6 +261,10 @@ void add_inks(const Canvas& canvas, const std::vector<Rgb>& layer_rgb, const std
         return it->second;
     };
 
+    // Step 2, per run of touching candidates of one background: the run's stroke colour
+    // (the layer colour farthest from that background), matched to the nearest histogram
+    // peak as its ink; then each pixel that is a mix of ink and background adds the share
+    // of ink it shows to that ink's score.
     std::map<Rgb, double> scores;
     std::vector<int64_t> group;
     for (int64_t start = 0; start < w * h; ++start) {
@@ -323,6 +336,7 @@ void add_inks(const Canvas& canvas, const std::vector<Rgb>& layer_rgb, const std
         }
     }
 
+    // Step 3: the inks that cover enough of the picture join the palette, best first.
     std::vector<std::pair<Rgb, double>> ranked(scores.begin(), scores.end());
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -367,6 +381,8 @@ std::vector<Color> AutoQuantize::palette(uint64_t max_colors, const Segmentation
     }
     uint64_t total = 0;
     for (const auto& [rgb, count] : all_counts) total += count;
+    // An ink must cover 1% of the picture and a flat colour 1/20000 of it, each at least four
+    // pixels, so that specks and noise never claim a palette entry.
     const double stroke_threshold = std::max(0.01 * double(total), 4.0);
     const uint64_t area_threshold = std::max<uint64_t>(total / 20000, 4);
 
