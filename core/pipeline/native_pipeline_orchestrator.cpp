@@ -117,6 +117,42 @@ Decode decodeBestOfN(NativeSVGDecoderBackend& decoder, const std::vector<std::ui
     throw;
 }
 
+// The picture the request names, as straight RGBA.
+RGBAImage loadSource(const NativeTraceRequest& request) {
+    if (request.imageURL())
+        return ImageCodec::loadStraightRGBA(*request.imageURL());
+    if (request.imageData())
+        return ImageCodec::loadStraightRGBA(*request.imageData(), "memory");
+    throw NativePipelineError::missingInput();
+}
+
+// Auto mode's choice of engine; without a decoder every picture goes to the tracer. The
+// progress line shows the router's own reason, the result the reason for what ran.
+RouteDecision routeAutomatic(const RunContext& run, bool hasDecoder) {
+    RouteDecision routed = AutoRouter::route(run.prepared.origRGBA);
+    const std::string routerReason = routed.reason;
+    if (routed.selectedMode != NativeTraceMode::facetor && !hasDecoder) {
+        routed.selectedMode = NativeTraceMode::facetor;
+        routed.reason += " (on-device model decoder unavailable; using Vurur Arizu)";
+    }
+    emitStage(run.onProgress, "routing", routerReason);
+    return routed;
+}
+
+// Repairs, snaps and scores each decoded candidate; those that cannot be repaired drop out.
+void evaluateInto(std::vector<NativeCandidateEvaluation>& evaluations,
+                  const std::vector<RawDecodedCandidate>& raws, const RunContext& run,
+                  const NativeTraceRequest& request, bool evalRawBaseline) {
+    for (const RawDecodedCandidate& raw : raws) {
+        checkStop(run.stop);
+        auto evaluation = CandidateEvaluation::evaluateCandidate(
+            raw, run.prepared.origRGBA, run.prepared.geometry, request.colorSnap(), request.stripBackground(),
+            evalRawBaseline);
+        if (evaluation)
+            evaluations.push_back(std::move(*evaluation));
+    }
+}
+
 }  // namespace
 
 void TimelapseBox::appendIfNew(const std::string& svg) {
@@ -207,34 +243,22 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
     checkStop(stop);
     const auto started = Clock::now();
 
-    RGBAImage source;
-    if (request.imageURL()) {
-        source = ImageCodec::loadStraightRGBA(*request.imageURL());
-    } else if (request.imageData()) {
-        source = ImageCodec::loadStraightRGBA(*request.imageData(), "memory");
-    } else {
-        throw NativePipelineError::missingInput();
-    }
+    // 1. Input: the picture, prepared once for the tracer, the decoder and the scoring.
     const PreparedInput prepared =
-        Preprocess::prepareInput(std::move(source), Preprocess::kCanvasSize, Preprocess::kSVGGrid);
+        Preprocess::prepareInput(loadSource(request), Preprocess::kCanvasSize, Preprocess::kSVGGrid);
     const RunContext context{prepared, started, onProgress, stop};
 
-    // The decoder seen by the routing check is the one that decodes, recovery included.
+    // 2. Route: auto mode picks the engine. The decoder seen by the routing check is the one
+    //    that decodes, recovery included.
     const std::shared_ptr<NativeSVGDecoderBackend> decoder = attachedDecoder();
     std::optional<RouteDecision> decision;
     NativeTraceMode mode = request.mode();
     if (mode == NativeTraceMode::automatic) {
-        RouteDecision routed = AutoRouter::route(prepared.origRGBA);
-        const std::string routerReason = routed.reason;
-        if (routed.selectedMode != NativeTraceMode::facetor && !decoder) {
-            routed.selectedMode = NativeTraceMode::facetor;
-            routed.reason += " (on-device model decoder unavailable; using Vurur Arizu)";
-        }
-        emitStage(onProgress, "routing", routerReason);
-        mode = routed.selectedMode;
-        decision = std::move(routed);
+        decision = routeAutomatic(context, decoder != nullptr);
+        mode = decision->selectedMode;
     }
 
+    // 3. The tracer, when chosen, is the whole run.
     if (mode == NativeTraceMode::facetor) {
         const FacetorPreset preset = decision ? decision->facetorPreset : FacetorPreset::defaultPreset;
         return runFacetor(context, preset, decision, {});
@@ -244,6 +268,8 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
             "The native model engine is not available. Use the facetor mode to trace with Vurur Arizu.");
     }
 
+    // 4. Decode with the model, previews feeding the progress and the timelapse; a failed
+    //    auto-mode decode falls back to the tracer.
     emitStage(onProgress, "encoding", kEncodingMessage);
     TimelapseBox timelapse;
     NativeDecodeProgressCallback preview;
@@ -285,18 +311,13 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
                           {"AI model unavailable (" + text + "); traced with Vurur Arizu instead."});
     }
 
+    // 5. Score every candidate against the picture.
     checkStop(stop);
     emitStage(onProgress, "scoring", kScoringMessage);
     std::vector<NativeCandidateEvaluation> evaluations;
-    for (const RawDecodedCandidate& raw : primary.candidates) {
-        checkStop(stop);
-        auto evaluation = CandidateEvaluation::evaluateCandidate(raw, prepared.origRGBA, prepared.geometry,
-                                                                 request.colorSnap(),
-                                                                 request.stripBackground(), evalRawBaseline);
-        if (evaluation)
-            evaluations.push_back(std::move(*evaluation));
-    }
+    evaluateInto(evaluations, primary.candidates, context, request, evalRawBaseline);
 
+    // 6. Loop recovery: when the decode failed or looped, one sampled decode more.
     std::vector<std::string> warnings;
     bool usedRecovery = false;
     double wallSeconds = primary.wallSeconds;
@@ -313,19 +334,16 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
         } catch (const std::exception&) {
             rethrowUnlessCancelled(stop);
         }
-        checkStop(stop);
-        if (!recovery.candidates.empty()) {
-            auto evaluation = CandidateEvaluation::evaluateCandidate(
-                recovery.candidates.front(), prepared.origRGBA, prepared.geometry, request.colorSnap(),
-                request.stripBackground(), evalRawBaseline);
-            if (evaluation)
-                evaluations.push_back(std::move(*evaluation));
-        }
+        if (!recovery.candidates.empty())
+            evaluateInto(evaluations, {recovery.candidates.front()}, context, request, evalRawBaseline);
+        else
+            checkStop(stop);
         wallSeconds = round4(primary.wallSeconds + recovery.wallSeconds);
         peakMemoryGB = std::max(primary.peakMemoryGB, recovery.peakMemoryGB);
         usedRecovery = true;
     }
 
+    // 7. No usable candidate: the tracer's result, with the warnings so far.
     if (evaluations.empty()) {
         warnings.emplace_back(kAllFailedWarning);
         NativePipelineResult result = runFacetor(context, FacetorPreset::defaultPreset, std::nullopt, {});
@@ -334,6 +352,7 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
         return result;
     }
 
+    // 8. The best candidate wins; its difference heat map and the run's figures go with it.
     const NativeCandidateEvaluation& winner = CandidateEvaluation::winner(evaluations);
     NativePipelineResult result;
     result.diffHeatmap =
