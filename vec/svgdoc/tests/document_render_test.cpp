@@ -181,6 +181,13 @@ TEST(DocumentRenderTest, PaintServersClipsAndMasks) {
          "<line x1='0' y1='10' x2='100' y2='10' stroke='blue' stroke-width='4' stroke-dasharray='10 10'/>"
          "<line x1='10' y1='30' x2='20' y2='30' stroke='blue' stroke-width='6' stroke-linecap='square'/>",
          {{5, 10, kBlue}, {15, 10, kNone}, {25, 10, kBlue}, {8, 30, kBlue}, {22, 30, kBlue}, {26, 30, kNone}}},
+        // The inner half of a wide stroke shows the fill when the stroke goes down first.
+        {"paint order",
+         "<rect x='10' y='10' width='30' height='30' fill='red' stroke='blue' stroke-width='10' "
+         "paint-order='stroke'/>"
+         "<rect x='60' y='10' width='30' height='30' fill='red' stroke='blue' stroke-width='10' "
+         "style='paint-order: markers normal'/>",
+         {{7, 25, kBlue}, {13, 25, kRed}, {63, 25, kBlue}}},
     };
     for (const auto& c : cases) checkCase(c);
 }
