@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "core/pipeline/scoring.h"
 #include "core/svg/color_utils.h"
 #include "core/svg/svg_repair_error.h"
+#include "core/svg/text_utils.h"
 #include "core/svg/xml_document.h"
 #include "core/svg/xml_helpers.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
@@ -40,14 +40,7 @@ const std::set<std::string, std::less<>>& shapeNames() {
 }
 
 std::optional<double> plainNumber(const std::optional<std::string>& text) {
-    if (!text || text->empty())
-        return std::nullopt;
-    double value = 0;
-    const char* end = text->data() + text->size();
-    auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    if (ec != std::errc{} || ptr != end)
-        return std::nullopt;
-    return value;
+    return text ? svgtext::parseFiniteNumber(*text) : std::nullopt;
 }
 
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {

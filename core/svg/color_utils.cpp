@@ -35,13 +35,9 @@ ViewBox parseViewBox(const XMLElement& root) {
     const ViewBox fallback{0, 0, 1024, 1024};
     auto value = root.attribute("viewBox");
     if (!value) return fallback;
-    std::vector<double> numbers;
-    for (std::string_view piece : svgtext::split(svgtext::trim(*value), " \t\r\n,")) {
-        if (auto number = svgtext::parseCNumber(piece)) numbers.push_back(*number);
-    }
-    if (numbers.size() != 4) return fallback;
-    // Infinite or not-a-number values would poison every later computation.
-    if (!std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); })) return fallback;
+    const auto parsed = svgtext::parseListNumbers(*value);
+    if (!parsed || parsed->size() != 4) return fallback;
+    const std::vector<double>& numbers = *parsed;
     if (!(numbers[2] > 0) || !(numbers[3] > 0)) return fallback;
     return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }

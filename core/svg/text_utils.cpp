@@ -104,6 +104,15 @@ std::vector<std::string_view> splitList(std::string_view text) {
     return pieces;
 }
 
+std::optional<std::vector<double>> parseListNumbers(std::string_view text) {
+    std::vector<double> numbers;
+    for (std::string_view piece : splitList(text)) {
+        if (auto value = parseFiniteNumber(piece)) numbers.push_back(*value);
+        else if (auto any = parseCNumber(piece); any && !std::isfinite(*any)) return std::nullopt;
+    }
+    return numbers;
+}
+
 std::optional<double> parseCNumber(std::string_view text) {
     if (text.empty() || whitespaceAt(text, 0) != 0) return std::nullopt;
     std::string owned(text);

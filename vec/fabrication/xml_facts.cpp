@@ -127,13 +127,9 @@ void number_text_elements(const XMLElement& element, std::vector<const void*>& o
 }  // namespace
 
 std::optional<ViewBox> parse_viewbox_numbers(std::string_view text) {
-    std::vector<double> numbers;
-    for (std::string_view piece : svgtext::splitList(text)) {
-        // Words are passed over; an infinite or not-a-number value spoils the whole box.
-        if (auto value = svgtext::parseFiniteNumber(piece)) numbers.push_back(*value);
-        else if (auto any = svgtext::parseCNumber(piece); any && !std::isfinite(*any)) return std::nullopt;
-    }
-    if (numbers.size() < 4) return std::nullopt;
+    const auto parsed = svgtext::parseListNumbers(text);
+    if (!parsed || parsed->size() < 4) return std::nullopt;
+    const std::vector<double>& numbers = *parsed;
     if (!(numbers[2] > 0) || !(numbers[3] > 0)) return std::nullopt;
     return ViewBox{numbers[0], numbers[1], numbers[2], numbers[3]};
 }

@@ -19,7 +19,9 @@ TEST(ColorUtils, ParseViewBox) {
         {"<svg viewBox='0,0,100,50'/>", {0, 0, 100, 50}},
         {"<svg viewBox='  10   20\t300\n400  '/>", {10, 20, 300, 400}},
         {"<svg viewBox='0 0 100 px 50'/>", {0, 0, 100, 50}},
-        {"<svg viewBox='0 0 1e2 0x10'/>", {0, 0, 100, 16}},
+        // Plain decimals only, split at any Unicode white space.
+        {"<svg viewBox='0 0 1e2 0x10'/>", fallback},
+        {"<svg viewBox='0\u00a00\u3000100 50'/>", {0, 0, 100, 50}},
         {"<svg viewBox='0 0 100'/>", fallback},
         {"<svg viewBox='0 0 -5 10'/>", fallback},
         {"<svg viewBox='0 0 10 0'/>", fallback},
