@@ -69,7 +69,8 @@ PresetApplyResult applyPreset(const std::string& svg, const PresetSpec& spec) {
     LibraryStringSlots slots;
     LibraryBytes zip;
     const int32_t status = qv_vec_apply_preset(svg.c_str(), json.c_str(), &slots.output, &zip.data, &zip.length, &slots.error);
-    if (status != QV_VEC_STATUS_OK || slots.output == nullptr || zip.data == nullptr) slots.fail(status, "Unknown preset apply error");
+    if (status != QV_VEC_STATUS_OK || slots.output == nullptr || zip.data == nullptr)
+        slots.fail(status, "Unknown preset apply error");
     const std::string bundleJSON(slots.output);
     PresetApplyResult result;
     result.bundle = decoded<PresetBundle>(bundleJSON);
