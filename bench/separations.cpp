@@ -20,11 +20,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Discs of many colours over a soft gradient: a busy traced document with one colour
-// per disc, as a traced photo has many.
+// Discs of many colours over a soft gradient: a busy traced document with about one colour
+// per disc, as a traced photo has many. The discs keep their size, so a larger picture
+// has more of them, more paths and more colours.
 std::string tracedDocument(int size) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
-    const int cell = std::max(8, size / 24);
+    const int cell = 24;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
@@ -81,15 +82,17 @@ void BM_Separations(benchmark::State& state) {
     const std::string& svg = documentOf(static_cast<int>(state.range(0)));
     const double baseline = parseAndSerialiseSeconds(svg);
     double spent = 0;
-    std::size_t bytes = 0;
+    std::vector<std::uint8_t> archive;
     for (auto _ : state) {
         const auto start = Clock::now();
-        bytes = qv::NativeExporters::exportColorSeparationsZIP(svg, true).size();
+        archive = qv::NativeExporters::exportColorSeparationsZIP(svg, true);
         spent += secondsSince(start);
     }
     state.counters["x_parse_serialise"] = spent / static_cast<double>(state.iterations()) / baseline;
-    state.counters["zip_kib"] = static_cast<double>(bytes) / 1024.0;
-    addDocumentCounters(state, svg, qv::separations_reference::plates(svg, false).size());
+    state.counters["zip_kib"] = static_cast<double>(archive.size()) / 1024.0;
+    // The end record's entry count: the plates and the manifest.
+    const std::size_t entries = archive[archive.size() - 12] | archive[archive.size() - 11] << 8;
+    addDocumentCounters(state, svg, entries - 1);
 }
 BENCHMARK(BM_Separations)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,10 @@
 namespace qv::NativeExporters {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return {bytes, bytes + text.size()};
+}
 
 // "01_ff0000.svg": the plate number, at least two digits, and the colour's hex digits.
 std::string plateFileName(std::size_t number, const std::string& hex) {
@@ -51,14 +54,18 @@ std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool
 
     std::vector<StoredZipWriter::Entry> entries;
     entries.reserve(colors.size() + 1);
-    nlohmann::json files = nlohmann::json::array();
+    // Ordered members cost fewer allocations; the writer sorts them either way.
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
     std::vector<StoredZipWriter::EntrySize> sizes;
     std::uint64_t plateBytes = 0;
     for (std::size_t index = 0; index < colors.size(); ++index) {
         separations::Plate plate = layout.plate(index, marks);
         const std::string name = plateFileName(index + 1, colors[index]);
-        files.push_back({{"index", index + 1}, {"color", colors[index]}, {"filename", name},
-                         {"elements", plate.shapeCount}});
+        nlohmann::ordered_json& file = files.emplace_back(nlohmann::ordered_json::object());
+        file.emplace("index", index + 1);
+        file.emplace("color", colors[index]);
+        file.emplace("filename", name);
+        file.emplace("elements", plate.shapeCount);
         sizes.push_back({name.size(), plate.markup.size()});
         // Plates alone past the format's reach: stop before holding more of them.
         plateBytes += name.size() + plate.markup.size();
@@ -66,7 +73,7 @@ std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool
         entries.push_back({name, bytesOf(plate.markup)});
     }
 
-    const nlohmann::json manifest = {{"color_count", colors.size()},
+    const nlohmann::ordered_json manifest = {{"color_count", colors.size()},
                                      {"colors", colors},
                                      {"registration_marks", includeRegistrationMarks},
                                      {"files", std::move(files)}};

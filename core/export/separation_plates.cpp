@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/export/serialized_markup_cursor.h"
 #include "core/svg/color_utils.h"
 #include "core/svg/svg_path_geometry.h"
 #include "core/svg/xml_helpers.h"
@@ -55,32 +56,29 @@ struct ShapeRecord {
     bool hasStroke = false;
     std::size_t fillColor = kNoColor;  // index of its solid colour
     std::size_t strokeColor = kNoColor;
-
-    bool isOn(std::size_t color) const { return fillColor == color || strokeColor == color; }
 };
 
-// A stretch of an element's serialised content.
-struct Piece {
-    enum class Kind { fixed, shape, container };
-    Kind kind = Kind::fixed;
-    std::string markup;         // fixed: the same on every plate
-    bool holdsElement = false;  // fixed: the markup holds an element, not only text
-    std::size_t index = 0;      // shape or container: its record
+// A child whose markup depends on the plate.
+struct Dynamic {
+    enum class Kind { shape, container };
+    Kind kind = Kind::shape;
+    std::size_t index = 0;        // into the shapes or the containers
+    std::size_t fixedBefore = 0;  // length of the container's fixed markup that precedes it
 };
 
+// An element with children that differ between plates.
 struct Container {
     std::string openTag;   // "<g ...>"
     std::string emptyTag;  // "<g .../>", written when nothing inside remains
     std::string closeTag;  // "</g>"
-    bool isGroup = false;  // a group left without a child element is dropped
-    bool holdsFixedElement = false;
-    std::vector<Piece> pieces;
-    std::vector<std::size_t> colors;  // of the shapes inside, sorted
+    // Kept on every plate: any element but a group, and a group with a child element that
+    // every plate keeps. Other groups are kept only where a shape inside them is.
+    bool keptOnEveryPlate = true;
+    std::string fixedMarkup;  // the children every plate has alike, in document order
+    std::vector<Dynamic> dynamics;
+    std::vector<std::pair<std::size_t, std::size_t>> byColor;  // (colour, dynamic), sorted
+    std::vector<std::size_t> onEveryPlate;                     // dynamics kept on every plate
 };
-
-[[noreturn]] void failToFollowMarkup() {
-    throw std::runtime_error("Colour separations could not follow the document's serialised markup.");
-}
 
 }  // namespace
 
@@ -133,121 +131,96 @@ struct PlateLayout::Layout {
 
     // ---- Splitting the serialised markup ------------------------------------------------
 
-    struct Cursor {
-        const std::string& markup;
-        std::size_t position = 0;
-        std::size_t nextShape = 0;
-
-        bool startsWith(std::string_view text) const { return markup.compare(position, text.size(), text) == 0; }
-        void expect(std::string_view text) {
-            if (!startsWith(text)) failToFollowMarkup();
-            position += text.size();
-        }
-        // Past the first '>' outside quotes: attribute values escape '>', but a namespace
-        // name is written as it stands, within quotes.
-        std::string startTag() {
-            const std::size_t start = position;
-            char quote = 0;
-            for (; position < markup.size(); ++position) {
-                const char c = markup[position];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    ++position;
-                    return markup.substr(start, position - start);
-                }
-            }
-            failToFollowMarkup();
-        }
-        void skipUntilAfter(std::string_view end) {
-            const std::size_t found = markup.find(end, position);
-            if (found == std::string::npos) failToFollowMarkup();
-            position = found + end.size();
-        }
-        // Text, CDATA, a comment or a processing instruction, as the serialiser writes them.
-        void skipNode(XMLNode::Kind kind) {
-            switch (kind) {
-            case XMLNode::Kind::Text:  // '<' is always escaped in text
-                position = markup.find('<', position);
-                if (position == std::string::npos) failToFollowMarkup();
-                return;
-            case XMLNode::Kind::CData: expect("<![CDATA["); skipUntilAfter("]]>"); return;
-            case XMLNode::Kind::Comment: expect("<!--"); skipUntilAfter("-->"); return;
-            case XMLNode::Kind::ProcessingInstruction: expect("<?"); skipUntilAfter("?>"); return;
-            default: failToFollowMarkup();
-            }
-        }
-    };
-
-    static void appendFixed(std::vector<Piece>& pieces, std::string_view markup, bool holdsElement) {
-        if (markup.empty()) return;
-        if (pieces.empty() || pieces.back().kind != Piece::Kind::fixed) pieces.push_back({});
-        pieces.back().markup += markup;
-        pieces.back().holdsElement |= holdsElement;
-    }
-
-    // The container starting at the cursor, split into its pieces. A container without
-    // shapes inside is the same on every plate and is folded into its parent's markup.
-    std::size_t split(const XMLElement& element, bool isGroup, Cursor& cursor) {
+    // The element at the cursor as a container. One whose children are alike on every plate
+    // is folded into its parent's fixed markup instead.
+    std::size_t split(const XMLElement& element, bool isGroup, SerializedMarkupCursor& cursor, std::size_t& nextShape) {
         const std::size_t index = containers.size();
-        containers.push_back({});
-        containers[index].isGroup = isGroup;
-        std::string tag = cursor.startTag();
+        containers.emplace_back();
+        const std::string tag(cursor.startTag());
+        const bool selfClosed = tag.ends_with("/>");
         containers[index].closeTag = "</" + element.name() + ">";
-        const bool empty = tag.ends_with("/>");
-        containers[index].emptyTag = empty ? tag : tag.substr(0, tag.size() - 1) + "/>";
-        containers[index].openTag = empty ? tag.substr(0, tag.size() - 2) + ">" : tag;
-        if (empty) return index;
+        containers[index].emptyTag = selfClosed ? tag : tag.substr(0, tag.size() - 1) + "/>";
+        containers[index].openTag = selfClosed ? tag.substr(0, tag.size() - 2) + ">" : tag;
 
-        std::vector<Piece> pieces;
-        std::vector<std::size_t> colors;
-        for (const XMLNode& node : element.children()) {
-            const std::size_t start = cursor.position;
+        std::string fixed;
+        bool fixedElement = false;
+        std::vector<Dynamic> dynamics;
+        for (const XMLNode& node : selfClosed ? std::vector<XMLNode>() : element.children()) {
             if (!node.isElement()) {
-                cursor.skipNode(node.kind());
-                appendFixed(pieces, std::string_view(cursor.markup).substr(start, cursor.position - start), false);
+                fixed += cursor.nonElement(node.kind());
                 continue;
             }
             const XMLElement child = node.asElement();
             const Role role = roleOf(child);
             if (role == Role::group || role == Role::container) {
-                const std::size_t inner = split(child, role == Role::group, cursor);
-                if (!containers[inner].colors.empty()) {
-                    colors.insert(colors.end(), containers[inner].colors.begin(), containers[inner].colors.end());
-                    pieces.push_back({Piece::Kind::container, {}, false, inner});
+                const std::size_t inner = split(child, role == Role::group, cursor, nextShape);
+                if (!containers[inner].byColor.empty()) {
+                    dynamics.push_back({Dynamic::Kind::container, inner, fixed.size()});
                     continue;
                 }
-                std::string same;
-                if (emit(inner, kNoColor, same)) appendFixed(pieces, same, true);
+                std::string alike;
+                if (emit(inner, kNoColor, alike)) {
+                    fixed += alike;
+                    fixedElement = true;
+                }
                 containers.pop_back();
                 continue;
             }
-            const std::string markup = child.serialize();
-            cursor.expect(markup);
-            if (role == Role::untouched) appendFixed(pieces, markup, true);
-            if (role != Role::shape) continue;
-            if (cursor.nextShape >= shapes.size() || !(shapes[cursor.nextShape].element == child)) failToFollowMarkup();
-            const ShapeRecord& shape = shapes[cursor.nextShape];
-            for (std::size_t color : {shape.fillColor, shape.strokeColor})
-                if (color != kNoColor) colors.push_back(color);
-            pieces.push_back({Piece::Kind::shape, {}, false, cursor.nextShape++});
+            // An element without content is its start tag; only others need serialising apart.
+            std::string markup;
+            if (child.firstChild()) {
+                markup = child.serialize();
+                cursor.skip(markup);
+            } else {
+                markup = cursor.startTag();
+            }
+            if (role == Role::untouched) {
+                fixed += markup;
+                fixedElement = true;
+            } else if (role == Role::shape) {
+                if (nextShape >= shapes.size() || !(shapes[nextShape].element == child))
+                    throw std::logic_error("Colour separations met a shape out of document order.");
+                const ShapeRecord& shape = shapes[nextShape];
+                if (shape.fillColor != kNoColor || shape.strokeColor != kNoColor)
+                    dynamics.push_back({Dynamic::Kind::shape, nextShape, fixed.size()});
+                ++nextShape;
+            }
         }
-        cursor.expect(containers[index].closeTag);
+        if (!selfClosed) cursor.skip(containers[index].closeTag);
 
-        std::sort(colors.begin(), colors.end());
-        colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
         Container& container = containers[index];
-        container.pieces = std::move(pieces);
-        container.colors = std::move(colors);
-        container.holdsFixedElement = std::any_of(container.pieces.begin(), container.pieces.end(), [](const Piece& p) {
-            return p.kind == Piece::Kind::fixed && p.holdsElement;
-        });
+        for (std::size_t d = 0; d < dynamics.size(); ++d) {
+            if (dynamics[d].kind == Dynamic::Kind::shape) {
+                const ShapeRecord& shape = shapes[dynamics[d].index];
+                for (std::size_t color : {shape.fillColor, shape.strokeColor})
+                    if (color != kNoColor) container.byColor.emplace_back(color, d);
+                continue;
+            }
+            const Container& inner = containers[dynamics[d].index];
+            for (const auto& [color, innerDynamic] : inner.byColor) container.byColor.emplace_back(color, d);
+            if (inner.keptOnEveryPlate) container.onEveryPlate.push_back(d);
+        }
+        std::sort(container.byColor.begin(), container.byColor.end());
+        container.byColor.erase(std::unique(container.byColor.begin(), container.byColor.end()), container.byColor.end());
+        container.keptOnEveryPlate = !isGroup || fixedElement || !container.onEveryPlate.empty();
+        container.fixedMarkup = std::move(fixed);
+        container.dynamics = std::move(dynamics);
         return index;
     }
 
     // ---- Writing one plate ------------------------------------------------------------
+
+    // The container's dynamics the plate of `color` writes, in document order.
+    static std::vector<std::size_t> writtenOn(const Container& container, std::size_t color) {
+        const auto first = std::lower_bound(container.byColor.begin(), container.byColor.end(),
+                                            std::pair<std::size_t, std::size_t>(color, 0));
+        std::vector<std::size_t> ofColor;
+        for (auto it = first; it != container.byColor.end() && it->first == color; ++it) ofColor.push_back(it->second);
+        std::vector<std::size_t> written;
+        std::set_union(ofColor.begin(), ofColor.end(), container.onEveryPlate.begin(), container.onEveryPlate.end(),
+                       std::back_inserter(written));
+        return written;
+    }
 
     std::string shapeMarkup(ShapeRecord& shape, std::size_t color) {
         const std::string& hex = colors[color];
@@ -261,44 +234,27 @@ struct PlateLayout::Layout {
     // false when the plate drops it.
     bool emit(std::size_t index, std::size_t color, std::string& out, std::string_view trailing = {}) {
         const Container& container = containers[index];
-        if (container.isGroup && !container.holdsFixedElement &&
-            !std::binary_search(container.colors.begin(), container.colors.end(), color)) {
-            return false;
-        }
-        const std::size_t start = out.size();
-        out += container.openTag;
-        bool wroteNode = !trailing.empty();
-        bool wroteElement = wroteNode;
-        for (const Piece& piece : container.pieces) {
-            bool wrote = false;
-            switch (piece.kind) {
-            case Piece::Kind::fixed:
-                out += piece.markup;
-                wroteNode = true;
-                wroteElement |= piece.holdsElement;
-                break;
-            case Piece::Kind::shape:
-                if (shapes[piece.index].isOn(color)) {
-                    out += shapeMarkup(shapes[piece.index], color);
-                    wrote = true;
-                }
-                break;
-            case Piece::Kind::container: wrote = emit(piece.index, color, out); break;
-            }
-            wroteNode |= wrote;
-            wroteElement |= wrote;
-        }
-        out += trailing;
-        if (container.isGroup && !wroteElement) {
-            out.resize(start);
-            return false;
-        }
-        if (wroteNode) {
-            out += container.closeTag;
-        } else {
-            out.resize(start);
+        const std::vector<std::size_t> written = writtenOn(container, color);
+        if (written.empty() && !container.keptOnEveryPlate) return false;
+        if (written.empty() && container.fixedMarkup.empty() && trailing.empty()) {
             out += container.emptyTag;
+            return true;
         }
+        out += container.openTag;
+        std::size_t fixedDone = 0;
+        for (std::size_t d : written) {
+            const Dynamic& dynamic = container.dynamics[d];
+            out.append(container.fixedMarkup, fixedDone, dynamic.fixedBefore - fixedDone);
+            fixedDone = dynamic.fixedBefore;
+            if (dynamic.kind == Dynamic::Kind::shape) {
+                out += shapeMarkup(shapes[dynamic.index], color);
+            } else {
+                emit(dynamic.index, color, out);
+            }
+        }
+        out.append(container.fixedMarkup, fixedDone);
+        out += trailing;
+        out += container.closeTag;
         return true;
     }
 };
@@ -319,9 +275,11 @@ PlateLayout::PlateLayout(const XMLElement& root) : layout_(std::make_unique<Layo
     if (layout_->colors.empty()) return;
 
     const std::string markup = root.serialize();
-    Layout::Cursor cursor{markup};
-    layout_->split(root, false, cursor);
-    if (cursor.position != markup.size() || cursor.nextShape != layout_->shapes.size()) failToFollowMarkup();
+    SerializedMarkupCursor cursor(markup);
+    std::size_t nextShape = 0;
+    layout_->split(root, false, cursor, nextShape);
+    if (!cursor.atEnd() || nextShape != layout_->shapes.size())
+        throw std::logic_error("Colour separations left part of the document's markup unread.");
 }
 
 PlateLayout::~PlateLayout() = default;
@@ -330,6 +288,8 @@ const std::vector<std::string>& PlateLayout::colors() const { return layout_->co
 
 Plate PlateLayout::plate(std::size_t index, std::string_view marks) {
     Plate plate;
+    // A plate holds the root's fixed markup and little else.
+    plate.markup.reserve(layout_->containers[0].fixedMarkup.size() + marks.size() + 4096);
     layout_->emit(0, index, plate.markup, marks);
     plate.shapeCount = layout_->shapeCounts[index];
     return plate;

@@ -20,13 +20,14 @@ constexpr std::uint16_t kUTF8NameFlag = 0x0800;
 constexpr std::uint16_t kFixedDate = (42 << 9) | (1 << 5) | 1;
 
 void put16(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    out.insert(out.end(), bytes, bytes + 2);
 }
 
 void put32(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, (value >> 16) & 0xFFFF);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 void putBytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
