@@ -65,15 +65,11 @@ std::uint32_t crc32(std::span<const std::uint8_t> data) {
     return static_cast<std::uint32_t>(crc);
 }
 
-void checkEntryCount(std::uint64_t count) {
-    if (count > kMaxEntries) {
-        throw LimitError("A ZIP archive holds at most " + std::to_string(kMaxEntries) + " entries, not " +
-                         std::to_string(count) + ".");
-    }
-}
-
 std::uint64_t archiveLength(std::span<const EntrySize> sizes) {
-    checkEntryCount(sizes.size());
+    if (sizes.size() > kMaxEntries) {
+        throw LimitError("A ZIP archive holds at most " + std::to_string(kMaxEntries) + " entries, not " +
+                         std::to_string(sizes.size()) + ".");
+    }
     std::uint64_t localArea = 0;
     std::uint64_t directory = 0;
     for (const EntrySize& size : sizes) {

@@ -36,9 +36,6 @@ struct EntrySize {
 // The CRC-32 of ZIP and PNG; 0 for no bytes.
 std::uint32_t crc32(std::span<const std::uint8_t> data);
 
-// Throws LimitError when this many entries do not fit the archive's record counts.
-void checkEntryCount(std::uint64_t count);
-
 // The archive's length in bytes; throws LimitError when an entry count, a name or data
 // length, a header offset or the central directory passes the format's fields.
 std::uint64_t archiveLength(std::span<const EntrySize> sizes);
