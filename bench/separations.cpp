@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <ctime>
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/traced_documents.h"
 #include "core/export/native_exporters.h"
 #include "core/export/tests/separations_reference.h"
 #include "core/svg/xml_document.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
 
 namespace {
 
@@ -26,35 +25,14 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Discs of many colours over a soft gradient: a busy traced document with about one colour
-// per disc, as a traced photo has many. The discs keep their size, so a larger picture
-// has more of them, more paths and more colours.
-std::string tracedDocument(int size) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
-    const int cell = 24;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-            const int cx = x / cell, cy = y / cell;
-            const double dx = x % cell - cell / 2.0, dy = y % cell - cell / 2.0;
-            if (std::hypot(dx, dy) < cell * 0.38) {
-                p[0] = static_cast<std::uint8_t>(40 + (cx * 53) % 200);
-                p[1] = static_cast<std::uint8_t>(40 + (cy * 97) % 200);
-                p[2] = static_cast<std::uint8_t>(40 + ((cx + cy) * 31) % 200);
-            } else {
-                p[0] = p[1] = static_cast<std::uint8_t>(200 + 55.0 * x / size);
-                p[2] = 230;
-            }
-            p[3] = 255;
-        }
-    }
-    return qv::FerroxVecBridge::traceFacetor(rgba, size, size, 4, 6, 16, 2);
-}
+// One disc size at every picture size: a larger picture has more discs, more paths and
+// more colours, about one a disc, as a traced photo has many.
+constexpr int kDiscCell = 24;
 
 const std::string& documentOf(int size) {
     static std::map<int, std::string> documents;
     auto found = documents.find(size);
-    if (found == documents.end()) found = documents.emplace(size, tracedDocument(size)).first;
+    if (found == documents.end()) found = documents.emplace(size, qv::bench::tracedDocument(size, kDiscCell)).first;
     return found->second;
 }
 

@@ -30,45 +30,25 @@ TEST(StoredZipWriterTest, OneEntryLaysOutBothHeadersAndTheEndRecord) {
     const Bytes archive = StoredZipWriter::archive({{"a.txt", bytes("abc")}});
     ASSERT_EQ(archive.size(), 111u);
     const std::uint32_t crc = 0x352441C2;  // CRC-32 of "abc"
-
-    // Local header, name, data.
-    EXPECT_EQ(field(archive, 0, 4), 0x04034B50u);
-    EXPECT_EQ(field(archive, 4, 2), 20u);
-    EXPECT_EQ(field(archive, 6, 2), 0x0800u);
-    EXPECT_EQ(field(archive, 8, 2), 0u);
-    EXPECT_EQ(field(archive, 10, 2), 0u);
-    EXPECT_EQ(field(archive, 12, 2), 0x5421u);
-    EXPECT_EQ(field(archive, 14, 4), crc);
-    EXPECT_EQ(field(archive, 18, 4), 3u);
-    EXPECT_EQ(field(archive, 22, 4), 3u);
-    EXPECT_EQ(field(archive, 26, 2), 5u);
-    EXPECT_EQ(field(archive, 28, 2), 0u);
+    struct Field {
+        std::size_t offset;
+        int width;
+        std::uint32_t value;
+    };
+    // The local header at 0, its name and data at 30, the central header at 38, its name
+    // at 84 and the end record at 89.
+    const std::vector<Field> fields = {
+        {0, 4, 0x04034B50}, {4, 2, 20},  {6, 2, 0x0800}, {8, 2, 0},  {10, 2, 0},  {12, 2, 0x5421}, {14, 4, crc},
+        {18, 4, 3},         {22, 4, 3},  {26, 2, 5},     {28, 2, 0},  // local header
+        {38, 4, 0x02014B50}, {42, 2, 20}, {44, 2, 20},    {46, 2, 0x0800}, {48, 2, 0}, {50, 2, 0}, {52, 2, 0x5421},
+        {54, 4, crc},       {58, 4, 3},  {62, 4, 3},     {66, 2, 5},  {68, 2, 0},  {70, 2, 0},  {72, 2, 0},
+        {74, 2, 0},         {76, 4, 0},  {80, 4, 0},  // central header: attributes 0, local header at 0
+        {89, 4, 0x06054B50}, {93, 2, 0}, {95, 2, 0},     {97, 2, 1},  {99, 2, 1},  {101, 4, 51}, {105, 4, 38},
+        {109, 2, 0},  // end record: one entry, directory of 51 bytes at 38
+    };
+    for (const Field& f : fields) EXPECT_EQ(field(archive, f.offset, f.width), f.value) << "offset " << f.offset;
     EXPECT_EQ(std::string(archive.begin() + 30, archive.begin() + 38), "a.txtabc");
-
-    // Central header and name at 38.
-    EXPECT_EQ(field(archive, 38, 4), 0x02014B50u);
-    EXPECT_EQ(field(archive, 42, 2), 20u);
-    EXPECT_EQ(field(archive, 44, 2), 20u);
-    EXPECT_EQ(field(archive, 46, 2), 0x0800u);
-    EXPECT_EQ(field(archive, 48, 2), 0u);
-    EXPECT_EQ(field(archive, 50, 2), 0u);
-    EXPECT_EQ(field(archive, 52, 2), 0x5421u);
-    EXPECT_EQ(field(archive, 54, 4), crc);
-    EXPECT_EQ(field(archive, 58, 4), 3u);
-    EXPECT_EQ(field(archive, 62, 4), 3u);
-    EXPECT_EQ(field(archive, 66, 2), 5u);
-    for (std::size_t at : {68, 70, 72, 74}) EXPECT_EQ(field(archive, at, 2), 0u) << "offset " << at;
-    EXPECT_EQ(field(archive, 76, 4), 0u);  // external attributes
-    EXPECT_EQ(field(archive, 80, 4), 0u);  // local header offset
     EXPECT_EQ(std::string(archive.begin() + 84, archive.begin() + 89), "a.txt");
-
-    // End record at 89.
-    EXPECT_EQ(field(archive, 89, 4), 0x06054B50u);
-    EXPECT_EQ(field(archive, 97, 2), 1u);
-    EXPECT_EQ(field(archive, 99, 2), 1u);
-    EXPECT_EQ(field(archive, 101, 4), 51u);
-    EXPECT_EQ(field(archive, 105, 4), 38u);
-    EXPECT_EQ(field(archive, 109, 2), 0u);
 }
 
 TEST(StoredZipWriterTest, CRCIsTheStandardOne) {
