@@ -265,6 +265,8 @@ TEST(ColorSeparationsTest, PlatesMatchCopyingTheDocumentPerColour) {
         R"(<svg xmlns="http://www.w3.org/2000/svg" display="none"><rect fill="#f00"/></svg>)",
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect fill="#f00"/></svg>)",
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><defs/><rect fill="#f00"/>x</svg>)",
+        R"(<path xmlns="http://www.w3.org/2000/svg" fill="#f00"/>)",
+        svgOf(R"(<a><rect fill="#00f"/></a><g> </g><g/><g><a> <rect fill="#f00"/></a></g><rect fill="#f00"/>)"),
     };
     for (const std::string& svg : documents) {
         for (bool marks : {false, true}) {
