@@ -38,6 +38,43 @@ void checkArchiveRoom(std::size_t colorCount) {
     }
 }
 
+// The archive's entries and the manifest's "files", filled plate by plate.
+class SeparationEntries {
+  public:
+    explicit SeparationEntries(std::size_t plates) { entries_.reserve(plates + 1); }
+
+    void addPlate(std::size_t number, const std::string& color, const separations::Plate& plate) {
+        const std::string name = plateFileName(number, color);
+        nlohmann::ordered_json& file = files_.emplace_back(nlohmann::ordered_json::object());
+        file.emplace("index", number);
+        file.emplace("color", color);
+        file.emplace("filename", name);
+        file.emplace("elements", plate.shapeCount);
+        sizes_.push_back({name.size(), plate.markup.size()});
+        // Plates alone past the format's reach: stop before holding more of them.
+        plateBytes_ += name.size() + plate.markup.size();
+        if (plateBytes_ > StoredZipWriter::kMaxOffset) StoredZipWriter::archiveLength(sizes_);
+        entries_.push_back({name, bytesOf(plate.markup)});
+    }
+
+    std::vector<StoredZipWriter::Entry> withManifest(const std::vector<std::string>& colors, bool marks) && {
+        nlohmann::ordered_json manifest = nlohmann::ordered_json::object();
+        manifest.emplace("color_count", colors.size());
+        manifest.emplace("colors", colors);
+        manifest.emplace("registration_marks", marks);
+        manifest.emplace("files", std::move(files_));
+        entries_.push_back({"manifest.json", bytesOf(PrettyJSON::write(manifest))});
+        return std::move(entries_);
+    }
+
+  private:
+    std::vector<StoredZipWriter::Entry> entries_;
+    // Ordered members cost fewer allocations; the writer sorts them either way.
+    nlohmann::ordered_json files_ = nlohmann::ordered_json::array();
+    std::vector<StoredZipWriter::EntrySize> sizes_;
+    std::uint64_t plateBytes_ = 0;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool includeRegistrationMarks) {
@@ -52,33 +89,10 @@ std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool
     const std::vector<std::string>& colors = layout.colors();
     checkArchiveRoom(colors.size());
 
-    std::vector<StoredZipWriter::Entry> entries;
-    entries.reserve(colors.size() + 1);
-    // Ordered members cost fewer allocations; the writer sorts them either way.
-    nlohmann::ordered_json files = nlohmann::ordered_json::array();
-    std::vector<StoredZipWriter::EntrySize> sizes;
-    std::uint64_t plateBytes = 0;
-    for (std::size_t index = 0; index < colors.size(); ++index) {
-        separations::Plate plate = layout.plate(index, marks);
-        const std::string name = plateFileName(index + 1, colors[index]);
-        nlohmann::ordered_json& file = files.emplace_back(nlohmann::ordered_json::object());
-        file.emplace("index", index + 1);
-        file.emplace("color", colors[index]);
-        file.emplace("filename", name);
-        file.emplace("elements", plate.shapeCount);
-        sizes.push_back({name.size(), plate.markup.size()});
-        // Plates alone past the format's reach: stop before holding more of them.
-        plateBytes += name.size() + plate.markup.size();
-        if (plateBytes > StoredZipWriter::kMaxOffset) StoredZipWriter::archiveLength(sizes);
-        entries.push_back({name, bytesOf(plate.markup)});
-    }
-
-    const nlohmann::ordered_json manifest = {{"color_count", colors.size()},
-                                     {"colors", colors},
-                                     {"registration_marks", includeRegistrationMarks},
-                                     {"files", std::move(files)}};
-    entries.push_back({"manifest.json", bytesOf(PrettyJSON::write(manifest))});
-    return StoredZipWriter::archive(entries);
+    SeparationEntries entries(colors.size());
+    for (std::size_t index = 0; index < colors.size(); ++index)
+        entries.addPlate(index + 1, colors[index], layout.plate(index, marks));
+    return StoredZipWriter::archive(std::move(entries).withManifest(colors, includeRegistrationMarks));
 }
 
 }  // namespace qv::NativeExporters

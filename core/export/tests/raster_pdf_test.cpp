@@ -53,36 +53,41 @@ PageFacts readPage(const export_test::ScratchFolder& folder, const std::vector<s
     return facts;
 }
 
-TEST(RasterPDFTest, PageTakesTheDrawingSizeAndTheImageUpToTwiceIt) {
+struct PageCase {
+    const char* name;
+    std::string svg;
+    std::optional<std::int64_t> width, height;
+    const char* pageSize;
+    std::pair<int, int> image;
+};
+
+class RasterPDFPageSizeTest : public ::testing::TestWithParam<PageCase> {};
+
+// The page takes the drawing's size and the image up to twice it.
+TEST_P(RasterPDFPageSizeTest, ReadersSeeThePageAndImageSizes) {
     if (!readersAvailable()) GTEST_SKIP() << "poppler-utils is not installed";
-    struct Case {
-        const char* what;
-        std::string svg;
-        std::optional<std::int64_t> width, height;
-        const char* pageSize;
-        std::pair<int, int> image;
-    };
-    const std::vector<Case> cases = {
-        {"twice the view box", drawing(R"(viewBox="0 0 100 50")"), {}, {}, "100 x 50 pts", {200, 100}},
-        {"at least 16 points, at least 64 pixels", drawing(R"(viewBox="0 0 8 8")"), {}, {}, "16 x 16 pts", {64, 64}},
-        {"large drawings fit 4096", drawing(R"(viewBox="0 0 3000 300")"), {}, {}, "3000 x 300 pts", {4096, 410}},
-        {"very wide drawings keep their aspect", drawing(R"(viewBox="0 0 5000 1000")"), {}, {}, "5000 x 1000 pts",
-         {4096, 819}},
-        {"sizes below 1 count as absent", drawing(R"(viewBox="0 0 100 50")"), 0, -5, "100 x 50 pts", {200, 100}},
-        {"given sizes win", drawing(R"(viewBox="0 0 100 50")"), 300, 200, "300 x 200 pts", {600, 400}},
-        {"width and height without a view box", drawing(R"(width="200" height="100")"), {}, {}, "200 x 100 pts",
-         {400, 200}},
-        {"no size at all", drawing(""), {}, {}, "1024 x 1024 pts", {2048, 2048}},
-    };
+    const PageCase& c = GetParam();
     export_test::ScratchFolder folder;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const PageFacts facts = readPage(folder, NativeExporters::exportPDF(c.svg, c.width, c.height));
-        EXPECT_EQ(facts.pageSize, c.pageSize);
-        // The colour image and its alpha mask.
-        EXPECT_EQ(facts.images, (std::vector<std::pair<int, int>>{c.image, c.image}));
-    }
+    const PageFacts facts = readPage(folder, NativeExporters::exportPDF(c.svg, c.width, c.height));
+    EXPECT_EQ(facts.pageSize, c.pageSize);
+    // The colour image and its alpha mask.
+    EXPECT_EQ(facts.images, (std::vector<std::pair<int, int>>{c.image, c.image}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RasterPDFPageSizeTest,
+    ::testing::Values(
+        PageCase{"TwiceTheViewBox", drawing(R"(viewBox="0 0 100 50")"), {}, {}, "100 x 50 pts", {200, 100}},
+        PageCase{"AtLeast16PointsAnd64Pixels", drawing(R"(viewBox="0 0 8 8")"), {}, {}, "16 x 16 pts", {64, 64}},
+        PageCase{"LargeDrawingsFit4096", drawing(R"(viewBox="0 0 3000 300")"), {}, {}, "3000 x 300 pts", {4096, 410}},
+        PageCase{"VeryWideDrawingsKeepTheirAspect", drawing(R"(viewBox="0 0 5000 1000")"), {}, {}, "5000 x 1000 pts",
+                 {4096, 819}},
+        PageCase{"SizesBelow1CountAsAbsent", drawing(R"(viewBox="0 0 100 50")"), 0, -5, "100 x 50 pts", {200, 100}},
+        PageCase{"GivenSizesWin", drawing(R"(viewBox="0 0 100 50")"), 300, 200, "300 x 200 pts", {600, 400}},
+        PageCase{"WidthAndHeightWithoutAViewBox", drawing(R"(width="200" height="100")"), {}, {}, "200 x 100 pts",
+                 {400, 200}},
+        PageCase{"NoSizeAtAll", drawing(""), {}, {}, "1024 x 1024 pts", {2048, 2048}}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 std::vector<float> rgbOf(const RGBAImage& image) {
     std::vector<float> rgb;
