@@ -136,11 +136,7 @@ struct PlateLayout::Layout {
     std::size_t split(const XMLElement& element, bool isGroup, SerializedMarkupCursor& cursor, std::size_t& nextShape) {
         const std::size_t index = containers.size();
         containers.emplace_back();
-        const std::string tag(cursor.startTag());
-        const bool selfClosed = tag.ends_with("/>");
-        containers[index].closeTag = "</" + element.name() + ">";
-        containers[index].emptyTag = selfClosed ? tag : tag.substr(0, tag.size() - 1) + "/>";
-        containers[index].openTag = selfClosed ? tag.substr(0, tag.size() - 2) + ">" : tag;
+        const bool selfClosed = readTags(containers[index], element, cursor);
 
         std::string fixed;
         bool fixedElement = false;
@@ -189,23 +185,39 @@ struct PlateLayout::Layout {
         if (!selfClosed) cursor.skip(containers[index].closeTag);
 
         Container& container = containers[index];
-        for (std::size_t d = 0; d < dynamics.size(); ++d) {
-            if (dynamics[d].kind == Dynamic::Kind::shape) {
-                const ShapeRecord& shape = shapes[dynamics[d].index];
+        container.fixedMarkup = std::move(fixed);
+        container.dynamics = std::move(dynamics);
+        indexByColor(container);
+        container.keptOnEveryPlate = !isGroup || fixedElement || !container.onEveryPlate.empty();
+        return index;
+    }
+
+    // Start, end and empty tag from the start tag at the cursor; true when it is self-closed.
+    static bool readTags(Container& container, const XMLElement& element, SerializedMarkupCursor& cursor) {
+        const std::string tag(cursor.startTag());
+        const bool selfClosed = tag.ends_with("/>");
+        container.closeTag = "</" + element.name() + ">";
+        container.emptyTag = selfClosed ? tag : tag.substr(0, tag.size() - 1) + "/>";
+        container.openTag = selfClosed ? tag.substr(0, tag.size() - 2) + ">" : tag;
+        return selfClosed;
+    }
+
+    // Which dynamics each colour's plate writes, and which every plate does.
+    void indexByColor(Container& container) const {
+        for (std::size_t d = 0; d < container.dynamics.size(); ++d) {
+            const Dynamic& dynamic = container.dynamics[d];
+            if (dynamic.kind == Dynamic::Kind::shape) {
+                const ShapeRecord& shape = shapes[dynamic.index];
                 for (std::size_t color : {shape.fillColor, shape.strokeColor})
                     if (color != kNoColor) container.byColor.emplace_back(color, d);
                 continue;
             }
-            const Container& inner = containers[dynamics[d].index];
+            const Container& inner = containers[dynamic.index];
             for (const auto& [color, innerDynamic] : inner.byColor) container.byColor.emplace_back(color, d);
             if (inner.keptOnEveryPlate) container.onEveryPlate.push_back(d);
         }
         std::sort(container.byColor.begin(), container.byColor.end());
         container.byColor.erase(std::unique(container.byColor.begin(), container.byColor.end()), container.byColor.end());
-        container.keptOnEveryPlate = !isGroup || fixedElement || !container.onEveryPlate.empty();
-        container.fixedMarkup = std::move(fixed);
-        container.dynamics = std::move(dynamics);
-        return index;
     }
 
     // ---- Writing one plate ------------------------------------------------------------

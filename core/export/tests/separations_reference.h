@@ -14,8 +14,8 @@ struct ReferencePlate {
     long long shapeCount = 0;
 };
 
-// The plates of every colour in the order the exporter lists them; `marks` is the
-// registration-mark group's markup to append, or empty.
+// The plates of every colour in the order the exporter lists them, with registration
+// marks when asked for.
 std::vector<ReferencePlate> plates(const std::string& svg, bool includeRegistrationMarks);
 
 }  // namespace qv::separations_reference
