@@ -13,9 +13,9 @@
 namespace qv::bench {
 
 // Many small discs of varied colours over a soft horizontal gradient: a busy traced document.
-inline std::vector<std::uint8_t> drawnPicture(int size) {
+// One disc per cell of `cell` pixels.
+inline std::vector<std::uint8_t> drawnPicture(int size, int cell) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
-    const int cell = std::max(8, size / 24);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
@@ -35,13 +35,16 @@ inline std::vector<std::uint8_t> drawnPicture(int size) {
     return rgba;
 }
 
-inline std::string tracedDocument(int size) {
-    const auto picture = drawnPicture(size);
+inline std::string tracedDocument(int size, int cell) {
+    const auto picture = drawnPicture(size, cell);
     char* svg = nullptr;
     if (qv_vec_trace_facetor_rgba(picture.data(), size, size, 4, 6, 16, 2, &svg, nullptr) != 0) return {};
     std::string text(svg);
     qv_vec_free_string(svg);
     return text;
 }
+
+// About 24 discs a side at every size, so the detail of each disc grows with the size.
+inline std::string tracedDocument(int size) { return tracedDocument(size, std::max(8, size / 24)); }
 
 }  // namespace qv::bench

@@ -13,7 +13,14 @@ constexpr int kIndentWidth = 2;
 // Beyond this magnitude a double no longer holds every integer, so it keeps its exponent form.
 constexpr double kLargestExactInteger = 9007199254740992.0;
 
+// Printable ASCII without quotes or backslashes is written as it stands: no escapes, and
+// nothing for the UTF-8 check to find.
+bool needsNoEscaping(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
 std::string quoted(const std::string& text) {
+    if (needsNoEscaping(text)) return '"' + text + '"';
     try {
         return nlohmann::json(text).dump();
     } catch (const nlohmann::json::type_error&) {

@@ -1,0 +1,97 @@
+// Colour separations of traced documents at three sizes, against one parse and serialise
+// of the same document (the least any export of it costs) and against copying the
+// document per colour. The traced pictures grow in size and colours alike.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/traced_documents.h"
+#include "core/export/native_exporters.h"
+#include "core/export/tests/separations_reference.h"
+#include "core/svg/xml_document.h"
+
+namespace {
+
+// Processor time of this thread: the ratio below must not depend on what else the
+// machine runs at the same time.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One disc size at every picture size: a larger picture has more discs, more paths and
+// more colours, about one a disc, as a traced photo has many.
+constexpr int kDiscCell = 24;
+
+const std::string& documentOf(int size) {
+    static std::map<int, std::string> documents;
+    auto found = documents.find(size);
+    if (found == documents.end()) found = documents.emplace(size, qv::bench::tracedDocument(size, kDiscCell)).first;
+    return found->second;
+}
+
+// The mean of some rounds of parsing and serialising the document.
+double parseAndSerialiseSeconds(const std::string& svg) {
+    constexpr int kRounds = 20;
+    const double start = threadSeconds();
+    for (int round = 0; round < kRounds; ++round)
+        benchmark::DoNotOptimize(qv::XMLDocument::parse(svg).serializeRoot());
+    return (threadSeconds() - start) / kRounds;
+}
+
+void addDocumentCounters(benchmark::State& state, const std::string& svg, std::size_t colors) {
+    state.counters["svg_kib"] = static_cast<double>(svg.size()) / 1024.0;
+    state.counters["colors"] = static_cast<double>(colors);
+}
+
+void BM_ParseAndSerialise(benchmark::State& state) {
+    const std::string& svg = documentOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(qv::XMLDocument::parse(svg).serializeRoot());
+    state.counters["svg_kib"] = static_cast<double>(svg.size()) / 1024.0;
+}
+BENCHMARK(BM_ParseAndSerialise)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Goal: at the largest size under 10 times one parse and serialise ("x_parse_serialise").
+void BM_Separations(benchmark::State& state) {
+    const std::string& svg = documentOf(static_cast<int>(state.range(0)));
+    const double baseline = parseAndSerialiseSeconds(svg);
+    double spent = 0;
+    std::vector<std::uint8_t> archive;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        archive = qv::NativeExporters::exportColorSeparationsZIP(svg, true);
+        spent += threadSeconds() - start;
+    }
+    state.counters["x_parse_serialise"] = spent / static_cast<double>(state.iterations()) / baseline;
+    state.counters["zip_kib"] = static_cast<double>(archive.size()) / 1024.0;
+    // The end record's entry count: the plates and the manifest.
+    const std::size_t entries = archive[archive.size() - 12] | archive[archive.size() - 11] << 8;
+    addDocumentCounters(state, svg, entries - 1);
+}
+BENCHMARK(BM_Separations)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The plates as a fresh copy per colour makes them; they must be the exporter's to the byte.
+void BM_SeparationsCopyPerColour(benchmark::State& state) {
+    const std::string& svg = documentOf(static_cast<int>(state.range(0)));
+    std::vector<qv::separations_reference::ReferencePlate> plates;
+    for (auto _ : state) plates = qv::separations_reference::plates(svg, true);
+
+    const auto archive = qv::NativeExporters::exportColorSeparationsZIP(svg, true);
+    const std::string bytes(archive.begin(), archive.end());
+    for (const auto& plate : plates) {
+        if (bytes.find(plate.markup) == std::string::npos) {
+            state.SkipWithError("the exporter's plates differ from the per-colour copies");
+            return;
+        }
+    }
+    addDocumentCounters(state, svg, plates.size());
+}
+BENCHMARK(BM_SeparationsCopyPerColour)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
