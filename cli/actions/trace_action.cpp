@@ -10,6 +10,7 @@
 #include "cli/resource_location.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "core/svg/text_utils.h"
+#include "core/text/text_outliner.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -18,13 +19,11 @@ std::string lowercaseExtension(const std::filesystem::path& path) {
     return svgtext::toLower(path.extension().string());
 }
 
-// Retyping, outlining, cut-ready preparation and the CAD writers live in subsystems this build does
-// not have yet; asking for them fails before any file is read rather than after a whole run.
+// Retyping, cut-ready preparation and the CAD writers live in subsystems this build does not have
+// yet; asking for them fails before any file is read rather than after a whole run.
 void requireAvailableSteps(const TraceCommand& command) {
     if (command.retype)
         throw CLIFailure::usage("--retype is not available in this build yet.");
-    if (command.outlineText)
-        throw CLIFailure::usage("--outline-text is not available in this build yet.");
     if (command.weld || command.knockout || command.expandStrokes) {
         throw CLIFailure::usage(
             "--weld, --knockout and --expand-strokes are not available in this build yet.");
@@ -71,7 +70,8 @@ void runTrace(const TraceCommand& command) {
         orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
     std::fputs("\n", stderr);
 
-    const std::string& svg = result.winner.svgText;
+    std::string svg = result.winner.svgText;
+    if (command.outlineText) svg = TextOutliner::outlineAllText(svg, /*allowFerroxFallback=*/true).svgText;
     writeFileAtomically(command.output, svg);
     std::printf(
         "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "

@@ -29,9 +29,6 @@ void runInstallCLI(const std::optional<std::string>&) {
 void runUninstallCLI(const std::optional<std::string>&) {
     notInThisBuild("uninstall-cli");
 }
-void runOutlineText(const std::string&, const std::string&) {
-    notInThisBuild("outline-text");
-}
 void runRetype(const std::string&, const std::string&, const std::string&) {
     notInThisBuild("retype");
 }

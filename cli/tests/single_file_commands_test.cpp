@@ -110,6 +110,31 @@ TEST(PreflightCommand, RefusesADocumentTypeDeclaration) {
     EXPECT_EQ(result.err, "Error: Ferrox vector engine error (1): SVG XML parse failed: XML with DTD detected\n");
 }
 
+TEST(OutlineTextCommand, OutlinesLiveTextAndReportsTheCounts) {
+    ScratchFolder scratch;
+    scratch.write("hi.svg",
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 40\"><text x=\"10\" y=\"20\" "
+                  "font-family=\"Liberation Sans\" font-size=\"16\">Hi</text></svg>");
+    const auto result = runQuorvel({"outline-text", "hi.svg", "-o", "out.svg"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Outlined 1 text node(s) into 2 path(s) -> out.svg\n");
+    EXPECT_EQ(result.err, "");
+    const std::string svg = ScratchFolder::read(scratch / "out.svg");
+    EXPECT_THAT(svg, testing::MatchesRegex(".*<g fill=\"#000000\"><path d=\"M [^\"]+\"/><path d=\"M [^\"]+\"/></g></svg>"));
+}
+
+TEST(OutlineTextCommand, TextlessDocumentsAreWrittenUnchangedAndTildesExpand) {
+    ScratchFolder scratch;
+    const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns='http://www.w3.org/2000/svg'>\n  <rect width='1' height='1'></rect>\n</svg>\n";
+    scratch.write("in.svg", svg);
+    const auto result = runProcess(
+        "/bin/sh", "sh", {"-c", "HOME=\"$PWD\" exec \"$0\" outline-text '~/in.svg' -o '~/made/out.svg'", QUORVEL_EXECUTABLE},
+        scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Outlined 0 text node(s) into 0 path(s) -> " + (scratch / "made/out.svg").string() + "\n");
+    EXPECT_EQ(ScratchFolder::read(scratch / "made/out.svg"), svg);
+}
+
 TEST(SingleFileCommands, UnreadableInputsFailWithoutOutput) {
     ScratchFolder scratch;
     scratch.write("in.png", stripedPNG(8, 8));
@@ -123,6 +148,8 @@ TEST(SingleFileCommands, UnreadableInputsFailWithoutOutput) {
         {"score", "in.png", "broken.svg"},
         {"score", "broken.svg", "broken.svg"},
         {"facetor", "broken.svg", "-o", "never.svg"},
+        {"outline-text", "missing.svg", "-o", "never.svg"},
+        {"outline-text", "broken.svg", "-o", "never.svg"},
     };
     for (const auto& arguments : failing) {
         const auto result = runQuorvel(arguments, scratch.path());

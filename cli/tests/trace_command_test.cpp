@@ -44,7 +44,6 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
     };
     const Case cases[] = {
         {"out.svg", {"--retype"}, "Error: --retype is not available in this build yet.\n"},
-        {"out.svg", {"--outline-text"}, "Error: --outline-text is not available in this build yet.\n"},
         {"out.svg",
          {"--weld"},
          "Error: --weld, --knockout and --expand-strokes are not available in this build yet.\n"},
@@ -58,6 +57,16 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
         EXPECT_EQ(result.exitCode, 1) << c.message;
         EXPECT_EQ(result.err, c.message);
     }
+}
+
+TEST(TraceCommand, OutliningTheTracedDocumentKeepsItWhenItHoldsNoText) {
+    ScratchFolder scratch;
+    scratch.write("in.png", twoColourPNG());
+    ASSERT_EQ(runQuorvel({"trace", "in.png", "-o", "plain.svg", "--mode", "facetor"}, scratch.path()).exitCode, 0);
+    const auto result =
+        runQuorvel({"trace", "in.png", "-o", "outlined.svg", "--mode", "facetor", "--outline-text"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ScratchFolder::read(scratch / "outlined.svg"), ScratchFolder::read(scratch / "plain.svg"));
 }
 
 TEST(TraceCommand, AMissingImageFailsWithoutOutput) {

@@ -7,11 +7,13 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 
+#include "core/fonts/face_catalogue_p.h"
 #include "core/fonts/utf8_decoder.h"
 
 namespace qv::fonts {
@@ -20,14 +22,6 @@ namespace {
 
 // Slant given to upright faces when an italic is asked for and the family has none.
 constexpr double kSyntheticSlant = 0.2;
-
-struct Candidate {
-    std::string path;
-    int index = 0;
-    std::string family;
-    FcCharSet* charset = nullptr;  // owned reference
-    bool italic = false;
-};
 
 using Outline = std::vector<OutlineCommand>;
 
@@ -74,110 +68,78 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     return 0;
 }
 
-std::string requestKey(const FontRequest& request) {
-    std::string key = std::to_string(request.weight) + "/" + std::to_string(static_cast<int>(request.style));
-    for (const auto& family : request.families) key += "/" + family;
-    return key;
-}
-
-// The faces generic families stand for; each is asked for before the generic name itself,
-// which fontconfig's own aliases then resolve.
-const char* genericFamilyFace(std::string_view family) {
-    if (family == "serif") return "Times New Roman";
-    if (family == "sans-serif") return "Arial";
-    if (family == "cursive") return "Comic Sans MS";
-    if (family == "fantasy") return "Papyrus";
-    if (family == "monospace") return "Courier New";
-    return nullptr;
+std::string lowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
 }
 
 bool isSpaceOrMark(char32_t c) {
     return c <= 0x20 || c == 0xa0 || (c >= 0x300 && c <= 0x36f) || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f);
 }
 
+// Where the characters of a run come from: the segment's own face, or one of its fallbacks.
+constexpr std::size_t kOwnFace = static_cast<std::size_t>(-1);
+
+struct Run {
+    std::size_t start, length, source;
+};
+
 }  // namespace
 
 struct FontDatabase::State {
-    mutable std::mutex mutex;
     FcConfig* config = nullptr;
+
+    // Guards the family table only, and only for look-ups and stores; fontconfig is asked outside.
+    mutable std::mutex familyMutex;
+    std::map<std::string, std::vector<FontFaceEntry>, std::less<>> facesByFamily;
+    std::once_flag lastResortOnce;
+    std::optional<FontFaceEntry> lastResort;
+
+    // Guards FreeType, HarfBuzz and the tables below, for the whole of a shaping call.
+    mutable std::mutex shapingMutex;
     FT_Library library = nullptr;
-    std::map<std::pair<std::string, int>, std::unique_ptr<LoadedFace>> faces;
-    std::map<std::string, std::vector<Candidate>> fallbacks;
+    std::map<std::pair<std::string, int>, std::unique_ptr<LoadedFace>> loadedFaces;
+    std::map<std::string, std::vector<detail::FallbackFace>> fallbackLists;
 
     ~State() {
-        for (auto& [key, list] : fallbacks) {
-            for (auto& c : list) FcCharSetDestroy(c.charset);
-        }
-        faces.clear();
+        for (auto& [key, list] : fallbackLists) detail::releaseFallbacks(list);
+        loadedFaces.clear();
         if (library) FT_Done_FreeType(library);
         if (config) FcConfigDestroy(config);
     }
 
-    const std::vector<Candidate>& candidates(const FontRequest& request) {
-        const std::string key = requestKey(request);
-        if (const auto it = fallbacks.find(key); it != fallbacks.end()) return it->second;
-        FcPattern* pattern = FcPatternCreate();
-        for (const auto& family : request.families) {
-            if (const char* face = genericFamilyFace(family)) {
-                FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
-            }
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        }
-        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(request.weight));
-        FcPatternAddInteger(pattern, FC_SLANT,
-                            request.style == FontStyle::italic    ? FC_SLANT_ITALIC
-                            : request.style == FontStyle::oblique ? FC_SLANT_OBLIQUE
-                                                                  : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcFontSet* set = FcFontSort(config, pattern, FcTrue, nullptr, &result);
-        std::vector<Candidate> list;
-        if (set) {
-            for (int i = 0; i < set->nfont; ++i) {
-                FcPattern* font = set->fonts[i];
-                FcChar8* file = nullptr;
-                FcChar8* family = nullptr;
-                FcCharSet* charset = nullptr;
-                int index = 0, slant = FC_SLANT_ROMAN;
-                if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-                FcPatternGetInteger(font, FC_INDEX, 0, &index);
-                FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-                FcPatternGetString(font, FC_FAMILY, 0, &family);
-                if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) continue;
-                list.push_back({reinterpret_cast<const char*>(file), index,
-                                family ? reinterpret_cast<const char*>(family) : "", FcCharSetCopy(charset),
-                                slant != FC_SLANT_ROMAN});
-            }
-            FcFontSetDestroy(set);
-        }
-        FcPatternDestroy(pattern);
-        return fallbacks.emplace(key, std::move(list)).first->second;
+    const std::vector<detail::FallbackFace>& fallbacks(const ResolvedFont& font) {
+        const std::string key = std::to_string(font.weight) + (font.italic ? "/i/" : "/r/") + font.face.family;
+        if (const auto it = fallbackLists.find(key); it != fallbackLists.end()) return it->second;
+        return fallbackLists.emplace(key, detail::sortedFallbacks(config, font.face.family, font.weight, font.italic))
+            .first->second;
     }
 
-    LoadedFace* face(const Candidate& candidate) {
-        const auto key = std::make_pair(candidate.path, candidate.index);
-        if (const auto it = faces.find(key); it != faces.end()) return it->second.get();
+    LoadedFace* face(const FontFaceEntry& entry) {
+        const auto key = std::make_pair(entry.path, entry.index);
+        if (const auto it = loadedFaces.find(key); it != loadedFaces.end()) return it->second.get();
         auto loaded = std::make_unique<LoadedFace>();
-        if (FT_New_Face(library, candidate.path.c_str(), candidate.index, &loaded->ft) != 0) {
+        if (FT_New_Face(library, entry.path.c_str(), entry.index, &loaded->ft) != 0) {
             loaded->ft = nullptr;
-            faces.emplace(key, nullptr);
+            loadedFaces.emplace(key, nullptr);
             return nullptr;
         }
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(candidate.path.c_str());
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(entry.path.c_str());
         if (!blob) {
-            faces.emplace(key, nullptr);
+            loadedFaces.emplace(key, nullptr);
             return nullptr;
         }
-        hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(candidate.index));
+        hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(entry.index));
         hb_blob_destroy(blob);
         loaded->hb = hb_font_create(hbFace);
         hb_face_destroy(hbFace);
         const unsigned upem = loaded->ft->units_per_EM ? loaded->ft->units_per_EM : 1000;
         loaded->unitsPerEm = upem;
         hb_font_set_scale(loaded->hb, static_cast<int>(upem), static_cast<int>(upem));
-        return faces.emplace(key, std::move(loaded)).first->second.get();
+        return loadedFaces.emplace(key, std::move(loaded)).first->second.get();
     }
 
     const Outline& outline(LoadedFace& face, std::uint32_t glyph) {
@@ -196,6 +158,71 @@ struct FontDatabase::State {
         }
         return face.outlines.emplace(glyph, std::move(out)).first->second;
     }
+
+    // Splits a segment's text into runs that take their characters from the same face: its own
+    // where it has them, else the first fallback that does. Spaces and combining marks stay with
+    // the run before them when its face has them, so they do not break a word's shaping.
+    std::vector<Run> splitIntoRuns(const std::string& text, LoadedFace* own,
+                                   const std::vector<detail::FallbackFace>& fallbackFaces) {
+        auto has = [&](std::size_t source, char32_t c) {
+            if (source == kOwnFace) return own && FT_Get_Char_Index(own->ft, c) != 0;
+            return FcCharSetHasChar(fallbackFaces[source].charset, c) == FcTrue;
+        };
+        std::vector<Run> runs;
+        for (const auto& ch : decodeUtf8(text)) {
+            std::optional<std::size_t> chosen;
+            if (!runs.empty() && isSpaceOrMark(ch.codepoint) && has(runs.back().source, ch.codepoint)) {
+                chosen = runs.back().source;
+            } else if (has(kOwnFace, ch.codepoint)) {
+                chosen = kOwnFace;
+            }
+            for (std::size_t i = 0; !chosen && i < fallbackFaces.size(); ++i) {
+                if (has(i, ch.codepoint)) chosen = i;
+            }
+            const std::size_t source = chosen.value_or(kOwnFace);
+            if (!runs.empty() && runs.back().source == source) {
+                runs.back().length += ch.length;
+            } else {
+                runs.push_back({ch.offset, ch.length, source});
+            }
+        }
+        return runs;
+    }
+
+    std::vector<ShapedGlyph> shapeRun(hb_buffer_t* buffer, const std::string& text, const Run& run, LoadedFace& face,
+                                      const ResolvedFont& font, bool slant, std::string_view language, double& pen) {
+        const double scale = font.size / face.unitsPerEm;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.start),
+                           static_cast<int>(run.length));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_language(buffer, hb_language_from_string(language.data(), static_cast<int>(language.size())));
+        hb_shape(face.hb, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        std::vector<ShapedGlyph> glyphs;
+        for (unsigned i = 0; i < count; ++i) {
+            ShapedGlyph glyph;
+            glyph.glyphId = infos[i].codepoint;
+            glyph.cluster = infos[i].cluster;
+            glyph.x = pen + positions[i].x_offset * scale;
+            glyph.y = -positions[i].y_offset * scale;
+            glyph.advance = positions[i].x_advance * scale;
+            for (const auto& command : outline(face, glyph.glyphId)) {
+                OutlineCommand scaled = command;
+                for (int p = 0; p < 3; ++p) {
+                    const double fx = command.points[2 * p], fy = command.points[2 * p + 1];
+                    scaled.points[2 * p] = (fx + (slant ? kSyntheticSlant * fy : 0)) * scale;
+                    scaled.points[2 * p + 1] = -fy * scale;
+                }
+                glyph.outline.push_back(scaled);
+            }
+            pen += glyph.advance;
+            glyphs.push_back(std::move(glyph));
+        }
+        return glyphs;
+    }
 };
 
 FontDatabase::FontDatabase() : state_(new State) {
@@ -213,90 +240,109 @@ const FontDatabase& FontDatabase::shared() {
     return database;
 }
 
-std::optional<FaceInfo> FontDatabase::match(const FontRequest& request) const {
-    std::lock_guard lock(state_->mutex);
-    const auto& list = state_->candidates(request);
-    if (list.empty()) return std::nullopt;
-    return FaceInfo{list.front().path, list.front().index, list.front().family};
+std::vector<FontFaceEntry> FontDatabase::faces(std::string_view family) const {
+    const std::string key = lowercased(family);
+    {
+        std::lock_guard lock(state_->familyMutex);
+        if (const auto it = state_->facesByFamily.find(key); it != state_->facesByFamily.end()) return it->second;
+    }
+    std::vector<FontFaceEntry> found = detail::listFamilyFaces(state_->config, family);
+    if (found.empty() && !family.empty()) found = detail::aliasedFamilyFaces(state_->config, family);
+    std::lock_guard lock(state_->familyMutex);
+    state_->facesByFamily[key] = found;
+    return found;
 }
 
-ShapedText FontDatabase::shape(std::string_view utf8, const FontRequest& request, std::string_view language) const {
-    std::lock_guard lock(state_->mutex);
-    ShapedText shaped;
-    const auto& list = state_->candidates(request);
-    if (list.empty() || utf8.empty()) return shaped;
-    const std::string text = toValidUtf8(utf8);
+std::optional<FontFaceEntry> FontDatabase::lastResortFace() const {
+    std::call_once(state_->lastResortOnce, [this] { state_->lastResort = detail::sansSerifFace(state_->config); });
+    return state_->lastResort;
+}
 
-    // Split the text into runs that take their characters from the same face.
-    struct Run {
-        std::size_t start, length, candidate;
-    };
-    std::vector<Run> runs;
-    for (const auto& ch : decodeUtf8(text)) {
-        std::size_t chosen = list.size();
-        if (!runs.empty() && isSpaceOrMark(ch.codepoint) &&
-            FcCharSetHasChar(list[runs.back().candidate].charset, ch.codepoint)) {
-            chosen = runs.back().candidate;
-        }
-        for (std::size_t i = 0; chosen == list.size() && i < list.size(); ++i) {
-            if (FcCharSetHasChar(list[i].charset, ch.codepoint)) chosen = i;
-        }
-        if (chosen == list.size()) chosen = 0;
-        if (!runs.empty() && runs.back().candidate == chosen) {
-            runs.back().length += ch.length;
-        } else {
-            runs.push_back({ch.offset, ch.length, chosen});
-        }
+std::optional<ResolvedFont> FontDatabase::resolveFont(std::span<const std::string> candidates, double size,
+                                                      int weight, bool italic) const {
+    const double target = cssWeightToTrait(weight);
+    std::optional<FontFaceEntry> chosen;
+    for (const std::string& name : candidates) {
+        const std::vector<FontFaceEntry> list = faces(name);
+        if (list.empty()) continue;
+        chosen = chooseFace(list, target, italic);
+        break;
     }
+    if (!chosen) chosen = lastResortFace();
+    if (!chosen) return std::nullopt;
+    return ResolvedFont{std::move(*chosen), std::max(size, 1.0), weight, italic};
+}
 
+std::optional<ResolvedFont> FontDatabase::resolveFont(std::optional<std::string_view> familyList, double size,
+                                                      int weight, bool italic) const {
+    return resolveFont(expandFamilyCandidates(familyList), size, weight, italic);
+}
+
+std::optional<FaceInfo> FontDatabase::match(const FontRequest& request) const {
+    const auto font = resolveFont(expandFamilyCandidates(request.families), request.size, request.weight,
+                                  request.style != FontStyle::normal);
+    if (!font) return std::nullopt;
+    return FaceInfo{font->face.path, font->face.index, font->face.family};
+}
+
+ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::string_view language) const {
+    std::lock_guard lock(state_->shapingMutex);
+    ShapedLine line;
     bool firstFace = true;
     double pen = 0;
     hb_buffer_t* buffer = hb_buffer_create();
-    for (const auto& run : runs) {
-        const Candidate& candidate = list[run.candidate];
-        LoadedFace* face = state_->face(candidate);
-        if (!face) continue;
-        const double scale = request.size / face->unitsPerEm;
-        if (firstFace) {
-            shaped.ascent = face->ft->ascender * scale;
-            shaped.descent = -face->ft->descender * scale;
-            const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2));
-            shaped.xHeight = os2 && os2->version >= 2 && os2->sxHeight > 0 ? os2->sxHeight * scale : request.size / 2;
-            firstFace = false;
-        }
-        const bool slant = request.style != FontStyle::normal && !candidate.italic;
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.start),
-                           static_cast<int>(run.length));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_buffer_set_language(buffer, hb_language_from_string(language.data(), static_cast<int>(language.size())));
-        hb_shape(face->hb, buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            ShapedGlyph glyph;
-            glyph.glyphId = infos[i].codepoint;
-            glyph.cluster = infos[i].cluster;
-            glyph.x = pen + positions[i].x_offset * scale;
-            glyph.y = -positions[i].y_offset * scale;
-            glyph.advance = positions[i].x_advance * scale;
-            for (const auto& command : state_->outline(*face, glyph.glyphId)) {
-                OutlineCommand scaled = command;
-                for (int p = 0; p < 3; ++p) {
-                    const double fx = command.points[2 * p], fy = command.points[2 * p + 1];
-                    scaled.points[2 * p] = (fx + (slant ? kSyntheticSlant * fy : 0)) * scale;
-                    scaled.points[2 * p + 1] = -fy * scale;
-                }
-                glyph.outline.push_back(scaled);
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const ResolvedFont& font = segments[s].font;
+        if (segments[s].utf8.empty()) continue;
+        const std::string text = toValidUtf8(segments[s].utf8);
+        LoadedFace* own = state_->face(font.face);
+        const auto& fallbackFaces = state_->fallbacks(font);
+        for (const Run& run : state_->splitIntoRuns(text, own, fallbackFaces)) {
+            const FontFaceEntry& entry = run.source == kOwnFace ? font.face : fallbackFaces[run.source].entry;
+            LoadedFace* face = run.source == kOwnFace ? own : state_->face(entry);
+            if (!face) continue;
+            const double scale = font.size / face->unitsPerEm;
+            line.ascent = std::max(line.ascent, face->ft->ascender * scale);
+            line.descent = std::max(line.descent, -face->ft->descender * scale);
+            if (firstFace) {
+                const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2));
+                line.xHeight = os2 && os2->version >= 2 && os2->sxHeight > 0 ? os2->sxHeight * scale : font.size / 2;
+                firstFace = false;
             }
-            pen += glyph.advance;
-            shaped.glyphs.push_back(std::move(glyph));
+            const bool slant = font.italic && !entry.isItalic;
+            line.runs.push_back(
+                {s, entry, state_->shapeRun(buffer, text, run, *face, font, slant, language, pen)});
         }
     }
     hb_buffer_destroy(buffer);
-    shaped.advance = pen;
+    line.advance = pen;
+    return line;
+}
+
+ShapedText FontDatabase::shape(std::string_view utf8, const FontRequest& request, std::string_view language) const {
+    ShapedText shaped;
+    auto font = resolveFont(expandFamilyCandidates(request.families), request.size, request.weight,
+                            request.style != FontStyle::normal);
+    if (!font || utf8.empty()) return shaped;
+    font->size = request.size;  // the renderer's own size, below one pixel too
+    const LineSegment segment{utf8, *font};
+    ShapedLine line = shapeLine({&segment, 1}, language);
+    for (GlyphRun& run : line.runs) {
+        for (ShapedGlyph& glyph : run.glyphs) shaped.glyphs.push_back(std::move(glyph));
+    }
+    shaped.advance = line.advance;
+    shaped.ascent = line.ascent;
+    shaped.descent = line.descent;
+    shaped.xHeight = line.xHeight;
     return shaped;
+}
+
+std::vector<std::string> FontDatabase::installedFamilyNames() const {
+    return detail::installedFamilyNames(state_->config);
+}
+
+std::vector<std::string> FontDatabase::familyNamesInFile(const std::filesystem::path& file) const {
+    return detail::familyNamesInFile(file);
 }
 
 std::vector<std::string> parseFamilyList(std::string_view text) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/fonts/font_database.h"
@@ -75,6 +76,85 @@ TEST(FontDatabaseTest, ConcurrentShapingAgrees) {
     }
     for (auto& t : threads) t.join();
     for (double r : results) EXPECT_DOUBLE_EQ(r, expected);
+}
+
+TEST(FontDatabaseTest, FacesOfAFamilyComeFromTheCatalogueOrItsAliases) {
+    const auto liberation = db().faces("Liberation Sans");
+    ASSERT_EQ(liberation.size(), 4u);
+    int italic = 0, bold = 0;
+    for (const auto& face : liberation) {
+        EXPECT_EQ(face.family, "Liberation Sans");
+        EXPECT_FALSE(face.isCondensed);
+        italic += face.isItalic;
+        bold += face.weightTrait == 0.4;
+        EXPECT_TRUE(face.weightTrait == 0.0 || face.weightTrait == 0.4) << face.postScriptName;
+    }
+    EXPECT_EQ(italic, 2);
+    EXPECT_EQ(bold, 2);
+    EXPECT_EQ(db().faces("LIBERATION SANS"), liberation);
+    EXPECT_EQ(db().faces("Arial"), liberation);  // through the configuration's alias
+    EXPECT_TRUE(db().faces("No Such Family").empty());
+    EXPECT_TRUE(db().faces("").empty());
+    // Faces that also list themselves under the family, like the condensed cut, belong to it.
+    const auto dejavu = db().faces("DejaVu Sans");
+    EXPECT_TRUE(std::any_of(dejavu.begin(), dejavu.end(), [](const FontFaceEntry& f) { return f.isCondensed; }));
+}
+
+TEST(FontDatabaseTest, ResolvesTheNearestFaceOfTheFirstInstalledCandidate) {
+    struct Case {
+        std::optional<std::string_view> families;
+        int weight;
+        bool italic;
+        const char* postScriptName;
+    };
+    const Case cases[] = {
+        {"Liberation Sans", 400, false, "LiberationSans"},
+        {"Liberation Sans", 500, false, "LiberationSans-Bold"},  // 0.23 is nearer bold's 0.4 than regular's 0
+        {"Liberation Sans", 300, false, "LiberationSans"},
+        {"Liberation Sans", 700, true, "LiberationSans-BoldItalic"},
+        {"'No Such Family', monospace", 400, false, "LiberationMono"},
+        {std::nullopt, 400, false, "LiberationSerif"},    // Times New Roman first
+        {"cursive", 400, false, "LiberationSans"},        // neither cursive face: Helvetica Neue, then Arial
+        {"DejaVu Sans", 400, false, "DejaVuSans"},        // the condensed cut pays its penalty
+        {"DejaVu Sans", 200, false, "DejaVuSans-ExtraLight"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.families.value_or("(none)")) + " " + std::to_string(c.weight));
+        const auto font = db().resolveFont(c.families, 16, c.weight, c.italic);
+        ASSERT_TRUE(font.has_value());
+        EXPECT_EQ(font->face.postScriptName, c.postScriptName);
+        EXPECT_EQ(font->weight, c.weight);
+        EXPECT_EQ(font->italic, c.italic);
+    }
+    EXPECT_EQ(db().resolveFont("Liberation Sans", 0, 400, false)->size, 1);
+    // Without any installed candidate, the configuration's sans-serif face.
+    const std::vector<std::string> unknown{"Nope", "Neither"};
+    const auto lastResort = db().resolveFont(unknown, 12, 700, false);
+    ASSERT_TRUE(lastResort.has_value());
+    EXPECT_EQ(lastResort->face, db().lastResortFace());
+    EXPECT_EQ(lastResort->face.postScriptName, "LiberationSans");
+}
+
+TEST(FontDatabaseTest, LinesReportTheFaceOfEachRun) {
+    const auto sans = *db().resolveFont("Liberation Sans", 20, 400, false);
+    const auto mono = *db().resolveFont("monospace", 10, 700, false);
+    const std::string first = "a\xe2\x98\x83", second = "bc";
+    const LineSegment segments[] = {{first, sans}, {second, mono}};
+    const ShapedLine line = db().shapeLine(segments);
+    ASSERT_EQ(line.runs.size(), 3u);
+    EXPECT_EQ(line.runs[0].segment, 0u);
+    EXPECT_EQ(line.runs[0].face, sans.face);
+    EXPECT_EQ(line.runs[1].segment, 0u);
+    EXPECT_EQ(line.runs[1].face.family, "DejaVu Sans");  // the snowman's fallback
+    EXPECT_EQ(line.runs[1].glyphs.at(0).cluster, 1u);
+    EXPECT_EQ(line.runs[2].segment, 1u);
+    EXPECT_EQ(line.runs[2].face.postScriptName, "LiberationMono-Bold");
+    ASSERT_EQ(line.runs[2].glyphs.size(), 2u);
+    EXPECT_NEAR(line.runs[2].glyphs[1].x - line.runs[2].glyphs[0].x, 6, 0.01);
+    EXPECT_NEAR(line.advance, line.runs[2].glyphs[1].x + 6, 0.01);
+    // DejaVu Sans reaches higher than Liberation Sans at the same size: the line takes the larger.
+    const LineSegment alone[] = {{"a", sans}};
+    EXPECT_GT(line.ascent, db().shapeLine(alone).ascent);
 }
 
 TEST(FontFamilyListTest, SplitsAndUnquotes) {
