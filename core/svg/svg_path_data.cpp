@@ -1,6 +1,7 @@
 // Path data reading and writing.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -77,6 +78,27 @@ void appendArc(SVGPath& path, PathPoint start, double rx, double ry, double rota
 
 PathPoint reflected(PathPoint control, PathPoint around) {
     return {2 * around.x - control.x, 2 * around.y - control.y};
+}
+
+// Whole hundredths below this survive the division by 100 and a two-decimal print unchanged, so
+// they can be written from the integer directly; the print, which dominates writing outlines of
+// text, is left to larger values.
+constexpr double kExactHundredths = 1e15;
+
+std::string hundredthsText(long long hundredths) {
+    if (hundredths == 0) return "0";
+    char text[32];
+    char* end = text;
+    if (hundredths < 0) *end++ = '-';
+    const unsigned long long magnitude = hundredths < 0 ? 0ull - static_cast<unsigned long long>(hundredths)
+                                                        : static_cast<unsigned long long>(hundredths);
+    end = std::to_chars(end, text + sizeof text, magnitude / 100).ptr;
+    if (const unsigned fraction = static_cast<unsigned>(magnitude % 100); fraction != 0) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) *end++ = static_cast<char>('0' + fraction % 10);
+    }
+    return std::string(text, end);
 }
 
 } // namespace
@@ -203,14 +225,10 @@ std::optional<SVGPath> parseSVGPathData(std::string_view pathData) {
 std::string formatNumber(double value) {
     if (!std::isfinite(value)) return "0";
     double scaled = value * 100;
-    double rounded = std::isfinite(scaled) ? std::nearbyint(scaled) / 100 : value;
-    if (std::fabs(rounded) < 0.005) rounded = 0;
-    std::string text = svgtext::formatFixed2(rounded);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
-    if (text == "-0" || text.empty()) return "0";
+    if (std::fabs(scaled) < kExactHundredths) return hundredthsText(static_cast<long long>(std::nearbyint(scaled)));
+    std::string text = svgtext::formatFixed2(std::isfinite(scaled) ? std::nearbyint(scaled) / 100 : value);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
     return text;
 }
 
@@ -220,7 +238,10 @@ std::string svgPathData(const SVGPath& path) {
         if (!data.empty()) data += ' ';
         data += letter;
         for (const PathPoint& point : points) {
-            data += ' ' + formatNumber(point.x) + ' ' + formatNumber(point.y);
+            data += ' ';
+            data += formatNumber(point.x);
+            data += ' ';
+            data += formatNumber(point.y);
         }
     };
     for (const SVGPath::Element& element : path.elements()) {

@@ -387,6 +387,9 @@ std::string XMLElement::serialize() const {
     if (!node_) return {};
     xmlBufferPtr buffer = xmlBufferCreate();
     if (!buffer) throw std::bad_alloc();
+    // The default scheme grows the buffer by what each write needs, which makes writing a large
+    // element quadratic; doubling keeps it linear.
+    xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
     xmlNodeDump(buffer, node_->doc, node_, 0, 0);
     std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
     xmlBufferFree(buffer);

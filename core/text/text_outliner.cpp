@@ -65,14 +65,10 @@ bool isBlank(const std::vector<InlineSegment>& segments) {
     return svgtext::trim(joined).empty();
 }
 
-bool needsFallback(const std::string& outlined, bool someTextWithoutPaths) {
-    if (someTextWithoutPaths) return true;
-    try {
-        const XMLDocument reparsed = XMLDocument::parse(outlined);
-        return reparsed.root() && hasVisibleTextElement(reparsed.root());
-    } catch (const XMLParseError&) {
-        return false;
-    }
+// The written document is the tree just serialised, so the tree answers for it without a second
+// parse of what may be megabytes of path data.
+bool needsFallback(const XMLElement& root, bool someTextWithoutPaths) {
+    return someTextWithoutPaths || hasVisibleTextElement(root);
 }
 
 }  // namespace
@@ -114,7 +110,7 @@ TextOutlineResult outlineAllText(const std::string& svg, bool allowFerroxFallbac
 
     // Stage 3: text that would still show as live text goes to the library's normaliser, which
     // draws every text as paths.
-    if (allowFerroxFallback && needsFallback(result.svgText, someTextWithoutPaths)) {
+    if (allowFerroxFallback && needsFallback(root, someTextWithoutPaths)) {
         result.svgText = FerroxVecBridge::normalizeViewBoxSVG(result.svgText, /*preserveText=*/false);
         result.usedFerroxFallback = true;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 
 namespace qv {
 namespace {
@@ -67,6 +69,18 @@ TEST(SVGPathGeometry, FormatsNumbers) {
     } cases[] = {{3.14159, "3.14"}, {2, "2"},        {0.125, "0.12"}, {0.375, "0.38"}, {-0.004, "0"},
                  {10.5, "10.5"},    {-2.5, "-2.5"},  {NAN, "0"},      {INFINITY, "0"}, {1e20, "100000000000000000000"}};
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+    // Every value reads as printing its rounded hundredths with two decimals would.
+    std::mt19937_64 random(26);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random), i % 60 - 10);
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.2f", std::nearbyint(value * 100) / 100);
+        std::string expected = printed;
+        while (expected.back() == '0') expected.pop_back();
+        if (expected.back() == '.') expected.pop_back();
+        if (expected == "-0") expected = "0";
+        ASSERT_EQ(formatNumber(value), expected) << value;
+    }
 }
 
 TEST(SVGPathGeometry, ParsesTransformLists) {

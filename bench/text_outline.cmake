@@ -1,0 +1,6 @@
+if(TARGET qv_text AND TARGET qv_vec_bridge)
+  qv_add_benchmark(NAME bench_text_outline SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_outline.cpp LIBS qv_text qv_vec_bridge)
+  if(TARGET bench_text_outline)
+    target_compile_definitions(bench_text_outline PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endif()
+endif()
