@@ -1,10 +1,11 @@
 #include "core/fonts/face_catalogue_p.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <set>
 #include <tuple>
+
+#include "core/fonts/ascii_text_p.h"
 
 namespace qv::fonts::detail {
 
@@ -17,9 +18,7 @@ bool isGenericFamily(std::string_view family) {
         "serif",   "sans-serif", "monospace", "cursive",  "fantasy",       "system-ui",   "emoji",
         "math",    "fangsong",   "ui-serif",  "ui-sans-serif", "ui-monospace", "ui-rounded", "sans",
         "mono"};
-    std::string lower(family);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return generic.contains(lower);
+    return generic.contains(asciiLowercase(family));
 }
 
 bool sameFamily(std::string_view a, std::string_view b) {

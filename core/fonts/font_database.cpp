@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/fonts/ascii_text_p.h"
 #include "core/fonts/face_catalogue_p.h"
 #include "core/fonts/utf8_decoder.h"
 
@@ -66,14 +67,6 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
         {OutlineCommand::Kind::cubicTo,
          {double(c1->x), double(c1->y), double(c2->x), double(c2->y), double(to->x), double(to->y)}});
     return 0;
-}
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 bool isSpaceOrMark(char32_t c) {
@@ -241,7 +234,7 @@ const FontDatabase& FontDatabase::shared() {
 }
 
 std::vector<FontFaceEntry> FontDatabase::faces(std::string_view family) const {
-    const std::string key = lowercased(family);
+    const std::string key = detail::asciiLowercase(family);
     {
         std::lock_guard lock(state_->familyMutex);
         if (const auto it = state_->facesByFamily.find(key); it != state_->facesByFamily.end()) return it->second;

@@ -3,9 +3,14 @@
 #include <cmath>
 #include <set>
 
+#include "core/fonts/ascii_text_p.h"
+
 namespace qv::fonts {
 
 namespace {
+
+using detail::asciiLowercase;
+using detail::trimmed;
 
 // Penalties of the face choice, in units of a quarter of the trait scale: a wrong slant costs
 // more than any weight difference can, a condensed width a little less than one weight step.
@@ -14,20 +19,6 @@ constexpr double kItalicMismatchPenalty = 10;
 constexpr double kCondensedPenalty = 3;
 
 constexpr std::string_view kWhitespace = " \t\r\n\v\f";
-
-std::string_view trimmed(std::string_view text, std::string_view characters) {
-    const auto first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(characters) - first + 1);
-}
-
-std::string lowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // A family name as written in a list: blanks, then quotes at either end, then blanks again go.
 std::string_view bareName(std::string_view piece) {
@@ -42,7 +33,7 @@ double faceScore(const FontFaceEntry& face, double targetTrait, bool italic) {
 // The families a generic or system name stands for; the name itself comes first where the
 // platform might still know it.
 std::vector<std::string> expansion(const std::string& name) {
-    const std::string lower = lowercased(name);
+    const std::string lower = asciiLowercase(name);
     if (lower == "serif") return {"Times New Roman", "Georgia"};
     if (lower == "sans-serif") return {"Arial", "Helvetica Neue", "Helvetica"};
     if (lower == "monospace") return {"Courier New", "Menlo"};
@@ -106,7 +97,7 @@ std::vector<std::string> expandFamilyCandidates(const std::vector<std::string>& 
     std::vector<std::string> unique;
     std::set<std::string, std::less<>> seen;
     for (std::string& family : expanded) {
-        if (seen.insert(lowercased(family)).second) unique.push_back(std::move(family));
+        if (seen.insert(asciiLowercase(family)).second) unique.push_back(std::move(family));
     }
     return unique;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "core/fonts/font_database.h"
 #include "core/regex/regex.h"
 #include "core/svg/svg_path_geometry.h"
@@ -244,6 +246,17 @@ TEST(TextOutlinerTest, TspansStartChunksShiftGlyphsAndPaintThemselves) {
     const OutlinedDocument same(
         outline("<text fill=\"red\" " + kMono + ">a<tspan fill=\"red\">b</tspan></text>").svgText);
     EXPECT_EQ(attributeNames(same.paths[1]), (std::vector<std::string>{"d"}));
+}
+
+TEST(TextOutlinerTest, ThreadsOutliningAtOnceAgree) {
+    const std::string svg = svgDocument("<text x=\"5\" y=\"30\" font-family=\"DejaVu Serif\" font-size=\"20\">Th\xe2\x98\x83" "ads "
+                                        "<tspan font-weight=\"bold\">at once</tspan></text>");
+    const TextOutlineResult expected = outlineAllText(svg, true);
+    std::vector<TextOutlineResult> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) threads.emplace_back([&] { result = outlineAllText(svg, true); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
 TEST(TextOutlinerTest, UnreadableDocumentsFail) {
