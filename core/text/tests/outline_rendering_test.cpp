@@ -64,6 +64,8 @@ struct RenderCase {
     const char* body;
 };
 
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
+
 class OutlineRenderingTest : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(OutlineRenderingTest, OutlinesLookLikeTheLiveText) {
@@ -78,6 +80,17 @@ TEST_P(OutlineRenderingTest, OutlinesLookLikeTheLiveText) {
     const auto theirs = renderWithLibrsvg(result.svgText, GetParam().name);
     if (!theirs) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not available";
     EXPECT_GE(similarity(ours, *theirs), 0.97);
+}
+
+TEST(OutlineRenderingTest, TheRendererPicksFacesByTheSameRule) {
+    // CSS 500 lies nearer bold's trait than regular's: Liberation Sans draws it bold, live as outlined.
+    auto live = [](const char* weight) {
+        return renderOverWhite(document(std::string("<text x=\"12\" y=\"60\" font-family=\"Liberation Sans\" "
+                                                    "font-size=\"36\" font-weight=\"") +
+                                        weight + "\">Weight</text>"));
+    };
+    EXPECT_EQ(live("500"), live("700"));
+    EXPECT_NE(live("500"), live("400"));
 }
 
 // Sizes and families are explicit: the renderer's default size differs from the outliner's.
