@@ -1,0 +1,111 @@
+#include "model/greedy_head.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/tensor/matvec_kernels.h"
+#include "model/tensor/thread_pool.h"
+
+namespace qv::model {
+namespace {
+
+constexpr int kScreenBits = 4;
+// A finer copy over an already quantised layer, whose 8-bit steps the 4-bit copy must track.
+constexpr int kScreenGroupOverQuantized = 32;
+constexpr int kScreenGroupOverPlain = 64;
+// Slack of the bound per unit of |x|·(|W_r| + |R_r|): covers the bf16 rounding of the copy
+// and of the exact logit (a relative 2^-9 each) several times over.
+constexpr float kNormSlack = 0.03f;
+// Relative and absolute slack on the screened value for the rounding of the screen itself.
+constexpr float kRelativeSlack = 0.01f;
+constexpr float kAbsoluteSlack = 0.01f;
+// Rows widened at a time while the copy is built, so no whole float copy of the layer exists.
+constexpr std::int64_t kBuildRows = 256;
+
+float norm(const float* v, std::int64_t n) {
+    double s = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        s += double(v[i]) * double(v[i]);
+    return float(std::sqrt(s));
+}
+
+}  // namespace
+
+GreedyHeadError::GreedyHeadError(std::int64_t vocabSize)
+    : std::runtime_error("GreedyHead requires vocabulary size to be a multiple of 256 (got " +
+                         std::to_string(vocabSize) + ").") {}
+
+GreedyHead::GreedyHead(const Linear& lm)
+    : vocabSize_(lm.outputs()), hiddenSize_(lm.inputs()), original_(lm.matrix()) {
+    if (vocabSize_ % kVocabAlignment != 0)
+        throw GreedyHeadError(vocabSize_);
+    const int group = lm.isQuantized() ? kScreenGroupOverQuantized : kScreenGroupOverPlain;
+    packed_ = allocateQuantized(vocabSize_, hiddenSize_, kScreenBits, group);
+    errors_.resize(static_cast<std::size_t>(vocabSize_));
+    const std::int64_t blocks = (vocabSize_ + kBuildRows - 1) / kBuildRows;
+    ThreadPool::shared().parallelFor(blocks, [&](std::int64_t b) {
+        const std::int64_t r0 = b * kBuildRows, n = std::min(vocabSize_, r0 + kBuildRows) - r0;
+        std::vector<float> w(static_cast<std::size_t>(n * hiddenSize_)), rounded(w.size()), back(w.size());
+        original_.rowsAsFloat(r0, n, w.data());
+        std::transform(w.begin(), w.end(), rounded.begin(), roundToBf16);
+        quantizeRows(rounded.data(), r0, n, packed_);
+        dequantizeRows(packed_, r0, n, back.data());
+        for (std::int64_t i = 0; i < n; ++i) {
+            const float* wr = w.data() + i * hiddenSize_;
+            const float* rr = back.data() + i * hiddenSize_;
+            std::vector<float> diff(static_cast<std::size_t>(hiddenSize_));
+            for (std::int64_t c = 0; c < hiddenSize_; ++c)
+                diff[std::size_t(c)] = wr[c] - rr[c];
+            errors_[std::size_t(r0 + i)] =
+                norm(diff.data(), hiddenSize_) + kNormSlack * (norm(wr, hiddenSize_) + norm(rr, hiddenSize_));
+        }
+    });
+}
+
+float GreedyHead::exactLogit(std::int64_t row, const float* hidden) const {
+    std::vector<float> sums;
+    if (original_.isQuantized()) {
+        sums.resize(static_cast<std::size_t>(hiddenSize_ / original_.quantized().groupSize));
+        kernels::groupSums(hidden, hiddenSize_, original_.quantized().groupSize, sums.data());
+    }
+    float logit;
+    original_.dotRows(hidden, sums.data(), row, row + 1, &logit);
+    return roundToBf16(logit);
+}
+
+std::vector<float> GreedyHead::screen(const float* hidden) const {
+    std::vector<float> approx(static_cast<std::size_t>(vocabSize_));
+    multiplyTransposed(WeightMatrix(packed_), hidden, 1, approx.data());
+    return approx;
+}
+
+std::int64_t GreedyHead::operator()(const Tensor& hidden) const {
+    if (hidden.numel() != hiddenSize_ || hidden.dtype() != DType::F32)
+        throw std::invalid_argument("GreedyHead expects " + std::to_string(hiddenSize_) + " F32 values, got " +
+                                    shapeText(hidden.shape()));
+    return (*this)(hidden.data<float>());
+}
+
+std::int64_t GreedyHead::operator()(const float* hidden) const {
+    const std::vector<float> approx = screen(hidden);
+    const auto candidate = std::int64_t(std::max_element(approx.begin(), approx.end()) - approx.begin());
+    const float n = norm(hidden, hiddenSize_);
+    const float threshold = exactLogit(candidate, hidden);
+    std::int64_t best = candidate;
+    float bestValue = threshold;
+    for (std::int64_t r = 0; r < vocabSize_; ++r) {
+        const float a = approx[std::size_t(r)];
+        const float upper = a + n * errors_[std::size_t(r)] + kRelativeSlack * std::fabs(a) + kAbsoluteSlack;
+        if (upper < threshold || r == candidate)
+            continue;
+        const float value = exactLogit(r, hidden);
+        if (value > bestValue || (value == bestValue && r < best)) {
+            best = r;
+            bestValue = value;
+        }
+    }
+    return best;
+}
+
+}  // namespace qv::model
