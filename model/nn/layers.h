@@ -63,7 +63,10 @@ public:
     Kind layerKind() const override { return Kind::Embedding; }
     std::int64_t inputWidth() const override { return slots_.cols; }
     void quantize(int bits, int groupSize) override { slots_.quantize(bits, groupSize); }
-    void visit(ModuleVisitor& v, const std::string& path) { slots_.visit(v, path); }
+    void visit(ModuleVisitor& v, const std::string& path) {
+        v.quantizable(path, *this);
+        slots_.visit(v, path);
+    }
 
     std::int64_t rows() const { return slots_.rows; }
     std::int64_t width() const { return slots_.cols; }
