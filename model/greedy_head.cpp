@@ -23,6 +23,21 @@ constexpr float kAbsoluteSlack = 0.01f;
 // Rows widened at a time while the copy is built, so no whole float copy of the layer exists.
 constexpr std::int64_t kBuildRows = 256;
 
+std::int64_t alignedVocabulary(std::int64_t rows) {
+    if (rows % GreedyHead::kVocabAlignment != 0)
+        throw GreedyHeadError(rows);
+    return rows;
+}
+
+// The preferred group size when it divides the hidden width, else the largest that does;
+// 0 when none does and the head computes every row exactly.
+int screenGroupSize(int preferred, std::int64_t hidden) {
+    for (int g : {preferred, 32, 16, 8})
+        if (hidden % g == 0)
+            return g;
+    return 0;
+}
+
 float norm(const float* v, std::int64_t n) {
     double s = 0;
     for (std::int64_t i = 0; i < n; ++i)
@@ -37,10 +52,11 @@ GreedyHeadError::GreedyHeadError(std::int64_t vocabSize)
                          std::to_string(vocabSize) + ").") {}
 
 GreedyHead::GreedyHead(const Linear& lm)
-    : vocabSize_(lm.outputs()), hiddenSize_(lm.inputs()), original_(lm.matrix()) {
-    if (vocabSize_ % kVocabAlignment != 0)
-        throw GreedyHeadError(vocabSize_);
-    const int group = lm.isQuantized() ? kScreenGroupOverQuantized : kScreenGroupOverPlain;
+    : vocabSize_(alignedVocabulary(lm.outputs())), hiddenSize_(lm.inputs()), original_(lm.matrix()) {
+    const int group =
+        screenGroupSize(lm.isQuantized() ? kScreenGroupOverQuantized : kScreenGroupOverPlain, hiddenSize_);
+    if (group == 0)
+        return;
     packed_ = allocateQuantized(vocabSize_, hiddenSize_, kScreenBits, group);
     errors_.resize(static_cast<std::size_t>(vocabSize_));
     const std::int64_t blocks = (vocabSize_ + kBuildRows - 1) / kBuildRows;
@@ -76,6 +92,11 @@ float GreedyHead::exactLogit(std::int64_t row, const float* hidden) const {
 
 std::vector<float> GreedyHead::screen(const float* hidden) const {
     std::vector<float> approx(static_cast<std::size_t>(vocabSize_));
+    if (packed_.packed.empty()) {
+        for (std::int64_t r = 0; r < vocabSize_; ++r)
+            approx[static_cast<std::size_t>(r)] = exactLogit(r, hidden);
+        return approx;
+    }
     multiplyTransposed(WeightMatrix(packed_), hidden, 1, approx.data());
     return approx;
 }
@@ -90,6 +111,8 @@ std::int64_t GreedyHead::operator()(const Tensor& hidden) const {
 std::int64_t GreedyHead::operator()(const float* hidden) const {
     const std::vector<float> approx = screen(hidden);
     const auto candidate = std::int64_t(std::max_element(approx.begin(), approx.end()) - approx.begin());
+    if (packed_.packed.empty())
+        return candidate;  // the screen was exact
     const float n = norm(hidden, hiddenSize_);
     const float threshold = exactLogit(candidate, hidden);
     std::int64_t best = candidate;

@@ -42,8 +42,10 @@ public:
 
     std::int64_t vocabSize() const { return vocabSize_; }
     std::int64_t hiddenSize() const { return hiddenSize_; }
-    // Group size of the 4-bit copy: 32 over a quantised layer, 64 over a plain one.
-    int groupSize() const { return packed_.groupSize; }
+    // Group size of the 4-bit copy: 32 over a quantised layer, 64 over a plain one, or the
+    // largest of 32, 16 and 8 that divides a hidden width those do not; 0 when none does,
+    // and every row's logit is then computed exactly.
+    int groupSize() const { return packed_.packed.empty() ? 0 : packed_.groupSize; }
     const std::vector<float>& errors() const { return errors_; }
 
 private:
