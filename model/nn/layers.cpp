@@ -84,6 +84,25 @@ Tensor Linear::operator()(const Tensor& x) const {
     return y;
 }
 
+std::vector<Tensor> applyAll(const std::vector<const Linear*>& layers, const Tensor& x) {
+    std::vector<WeightMatrix> matrices;
+    std::vector<Tensor> outputs;
+    std::vector<MatrixProduct> products;
+    matrices.reserve(layers.size());
+    for (const Linear* layer : layers) {
+        requireRows(x, layer->inputs(), "Linear layer");
+        Shape shape = x.shape();
+        shape.back() = layer->outputs();
+        outputs.push_back(Tensor::floats(shape));
+        matrices.push_back(layer->matrix());
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        products.push_back({&matrices[i], x.data<float>(), x.numel() / layers[i]->inputs(),
+                            outputs[i].mutableData<float>(), layers[i]->biasValues()});
+    multiplyTransposedAll(products);
+    return outputs;
+}
+
 void Embedding::lookup(const std::int64_t* ids, std::int64_t count, float* out) const {
     const WeightMatrix table = slots_.matrix();
     for (std::int64_t i = 0; i < count; ++i) {

@@ -117,6 +117,9 @@ private:
     Parameter weight_, bias_;
 };
 
+// The outputs of several linear layers over the same rows [..., inputs], in one pass.
+std::vector<Tensor> applyAll(const std::vector<const Linear*>& layers, const Tensor& x);
+
 // Throws unless `x` is F32 with last dimension `width`.
 void requireRows(const Tensor& x, std::int64_t width, const char* layer);
 

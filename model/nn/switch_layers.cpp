@@ -24,7 +24,7 @@ void SwitchLinear::visit(ModuleVisitor& v, const std::string& path) {
 }
 
 void SwitchLinear::forward(std::int64_t expert, const float* x, std::int64_t m, float* y) const {
-    multiplyTransposed(slots_.matrix(expert), x, m, y, hasBias_ ? bias_.floats() + expert * outputs() : nullptr);
+    multiplyTransposed(matrix(expert), x, m, y, biasValues(expert));
 }
 
 SwitchGLU::SwitchGLU(std::int64_t inputs, std::int64_t hidden, std::int64_t experts, bool bias)
@@ -52,18 +52,28 @@ Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int
     return out;
 }
 
-// Few pairs, as in one decoding step: each product streams one expert's rows over the pool.
+// Few pairs, as in one decoding step: all pairs' gate and up products stream over the pool
+// in one pass, then all down products in another.
 void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
                            float* out) const {
     const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
-    std::vector<float> gate(static_cast<std::size_t>(hidden)), up(static_cast<std::size_t>(hidden));
+    std::vector<float> gate(static_cast<std::size_t>(pairs * hidden)), up(gate.size());
+    std::vector<WeightMatrix> matrices;
+    matrices.reserve(static_cast<std::size_t>(3 * pairs));
+    std::vector<MatrixProduct> gateAndUp, down;
     for (std::int64_t p = 0; p < pairs; ++p) {
+        const std::int64_t e = experts[p];
         const float* row = x + (p / k) * inputs;
-        gateProj_.forward(experts[p], row, 1, gate.data());
-        upProj_.forward(experts[p], row, 1, up.data());
-        ops::swiGLU(gate.data(), up.data(), hidden);
-        downProj_.forward(experts[p], gate.data(), 1, out + p * inputs);
+        matrices.push_back(gateProj_.matrix(e));
+        gateAndUp.push_back({&matrices.back(), row, 1, gate.data() + p * hidden, gateProj_.biasValues(e)});
+        matrices.push_back(upProj_.matrix(e));
+        gateAndUp.push_back({&matrices.back(), row, 1, up.data() + p * hidden, upProj_.biasValues(e)});
+        matrices.push_back(downProj_.matrix(e));
+        down.push_back({&matrices.back(), gate.data() + p * hidden, 1, out + p * inputs, downProj_.biasValues(e)});
     }
+    multiplyTransposedAll(gateAndUp);
+    ops::swiGLU(gate.data(), up.data(), pairs * hidden);
+    multiplyTransposedAll(down);
 }
 
 // Many pairs, as in the prompt pass: the pairs are ordered by expert and each expert's

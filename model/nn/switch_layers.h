@@ -26,6 +26,8 @@ public:
     bool isQuantized() const { return slots_.quantization.has_value(); }
     // y[m, outputs] = x[m, inputs]·W_eᵀ (+ bias_e), every row through expert e.
     void forward(std::int64_t expert, const float* x, std::int64_t m, float* y) const;
+    WeightMatrix matrix(std::int64_t expert) const { return slots_.matrix(expert); }
+    const float* biasValues(std::int64_t expert) const { return hasBias_ ? bias_.floats() + expert * outputs() : nullptr; }
 
 private:
     MatrixSlots slots_;

@@ -73,24 +73,33 @@ void WeightMatrix::dotRows(const float* x, const float* sums, std::int64_t r0, s
 
 namespace {
 
-void streamRows(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias) {
-    const std::int64_t rows = w.rows(), cols = w.cols();
-    std::vector<float> sums;
-    if (w.isQuantized()) {
-        const int g = w.quantized().groupSize;
-        sums.resize(static_cast<std::size_t>(m * (cols / g)));
-        for (std::int64_t i = 0; i < m; ++i)
-            kernels::groupSums(x + i * cols, cols, g, sums.data() + i * (cols / g));
+// The products of few rows, all in one pass over the pool: each task streams a range of
+// one product's weight rows for all of that product's rows of X.
+void streamProducts(const std::vector<MatrixProduct>& products) {
+    std::vector<std::vector<float>> sums(products.size());
+    std::vector<std::int64_t> firstTask(products.size() + 1, 0);
+    for (std::size_t j = 0; j < products.size(); ++j) {
+        const MatrixProduct& p = products[j];
+        const std::int64_t cols = p.w->cols();
+        if (p.w->isQuantized()) {
+            const int g = p.w->quantized().groupSize;
+            sums[j].resize(static_cast<std::size_t>(p.m * (cols / g)));
+            for (std::int64_t i = 0; i < p.m; ++i)
+                kernels::groupSums(p.x + i * cols, cols, g, sums[j].data() + i * (cols / g));
+        }
+        firstTask[j + 1] = firstTask[j] + (p.w->rows() + kStreamTaskRows - 1) / kStreamTaskRows;
     }
-    const std::int64_t tasks = (rows + kStreamTaskRows - 1) / kStreamTaskRows;
-    ThreadPool::shared().parallelFor(tasks, [&](std::int64_t t) {
-        const std::int64_t r0 = t * kStreamTaskRows, r1 = std::min(rows, r0 + kStreamTaskRows);
-        std::vector<float> part(static_cast<std::size_t>(r1 - r0));
-        for (std::int64_t i = 0; i < m; ++i) {
-            const float* s = sums.empty() ? nullptr : sums.data() + i * (cols / w.quantized().groupSize);
-            w.dotRows(x + i * cols, s, r0, r1, part.data());
+    ThreadPool::shared().parallelFor(firstTask.back(), [&](std::int64_t t) {
+        const std::size_t j = std::size_t(std::upper_bound(firstTask.begin(), firstTask.end(), t) - firstTask.begin() - 1);
+        const MatrixProduct& p = products[j];
+        const std::int64_t rows = p.w->rows(), cols = p.w->cols();
+        const std::int64_t r0 = (t - firstTask[j]) * kStreamTaskRows, r1 = std::min(rows, r0 + kStreamTaskRows);
+        float part[kStreamTaskRows];
+        for (std::int64_t i = 0; i < p.m; ++i) {
+            const float* s = sums[j].empty() ? nullptr : sums[j].data() + i * (cols / p.w->quantized().groupSize);
+            p.w->dotRows(p.x + i * cols, s, r0, r1, part);
             for (std::int64_t r = r0; r < r1; ++r)
-                y[i * rows + r] = part[std::size_t(r - r0)] + (bias ? bias[r] : 0.0f);
+                p.y[i * rows + r] = part[r - r0] + (p.bias ? p.bias[r] : 0.0f);
         }
     });
 }
@@ -127,15 +136,24 @@ void tiledProduct(const WeightMatrix& w, const float* x, std::int64_t m, float* 
 }  // namespace
 
 void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias) {
-    if (w.empty())
-        throw std::logic_error("Matrix product with a weight that holds no tensor yet");
-    if (m <= 0 || w.rows() == 0)
-        return;
+    multiplyTransposedAll({{&w, x, m, y, bias}});
+}
+
+void multiplyTransposedAll(const std::vector<MatrixProduct>& products) {
     ThreadPool::shared();  // makes sure OpenBLAS runs single-threaded before the first call
-    if (m <= kStreamedRows)
-        streamRows(w, x, m, y, bias);
-    else
-        tiledProduct(w, x, m, y, bias);
+    std::vector<MatrixProduct> streamed;
+    for (const MatrixProduct& p : products) {
+        if (p.w->empty())
+            throw std::logic_error("Matrix product with a weight that holds no tensor yet");
+        if (p.m <= 0 || p.w->rows() == 0)
+            continue;
+        if (p.m <= kStreamedRows)
+            streamed.push_back(p);
+        else
+            tiledProduct(*p.w, p.x, p.m, p.y, p.bias);
+    }
+    if (!streamed.empty())
+        streamProducts(streamed);
 }
 
 void gemm(bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, float alpha, const float* a,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "model/tensor/quantized.h"
 #include "model/tensor/tensor.h"
@@ -38,6 +39,18 @@ private:
 // A few rows of X stream the weights through the matrix-vector kernels; more rows go
 // through sgemm, quantised and bf16 weights as tiles widened to f32 first.
 void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias = nullptr);
+
+// One product of multiplyTransposedAll: y = x·wᵀ (+ bias) over m rows.
+struct MatrixProduct {
+    const WeightMatrix* w;
+    const float* x;
+    std::int64_t m;
+    float* y;
+    const float* bias = nullptr;
+};
+// Several independent products at once; those of few rows share one pass over the pool,
+// which saves waking the pool once per product in a decoding step.
+void multiplyTransposedAll(const std::vector<MatrixProduct>& products);
 
 // Row-major C[m, n] = alpha·A[m, k]·op(B) + beta·C, with op(B) = Bᵀ when `transposeB`
 // (B then [n, k]), split over the pool by rows of A. Callers already inside a pool task

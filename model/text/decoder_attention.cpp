@@ -52,7 +52,8 @@ Tensor DeepseekLlamaAttention::operator()(const Tensor& x, TessalySVGKVCache* ca
         throw std::invalid_argument("Decoder attention expects [B, L, hidden], got " + shapeText(x.shape()));
     const std::int64_t batch = x.dim(0), length = x.dim(1), d = headDim_;
     const std::int64_t offset = cache ? cache->offset() : 0;
-    Tensor q = qProj_(x), k = kProj_(x), v = vProj_(x);
+    auto projected = applyAll({&qProj_, &kProj_, &vProj_}, x);
+    Tensor &q = projected[0], &k = projected[1], &v = projected[2];
     for (std::int64_t b = 0; b < batch; ++b) {
         ops::rope(q.mutableData<float>() + b * length * nHeads_ * d, length * nHeads_, d, nHeads_, offset, ropeBase_,
                   ropeTraditional_);

@@ -21,11 +21,10 @@ void DeepseekMLP::visit(ModuleVisitor& v, const std::string& path) {
 }
 
 void DeepseekMLP::forward(const float* x, std::int64_t rows, float* out) const {
-    std::vector<float> gate(static_cast<std::size_t>(rows * inner_)), up(static_cast<std::size_t>(rows * inner_));
-    gateProj_.forward(x, rows, gate.data());
-    upProj_.forward(x, rows, up.data());
-    ops::swiGLU(gate.data(), up.data(), rows * inner_);
-    downProj_.forward(gate.data(), rows, out);
+    const Tensor input = Tensor::wrap(DType::F32, {rows, hidden_}, x, nullptr);
+    auto gateAndUp = applyAll({&gateProj_, &upProj_}, input);
+    ops::swiGLU(gateAndUp[0].mutableData<float>(), gateAndUp[1].data<float>(), rows * inner_);
+    downProj_.forward(gateAndUp[0].data<float>(), rows, out);
 }
 
 MoEGate::MoEGate(std::int64_t hiddenSize, std::int64_t nRoutedExperts) : experts_(nRoutedExperts) {
