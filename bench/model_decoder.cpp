@@ -45,18 +45,18 @@ double measureReadBandwidth() {
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         pool.parallelFor(tasks, [&](std::int64_t t) {
-            const std::size_t begin = count / std::size_t(tasks) * std::size_t(t), end = begin + count / std::size_t(tasks);
+            const std::size_t begin = count / std::size_t(tasks) * std::size_t(t),
+                              end = begin + count / std::size_t(tasks);
             float lanes[16] = {};
             for (std::size_t i = begin; i < end; i += 16)
-                for (int j = 0; j < 16; ++j)
-                    lanes[j] += data[i + std::size_t(j)];
+                for (int j = 0; j < 16; ++j) lanes[j] += data[i + std::size_t(j)];
             double s = 0;
-            for (float v : lanes)
-                s += v;
+            for (float v : lanes) s += v;
             sums[std::size_t(t)] = s;
         });
         benchmark::DoNotOptimize(sums.data());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::max(best, double(kBandwidthBytes) / seconds);
     }
     return best;
@@ -70,12 +70,14 @@ double readBandwidth() {
 double measureSgemmRate() {
     // The shape of the first encoder's qkv projection over a 1024 view.
     const std::int64_t m = 4096, n = 2304, k = 768;
-    std::vector<float> a(static_cast<std::size_t>(m * k), 0.5f), b(static_cast<std::size_t>(n * k), 0.25f), c(static_cast<std::size_t>(m * n));
+    std::vector<float> a(static_cast<std::size_t>(m * k), 0.5f), b(static_cast<std::size_t>(n * k), 0.25f),
+        c(static_cast<std::size_t>(m * n));
     double best = 0;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         gemm(true, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::max(best, 2.0 * double(m * n * k) / seconds);
     }
     return best;
@@ -87,14 +89,12 @@ double sgemmRate() {
 }
 
 void BM_ReadBandwidth(benchmark::State& state) {
-    for (auto _ : state)
-        state.counters["GB_per_s"] = readBandwidth() / 1e9;
+    for (auto _ : state) state.counters["GB_per_s"] = readBandwidth() / 1e9;
 }
 BENCHMARK(BM_ReadBandwidth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SgemmRate(benchmark::State& state) {
-    for (auto _ : state)
-        state.counters["GFLOP_per_s"] = sgemmRate() / 1e9;
+    for (auto _ : state) state.counters["GFLOP_per_s"] = sgemmRate() / 1e9;
 }
 BENCHMARK(BM_SgemmRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -105,8 +105,7 @@ void BM_QuantizedMatvec(benchmark::State& state) {
     const std::int64_t rows = state.range(0), cols = state.range(1);
     const std::int64_t copies = std::max<std::int64_t>(1, (std::int64_t(512) << 20) / (rows * cols));
     std::vector<float> w(static_cast<std::size_t>(rows * cols));
-    for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = float(int(i * 2654435761u % 255) - 127) / 127.0f;
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = float(int(i * 2654435761u % 255) - 127) / 127.0f;
     const QuantizedMatrix one = quantizeMatrix(w.data(), rows, cols, kQ8.bits, kQ8.groupSize);
     std::vector<WeightMatrix> matrices;
     for (std::int64_t i = 0; i < copies; ++i) {
@@ -127,12 +126,12 @@ void BM_QuantizedMatvec(benchmark::State& state) {
         benchmark::Counter(bytes / readBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QuantizedMatvec)
-    ->Args({1280, 1280})     // attention projections
-    ->Args({6848, 1280})     // dense gate and up
-    ->Args({1280, 6848})     // dense down
-    ->Args({896, 1280})      // one expert's gate and up
-    ->Args({1280, 896})      // one expert's down
-    ->Args({129280, 1280})   // output layer
+    ->Args({1280, 1280})    // attention projections
+    ->Args({6848, 1280})    // dense gate and up
+    ->Args({1280, 6848})    // dense down
+    ->Args({896, 1280})     // one expert's gate and up
+    ->Args({1280, 896})     // one expert's down
+    ->Args({129280, 1280})  // output layer
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -158,7 +157,8 @@ double bytesPerToken(const TessalySVGModelConfig::TextConfig& c) {
     for (std::int64_t layer = 0; layer < c.numHiddenLayers; ++layer) {
         weights += h * d * double(2 * c.numAttentionHeads + 2 * c.numKeyValueHeads);
         if (isMixtureOfExpertsLayer(c, layer)) {
-            weights += 3.0 * h * double(c.moeIntermediateSize) * double(c.numExpertsPerTok + std::max<std::int64_t>(0, c.nSharedExperts));
+            weights += 3.0 * h * double(c.moeIntermediateSize) *
+                       double(c.numExpertsPerTok + std::max<std::int64_t>(0, c.nSharedExperts));
             plainBytes += 4.0 * h * double(c.nRoutedExperts);
         } else {
             weights += 3.0 * h * double(c.intermediateSize);
@@ -176,10 +176,10 @@ void BM_DecoderTokenGreedy(benchmark::State& state) {
     std::vector<TessalySVGKVCache> caches(static_cast<std::size_t>(config.numHiddenLayers));
     // A short prompt: the step's cost hardly depends on the positions already cached.
     Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
-    for (std::int64_t i = 0; i < 64; ++i)
-        prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
+    for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
     Tensor hidden = lm.forwardHidden(prompt, std::nullopt, &caches);
-    std::int64_t token = head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
+    std::int64_t token =
+        head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
     for (auto _ : state) {
         Tensor ids = Tensor::zeros(DType::I64, {1, 1});
         ids.mutableData<std::int64_t>()[0] = token;
@@ -187,7 +187,8 @@ void BM_DecoderTokenGreedy(benchmark::State& state) {
         token = head(hidden);
     }
     const double bytes = bytesPerToken(config);
-    state.counters["tokens_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tokens_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB_per_token"] = bytes / 1e6;
     state.counters["share_of_bandwidth_limit"] =
         benchmark::Counter(bytes / readBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
@@ -200,7 +201,8 @@ double encoderMatrixFlops(const TessalySVGModelConfig& config, std::int64_t side
     const auto& sam = config.visionConfig.width.sam;
     const auto& clip = config.visionConfig.width.clip;
     const double w = double(sam.width), grid = double(side / sam.patchSize), tokens = grid * grid;
-    const double ws = double(sam.windowSize), padded = std::ceil(grid / ws) * ws, windowTokens = padded * padded;
+    const double ws = double(sam.windowSize), padded = std::ceil(grid / ws) * ws,
+                 windowTokens = padded * padded;
     double flops = 2.0 * tokens * double(sam.patchSize * sam.patchSize * 3) * w;
     for (std::int64_t i = 0; i < sam.layers; ++i) {
         const bool global = std::count(sam.globalAttnIndexes.begin(), sam.globalAttnIndexes.end(), i) > 0;
@@ -209,12 +211,14 @@ double encoderMatrixFlops(const TessalySVGModelConfig& config, std::int64_t side
         flops += 2.0 * attnTokens * 4.0 * w * w + 2.0 * tokens * 8.0 * w * w;
         flops += 4.0 * attnTokens * keys * w;
     }
-    const double o = double(sam.outChans), d1 = double(sam.firstDownsampleChans()), d2 = double(sam.finalOutChans());
+    const double o = double(sam.outChans), d1 = double(sam.firstDownsampleChans()),
+                 d2 = double(sam.finalOutChans());
     flops += 2.0 * tokens * w * o + 2.0 * tokens * 9.0 * o * o;
     flops += 2.0 * (tokens / 4) * 9.0 * o * d1 + 2.0 * (tokens / 16) * 9.0 * d1 * d2;
     const double t = tokens / 16 + 1, cw = double(clip.width), ci = double(clip.intermediateSize);
     flops += double(clip.layers) * (2.0 * t * (4.0 * cw * cw + 2.0 * cw * ci) + 4.0 * t * t * cw);
-    flops += 2.0 * (tokens / 16) * double(config.projectorConfig.inputDim) * double(config.projectorConfig.nEmbed);
+    flops +=
+        2.0 * (tokens / 16) * double(config.projectorConfig.inputDim) * double(config.projectorConfig.nEmbed);
     return flops;
 }
 
@@ -223,8 +227,7 @@ void BM_EncodeView1024(benchmark::State& state) {
     const std::int64_t side = 1024;
     Tensor pixels = Tensor::floats({1, side, side, 3});
     float* p = pixels.mutableData<float>();
-    for (std::int64_t i = 0; i < pixels.numel(); ++i)
-        p[i] = float(i % 255) / 127.5f - 1.0f;
+    for (std::int64_t i = 0; i < pixels.numel(); ++i) p[i] = float(i % 255) / 127.5f - 1.0f;
     for (auto _ : state) {
         const Tensor sam = model.samModel()(pixels);
         const Tensor clip = model.visionModel()(pixels, sam);

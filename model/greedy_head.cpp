@@ -40,8 +40,7 @@ int screenGroupSize(int preferred, std::int64_t hidden) {
 
 float norm(const float* v, std::int64_t n) {
     double s = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        s += double(v[i]) * double(v[i]);
+    for (std::int64_t i = 0; i < n; ++i) s += double(v[i]) * double(v[i]);
     return float(std::sqrt(s));
 }
 
@@ -71,8 +70,7 @@ GreedyHead::GreedyHead(const Linear& lm)
             const float* wr = w.data() + i * hiddenSize_;
             const float* rr = back.data() + i * hiddenSize_;
             std::vector<float> diff(static_cast<std::size_t>(hiddenSize_));
-            for (std::int64_t c = 0; c < hiddenSize_; ++c)
-                diff[std::size_t(c)] = wr[c] - rr[c];
+            for (std::int64_t c = 0; c < hiddenSize_; ++c) diff[std::size_t(c)] = wr[c] - rr[c];
             errors_[std::size_t(r0 + i)] =
                 norm(diff.data(), hiddenSize_) + kNormSlack * (norm(wr, hiddenSize_) + norm(rr, hiddenSize_));
         }
@@ -103,8 +101,8 @@ std::vector<float> GreedyHead::screen(const float* hidden) const {
 
 std::int64_t GreedyHead::operator()(const Tensor& hidden) const {
     if (hidden.numel() != hiddenSize_ || hidden.dtype() != DType::F32)
-        throw std::invalid_argument("GreedyHead expects " + std::to_string(hiddenSize_) + " F32 values, got " +
-                                    shapeText(hidden.shape()));
+        throw std::invalid_argument("GreedyHead expects " + std::to_string(hiddenSize_) +
+                                    " F32 values, got " + shapeText(hidden.shape()));
     return (*this)(hidden.data<float>());
 }
 

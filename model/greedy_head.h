@@ -17,14 +17,14 @@
 namespace qv::model {
 
 class GreedyHeadError : public std::runtime_error {
-public:
+  public:
     enum class Kind { invalidVocabAlignment };
     explicit GreedyHeadError(std::int64_t vocabSize);
     Kind kind = Kind::invalidVocabAlignment;
 };
 
 class GreedyHead {
-public:
+  public:
     // The vocabulary rows are screened in blocks of this many.
     static constexpr std::int64_t kVocabAlignment = 256;
 
@@ -48,7 +48,7 @@ public:
     int groupSize() const { return packed_.packed.empty() ? 0 : packed_.groupSize; }
     const std::vector<float>& errors() const { return errors_; }
 
-private:
+  private:
     std::int64_t vocabSize_, hiddenSize_;
     WeightMatrix original_;
     QuantizedMatrix packed_;

@@ -12,7 +12,7 @@ constexpr QuantizationSpec kDefaultQuantization{8, 64};
 // Selects what q8 checkpoints store packed: linear and expert-stacked layers whose input
 // width the group size divides, and the token embedding alone among embeddings.
 class QuantizationFilter : public ModuleVisitor {
-public:
+  public:
     explicit QuantizationFilter(QuantizationSpec spec) : spec_(spec) {}
     void quantizable(const std::string& path, QuantizableLayer& layer) override {
         if (layer.inputWidth() % spec_.groupSize != 0)
@@ -22,7 +22,7 @@ public:
         layer.quantize(spec_.bits, spec_.groupSize);
     }
 
-private:
+  private:
     QuantizationSpec spec_;
 };
 

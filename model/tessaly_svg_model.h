@@ -20,7 +20,7 @@ namespace qv::model {
 inline const std::string kTokenEmbeddingPath = "language_model.model.embed_tokens";
 
 class TessalySVGModel {
-public:
+  public:
     // Throws std::invalid_argument for a configuration that cannot be built (no heads,
     // zero patch sizes, negative layer counts, overflowing widths).
     explicit TessalySVGModel(const TessalySVGModelConfig& config);
@@ -45,7 +45,7 @@ public:
     const float* imageNewline() const { return imageNewline_.floats(); }
     const float* viewSeparator() const { return viewSeparator_.floats(); }
 
-private:
+  private:
     TessalySVGModelConfig config_;
     SAMEncoder samModel_;
     CLIPVisionModel visionModel_;

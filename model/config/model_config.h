@@ -64,9 +64,13 @@ struct TessalySVGModelConfig {
         std::vector<std::int64_t> downsampleChannels{512, 1024};
 
         // Width of the first stride-2 convolution's output: the first listed, else 512.
-        std::int64_t firstDownsampleChans() const { return downsampleChannels.empty() ? 512 : downsampleChannels.front(); }
+        std::int64_t firstDownsampleChans() const {
+            return downsampleChannels.empty() ? 512 : downsampleChannels.front();
+        }
         // Width of the encoder's output features: the last listed, else 1024.
-        std::int64_t finalOutChans() const { return downsampleChannels.empty() ? 1024 : downsampleChannels.back(); }
+        std::int64_t finalOutChans() const {
+            return downsampleChannels.empty() ? 1024 : downsampleChannels.back();
+        }
     };
 
     struct VisionConfig {

@@ -15,8 +15,9 @@ namespace qv::model {
 void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, MutableHeadsView out,
                const AttentionOptions& options) {
     if (s.keyValueHeads <= 0 || s.queryHeads % s.keyValueHeads != 0)
-        throw std::invalid_argument("Attention needs the key-value heads (" + std::to_string(s.keyValueHeads) +
-                                    ") to divide the query heads (" + std::to_string(s.queryHeads) + ")");
+        throw std::invalid_argument("Attention needs the key-value heads (" +
+                                    std::to_string(s.keyValueHeads) + ") to divide the query heads (" +
+                                    std::to_string(s.queryHeads) + ")");
     if (s.queryRows <= 0 || s.keyRows <= 0)
         return;
     const std::int64_t group = s.queryHeads / s.keyValueHeads;
@@ -34,7 +35,8 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         thread_local std::vector<float> logits;
         logits.resize(static_cast<std::size_t>(rows * s.keyRows));
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(s.keyRows), int(s.headDim),
-                    options.scale, qp, int(q.rowStride), kp, int(k.rowStride), 0.0f, logits.data(), int(s.keyRows));
+                    options.scale, qp, int(q.rowStride), kp, int(k.rowStride), 0.0f, logits.data(),
+                    int(s.keyRows));
         if (options.bias)
             options.bias(b, h, q0, rows, logits.data());
         if (options.causal) {
@@ -45,8 +47,8 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
             }
         }
         ops::softmax(logits.data(), rows, s.keyRows);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(rows), int(s.headDim), int(s.keyRows), 1.0f,
-                    logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f, op, int(out.rowStride));
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(rows), int(s.headDim), int(s.keyRows),
+                    1.0f, logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f, op, int(out.rowStride));
     });
 }
 

@@ -30,8 +30,8 @@ struct AttentionShape {
 
 // Adds a bias to the scaled logits of query rows q0 ..< q0 + rows of one (batch, head):
 // logits is rows × keyRows, row-major.
-using AttentionBias = std::function<void(std::int64_t batch, std::int64_t head, std::int64_t q0, std::int64_t rows,
-                                         float* logits)>;
+using AttentionBias = std::function<void(std::int64_t batch, std::int64_t head, std::int64_t q0,
+                                         std::int64_t rows, float* logits)>;
 
 struct AttentionOptions {
     float scale = 1.0f;

@@ -16,16 +16,20 @@ constexpr std::int64_t kPatchRowsPerPass = 1024;
 
 Tensor conv2d(const Tensor& input, const WeightMatrix& weight, const float* bias, const Conv2dGeometry& g) {
     if (input.rank() != 4 || input.dtype() != DType::F32)
-        throw std::invalid_argument("conv2d expects a [B, H, W, C] F32 input, got " + shapeText(input.shape()));
-    const std::int64_t batch = input.dim(0), height = input.dim(1), width = input.dim(2), channels = input.dim(3);
+        throw std::invalid_argument("conv2d expects a [B, H, W, C] F32 input, got " +
+                                    shapeText(input.shape()));
+    const std::int64_t batch = input.dim(0), height = input.dim(1), width = input.dim(2),
+                       channels = input.dim(3);
     const std::int64_t patch = g.kernel * g.kernel * channels;
     if (weight.cols() != patch)
-        throw std::invalid_argument("conv2d weight expects " + std::to_string(weight.cols() / (g.kernel * g.kernel)) +
+        throw std::invalid_argument("conv2d weight expects " +
+                                    std::to_string(weight.cols() / (g.kernel * g.kernel)) +
                                     " input channels, got " + std::to_string(channels));
     const std::int64_t outH = (height + 2 * g.padding - g.kernel) / g.stride + 1;
     const std::int64_t outW = (width + 2 * g.padding - g.kernel) / g.stride + 1;
     if (outH <= 0 || outW <= 0)
-        throw std::invalid_argument("conv2d input " + shapeText(input.shape()) + " is smaller than its kernel");
+        throw std::invalid_argument("conv2d input " + shapeText(input.shape()) +
+                                    " is smaller than its kernel");
     const std::int64_t outC = weight.rows();
     Tensor result = Tensor::floats({batch, outH, outW, outC});
     const float* in = input.data<float>();
@@ -50,7 +54,8 @@ Tensor conv2d(const Tensor& input, const WeightMatrix& weight, const float* bias
                     if (x < 0 || x >= width)
                         continue;
                     std::memcpy(patches.data() + i * patch + (ky * g.kernel + kx) * channels,
-                                in + ((b * height + y) * width + x) * channels, std::size_t(channels) * sizeof(float));
+                                in + ((b * height + y) * width + x) * channels,
+                                std::size_t(channels) * sizeof(float));
                 }
             }
         }

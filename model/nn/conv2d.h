@@ -20,6 +20,7 @@ struct Conv2dGeometry {
 
 // input [B, H, W, in] F32 → [B, Ho, Wo, out] F32; bias (out values) may be null. Throws
 // when the input's channels do not match the weight.
-Tensor conv2d(const Tensor& input, const WeightMatrix& weight, const float* bias, const Conv2dGeometry& geometry);
+Tensor conv2d(const Tensor& input, const WeightMatrix& weight, const float* bias,
+              const Conv2dGeometry& geometry);
 
 }  // namespace qv::model

@@ -10,7 +10,8 @@ namespace qv::model {
 void requireRows(const Tensor& x, std::int64_t width, const char* layer) {
     if (x.dtype() != DType::F32 || x.rank() < 1 || x.dim(-1) != width)
         throw std::invalid_argument(std::string(layer) + " expects F32 rows of " + std::to_string(width) +
-                                    " values, got " + std::string(dtypeName(x.dtype())) + " " + shapeText(x.shape()));
+                                    " values, got " + std::string(dtypeName(x.dtype())) + " " +
+                                    shapeText(x.shape()));
 }
 
 MatrixSlots::MatrixSlots(std::int64_t rows, std::int64_t cols, std::int64_t experts)
@@ -60,7 +61,8 @@ WeightMatrix MatrixSlots::matrix(std::int64_t e) const {
     return WeightMatrix(std::move(q));
 }
 
-Linear::Linear(std::int64_t inputs, std::int64_t outputs, bool bias) : slots_(outputs, inputs), hasBias_(bias) {
+Linear::Linear(std::int64_t inputs, std::int64_t outputs, bool bias)
+    : slots_(outputs, inputs), hasBias_(bias) {
     bias_.shape = {outputs};
 }
 
@@ -107,8 +109,8 @@ void Embedding::lookup(const std::int64_t* ids, std::int64_t count, float* out) 
     const WeightMatrix table = slots_.matrix();
     for (std::int64_t i = 0; i < count; ++i) {
         if (ids[i] < 0 || ids[i] >= rows())
-            throw std::out_of_range("Token id " + std::to_string(ids[i]) + " outside the embedding table of " +
-                                    std::to_string(rows()) + " rows");
+            throw std::out_of_range("Token id " + std::to_string(ids[i]) +
+                                    " outside the embedding table of " + std::to_string(rows()) + " rows");
         table.rowsAsFloat(ids[i], 1, out + i * width());
     }
 }

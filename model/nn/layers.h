@@ -33,7 +33,7 @@ struct MatrixSlots {
 };
 
 class Linear : public QuantizableLayer {
-public:
+  public:
     Linear(std::int64_t inputs, std::int64_t outputs, bool bias);
     Kind layerKind() const override { return Kind::Linear; }
     std::int64_t inputWidth() const override { return slots_.cols; }
@@ -51,14 +51,14 @@ public:
     // [..., inputs] → [..., outputs].
     Tensor operator()(const Tensor& x) const;
 
-private:
+  private:
     MatrixSlots slots_;
     bool hasBias_;
     Parameter bias_;
 };
 
 class Embedding : public QuantizableLayer {
-public:
+  public:
     Embedding(std::int64_t rows, std::int64_t width) : slots_(rows, width) {}
     Kind layerKind() const override { return Kind::Embedding; }
     std::int64_t inputWidth() const override { return slots_.cols; }
@@ -74,23 +74,23 @@ public:
     // The rows of `ids` one after another; throws for an id outside the table.
     void lookup(const std::int64_t* ids, std::int64_t count, float* out) const;
 
-private:
+  private:
     MatrixSlots slots_;
 };
 
 class RMSNorm {
-public:
+  public:
     RMSNorm(std::int64_t width, float eps) : eps_(eps) { weight_.shape = {width}; }
     void visit(ModuleVisitor& v, const std::string& path) { v.parameter(childPath(path, "weight"), weight_); }
     void apply(float* x, std::int64_t rows) const;
 
-private:
+  private:
     float eps_;
     Parameter weight_;
 };
 
 class LayerNorm {
-public:
+  public:
     LayerNorm(std::int64_t width, float eps) : eps_(eps) {
         weight_.shape = {width};
         bias_.shape = {width};
@@ -98,19 +98,19 @@ public:
     void visit(ModuleVisitor& v, const std::string& path);
     void apply(float* x, std::int64_t rows) const;
 
-private:
+  private:
     float eps_;
     Parameter weight_, bias_;
 };
 
 class Conv2d {
-public:
+  public:
     Conv2d(std::int64_t inputs, std::int64_t outputs, Conv2dGeometry geometry, bool bias);
     void visit(ModuleVisitor& v, const std::string& path);
     // [B, H, W, inputs] → [B, Ho, Wo, outputs].
     Tensor operator()(const Tensor& x) const;
 
-private:
+  private:
     std::int64_t inputs_, outputs_;
     Conv2dGeometry geometry_;
     bool hasBias_;

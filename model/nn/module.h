@@ -27,7 +27,7 @@ struct Parameter {
 };
 
 class QuantizableLayer {
-public:
+  public:
     enum class Kind { Linear, SwitchLinear, Embedding };
     virtual ~QuantizableLayer() = default;
     virtual Kind layerKind() const = 0;
@@ -38,7 +38,7 @@ public:
 };
 
 class ModuleVisitor {
-public:
+  public:
     virtual ~ModuleVisitor() = default;
     virtual void parameter(const std::string& /*path*/, Parameter& /*slot*/) {}
     virtual void quantizable(const std::string& /*path*/, QuantizableLayer& /*layer*/) {}

@@ -11,43 +11,36 @@ void rmsNorm(float* x, std::int64_t rows, std::int64_t width, const float* weigh
     for (std::int64_t r = 0; r < rows; ++r) {
         float* v = x + r * width;
         float squares = 0;
-        for (std::int64_t i = 0; i < width; ++i)
-            squares += v[i] * v[i];
+        for (std::int64_t i = 0; i < width; ++i) squares += v[i] * v[i];
         const float inv = 1.0f / std::sqrt(squares / float(width) + eps);
-        for (std::int64_t i = 0; i < width; ++i)
-            v[i] = v[i] * inv * weight[i];
+        for (std::int64_t i = 0; i < width; ++i) v[i] = v[i] * inv * weight[i];
     }
 }
 
-void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, const float* bias, float eps) {
+void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, const float* bias,
+               float eps) {
     for (std::int64_t r = 0; r < rows; ++r) {
         float* v = x + r * width;
         float sum = 0;
-        for (std::int64_t i = 0; i < width; ++i)
-            sum += v[i];
+        for (std::int64_t i = 0; i < width; ++i) sum += v[i];
         const float mean = sum / float(width);
         float spread = 0;
-        for (std::int64_t i = 0; i < width; ++i)
-            spread += (v[i] - mean) * (v[i] - mean);
+        for (std::int64_t i = 0; i < width; ++i) spread += (v[i] - mean) * (v[i] - mean);
         const float inv = 1.0f / std::sqrt(spread / float(width) + eps);
-        for (std::int64_t i = 0; i < width; ++i)
-            v[i] = (v[i] - mean) * inv * weight[i] + bias[i];
+        for (std::int64_t i = 0; i < width; ++i) v[i] = (v[i] - mean) * inv * weight[i] + bias[i];
     }
 }
 
 void gelu(float* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i)
-        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
+    for (std::int64_t i = 0; i < count; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
 }
 
 void quickGelu(float* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i)
-        x[i] = x[i] / (1.0f + std::exp(-1.702f * x[i]));
+    for (std::int64_t i = 0; i < count; ++i) x[i] = x[i] / (1.0f + std::exp(-1.702f * x[i]));
 }
 
 void swiGLU(float* gate, const float* up, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i)
-        gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
+    for (std::int64_t i = 0; i < count; ++i) gate[i] = gate[i] / (1.0f + std::exp(-gate[i])) * up[i];
 }
 
 void softmax(float* x, std::int64_t rows, std::int64_t width) {
@@ -64,8 +57,7 @@ void softmax(float* x, std::int64_t rows, std::int64_t width) {
             sum += v[i];
         }
         const float inv = 1.0f / sum;
-        for (std::int64_t i = 0; i < width; ++i)
-            v[i] *= inv;
+        for (std::int64_t i = 0; i < width; ++i) v[i] *= inv;
     }
 }
 
@@ -91,8 +83,7 @@ void rope(float* x, std::int64_t rows, std::int64_t headDim, std::int64_t vector
 }
 
 void addInPlace(float* y, const float* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i)
-        y[i] += x[i];
+    for (std::int64_t i = 0; i < count; ++i) y[i] += x[i];
 }
 
 }  // namespace qv::model::ops

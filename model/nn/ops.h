@@ -9,7 +9,8 @@ namespace qv::model::ops {
 // x / sqrt(mean(x²) + eps) · weight, per row; weight holds `width` values.
 void rmsNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, float eps);
 // (x − mean) / sqrt(variance + eps) · weight + bias, per row.
-void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, const float* bias, float eps);
+void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, const float* bias,
+               float eps);
 
 // Exact GELU, x·Φ(x) with the error function.
 void gelu(float* x, std::int64_t count);

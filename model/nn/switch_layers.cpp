@@ -38,7 +38,8 @@ void SwitchGLU::visit(ModuleVisitor& v, const std::string& path) {
     downProj_.visit(v, childPath(path, "down_proj"));
 }
 
-Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int64_t* experts, std::int64_t k) const {
+Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int64_t* experts,
+                             std::int64_t k) const {
     const std::int64_t pairs = tokens * k;
     for (std::int64_t i = 0; i < pairs; ++i)
         if (experts[i] < 0 || experts[i] >= this->experts())
@@ -69,7 +70,8 @@ void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int
         matrices.push_back(upProj_.matrix(e));
         gateAndUp.push_back({&matrices.back(), row, 1, up.data() + p * hidden, upProj_.biasValues(e)});
         matrices.push_back(downProj_.matrix(e));
-        down.push_back({&matrices.back(), gate.data() + p * hidden, 1, out + p * inputs, downProj_.biasValues(e)});
+        down.push_back(
+            {&matrices.back(), gate.data() + p * hidden, 1, out + p * inputs, downProj_.biasValues(e)});
     }
     multiplyTransposedAll(gateAndUp);
     ops::swiGLU(gate.data(), up.data(), pairs * hidden);
@@ -78,8 +80,8 @@ void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int
 
 // Many pairs, as in the prompt pass: the pairs are ordered by expert and each expert's
 // tokens gathered into one block, one expert a task.
-void SwitchGLU::groupedByExpert(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
-                                float* out) const {
+void SwitchGLU::groupedByExpert(const float* x, const std::int64_t* experts, std::int64_t pairs,
+                                std::int64_t k, float* out) const {
     const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
     std::vector<std::int64_t> order(static_cast<std::size_t>(pairs));
     std::iota(order.begin(), order.end(), 0);
@@ -91,10 +93,12 @@ void SwitchGLU::groupedByExpert(const float* x, const std::int64_t* experts, std
     runStarts.push_back(pairs);
     ThreadPool::shared().parallelFor(std::int64_t(runStarts.size()) - 1, [&](std::int64_t run) {
         const std::int64_t begin = runStarts[run], n = runStarts[run + 1] - begin, e = experts[order[begin]];
-        std::vector<float> rows(static_cast<std::size_t>(n * inputs)), gate(static_cast<std::size_t>(n * hidden)), up(static_cast<std::size_t>(n * hidden)),
+        std::vector<float> rows(static_cast<std::size_t>(n * inputs)),
+            gate(static_cast<std::size_t>(n * hidden)), up(static_cast<std::size_t>(n * hidden)),
             down(static_cast<std::size_t>(n * inputs));
         for (std::int64_t i = 0; i < n; ++i)
-            std::memcpy(rows.data() + i * inputs, x + (order[begin + i] / k) * inputs, std::size_t(inputs) * 4);
+            std::memcpy(rows.data() + i * inputs, x + (order[begin + i] / k) * inputs,
+                        std::size_t(inputs) * 4);
         gateProj_.forward(e, rows.data(), n, gate.data());
         upProj_.forward(e, rows.data(), n, up.data());
         ops::swiGLU(gate.data(), up.data(), n * hidden);

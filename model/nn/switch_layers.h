@@ -13,7 +13,7 @@
 namespace qv::model {
 
 class SwitchLinear : public QuantizableLayer {
-public:
+  public:
     SwitchLinear(std::int64_t inputs, std::int64_t outputs, std::int64_t experts, bool bias);
     Kind layerKind() const override { return Kind::SwitchLinear; }
     std::int64_t inputWidth() const override { return slots_.cols; }
@@ -27,16 +27,18 @@ public:
     // y[m, outputs] = x[m, inputs]·W_eᵀ (+ bias_e), every row through expert e.
     void forward(std::int64_t expert, const float* x, std::int64_t m, float* y) const;
     WeightMatrix matrix(std::int64_t expert) const { return slots_.matrix(expert); }
-    const float* biasValues(std::int64_t expert) const { return hasBias_ ? bias_.floats() + expert * outputs() : nullptr; }
+    const float* biasValues(std::int64_t expert) const {
+        return hasBias_ ? bias_.floats() + expert * outputs() : nullptr;
+    }
 
-private:
+  private:
     MatrixSlots slots_;
     bool hasBias_;
     Parameter bias_;
 };
 
 class SwitchGLU {
-public:
+  public:
     // Pairs from which the work is grouped by expert.
     static constexpr std::int64_t kSortFromPairs = 64;
 
@@ -50,8 +52,9 @@ public:
 
     std::int64_t experts() const { return gateProj_.experts(); }
 
-private:
-    void pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k, float* out) const;
+  private:
+    void pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
+                    float* out) const;
     void groupedByExpert(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
                          float* out) const;
 

@@ -10,9 +10,9 @@ namespace qv::model {
 using namespace prompt_layout;
 
 TessalySVGActorError TessalySVGActorError::invalidCanvasByteCount(std::size_t received) {
-    return TessalySVGActorError(Kind::invalidCanvasByteCount,
-                                "Expected 2048x2048 RGB buffer (12,582,912 bytes), got " + std::to_string(received) +
-                                    " bytes.");
+    return TessalySVGActorError(
+        Kind::invalidCanvasByteCount,
+        "Expected 2048x2048 RGB buffer (12,582,912 bytes), got " + std::to_string(received) + " bytes.");
 }
 
 namespace {
@@ -44,8 +44,9 @@ Tensor joinedFeatures(const Tensor& clip, const Tensor& sam) {
 Tensor buildPromptEmbeddings(const TessalySVGModel& model, const std::vector<std::int64_t>& ids,
                              const std::uint8_t* canvas) {
     if (std::int64_t(ids.size()) < kSuffixStart)
-        throw std::invalid_argument("The prompt holds " + std::to_string(ids.size()) + " ids, fewer than its " +
-                                    std::to_string(kSuffixStart) + " fixed positions");
+        throw std::invalid_argument("The prompt holds " + std::to_string(ids.size()) +
+                                    " ids, fewer than its " + std::to_string(kSuffixStart) +
+                                    " fixed positions");
     const Tensor pixels = normalisedCanvas(canvas);
     const Tensor sam = model.samModel()(pixels);
     if (sam.dim(1) != kGridSide || sam.dim(2) != kGridSide)
@@ -61,7 +62,8 @@ Tensor buildPromptEmbeddings(const TessalySVGModel& model, const std::vector<std
     tokens.lookup(ids.data(), 1, out);
     for (std::int64_t row = 0; row < kGridSide; ++row) {
         float* line = out + (1 + row * (kGridSide + 1)) * n;
-        std::memcpy(line, projected.data<float>() + row * kGridSide * n, std::size_t(kGridSide * n) * sizeof(float));
+        std::memcpy(line, projected.data<float>() + row * kGridSide * n,
+                    std::size_t(kGridSide * n) * sizeof(float));
         std::memcpy(line + kGridSide * n, model.imageNewline(), std::size_t(n) * sizeof(float));
     }
     std::memcpy(out + kSeparatorPosition * n, model.viewSeparator(), std::size_t(n) * sizeof(float));
@@ -89,7 +91,8 @@ VisionEmbeddingCache::Result VisionEmbeddingCache::embedCached(const std::vector
     Tensor embeddings = buildPromptEmbeddings(loaded.model, loaded.promptTokenIDs, canvas.data());
     cachedEmbedKey_ = key;
     cachedEmbeds_ = embeddings;
-    return {embeddings, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), false};
+    return {embeddings, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            false};
 }
 
 void VisionEmbeddingCache::clear() {

@@ -18,7 +18,7 @@ namespace qv::model {
 
 // The model actor's errors that arise here.
 class TessalySVGActorError : public std::runtime_error {
-public:
+  public:
     enum class Kind { invalidCanvasByteCount };
     TessalySVGActorError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
     static TessalySVGActorError invalidCanvasByteCount(std::size_t received);
@@ -28,7 +28,7 @@ public:
 namespace prompt_layout {
 constexpr std::int64_t kCanvasSide = 2048;
 constexpr std::size_t kCanvasBytes = std::size_t(kCanvasSide * kCanvasSide * 3);
-constexpr std::int64_t kGridSide = 32;                              // image features per row and column
+constexpr std::int64_t kGridSide = 32;                               // image features per row and column
 constexpr std::int64_t kImageVectors = kGridSide * (kGridSide + 1);  // 1056, newlines included
 constexpr std::int64_t kSeparatorPosition = 1 + kImageVectors;       // 1057
 constexpr std::int64_t kSuffixStart = kSeparatorPosition + 1;        // 1058
@@ -42,7 +42,7 @@ Tensor buildPromptEmbeddings(const TessalySVGModel& model, const std::vector<std
                              const std::uint8_t* canvas);
 
 class VisionEmbeddingCache {
-public:
+  public:
     struct Result {
         Tensor embeddings;
         double visionSeconds = 0;
@@ -63,7 +63,7 @@ public:
     using Digest = std::array<std::uint8_t, 32>;
     static Digest sha256(const std::uint8_t* data, std::size_t size);
 
-private:
+  private:
     std::optional<Digest> cachedEmbedKey_;
     Tensor cachedEmbeds_;
 };

@@ -13,9 +13,18 @@ struct DTypeInfo {
 };
 
 constexpr std::array<DTypeInfo, 13> kTypes{{
-    {DType::F32, "F32", 4},  {DType::F16, "F16", 2},  {DType::BF16, "BF16", 2}, {DType::F64, "F64", 8},
-    {DType::U8, "U8", 1},    {DType::I8, "I8", 1},    {DType::U16, "U16", 2},   {DType::I16, "I16", 2},
-    {DType::U32, "U32", 4},  {DType::I32, "I32", 4},  {DType::U64, "U64", 8},   {DType::I64, "I64", 8},
+    {DType::F32, "F32", 4},
+    {DType::F16, "F16", 2},
+    {DType::BF16, "BF16", 2},
+    {DType::F64, "F64", 8},
+    {DType::U8, "U8", 1},
+    {DType::I8, "I8", 1},
+    {DType::U16, "U16", 2},
+    {DType::I16, "I16", 2},
+    {DType::U32, "U32", 4},
+    {DType::I32, "I32", 4},
+    {DType::U64, "U64", 8},
+    {DType::I64, "I64", 8},
     {DType::Bool, "BOOL", 1},
 }};
 

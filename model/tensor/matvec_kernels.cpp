@@ -28,8 +28,7 @@ void quantizedRowsPortable(const QuantizedMatrix& m, const float* x, const float
             for (std::int64_t j = 0; j < wordsPerGroup; ++j) {
                 const std::uint32_t word = w[g * wordsPerGroup + j];
                 const float* xs = x + (g * wordsPerGroup + j) * perWord;
-                for (int k = 0; k < perWord; ++k)
-                    dot += float((word >> (m.bits * k)) & mask) * xs[k];
+                for (int k = 0; k < perWord; ++k) dot += float((word >> (m.bits * k)) & mask) * xs[k];
             }
             total += scales[r * groups + g] * dot + offsets[r * groups + g] * sums[g];
         }
@@ -37,23 +36,22 @@ void quantizedRowsPortable(const QuantizedMatrix& m, const float* x, const float
     }
 }
 
-void bf16RowsPortable(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
-                      float* y) {
+void bf16RowsPortable(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0,
+                      std::int64_t r1, float* y) {
     for (std::int64_t r = r0; r < r1; ++r) {
         const std::uint16_t* row = w + r * cols;
         float dot = 0;
-        for (std::int64_t c = 0; c < cols; ++c)
-            dot += bf16ToFloat(row[c]) * x[c];
+        for (std::int64_t c = 0; c < cols; ++c) dot += bf16ToFloat(row[c]) * x[c];
         y[r - r0] = dot;
     }
 }
 
-void f32RowsPortable(const float* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1, float* y) {
+void f32RowsPortable(const float* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
+                     float* y) {
     for (std::int64_t r = r0; r < r1; ++r) {
         const float* row = w + r * cols;
         float dot = 0;
-        for (std::int64_t c = 0; c < cols; ++c)
-            dot += row[c] * x[c];
+        for (std::int64_t c = 0; c < cols; ++c) dot += row[c] * x[c];
         y[r - r0] = dot;
     }
 }
@@ -78,14 +76,15 @@ void f32RowsPortable(const float* w, std::int64_t cols, const float* x, std::int
 // The eight 4-bit values of one word, low nibble first, widened to floats.
 [[gnu::target("avx2,fma")]] inline __m256 loadQ4(std::uint32_t word) {
     const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-    const __m256i nibbles = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(word)), shifts),
-                                             _mm256_set1_epi32(0xf));
+    const __m256i nibbles =
+        _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(word)), shifts), _mm256_set1_epi32(0xf));
     return _mm256_cvtepi32_ps(nibbles);
 }
 
 template <int Bits>
-[[gnu::target("avx2,fma")]] void quantizedRowsAVX2(const QuantizedMatrix& m, const float* x, const float* sums,
-                                                    std::int64_t r0, std::int64_t r1, float* y) {
+[[gnu::target("avx2,fma")]] void quantizedRowsAVX2(const QuantizedMatrix& m, const float* x,
+                                                   const float* sums, std::int64_t r0, std::int64_t r1,
+                                                   float* y) {
     const auto* words = m.packed.data<std::uint32_t>();
     const float* scales = m.scales.data<float>();
     const float* offsets = m.biases.data<float>();
@@ -125,26 +124,28 @@ template <int Bits>
 }
 
 [[gnu::target("avx2,fma")]] void bf16RowsAVX2(const std::uint16_t* w, std::int64_t cols, const float* x,
-                                               std::int64_t r0, std::int64_t r1, float* y) {
+                                              std::int64_t r0, std::int64_t r1, float* y) {
     for (std::int64_t r = r0; r < r1; ++r) {
         const std::uint16_t* row = w + r * cols;
         __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
         std::int64_t c = 0;
         for (; c + 16 <= cols; c += 16) {
-            const __m256i lo = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c)));
-            const __m256i hi = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c + 8)));
+            const __m256i lo =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c)));
+            const __m256i hi =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c + 8)));
             a = _mm256_fmadd_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 16)), _mm256_loadu_ps(x + c), a);
-            b = _mm256_fmadd_ps(_mm256_castsi256_ps(_mm256_slli_epi32(hi, 16)), _mm256_loadu_ps(x + c + 8), b);
+            b = _mm256_fmadd_ps(_mm256_castsi256_ps(_mm256_slli_epi32(hi, 16)), _mm256_loadu_ps(x + c + 8),
+                                b);
         }
         float dot = horizontalSum(_mm256_add_ps(a, b));
-        for (; c < cols; ++c)
-            dot += bf16ToFloat(row[c]) * x[c];
+        for (; c < cols; ++c) dot += bf16ToFloat(row[c]) * x[c];
         y[r - r0] = dot;
     }
 }
 
-[[gnu::target("avx2,fma")]] void f32RowsAVX2(const float* w, std::int64_t cols, const float* x, std::int64_t r0,
-                                              std::int64_t r1, float* y) {
+[[gnu::target("avx2,fma")]] void f32RowsAVX2(const float* w, std::int64_t cols, const float* x,
+                                             std::int64_t r0, std::int64_t r1, float* y) {
     for (std::int64_t r = r0; r < r1; ++r) {
         const float* row = w + r * cols;
         __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
@@ -154,8 +155,7 @@ template <int Bits>
             b = _mm256_fmadd_ps(_mm256_loadu_ps(row + c + 8), _mm256_loadu_ps(x + c + 8), b);
         }
         float dot = horizontalSum(_mm256_add_ps(a, b));
-        for (; c < cols; ++c)
-            dot += row[c] * x[c];
+        for (; c < cols; ++c) dot += row[c] * x[c];
         y[r - r0] = dot;
     }
 }
@@ -184,14 +184,13 @@ bool usingAVX2() {
 void groupSums(const float* x, std::int64_t cols, int groupSize, float* sums) {
     for (std::int64_t g = 0; g < cols / groupSize; ++g) {
         float s = 0;
-        for (int i = 0; i < groupSize; ++i)
-            s += x[g * groupSize + i];
+        for (int i = 0; i < groupSize; ++i) s += x[g * groupSize + i];
         sums[g] = s;
     }
 }
 
-void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0, std::int64_t r1,
-                   float* y) {
+void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
+                   std::int64_t r1, float* y) {
 #ifdef QV_MODEL_HAS_AVX2_BUILD
     if (kUseAVX2) {
         if (m.bits == 8)
@@ -203,7 +202,8 @@ void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, 
     quantizedRowsPortable(m, x, sums, r0, r1, y);
 }
 
-void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1, float* y) {
+void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
+              float* y) {
 #ifdef QV_MODEL_HAS_AVX2_BUILD
     if (kUseAVX2)
         return bf16RowsAVX2(w, cols, x, r0, r1, y);

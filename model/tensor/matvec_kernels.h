@@ -17,7 +17,8 @@ void groupSums(const float* x, std::int64_t cols, int groupSize, float* sums);
 // y[r − r0] = row r of the matrix · x, for r in r0 ..< r1.
 void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
                    std::int64_t r1, float* y);
-void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1, float* y);
+void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
+              float* y);
 void f32Rows(const float* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1, float* y);
 
 // Whether the AVX2 builds are the ones in use.

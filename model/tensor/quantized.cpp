@@ -58,7 +58,8 @@ void quantizeRows(const float* weights, std::int64_t r0, std::int64_t count, Qua
     }
 }
 
-QuantizedMatrix quantizeMatrix(const float* weights, std::int64_t rows, std::int64_t cols, int bits, int groupSize) {
+QuantizedMatrix quantizeMatrix(const float* weights, std::int64_t rows, std::int64_t cols, int bits,
+                               int groupSize) {
     QuantizedMatrix m = allocateQuantized(rows, cols, bits, groupSize);
     quantizeRows(weights, 0, rows, m);
     return m;

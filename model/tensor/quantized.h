@@ -34,7 +34,8 @@ QuantizedMatrix allocateQuantized(std::int64_t rows, std::int64_t cols, int bits
 void quantizeRows(const float* weights, std::int64_t r0, std::int64_t count, QuantizedMatrix& m);
 // Quantises a row-major float matrix: per group, the offset is the group's minimum and the
 // scale spreads the range over 2^bits − 1 steps; q rounds to the nearest step.
-QuantizedMatrix quantizeMatrix(const float* weights, std::int64_t rows, std::int64_t cols, int bits, int groupSize);
+QuantizedMatrix quantizeMatrix(const float* weights, std::int64_t rows, std::int64_t cols, int bits,
+                               int groupSize);
 
 // Rows r0 ..< r0 + count as 32-bit floats, row-major, into `out`.
 void dequantizeRows(const QuantizedMatrix& m, std::int64_t r0, std::int64_t count, float* out);

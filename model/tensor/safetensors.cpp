@@ -54,7 +54,8 @@ struct Entry {
     std::uint64_t begin, end;
 };
 
-std::uint64_t readCount(const nlohmann::json& value, const std::filesystem::path& path, const std::string& what) {
+std::uint64_t readCount(const nlohmann::json& value, const std::filesystem::path& path,
+                        const std::string& what) {
     if (!value.is_number_unsigned())
         fail(path, what + " is not a non-negative integer");
     return value.get<std::uint64_t>();
@@ -63,7 +64,8 @@ std::uint64_t readCount(const nlohmann::json& value, const std::filesystem::path
 Entry parseEntry(const std::string& name, const nlohmann::json& spec, std::uint64_t dataSize,
                  const std::filesystem::path& path) {
     const std::string where = "tensor '" + name + "'";
-    if (!spec.is_object() || !spec.contains("dtype") || !spec.contains("shape") || !spec.contains("data_offsets"))
+    if (!spec.is_object() || !spec.contains("dtype") || !spec.contains("shape") ||
+        !spec.contains("data_offsets"))
         fail(path, where + " lacks dtype, shape or data_offsets");
     if (!spec["dtype"].is_string())
         fail(path, where + " has a dtype that is not a string");
@@ -74,7 +76,11 @@ Entry parseEntry(const std::string& name, const nlohmann::json& spec, std::uint6
     const auto& offsets = spec["data_offsets"];
     if (!shapeJSON.is_array() || !offsets.is_array() || offsets.size() != 2)
         fail(path, where + " has a malformed shape or data_offsets");
-    Entry e{name, *type, {}, readCount(offsets[0], path, where + " offset"), readCount(offsets[1], path, where + " offset")};
+    Entry e{name,
+            *type,
+            {},
+            readCount(offsets[0], path, where + " offset"),
+            readCount(offsets[1], path, where + " offset")};
     // The byte count is built up with overflow checks, so no shape can wrap around.
     std::uint64_t bytes = elementSize(*type);
     for (const auto& d : shapeJSON) {
@@ -100,8 +106,7 @@ std::map<std::string, Tensor> readSafetensors(const std::filesystem::path& path)
     if (mapping->size < 8)
         fail(path, "shorter than its header length");
     std::uint64_t headerLength = 0;
-    for (int i = 7; i >= 0; --i)
-        headerLength = (headerLength << 8) | bytes[i];
+    for (int i = 7; i >= 0; --i) headerLength = (headerLength << 8) | bytes[i];
     if (headerLength > mapping->size - 8 || headerLength > kMaxSafetensorsHeaderBytes)
         fail(path, "header length " + std::to_string(headerLength) + " exceeds the file or the limit");
     nlohmann::json header;
@@ -155,8 +160,7 @@ void writeSafetensors(const std::filesystem::path& path, const std::map<std::str
     text.append((8 - text.size() % 8) % 8, ' ');
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::uint8_t length[8];
-    for (int i = 0; i < 8; ++i)
-        length[i] = std::uint8_t(std::uint64_t(text.size()) >> (8 * i));
+    for (int i = 0; i < 8; ++i) length[i] = std::uint8_t(std::uint64_t(text.size()) >> (8 * i));
     out.write(reinterpret_cast<const char*>(length), 8);
     out.write(text.data(), std::streamsize(text.size()));
     for (const auto& [name, t] : tensors)

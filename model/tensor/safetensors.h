@@ -14,7 +14,7 @@
 namespace qv::model {
 
 class SafetensorsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -33,8 +33,7 @@ std::int64_t shapeElements(const Shape& shape) {
 
 std::string shapeText(const Shape& shape) {
     std::string text = "[";
-    for (std::size_t i = 0; i < shape.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(shape[i]);
+    for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
     return text + "]";
 }
 
@@ -45,8 +44,9 @@ Tensor Tensor::zeros(DType type, Shape shape) {
     t.shape_ = std::move(shape);
     // Rounded up to whole 64-byte lines so SIMD loads of the last elements stay inside.
     const std::size_t bytes = (t.byteSize() + 63) / 64 * 64 + 64;
-    auto buffer = std::shared_ptr<std::byte[]>(new (std::align_val_t(64)) std::byte[bytes](),
-                                               [](std::byte* p) { ::operator delete[](p, std::align_val_t(64)); });
+    auto buffer =
+        std::shared_ptr<std::byte[]>(new (std::align_val_t(64)) std::byte[bytes](),
+                                     [](std::byte* p) { ::operator delete[](p, std::align_val_t(64)); });
     t.data_ = buffer.get();
     t.owner_ = std::shared_ptr<const void>(buffer, buffer.get());
     t.writable_ = true;
@@ -110,16 +110,14 @@ Tensor Tensor::clone() const {
 Tensor Tensor::toFloat32() const {
     Tensor out = floats(shape_);
     float* dst = out.mutableData<float>();
-    for (std::int64_t i = 0; i < numel_; ++i)
-        dst[i] = floatAt(*this, i);
+    for (std::int64_t i = 0; i < numel_; ++i) dst[i] = floatAt(*this, i);
     return out;
 }
 
 Tensor Tensor::toBFloat16() const {
     Tensor out = zeros(DType::BF16, shape_);
     auto* dst = out.mutableData<std::uint16_t>();
-    for (std::int64_t i = 0; i < numel_; ++i)
-        dst[i] = floatToBf16(floatAt(*this, i));
+    for (std::int64_t i = 0; i < numel_; ++i) dst[i] = floatToBf16(floatAt(*this, i));
     return out;
 }
 
@@ -131,24 +129,24 @@ void* Tensor::writableBytes() {
 
 float floatAt(const Tensor& tensor, std::int64_t i) {
     switch (tensor.dtype()) {
-    case DType::F32: {
-        float v;
-        std::memcpy(&v, tensor.data<std::byte>() + i * 4, 4);
-        return v;
-    }
-    case DType::BF16: {
-        std::uint16_t v;
-        std::memcpy(&v, tensor.data<std::byte>() + i * 2, 2);
-        return bf16ToFloat(v);
-    }
-    case DType::F16: {
-        std::uint16_t v;
-        std::memcpy(&v, tensor.data<std::byte>() + i * 2, 2);
-        return halfToFloat(v);
-    }
-    default:
-        throw std::invalid_argument("Tensor of type " + std::string(dtypeName(tensor.dtype())) +
-                                    " holds no floating values");
+        case DType::F32: {
+            float v;
+            std::memcpy(&v, tensor.data<std::byte>() + i * 4, 4);
+            return v;
+        }
+        case DType::BF16: {
+            std::uint16_t v;
+            std::memcpy(&v, tensor.data<std::byte>() + i * 2, 2);
+            return bf16ToFloat(v);
+        }
+        case DType::F16: {
+            std::uint16_t v;
+            std::memcpy(&v, tensor.data<std::byte>() + i * 2, 2);
+            return halfToFloat(v);
+        }
+        default:
+            throw std::invalid_argument("Tensor of type " + std::string(dtypeName(tensor.dtype())) +
+                                        " holds no floating values");
     }
 }
 

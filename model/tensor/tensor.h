@@ -21,7 +21,7 @@ std::int64_t shapeElements(const Shape& shape);
 std::string shapeText(const Shape& shape);
 
 class Tensor {
-public:
+  public:
     Tensor() = default;
 
     // A zero-filled tensor with storage of its own.
@@ -42,10 +42,14 @@ public:
     std::size_t byteSize() const { return std::size_t(numel_) * elementSize(dtype_); }
 
     template <class T>
-    const T* data() const { return reinterpret_cast<const T*>(data_); }
+    const T* data() const {
+        return reinterpret_cast<const T*>(data_);
+    }
     // Only for tensors that own their storage; throws for views of a file mapping.
     template <class T>
-    T* mutableData() { return reinterpret_cast<T*>(writableBytes()); }
+    T* mutableData() {
+        return reinterpret_cast<T*>(writableBytes());
+    }
     const void* raw() const { return data_; }
 
     // The same elements under another shape of equal element count.
@@ -59,7 +63,7 @@ public:
     // A copy of 32-bit float values rounded to bf16 storage.
     Tensor toBFloat16() const;
 
-private:
+  private:
     void* writableBytes();
 
     DType dtype_ = DType::F32;

@@ -72,8 +72,7 @@ ThreadPool& ThreadPool::shared() {
 
 ThreadPool::ThreadPool(unsigned threads) : state_(new State) {
     openblas_set_num_threads(1);
-    for (unsigned i = 1; i < threads; ++i)
-        state_->workers.emplace_back([s = state_] { s->workerLoop(); });
+    for (unsigned i = 1; i < threads; ++i) state_->workers.emplace_back([s = state_] { s->workerLoop(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -82,8 +81,7 @@ ThreadPool::~ThreadPool() {
         state_->stopping = true;
     }
     state_->wake.notify_all();
-    for (auto& w : state_->workers)
-        w.join();
+    for (auto& w : state_->workers) w.join();
     delete state_;
 }
 
@@ -95,8 +93,7 @@ void ThreadPool::parallelFor(std::int64_t count, const std::function<void(std::i
     if (count <= 0)
         return;
     if (count == 1 || tInsideTask || state_->workers.empty()) {
-        for (std::int64_t i = 0; i < count; ++i)
-            task(i);
+        for (std::int64_t i = 0; i < count; ++i) task(i);
         return;
     }
     std::lock_guard run(state_->runLock);

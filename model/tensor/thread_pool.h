@@ -9,7 +9,7 @@
 namespace qv::model {
 
 class ThreadPool {
-public:
+  public:
     // The process-wide pool, one thread per hardware thread, made on first use; making it
     // also sets OpenBLAS to one thread.
     static ThreadPool& shared();
@@ -24,7 +24,7 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
     ~ThreadPool();
 
-private:
+  private:
     explicit ThreadPool(unsigned threads);
     struct State;
     State* state_;

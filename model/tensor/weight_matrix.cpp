@@ -57,11 +57,11 @@ void WeightMatrix::rowsAsFloat(std::int64_t r0, std::int64_t count, float* out) 
         return;
     }
     const auto* bits = t.data<std::uint16_t>() + r0 * n;
-    for (std::int64_t i = 0; i < count * n; ++i)
-        out[i] = bf16ToFloat(bits[i]);
+    for (std::int64_t i = 0; i < count * n; ++i) out[i] = bf16ToFloat(bits[i]);
 }
 
-void WeightMatrix::dotRows(const float* x, const float* sums, std::int64_t r0, std::int64_t r1, float* y) const {
+void WeightMatrix::dotRows(const float* x, const float* sums, std::int64_t r0, std::int64_t r1,
+                           float* y) const {
     if (isQuantized())
         return kernels::quantizedRows(quantized(), x, sums, r0, r1, y);
     const Tensor& t = dense();
@@ -90,13 +90,16 @@ void streamProducts(const std::vector<MatrixProduct>& products) {
         firstTask[j + 1] = firstTask[j] + (p.w->rows() + kStreamTaskRows - 1) / kStreamTaskRows;
     }
     ThreadPool::shared().parallelFor(firstTask.back(), [&](std::int64_t t) {
-        const std::size_t j = std::size_t(std::upper_bound(firstTask.begin(), firstTask.end(), t) - firstTask.begin() - 1);
+        const std::size_t j =
+            std::size_t(std::upper_bound(firstTask.begin(), firstTask.end(), t) - firstTask.begin() - 1);
         const MatrixProduct& p = products[j];
         const std::int64_t rows = p.w->rows(), cols = p.w->cols();
-        const std::int64_t r0 = (t - firstTask[j]) * kStreamTaskRows, r1 = std::min(rows, r0 + kStreamTaskRows);
+        const std::int64_t r0 = (t - firstTask[j]) * kStreamTaskRows,
+                           r1 = std::min(rows, r0 + kStreamTaskRows);
         float part[kStreamTaskRows];
         for (std::int64_t i = 0; i < p.m; ++i) {
-            const float* s = sums[j].empty() ? nullptr : sums[j].data() + i * (cols / p.w->quantized().groupSize);
+            const float* s =
+                sums[j].empty() ? nullptr : sums[j].data() + i * (cols / p.w->quantized().groupSize);
             p.w->dotRows(p.x + i * cols, s, r0, r1, part);
             for (std::int64_t r = r0; r < r1; ++r)
                 p.y[i * rows + r] = part[r - r0] + (p.bias ? p.bias[r] : 0.0f);
@@ -124,8 +127,7 @@ void tiledProduct(const WeightMatrix& w, const float* x, std::int64_t m, float* 
         float* out = y + i0 * rows + r0;
         float beta = 0.0f;
         if (bias) {
-            for (std::int64_t i = 0; i < ni; ++i)
-                std::copy(bias + r0, bias + r0 + nr, out + i * rows);
+            for (std::int64_t i = 0; i < ni; ++i) std::copy(bias + r0, bias + r0 + nr, out + i * rows);
             beta = 1.0f;
         }
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(ni), int(nr), int(cols), 1.0f, x + i0 * cols,
@@ -159,14 +161,15 @@ void multiplyTransposedAll(const std::vector<MatrixProduct>& products) {
 void gemm(bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, float alpha, const float* a,
           std::int64_t lda, const float* b, std::int64_t ldb, float beta, float* c, std::int64_t ldc) {
     ThreadPool& pool = ThreadPool::shared();
-    const std::int64_t blocks = std::max<std::int64_t>(1, std::min<std::int64_t>(pool.threadCount() * 2, m / 64));
+    const std::int64_t blocks =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(pool.threadCount() * 2, m / 64));
     const std::int64_t per = (m + blocks - 1) / blocks;
     pool.parallelFor(blocks, [&](std::int64_t blk) {
         const std::int64_t i0 = blk * per, ni = std::min(m, i0 + per) - i0;
         if (ni <= 0)
             return;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans, int(ni), int(n), int(k),
-                    alpha, a + i0 * lda, int(lda), b, int(ldb), beta, c + i0 * ldc, int(ldc));
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans, int(ni), int(n),
+                    int(k), alpha, a + i0 * lda, int(lda), b, int(ldb), beta, c + i0 * ldc, int(ldc));
     });
 }
 

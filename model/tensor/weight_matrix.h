@@ -12,7 +12,7 @@
 namespace qv::model {
 
 class WeightMatrix {
-public:
+  public:
     WeightMatrix() = default;
     // A dense F32 or BF16 tensor [rows, cols]; throws for other shapes or types.
     explicit WeightMatrix(Tensor dense);
@@ -31,14 +31,15 @@ public:
     // for a quantised matrix (kernels::groupSums) and ignored otherwise.
     void dotRows(const float* x, const float* sums, std::int64_t r0, std::int64_t r1, float* y) const;
 
-private:
+  private:
     std::variant<Tensor, QuantizedMatrix> storage_;
 };
 
 // Y[m, rows] = X[m, cols] · Wᵀ, plus bias[rows] when given, on the shared thread pool.
 // A few rows of X stream the weights through the matrix-vector kernels; more rows go
 // through sgemm, quantised and bf16 weights as tiles widened to f32 first.
-void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias = nullptr);
+void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, float* y,
+                        const float* bias = nullptr);
 
 // One product of multiplyTransposedAll: y = x·wᵀ (+ bias) over m rows.
 struct MatrixProduct {

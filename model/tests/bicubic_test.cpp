@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/vision/bicubic.h"
 #include "model/tests/reference.h"
+#include "model/vision/bicubic.h"
 
 namespace qv::model {
 namespace {
@@ -47,7 +47,8 @@ TEST(Bicubic, DownscaleWidensTheFilterByTheInverseScale) {
             double sum = 0, weights = 0;
             for (int yy = 0; yy < 12; ++yy)
                 for (int xx = 0; xx < 12; ++xx) {
-                    const double w = cubicWeight(float((yy - sy) / 3), -0.5f) * cubicWeight(float((xx - sx) / 3), -0.5f);
+                    const double w =
+                        cubicWeight(float((yy - sy) / 3), -0.5f) * cubicWeight(float((xx - sx) / 3), -0.5f);
                     sum += w * in[yy * 12 + xx];
                     weights += w;
                 }

@@ -44,9 +44,11 @@ std::vector<std::int64_t> promptThenSteps(std::int64_t steps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CacheGrowth,
-                         ::testing::Values(GrowthCase{{1060}, 2048, 1060}, GrowthCase{promptThenSteps(988), 2048, 2048},
+                         ::testing::Values(GrowthCase{{1060}, 2048, 1060},
+                                           GrowthCase{promptThenSteps(988), 2048, 2048},
                                            GrowthCase{promptThenSteps(989), 3072, 2049},
-                                           GrowthCase{{1500, 600}, 2524, 2100}, GrowthCase{{1024, 1}, 2048, 1025}));
+                                           GrowthCase{{1500, 600}, 2524, 2100},
+                                           GrowthCase{{1024, 1}, 2048, 1025}));
 
 TEST(KVCache, KeepsStoredPositionsAcrossGrowthAndRows) {
     TessalySVGKVCache cache;
@@ -63,8 +65,7 @@ TEST(KVCache, ReplicatesAndPrunesRowsWithoutMovingTheOffset) {
     EXPECT_TRUE(empty.empty());
     TessalySVGKVCache cache;
     Tensor k = keysOf(3, 2);
-    for (std::int64_t r = 0; r < 3; ++r)
-        std::fill_n(k.mutableData<float>() + r * 16, 16, float(r));
+    for (std::int64_t r = 0; r < 3; ++r) std::fill_n(k.mutableData<float>() + r * 16, 16, float(r));
     cache.updateAndFetch(k, k);
     cache.replicate(1);
     EXPECT_EQ(cache.rows(), 3);
@@ -83,8 +84,7 @@ TEST(KVCache, ReplicatesAndPrunesRowsWithoutMovingTheOffset) {
 TEST(LanguageModel, LayerKindsFollowTheConfiguration) {
     TessalySVGModelConfig::TextConfig c;
     EXPECT_FALSE(isMixtureOfExpertsLayer(c, 0));
-    for (int i = 1; i < 12; ++i)
-        EXPECT_TRUE(isMixtureOfExpertsLayer(c, i));
+    for (int i = 1; i < 12; ++i) EXPECT_TRUE(isMixtureOfExpertsLayer(c, i));
     c.moeLayerFreq = 2;
     EXPECT_FALSE(isMixtureOfExpertsLayer(c, 1));
     EXPECT_TRUE(isMixtureOfExpertsLayer(c, 2));
@@ -136,13 +136,13 @@ TEST_P(IncrementalDecode, EqualsTheFullForward) {
     const auto model = randomModel(config, QuantizationSpec{8, 32});
     const auto& lm = model->languageModel();
     std::vector<std::int64_t> ids(40);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        ids[i] = std::int64_t(i * 37 % 512);
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = std::int64_t(i * 37 % 512);
     const Tensor full = lm.forwardHidden(tokenIDs(ids), std::nullopt, nullptr);
 
     std::vector<TessalySVGKVCache> caches(3);
     const std::int64_t prompt = 30, h = 64;
-    const Tensor first = lm.forwardHidden(tokenIDs({ids.begin(), ids.begin() + prompt}), std::nullopt, &caches);
+    const Tensor first =
+        lm.forwardHidden(tokenIDs({ids.begin(), ids.begin() + prompt}), std::nullopt, &caches);
     std::vector<float> incremental(first.data<float>(), first.data<float>() + first.numel());
     for (std::size_t i = std::size_t(prompt); i < ids.size(); ++i) {
         const Tensor step = lm.forwardHidden(tokenIDs({ids[i]}), std::nullopt, &caches);
@@ -180,22 +180,10 @@ TEST(MixtureOfExperts, RoutingWeightsAreTheRawProbabilitiesOfTheChosenExperts) {
 }
 
 class SwitchFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         glu = std::make_unique<SwitchGLU>(32, 16, 8, true);
-        std::map<std::string, Tensor> tensors;
-        std::uint32_t seed = 20;
-        struct Collect : ModuleVisitor {
-            std::map<std::string, Tensor>* out;
-            std::uint32_t* seed;
-            void parameter(const std::string& path, Parameter& p) override {
-                (*out)[path] = randomTensor(p.shape, (*seed)++, 0.3f);
-            }
-        } collect;
-        collect.out = &tensors;
-        collect.seed = &seed;
-        glu->visit(collect, "");
-        updateParameters([&](ModuleVisitor& v) { glu->visit(v, ""); }, tensors);
+        fillRandom(*glu, 20);
     }
     std::unique_ptr<SwitchGLU> glu;
 };
@@ -205,17 +193,15 @@ TEST_F(SwitchFixture, PairByPairAndGroupedPathsAgree) {
     const std::int64_t tokens = 21, k = 3;
     const auto x = randomValues(std::size_t((tokens + 1) * 32), 4);
     std::vector<std::int64_t> experts(std::size_t((tokens + 1) * k));
-    for (std::size_t i = 0; i < experts.size(); ++i)
-        experts[i] = std::int64_t(i * 5 % 8);
+    for (std::size_t i = 0; i < experts.size(); ++i) experts[i] = std::int64_t(i * 5 % 8);
     experts[3] = experts[4];  // one token chooses the same expert twice
-    const Tensor few = (*glu)(x.data(), tokens, experts.data(), k);  // 63 pairs
+    const Tensor few = (*glu)(x.data(), tokens, experts.data(), k);       // 63 pairs
     const Tensor many = (*glu)(x.data(), tokens + 1, experts.data(), k);  // 66 pairs
     const auto a = values(few);
     const auto b = values(many);
     EXPECT_LT(maxRelativeError(a, std::vector<float>(b.begin(), b.begin() + std::ptrdiff_t(a.size()))), 1e-5);
     EXPECT_EQ(few.shape(), (Shape{21, 3, 32}));
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(a[std::size_t(3 * 32 + i)], a[std::size_t(4 * 32 + i)]);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(a[std::size_t(3 * 32 + i)], a[std::size_t(4 * 32 + i)]);
     std::vector<std::int64_t> bad{8};
     EXPECT_THROW((*glu)(x.data(), 1, bad.data(), 1), std::out_of_range);
 }

@@ -49,8 +49,7 @@ TEST_P(GreedyHeadChoice, EqualsTheBruteForceArgMax) {
     int misranked = 0;
     for (int trial = 0; trial < 1000; ++trial) {
         std::vector<float> h(kHidden);
-        for (auto& v : h)
-            v = normal(rng);
+        for (auto& v : h) v = normal(rng);
         if (trial % 4 == 0)  // states along the shared direction make rows 0..63 compete
             for (std::int64_t c = 0; c < kHidden; ++c)
                 h[std::size_t(c)] = 5.0f * std::copysign(1.0f, h[std::size_t(c)]);
@@ -74,18 +73,17 @@ TEST_P(GreedyHeadChoice, EqualsTheBruteForceArgMax) {
 INSTANTIATE_TEST_SUITE_P(Layers, GreedyHeadChoice, ::testing::Values(false, true));
 
 TEST(GreedyHead, EqualLogitsGoToTheLowerId) {
-    const auto lm = outputLayer(false);
-    const GreedyHead head(*lm);
-    // Along row 10 (and its copy, row 40) those two lead.
-    std::vector<float> h(kHidden);
-    const WeightMatrix w = lm->matrix();
-    w.rowsAsFloat(10, 1, h.data());
-    for (auto& v : h)
-        v *= 1000.0f;
-    EXPECT_EQ(head.exactLogit(10, h.data()), head.exactLogit(40, h.data()));
-    const std::int64_t chosen = head(h.data());
-    EXPECT_TRUE(chosen != 40);
-    EXPECT_GE(head.exactLogit(chosen, h.data()), head.exactLogit(10, h.data()));
+    // Rows 100 and 300 are the same long vector, so along it they lead with equal logits.
+    auto w = randomValues(std::size_t(kVocab * kHidden), 6, 0.1f);
+    const auto lead = randomValues(std::size_t(kHidden), 7, 1.0f);
+    std::copy(lead.begin(), lead.end(), w.begin() + 100 * kHidden);
+    std::copy(lead.begin(), lead.end(), w.begin() + 300 * kHidden);
+    Linear lm(kHidden, kVocab, false);
+    updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); },
+                     {{"weight", Tensor::fromFloats({kVocab, kHidden}, w)}});
+    const GreedyHead head(lm);
+    EXPECT_EQ(head.exactLogit(100, lead.data()), head.exactLogit(300, lead.data()));
+    EXPECT_EQ(head(lead.data()), 100);
 }
 
 TEST(GreedyHead, WidthsNoGroupDividesAreComputedExactly) {

@@ -20,13 +20,12 @@ std::vector<std::int64_t> promptIDs() {
 
 std::vector<std::uint8_t> canvas(std::uint8_t seed) {
     std::vector<std::uint8_t> c(kCanvasBytes);
-    for (std::size_t i = 0; i < c.size(); ++i)
-        c[i] = std::uint8_t(i * 31 + seed);
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = std::uint8_t(i * 31 + seed);
     return c;
 }
 
 class Prompt : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { model = randomModel(tinyConfig()).release(); }
     static void TearDownTestSuite() { delete model; }
     VisionEmbeddingCache::Loaded loaded() {

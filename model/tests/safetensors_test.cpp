@@ -7,32 +7,24 @@
 
 #include "model/tensor/safetensors.h"
 #include "model/tests/reference.h"
+#include "model/tests/scratch_directory.h"
 
 namespace qv::model {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Safetensors : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qv_safetensors_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
+class Safetensors : public testing::ScratchDirectory {
+  protected:
     // A file with the given header text and `dataBytes` zero bytes of data.
     fs::path rawFile(const std::string& header, std::size_t dataBytes, std::uint64_t declaredLength = 0) {
         const fs::path path = dir_ / "raw.safetensors";
         std::ofstream out(path, std::ios::binary);
         const std::uint64_t length = declaredLength ? declaredLength : header.size();
-        for (int i = 0; i < 8; ++i)
-            out.put(char(length >> (8 * i)));
+        for (int i = 0; i < 8; ++i) out.put(char(length >> (8 * i)));
         out << header << std::string(dataBytes, '\0');
         return path;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Safetensors, WrittenTensorsReadBackAsViews) {
@@ -72,17 +64,18 @@ TEST_P(UnsoundHeader, IsAClearErrorNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnsoundHeader,
-    ::testing::Values(BadHeader{"{not json", 0, "not valid JSON"}, BadHeader{"[1, 2]", 0, "not a JSON object"},
-                      BadHeader{R"({"a":{"dtype":"Q7","shape":[1],"data_offsets":[0,4]}})", 4, "unknown dtype"},
-                      BadHeader{R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,4]}})", 4, "needs 8"},
-                      BadHeader{R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,8]}})", 4, "outside the data"},
-                      BadHeader{R"({"a":{"dtype":"F32","shape":[-1],"data_offsets":[0,4]}})", 4, "non-negative"},
-                      BadHeader{R"({"a":{"dtype":"F32","shape":[4611686018427387904,4],"data_offsets":[0,4]}})", 4,
-                                "too large"},
-                      BadHeader{R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,8]},)"
-                                R"("b":{"dtype":"F32","shape":[2],"data_offsets":[4,12]}})",
-                                12, "overlap"},
-                      BadHeader{R"({"a":{"dtype":"F32","shape":[1]}})", 4, "lacks"}));
+    ::testing::Values(
+        BadHeader{"{not json", 0, "not valid JSON"}, BadHeader{"[1, 2]", 0, "not a JSON object"},
+        BadHeader{R"({"a":{"dtype":"Q7","shape":[1],"data_offsets":[0,4]}})", 4, "unknown dtype"},
+        BadHeader{R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,4]}})", 4, "needs 8"},
+        BadHeader{R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,8]}})", 4, "outside the data"},
+        BadHeader{R"({"a":{"dtype":"F32","shape":[-1],"data_offsets":[0,4]}})", 4, "non-negative"},
+        BadHeader{R"({"a":{"dtype":"F32","shape":[4611686018427387904,4],"data_offsets":[0,4]}})", 4,
+                  "too large"},
+        BadHeader{R"({"a":{"dtype":"F32","shape":[2],"data_offsets":[0,8]},)"
+                  R"("b":{"dtype":"F32","shape":[2],"data_offsets":[4,12]}})",
+                  12, "overlap"},
+        BadHeader{R"({"a":{"dtype":"F32","shape":[1]}})", 4, "lacks"}));
 
 TEST_F(Safetensors, HeaderLengthBeyondTheFileIsRejected) {
     EXPECT_THROW(readSafetensors(rawFile("{}", 0, 1ull << 40)), SafetensorsError);

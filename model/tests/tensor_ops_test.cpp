@@ -36,20 +36,22 @@ TEST_P(MatrixProduct, MatchesDoubleReferenceOfTheStoredWeights) {
     const auto bias = randomValues(std::size_t(c.rows), 3);
     WeightMatrix matrix;
     switch (c.storage) {
-    case Storage::f32:
-        matrix = WeightMatrix(Tensor::fromFloats({c.rows, c.cols}, w));
-        break;
-    case Storage::bf16:
-        matrix = WeightMatrix(Tensor::fromFloats({c.rows, c.cols}, w).toBFloat16());
-        break;
-    case Storage::q8:
-    case Storage::q4:
-        matrix = WeightMatrix(quantizeMatrix(w.data(), c.rows, c.cols, c.storage == Storage::q8 ? 8 : 4, c.groupSize));
-        break;
+        case Storage::f32:
+            matrix = WeightMatrix(Tensor::fromFloats({c.rows, c.cols}, w));
+            break;
+        case Storage::bf16:
+            matrix = WeightMatrix(Tensor::fromFloats({c.rows, c.cols}, w).toBFloat16());
+            break;
+        case Storage::q8:
+        case Storage::q4:
+            matrix = WeightMatrix(
+                quantizeMatrix(w.data(), c.rows, c.cols, c.storage == Storage::q8 ? 8 : 4, c.groupSize));
+            break;
     }
     std::vector<float> stored(w.size());
     matrix.rowsAsFloat(0, c.rows, stored.data());
-    auto expected = productTransposed(widen(x.data(), x.size()), widen(stored.data(), stored.size()), c.m, c.rows, c.cols);
+    auto expected = productTransposed(widen(x.data(), x.size()), widen(stored.data(), stored.size()), c.m,
+                                      c.rows, c.cols);
     for (std::int64_t i = 0; i < c.m; ++i)
         for (std::int64_t r = 0; r < c.rows; ++r)
             expected[std::size_t(i * c.rows + r)] += bias[std::size_t(r)];
@@ -58,13 +60,14 @@ TEST_P(MatrixProduct, MatchesDoubleReferenceOfTheStoredWeights) {
     EXPECT_LT(maxRelativeError(y, expected), 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Storages, MatrixProduct,
-                         ::testing::Values(ProductCase{Storage::f32, 1, 70, 48, 0}, ProductCase{Storage::f32, 300, 130, 40, 0},
-                                           ProductCase{Storage::bf16, 3, 65, 72, 0}, ProductCase{Storage::bf16, 260, 129, 64, 0},
-                                           ProductCase{Storage::q8, 1, 131, 128, 64}, ProductCase{Storage::q8, 2, 64, 96, 32},
-                                           ProductCase{Storage::q8, 270, 140, 128, 64}, ProductCase{Storage::q4, 1, 77, 64, 32},
-                                           ProductCase{Storage::q4, 4, 64, 128, 64}, ProductCase{Storage::q4, 9, 33, 64, 32},
-                                           ProductCase{Storage::q8, 1, 5, 24, 8}));
+INSTANTIATE_TEST_SUITE_P(
+    Storages, MatrixProduct,
+    ::testing::Values(ProductCase{Storage::f32, 1, 70, 48, 0}, ProductCase{Storage::f32, 300, 130, 40, 0},
+                      ProductCase{Storage::bf16, 3, 65, 72, 0}, ProductCase{Storage::bf16, 260, 129, 64, 0},
+                      ProductCase{Storage::q8, 1, 131, 128, 64}, ProductCase{Storage::q8, 2, 64, 96, 32},
+                      ProductCase{Storage::q8, 270, 140, 128, 64}, ProductCase{Storage::q4, 1, 77, 64, 32},
+                      ProductCase{Storage::q4, 4, 64, 128, 64}, ProductCase{Storage::q4, 9, 33, 64, 32},
+                      ProductCase{Storage::q8, 1, 5, 24, 8}));
 
 TEST(QuantizedLayout, PacksLowBitsFirstAndDequantisesWithinHalfAStep) {
     const std::vector<float> w{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
@@ -73,8 +76,7 @@ TEST(QuantizedLayout, PacksLowBitsFirstAndDequantisesWithinHalfAStep) {
     EXPECT_EQ(m.packed.data<std::uint32_t>()[0], 0xFDB96420u);
     std::vector<float> back(8);
     dequantizeRows(m, 0, 1, back.data());
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(back[i], w[i], 7.0f / 15.0f / 2.0f + 1e-6f);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(back[i], w[i], 7.0f / 15.0f / 2.0f + 1e-6f);
 }
 
 TEST(QuantizedLayout, RejectsLayoutsTheKernelsCannotRead) {
@@ -111,9 +113,10 @@ TEST_P(Attention, MatchesDoubleReference) {
         };
     const std::int64_t d = c.headDim;
     attention({c.batch, c.heads, c.kvHeads, c.queryRows, c.keyRows, d},
-              {q.data(), c.heads * c.queryRows * d, c.queryRows * d, d}, {k.data(), c.kvHeads * c.keyRows * d, c.keyRows * d, d},
-              {v.data(), c.kvHeads * c.keyRows * d, c.keyRows * d, d}, {out.data(), c.heads * c.queryRows * d, c.queryRows * d, d},
-              options);
+              {q.data(), c.heads * c.queryRows * d, c.queryRows * d, d},
+              {k.data(), c.kvHeads * c.keyRows * d, c.keyRows * d, d},
+              {v.data(), c.kvHeads * c.keyRows * d, c.keyRows * d, d},
+              {out.data(), c.heads * c.queryRows * d, c.queryRows * d, d}, options);
 
     std::vector<double> expected(q.size());
     for (std::int64_t b = 0; b < c.batch; ++b)
@@ -122,8 +125,8 @@ TEST_P(Attention, MatchesDoubleReference) {
             const float* qh = q.data() + (b * c.heads + h) * c.queryRows * d;
             const float* kh = k.data() + (b * c.kvHeads + kvh) * c.keyRows * d;
             const float* vh = v.data() + (b * c.kvHeads + kvh) * c.keyRows * d;
-            auto logits = productTransposed(widen(qh, std::size_t(c.queryRows * d)), widen(kh, std::size_t(c.keyRows * d)),
-                                            c.queryRows, c.keyRows, d);
+            auto logits = productTransposed(widen(qh, std::size_t(c.queryRows * d)),
+                                            widen(kh, std::size_t(c.keyRows * d)), c.queryRows, c.keyRows, d);
             for (std::int64_t i = 0; i < c.queryRows; ++i)
                 for (std::int64_t j = 0; j < c.keyRows; ++j) {
                     double& l = logits[std::size_t(i * c.keyRows + j)];
@@ -143,17 +146,18 @@ TEST_P(Attention, MatchesDoubleReference) {
     EXPECT_LT(maxRelativeError(out, expected), 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, Attention,
-                         ::testing::Values(AttentionCase{1, 2, 2, 7, 7, 8, 256, false, false},
-                                           AttentionCase{2, 4, 2, 9, 9, 4, 4, true, false},   // grouped heads, blocks
-                                           AttentionCase{1, 3, 1, 3, 11, 8, 2, true, false},  // new rows after cached ones
-                                           AttentionCase{1, 2, 2, 1, 5, 4, 256, false, false},
-                                           AttentionCase{2, 2, 1, 6, 6, 4, 4, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Masks, Attention,
+    ::testing::Values(AttentionCase{1, 2, 2, 7, 7, 8, 256, false, false},
+                      AttentionCase{2, 4, 2, 9, 9, 4, 4, true, false},   // grouped heads, blocks
+                      AttentionCase{1, 3, 1, 3, 11, 8, 2, true, false},  // new rows after cached ones
+                      AttentionCase{1, 2, 2, 1, 5, 4, 256, false, false},
+                      AttentionCase{2, 2, 1, 6, 6, 4, 4, false, true}));
 
 TEST(Attention, RejectsKeyValueHeadsThatDoNotDivide) {
     std::vector<float> buf(64);
-    EXPECT_THROW(attention({1, 3, 2, 1, 1, 4}, {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4},
-                           {buf.data(), 0, 4, 4}, {}),
+    EXPECT_THROW(attention({1, 3, 2, 1, 1, 4}, {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4},
+                           {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4}, {}),
                  std::invalid_argument);
 }
 
@@ -173,8 +177,7 @@ TEST(Norms, MatchDoubleReference) {
             mean += x[r * width + i];
         }
         mean /= width;
-        for (std::int64_t i = 0; i < width; ++i)
-            var += (x[r * width + i] - mean) * (x[r * width + i] - mean);
+        for (std::int64_t i = 0; i < width; ++i) var += (x[r * width + i] - mean) * (x[r * width + i] - mean);
         for (std::int64_t i = 0; i < width; ++i) {
             rmsRef[r * width + i] = x[r * width + i] / std::sqrt(sq / width + 1e-6) * w[i];
             layerRef[r * width + i] = (x[r * width + i] - mean) / std::sqrt(var / width + 1e-5) * w[i] + b[i];
@@ -209,8 +212,9 @@ TEST_P(Rope, RotatesPairsByPositionTimesFrequency) {
     EXPECT_LT(maxRelativeError(y, expected), 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Rope, ::testing::Values(RopeCase{false, 0}, RopeCase{true, 0}, RopeCase{false, 1500},
-                                                          RopeCase{true, 7}));
+INSTANTIATE_TEST_SUITE_P(Layouts, Rope,
+                         ::testing::Values(RopeCase{false, 0}, RopeCase{true, 0}, RopeCase{false, 1500},
+                                           RopeCase{true, 7}));
 
 TEST(Activations, MatchDoubleReference) {
     const auto x = randomValues(64, 12, 6.0f);
@@ -263,7 +267,8 @@ TEST_P(Convolution, MatchesDirectDoubleReference) {
                     double s = c.bias ? bias[o] : 0.0;
                     for (std::int64_t ky = 0; ky < c.kernel; ++ky)
                         for (std::int64_t kx = 0; kx < c.kernel; ++kx) {
-                            const std::int64_t yy = oy * c.stride + ky - c.padding, xx = ox * c.stride + kx - c.padding;
+                            const std::int64_t yy = oy * c.stride + ky - c.padding,
+                                               xx = ox * c.stride + kx - c.padding;
                             if (yy < 0 || yy >= c.height || xx < 0 || xx >= c.width)
                                 continue;
                             for (std::int64_t i = 0; i < c.in; ++i)

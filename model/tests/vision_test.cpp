@@ -11,21 +11,6 @@ namespace {
 
 using namespace testing;
 
-// Fills a module's slots with random values through the strict update.
-template <class Module>
-void fillRandom(Module& m, std::uint32_t seed) {
-    struct Collect : ModuleVisitor {
-        std::map<std::string, Tensor> tensors;
-        std::uint32_t seed;
-        void parameter(const std::string& path, Parameter& p) override {
-            tensors[path] = randomTensor(p.shape, seed++, 0.3f);
-        }
-    } collect;
-    collect.seed = seed;
-    m.visit(collect, "");
-    updateParameters([&](ModuleVisitor& v) { m.visit(v, ""); }, collect.tensors);
-}
-
 // A global block over 25 × 41 = 1025 tokens runs 1024 + 1 query rows; one pass over all
 // rows gives the same result.
 TEST(SAMAttention, ChunkedGlobalAttentionEqualsUnchunked) {
@@ -42,11 +27,10 @@ TEST(SAMAttention, RelativePositionsIndexByOffsetAndResizeLinearly) {
     const auto r = SAMAttention::getRelPos(2, 2, table.data(), 3, 1);
     EXPECT_EQ(r, (std::vector<float>{10, 0, 20, 10}));  // index a − b + 1
     std::vector<float> wide(127);
-    for (int i = 0; i < 127; ++i)
-        wide[i] = float(i);
+    for (int i = 0; i < 127; ++i) wide[i] = float(i);
     const auto resized = SAMAttention::getRelPos(128, 128, wide.data(), 127, 1);
-    EXPECT_EQ(resized[127], 0.0f);            // (0, 127): index 0, the table's first row
-    EXPECT_EQ(resized[127 * 128], 126.0f);    // (127, 0): index 254, the table's last row
+    EXPECT_EQ(resized[127], 0.0f);          // (0, 127): index 0, the table's first row
+    EXPECT_EQ(resized[127 * 128], 126.0f);  // (127, 0): index 254, the table's last row
 }
 
 TEST(SAMBlock, WindowsPadThenCropBack) {
@@ -61,7 +45,8 @@ TEST(SAMBlock, WindowsPadThenCropBack) {
 }
 
 TEST(SAMEncoder, DownsampleWidthsComeFromTheFirstAndLastListed) {
-    for (const auto& [list, first, last] : std::vector<std::tuple<std::vector<std::int64_t>, std::int64_t, std::int64_t>>{
+    for (const auto& [list, first, last] :
+         std::vector<std::tuple<std::vector<std::int64_t>, std::int64_t, std::int64_t>>{
              {{}, 512, 1024}, {{768}, 768, 768}, {{256, 384, 640}, 256, 640}}) {
         TessalySVGModelConfig::SAMViTSpec spec;
         spec.downsampleChannels = list;
@@ -95,8 +80,7 @@ TEST(CLIPVisionModel, ResizesPositionsAroundAnUntouchedClassRow) {
     EXPECT_EQ(table.shape(), (Shape{257, 16}));
     const Tensor grown = clip.resizedAbsPos(1025);
     EXPECT_EQ(grown.shape(), (Shape{1025, 16}));
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(grown.data<float>()[i], table.data<float>()[i]);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(grown.data<float>()[i], table.data<float>()[i]);
     const Tensor out = clip(Tensor::floats({1, 1, 1, 3}), randomTensor({1, 32, 32, 16}, 7));
     EXPECT_EQ(out.shape(), (Shape{1, 1025, 16}));
     const Tensor pixels = clip(randomTensor({1, 224, 224, 3}, 8), std::nullopt);

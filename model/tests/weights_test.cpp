@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/tensor/safetensors.h"
+#include "model/tests/scratch_directory.h"
 #include "model/tests/tiny_model.h"
 #include "model/weights/checkpoint_files.h"
 #include "model/weights/parameter_update.h"
@@ -15,22 +16,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class CheckpointDirectory : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qv_weights_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
+class CheckpointDirectory : public testing::ScratchDirectory {
+  protected:
     void shard(const std::string& name, const std::vector<std::string>& tensors) {
         std::map<std::string, Tensor> map;
-        for (const auto& t : tensors)
-            map[t] = Tensor::floats({2});
+        for (const auto& t : tensors) map[t] = Tensor::floats({2});
         writeSafetensors(dir_ / name, map);
     }
     void index(const json& weightMap) {
-        std::ofstream(dir_ / "model.safetensors.index.json") << json{{"metadata", {{"total_size", 1}}}, {"weight_map", weightMap}}.dump();
+        std::ofstream(dir_ / "model.safetensors.index.json")
+            << json{{"metadata", {{"total_size", 1}}}, {"weight_map", weightMap}}.dump();
     }
     std::string loadError() {
         try {
@@ -40,7 +35,6 @@ protected:
         }
         return "";
     }
-    fs::path dir_;
 };
 
 TEST_F(CheckpointDirectory, ShardNamesAreCheckedBeforeAnyIsOpened) {
@@ -104,7 +98,7 @@ TEST_F(CheckpointDirectory, StrictUpdateOfAWholeModel) {
 }
 
 class QuantisedPaths : public ModuleVisitor {
-public:
+  public:
     void parameter(const std::string& path, Parameter&) override {
         if (path.size() > 7 && path.compare(path.size() - 7, 7, ".scales") == 0)
             paths.insert(path.substr(0, path.size() - 7));
@@ -151,7 +145,8 @@ TEST(ParameterUpdate, NamesTheMissingLeftOverOrMisshapenTensor) {
     EXPECT_EQ(message(extra), "Model update failed: tensor 'spare' matches no parameter");
     auto misshapen = tensors;
     misshapen["view_separator"] = Tensor::floats({63});
-    EXPECT_EQ(message(misshapen), "Model update failed: tensor 'view_separator' has shape [63], the parameter needs [64]");
+    EXPECT_EQ(message(misshapen),
+              "Model update failed: tensor 'view_separator' has shape [63], the parameter needs [64]");
     auto mistyped = tensors;
     mistyped["language_model.lm_head.weight"] = Tensor::zeros(DType::U32, {512, 64});
     EXPECT_NE(message(mistyped).find("element type U32"), std::string::npos);

@@ -22,7 +22,8 @@ Tensor headsFirst(const Tensor& x, std::int64_t heads, std::int64_t d) {
     for (std::int64_t b = 0; b < batch; ++b)
         for (std::int64_t l = 0; l < length; ++l)
             for (std::int64_t h = 0; h < heads; ++h)
-                std::copy_n(src + ((b * length + l) * heads + h) * d, d, dst + ((b * heads + h) * length + l) * d);
+                std::copy_n(src + ((b * length + l) * heads + h) * d, d,
+                            dst + ((b * heads + h) * length + l) * d);
     return out;
 }
 
@@ -55,10 +56,10 @@ Tensor DeepseekLlamaAttention::operator()(const Tensor& x, TessalySVGKVCache* ca
     auto projected = applyAll({&qProj_, &kProj_, &vProj_}, x);
     Tensor &q = projected[0], &k = projected[1], &v = projected[2];
     for (std::int64_t b = 0; b < batch; ++b) {
-        ops::rope(q.mutableData<float>() + b * length * nHeads_ * d, length * nHeads_, d, nHeads_, offset, ropeBase_,
-                  ropeTraditional_);
-        ops::rope(k.mutableData<float>() + b * length * nKVHeads_ * d, length * nKVHeads_, d, nKVHeads_, offset,
+        ops::rope(q.mutableData<float>() + b * length * nHeads_ * d, length * nHeads_, d, nHeads_, offset,
                   ropeBase_, ropeTraditional_);
+        ops::rope(k.mutableData<float>() + b * length * nKVHeads_ * d, length * nKVHeads_, d, nKVHeads_,
+                  offset, ropeBase_, ropeTraditional_);
     }
     AttentionShape shape{batch, nHeads_, nKVHeads_, length, length, d};
     HeadsView keys{k.data<float>(), length * nKVHeads_ * d, d, nKVHeads_ * d};

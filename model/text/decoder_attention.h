@@ -13,7 +13,7 @@
 namespace qv::model {
 
 class DeepseekLlamaAttention {
-public:
+  public:
     explicit DeepseekLlamaAttention(const TessalySVGModelConfig::TextConfig& config);
     void visit(ModuleVisitor& v, const std::string& path);
 
@@ -25,7 +25,7 @@ public:
     std::int64_t keyValueHeads() const { return nKVHeads_; }
     std::int64_t headDim() const { return headDim_; }
 
-private:
+  private:
     std::int64_t nHeads_, nKVHeads_, headDim_;
     float scale_, ropeBase_;
     bool ropeTraditional_;

@@ -88,8 +88,7 @@ void OfficialMoE::forward(const float* x, std::int64_t rows, float* out) const {
             const float w = routing.weights[std::size_t(t * k + j)];
             const float* yj = ys + (t * k + j) * hidden_;
             float* o = out + t * hidden_;
-            for (std::int64_t i = 0; i < hidden_; ++i)
-                o[i] += w * yj[i];
+            for (std::int64_t i = 0; i < hidden_; ++i) o[i] += w * yj[i];
         }
 }
 

@@ -14,13 +14,13 @@
 namespace qv::model {
 
 class DeepseekMLP {
-public:
+  public:
     DeepseekMLP(std::int64_t hiddenSize, std::int64_t intermediateSize);
     void visit(ModuleVisitor& v, const std::string& path);
     // down(silu(gate(x))·up(x)) for `rows` rows of x.
     void forward(const float* x, std::int64_t rows, float* out) const;
 
-private:
+  private:
     std::int64_t hidden_, inner_;
     Linear gateProj_, upProj_, downProj_;
 };
@@ -28,20 +28,20 @@ private:
 // The router's weight [experts, hidden], held in 32-bit float whatever the checkpoint
 // stores, so expert choice is computed in 32-bit float in every precision.
 class MoEGate {
-public:
+  public:
     MoEGate(std::int64_t hiddenSize, std::int64_t nRoutedExperts);
     void visit(ModuleVisitor& v, const std::string& path) { v.parameter(childPath(path, "weight"), weight_); }
     // The softmax of x·weightᵀ over the experts, [rows, experts].
     std::vector<float> scores(const float* x, std::int64_t rows) const;
     const Tensor& weight() const { return weight_.value; }
 
-private:
+  private:
     std::int64_t experts_;
     Parameter weight_;
 };
 
 class OfficialMoE {
-public:
+  public:
     explicit OfficialMoE(const TessalySVGModelConfig::TextConfig& config);
     void visit(ModuleVisitor& v, const std::string& path);
     void forward(const float* x, std::int64_t rows, float* out) const;
@@ -57,7 +57,7 @@ public:
     const MoEGate& gate() const { return gate_; }
     bool hasSharedExperts() const { return sharedExperts_.has_value(); }
 
-private:
+  private:
     std::int64_t hidden_, numExpertsPerTok_;
     SwitchGLU switchMLP_;
     MoEGate gate_;

@@ -12,7 +12,7 @@ namespace {
 std::vector<float> relayout(const std::vector<float>& buffer, std::int64_t planes, std::int64_t width,
                             std::int64_t oldCapacity, std::int64_t newCapacity, std::int64_t keep) {
     std::vector<float> out(static_cast<std::size_t>(planes * newCapacity * width), 0.0f);
-    for (std::int64_t p = 0; p < planes; ++p)
+    for (std::int64_t p = 0; p < planes && keep > 0; ++p)
         std::memcpy(out.data() + p * newCapacity * width, buffer.data() + p * oldCapacity * width,
                     std::size_t(keep * width) * sizeof(float));
     return out;
@@ -31,15 +31,18 @@ std::vector<float> gatherRows(const std::vector<float>& buffer, std::int64_t row
 
 void TessalySVGKVCache::resize(std::int64_t capacity) {
     keys_ = relayout(keys_, rows_ * heads_, keyWidth_, capacity_, capacity, std::min(offset_, capacity));
-    values_ = relayout(values_, rows_ * heads_, valueWidth_, capacity_, capacity, std::min(offset_, capacity));
+    values_ =
+        relayout(values_, rows_ * heads_, valueWidth_, capacity_, capacity, std::min(offset_, capacity));
     capacity_ = capacity;
 }
 
 TessalySVGKVCache::Contents TessalySVGKVCache::updateAndFetch(const Tensor& keys, const Tensor& values) {
-    if (keys.rank() != 4 || values.rank() != 4 || keys.dtype() != DType::F32 || values.dtype() != DType::F32 ||
-        keys.dim(0) != values.dim(0) || keys.dim(1) != values.dim(1) || keys.dim(2) != values.dim(2))
-        throw std::invalid_argument("Key-value cache update needs F32 keys and values [B, heads, L, width], got " +
-                                    shapeText(keys.shape()) + " and " + shapeText(values.shape()));
+    if (keys.rank() != 4 || values.rank() != 4 || keys.dtype() != DType::F32 ||
+        values.dtype() != DType::F32 || keys.dim(0) != values.dim(0) || keys.dim(1) != values.dim(1) ||
+        keys.dim(2) != values.dim(2))
+        throw std::invalid_argument(
+            "Key-value cache update needs F32 keys and values [B, heads, L, width], got " +
+            shapeText(keys.shape()) + " and " + shapeText(values.shape()));
     const std::int64_t newRows = keys.dim(2);
     if (empty()) {
         rows_ = keys.dim(0);
@@ -48,8 +51,9 @@ TessalySVGKVCache::Contents TessalySVGKVCache::updateAndFetch(const Tensor& keys
         valueWidth_ = values.dim(3);
     } else if (keys.dim(0) != rows_ || keys.dim(1) != heads_ || keys.dim(3) != keyWidth_ ||
                values.dim(3) != valueWidth_) {
-        throw std::invalid_argument("Key-value cache holds [" + std::to_string(rows_) + ", " + std::to_string(heads_) +
-                                    ", _, " + std::to_string(keyWidth_) + "], got keys " + shapeText(keys.shape()));
+        throw std::invalid_argument("Key-value cache holds [" + std::to_string(rows_) + ", " +
+                                    std::to_string(heads_) + ", _, " + std::to_string(keyWidth_) +
+                                    "], got keys " + shapeText(keys.shape()));
     }
     const std::int64_t previous = offset_;
     if (empty() || previous + newRows > capacity_) {
@@ -60,7 +64,8 @@ TessalySVGKVCache::Contents TessalySVGKVCache::updateAndFetch(const Tensor& keys
     }
     offset_ = previous + newRows;
     for (std::int64_t p = 0; p < rows_ * heads_; ++p) {
-        std::memcpy(keys_.data() + (p * capacity_ + previous) * keyWidth_, keys.data<float>() + p * newRows * keyWidth_,
+        std::memcpy(keys_.data() + (p * capacity_ + previous) * keyWidth_,
+                    keys.data<float>() + p * newRows * keyWidth_,
                     std::size_t(newRows * keyWidth_) * sizeof(float));
         std::memcpy(values_.data() + (p * capacity_ + previous) * valueWidth_,
                     values.data<float>() + p * newRows * valueWidth_,
@@ -77,8 +82,7 @@ void TessalySVGKVCache::replicate(std::int64_t count) {
     if (count <= 1 || empty())
         return;
     std::vector<std::int64_t> rows;
-    for (std::int64_t r = 0; r < rows_; ++r)
-        rows.insert(rows.end(), std::size_t(count), r);
+    for (std::int64_t r = 0; r < rows_; ++r) rows.insert(rows.end(), std::size_t(count), r);
     prune(rows);
 }
 

@@ -13,7 +13,7 @@
 namespace qv::model {
 
 class TessalySVGKVCache {
-public:
+  public:
     // Growth step in positions.
     static constexpr std::int64_t kStep = 1024;
 
@@ -38,7 +38,7 @@ public:
     std::int64_t rows() const { return rows_; }
     bool empty() const { return keys_.empty(); }
 
-private:
+  private:
     void resize(std::int64_t capacity);
 
     std::int64_t rows_ = 0, heads_ = 0, keyWidth_ = 0, valueWidth_ = 0;

@@ -50,7 +50,8 @@ void validateTextConfig(const TessalySVGModelConfig::TextConfig& c) {
     }
 }
 
-DeepseekV2DecoderLayer::DeepseekV2DecoderLayer(const TessalySVGModelConfig::TextConfig& c, std::int64_t layerIdx)
+DeepseekV2DecoderLayer::DeepseekV2DecoderLayer(const TessalySVGModelConfig::TextConfig& c,
+                                               std::int64_t layerIdx)
     : selfAttn_(c),
       mlp_(feedForwardFor(c, layerIdx)),
       inputLayerNorm_(c.hiddenSize, c.rmsNormEps),
@@ -72,7 +73,9 @@ Tensor DeepseekV2DecoderLayer::operator()(const Tensor& x, TessalySVGKVCache* ca
     std::copy_n(h.data<float>(), h.numel(), normed.mutableData<float>());
     postAttentionLayerNorm_.apply(normed.mutableData<float>(), rows);
     Tensor out = Tensor::floats(x.shape());
-    std::visit([&](const auto& block) { block.forward(normed.data<float>(), rows, out.mutableData<float>()); }, mlp_);
+    std::visit(
+        [&](const auto& block) { block.forward(normed.data<float>(), rows, out.mutableData<float>()); },
+        mlp_);
     ops::addInPlace(out.mutableData<float>(), h.data<float>(), h.numel());
     return out;
 }
@@ -80,8 +83,7 @@ Tensor DeepseekV2DecoderLayer::operator()(const Tensor& x, TessalySVGKVCache* ca
 DeepseekV2Model::DeepseekV2Model(const TessalySVGModelConfig::TextConfig& c)
     : hidden_(c.hiddenSize), embedTokens_(c.vocabSize, c.hiddenSize), norm_(c.hiddenSize, c.rmsNormEps) {
     layers_.reserve(static_cast<std::size_t>(c.numHiddenLayers));
-    for (std::int64_t i = 0; i < c.numHiddenLayers; ++i)
-        layers_.emplace_back(c, i);
+    for (std::int64_t i = 0; i < c.numHiddenLayers; ++i) layers_.emplace_back(c, i);
 }
 
 void DeepseekV2Model::visit(ModuleVisitor& v, const std::string& path) {
@@ -91,17 +93,20 @@ void DeepseekV2Model::visit(ModuleVisitor& v, const std::string& path) {
     norm_.visit(v, childPath(path, "norm"));
 }
 
-Tensor DeepseekV2Model::operator()(const std::optional<Tensor>& inputs, const std::optional<Tensor>& inputsEmbeds,
+Tensor DeepseekV2Model::operator()(const std::optional<Tensor>& inputs,
+                                   const std::optional<Tensor>& inputsEmbeds,
                                    std::vector<TessalySVGKVCache>* caches) const {
     Tensor h;
     if (inputsEmbeds) {
-        if (inputsEmbeds->rank() != 3 || inputsEmbeds->dim(2) != hidden_ || inputsEmbeds->dtype() != DType::F32)
-            throw std::invalid_argument("inputsEmbeds must be F32 [B, L, " + std::to_string(hidden_) + "], got " +
-                                        shapeText(inputsEmbeds->shape()));
+        if (inputsEmbeds->rank() != 3 || inputsEmbeds->dim(2) != hidden_ ||
+            inputsEmbeds->dtype() != DType::F32)
+            throw std::invalid_argument("inputsEmbeds must be F32 [B, L, " + std::to_string(hidden_) +
+                                        "], got " + shapeText(inputsEmbeds->shape()));
         h = *inputsEmbeds;
     } else if (inputs) {
         if (inputs->rank() != 2 || inputs->dtype() != DType::I64)
-            throw std::invalid_argument("inputs must be I64 token ids [B, L], got " + shapeText(inputs->shape()));
+            throw std::invalid_argument("inputs must be I64 token ids [B, L], got " +
+                                        shapeText(inputs->shape()));
         h = Tensor::floats({inputs->dim(0), inputs->dim(1), hidden_});
         embedTokens_.lookup(inputs->data<std::int64_t>(), inputs->numel(), h.mutableData<float>());
     } else {
@@ -110,8 +115,7 @@ Tensor DeepseekV2Model::operator()(const std::optional<Tensor>& inputs, const st
     if (caches && caches->size() != layers_.size())
         throw std::invalid_argument("Expected " + std::to_string(layers_.size()) + " key-value caches, got " +
                                     std::to_string(caches->size()));
-    for (std::size_t i = 0; i < layers_.size(); ++i)
-        h = layers_[i](h, caches ? &(*caches)[i] : nullptr);
+    for (std::size_t i = 0; i < layers_.size(); ++i) h = layers_[i](h, caches ? &(*caches)[i] : nullptr);
     Tensor out = h.clone();
     norm_.apply(out.mutableData<float>(), h.numel() / hidden_);
     return out;

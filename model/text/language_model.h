@@ -26,7 +26,7 @@ bool isMixtureOfExpertsLayer(const TessalySVGModelConfig::TextConfig& config, st
 void validateTextConfig(const TessalySVGModelConfig::TextConfig& config);
 
 class DeepseekV2DecoderLayer {
-public:
+  public:
     DeepseekV2DecoderLayer(const TessalySVGModelConfig::TextConfig& config, std::int64_t layerIdx);
     void visit(ModuleVisitor& v, const std::string& path);
     Tensor operator()(const Tensor& x, TessalySVGKVCache* cache) const;
@@ -34,14 +34,14 @@ public:
     bool isMixtureOfExperts() const { return std::holds_alternative<OfficialMoE>(mlp_); }
     const OfficialMoE* moe() const { return std::get_if<OfficialMoE>(&mlp_); }
 
-private:
+  private:
     DeepseekLlamaAttention selfAttn_;
     std::variant<DeepseekMLP, OfficialMoE> mlp_;
     RMSNorm inputLayerNorm_, postAttentionLayerNorm_;
 };
 
 class DeepseekV2Model {
-public:
+  public:
     explicit DeepseekV2Model(const TessalySVGModelConfig::TextConfig& config);
     void visit(ModuleVisitor& v, const std::string& path);
 
@@ -53,7 +53,7 @@ public:
     const Embedding& embedTokens() const { return embedTokens_; }
     const std::vector<DeepseekV2DecoderLayer>& layers() const { return layers_; }
 
-private:
+  private:
     std::int64_t hidden_;
     Embedding embedTokens_;
     std::vector<DeepseekV2DecoderLayer> layers_;
@@ -61,7 +61,7 @@ private:
 };
 
 class DeepseekLanguageModel {
-public:
+  public:
     explicit DeepseekLanguageModel(const TessalySVGModelConfig::TextConfig& config);
     void visit(ModuleVisitor& v, const std::string& path);
 
@@ -75,7 +75,7 @@ public:
     const Linear& lmHead() const { return lmHead_; }
     const TessalySVGModelConfig::TextConfig& config() const { return config_; }
 
-private:
+  private:
     TessalySVGModelConfig::TextConfig config_;
     DeepseekV2Model model_;
     Linear lmHead_;

@@ -8,8 +8,12 @@
 namespace qv::model {
 namespace {
 
-const std::string kBeginOfSentence = "<\xEF\xBD\x9C" "begin\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>";
-const std::string kEndOfSentence = "<\xEF\xBD\x9C" "end\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>";
+const std::string kBeginOfSentence =
+    "<\xEF\xBD\x9C"
+    "begin\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>";
+const std::string kEndOfSentence =
+    "<\xEF\xBD\x9C"
+    "end\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>";
 const std::string kImage = "<image>";
 const std::string kSpaceSVG = "\xC4\xA0SVG";  // U+0120 then SVG: a space followed by SVG
 const std::string kColon = ":";
@@ -84,13 +88,16 @@ std::string repairUTF8(const std::string& bytes) {
 }  // namespace
 
 TokenizerError::TokenizerError(Kind k, const std::string& text)
-    : std::runtime_error((k == Kind::invalidJSON ? "Invalid tokenizer.json: " : "Missing required token in tokenizer.json: ") +
+    : std::runtime_error((k == Kind::invalidJSON ? "Invalid tokenizer.json: "
+                                                 : "Missing required token in tokenizer.json: ") +
                          text),
       kind(k) {}
 
 ByteLevelTokenizer::ByteLevelTokenizer(const std::filesystem::path& tokenizerURL) {
     const nlohmann::json root = nlohmann::json::parse(readWholeFile(tokenizerURL));
-    const auto missingVocab = [] { return TokenizerError(TokenizerError::Kind::invalidJSON, "Missing model.vocab dictionary"); };
+    const auto missingVocab = [] {
+        return TokenizerError(TokenizerError::Kind::invalidJSON, "Missing model.vocab dictionary");
+    };
     if (!root.is_object() || !root.contains("model") || !root["model"].is_object() ||
         !root["model"].contains("vocab") || !root["model"]["vocab"].is_object())
         throw missingVocab();
@@ -110,7 +117,8 @@ ByteLevelTokenizer::ByteLevelTokenizer(const std::filesystem::path& tokenizerURL
                 continue;
             const auto id = token["id"].get<std::int64_t>();
             const auto content = token["content"].get<std::string>();
-            const bool special = token.contains("special") && token["special"].is_boolean() && token["special"].get<bool>();
+            const bool special =
+                token.contains("special") && token["special"].is_boolean() && token["special"].get<bool>();
             addedByID[id] = {content, special};
             addedByContent[content] = id;
         }
@@ -131,10 +139,8 @@ ByteLevelTokenizer::ByteLevelTokenizer(const std::filesystem::path& tokenizerURL
     promptTokenIDs.insert(promptTokenIDs.end(), promptSuffixIDs.begin(), promptSuffixIDs.end());
 
     std::int64_t largest = 0;
-    for (const auto& [id, text] : vocabByID)
-        largest = std::max(largest, id);
-    for (const auto& [id, token] : addedByID)
-        largest = std::max(largest, id);
+    for (const auto& [id, text] : vocabByID) largest = std::max(largest, id);
+    for (const auto& [id, token] : addedByID) largest = std::max(largest, id);
     vocabSize = largest + 1;
     unicodeToByte = byteAlphabet();
 }

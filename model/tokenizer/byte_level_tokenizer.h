@@ -14,14 +14,14 @@
 namespace qv::model {
 
 class TokenizerError : public std::runtime_error {
-public:
+  public:
     enum class Kind { invalidJSON, missingRequiredToken };
     TokenizerError(Kind kind, const std::string& text);
     Kind kind;
 };
 
 class ByteLevelTokenizer {
-public:
+  public:
     // Image placeholders in the prompt: one per image vector and the separator after them.
     static constexpr std::size_t kImageTokens = 1057;
 

@@ -57,7 +57,8 @@ float cubicWeight(float x, float a) {
 Tensor bicubicInterpolate(const Tensor& input, std::int64_t outH, std::int64_t outW, bool alignCorners,
                           bool antialias) {
     if (input.rank() != 4)
-        throw std::invalid_argument("bicubicInterpolate expects [B, C, H, W], got " + shapeText(input.shape()));
+        throw std::invalid_argument("bicubicInterpolate expects [B, C, H, W], got " +
+                                    shapeText(input.shape()));
     const std::int64_t planes = input.dim(0) * input.dim(1), inH = input.dim(2), inW = input.dim(3);
     for (std::int64_t d : {input.dim(0), input.dim(1), inH, inW, outH, outW})
         if (d > std::numeric_limits<std::int32_t>::max())
@@ -73,12 +74,16 @@ Tensor bicubicInterpolate(const Tensor& input, std::int64_t outH, std::int64_t o
     ThreadPool::shared().parallelFor(planes * outH, [&](std::int64_t task) {
         const std::int64_t plane = task / outH, yo = task % outH;
         const float yIn = sourcePosition(yo, inH, outH, corners);
-        const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t(std::floor(yIn - rowsPlan.support)) + 1);
-        const std::int64_t y1 = std::min<std::int64_t>(inH, std::int64_t(std::floor(yIn + rowsPlan.support)) + 1);
+        const std::int64_t y0 =
+            std::max<std::int64_t>(0, std::int64_t(std::floor(yIn - rowsPlan.support)) + 1);
+        const std::int64_t y1 =
+            std::min<std::int64_t>(inH, std::int64_t(std::floor(yIn + rowsPlan.support)) + 1);
         for (std::int64_t xo = 0; xo < outW; ++xo) {
             const float xIn = sourcePosition(xo, inW, outW, corners);
-            const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t(std::floor(xIn - colsPlan.support)) + 1);
-            const std::int64_t x1 = std::min<std::int64_t>(inW, std::int64_t(std::floor(xIn + colsPlan.support)) + 1);
+            const std::int64_t x0 =
+                std::max<std::int64_t>(0, std::int64_t(std::floor(xIn - colsPlan.support)) + 1);
+            const std::int64_t x1 =
+                std::min<std::int64_t>(inW, std::int64_t(std::floor(xIn + colsPlan.support)) + 1);
             float sum = 0, weights = 0;
             for (std::int64_t y = y0; y < y1; ++y) {
                 const float wy = tapWeight(float(y) - yIn, rowsPlan, antialias);

@@ -90,8 +90,7 @@ CLIPVisionModel::CLIPVisionModel(const TessalySVGModelConfig::CLIPEncoderSpec& s
       preLayerNorm_(spec.width, spec.layerNormEps) {
     classEmbedding_.shape = {spec.width};
     layers_.reserve(static_cast<std::size_t>(spec.layers));
-    for (std::int64_t i = 0; i < spec.layers; ++i)
-        layers_.emplace_back(spec);
+    for (std::int64_t i = 0; i < spec.layers; ++i) layers_.emplace_back(spec);
 }
 
 void CLIPVisionModel::visit(ModuleVisitor& v, const std::string& path) {
@@ -107,8 +106,7 @@ Tensor CLIPVisionModel::resizedAbsPos(std::int64_t targetSeqLen) const {
     const std::int64_t width = spec_.width;
     Tensor table = Tensor::floats({numPositions_, width});
     std::vector<std::int64_t> ids(static_cast<std::size_t>(numPositions_));
-    for (std::int64_t i = 0; i < numPositions_; ++i)
-        ids[std::size_t(i)] = i;
+    for (std::int64_t i = 0; i < numPositions_; ++i) ids[std::size_t(i)] = i;
     positionEmbedding_.lookup(ids.data(), numPositions_, table.mutableData<float>());
     const auto src = std::int64_t(std::sqrt(double(numPositions_ - 1)));
     const auto dst = std::int64_t(std::sqrt(double(targetSeqLen)));
@@ -118,16 +116,19 @@ Tensor CLIPVisionModel::resizedAbsPos(std::int64_t targetSeqLen) const {
     const Tensor resized = channelsLast(bicubicInterpolate(channelsFirst(grid), dst, dst, false, true));
     Tensor out = Tensor::floats({dst * dst + 1, width});
     std::memcpy(out.mutableData<float>(), table.data<float>(), std::size_t(width) * sizeof(float));
-    std::memcpy(out.mutableData<float>() + width, resized.data<float>(), std::size_t(dst * dst * width) * sizeof(float));
+    std::memcpy(out.mutableData<float>() + width, resized.data<float>(),
+                std::size_t(dst * dst * width) * sizeof(float));
     return out;
 }
 
 Tensor CLIPVisionModel::operator()(const Tensor& image, const std::optional<Tensor>& patchEmbeds) const {
     const std::int64_t batch = image.dim(0), width = spec_.width;
     const Tensor patches = patchEmbeds ? *patchEmbeds : patchEmbedding_(image);
-    if (patches.rank() != 4 || patches.dim(0) != batch || patches.dim(3) != width || patches.dtype() != DType::F32)
-        throw std::invalid_argument("CLIP patch embeddings must be F32 [" + std::to_string(batch) + ", g, g, " +
-                                    std::to_string(width) + "], got " + shapeText(patches.shape()));
+    if (patches.rank() != 4 || patches.dim(0) != batch || patches.dim(3) != width ||
+        patches.dtype() != DType::F32)
+        throw std::invalid_argument("CLIP patch embeddings must be F32 [" + std::to_string(batch) +
+                                    ", g, g, " + std::to_string(width) + "], got " +
+                                    shapeText(patches.shape()));
     const std::int64_t grid = patches.dim(1) * patches.dim(2), tokens = grid + 1;
     const Tensor positions = resizedAbsPos(tokens);
     if (positions.dim(0) != tokens)
@@ -137,12 +138,12 @@ Tensor CLIPVisionModel::operator()(const Tensor& image, const std::optional<Tens
     for (std::int64_t b = 0; b < batch; ++b) {
         float* rows = out + b * tokens * width;
         std::memcpy(rows, classEmbedding_.floats(), std::size_t(width) * sizeof(float));
-        std::memcpy(rows + width, patches.data<float>() + b * grid * width, std::size_t(grid * width) * sizeof(float));
+        std::memcpy(rows + width, patches.data<float>() + b * grid * width,
+                    std::size_t(grid * width) * sizeof(float));
         ops::addInPlace(rows, positions.data<float>(), tokens * width);
     }
     normRows(preLayerNorm_, h);
-    for (const auto& layer : layers_)
-        h = layer(h);
+    for (const auto& layer : layers_) h = layer(h);
     return h;
 }
 

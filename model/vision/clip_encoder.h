@@ -14,13 +14,13 @@
 namespace qv::model {
 
 class CLIPEncoderLayer {
-public:
+  public:
     explicit CLIPEncoderLayer(const TessalySVGModelConfig::CLIPEncoderSpec& spec);
     void visit(ModuleVisitor& v, const std::string& path);
     // [B, L, width] → the same shape.
     Tensor operator()(const Tensor& x) const;
 
-private:
+  private:
     Tensor selfAttention(const Tensor& x) const;
 
     std::int64_t width_, heads_;
@@ -32,7 +32,7 @@ private:
 };
 
 class CLIPVisionModel {
-public:
+  public:
     explicit CLIPVisionModel(const TessalySVGModelConfig::CLIPEncoderSpec& spec);
     void visit(ModuleVisitor& v, const std::string& path);
     // image [B, height, width, channels] (only its batch is read when patch embeddings are
@@ -44,7 +44,7 @@ public:
     // as a square grid with the bicubic kernel; the class row passes unchanged.
     Tensor resizedAbsPos(std::int64_t targetSeqLen) const;
 
-private:
+  private:
     TessalySVGModelConfig::CLIPEncoderSpec spec_;
     std::int64_t numPositions_;
     Parameter classEmbedding_;
@@ -56,13 +56,13 @@ private:
 
 // One linear layer from the joined encoder features to the decoder's width.
 class MlpProjector {
-public:
+  public:
     explicit MlpProjector(const TessalySVGModelConfig::ProjectorConfig& config)
         : layers_(config.inputDim, config.nEmbed, true) {}
     void visit(ModuleVisitor& v, const std::string& path) { layers_.visit(v, childPath(path, "layers")); }
     Tensor operator()(const Tensor& x) const { return layers_(x); }
 
-private:
+  private:
     Linear layers_;
 };
 

@@ -38,8 +38,8 @@ void validateSAMSpec(const TessalySVGModelConfig::SAMViTSpec& s) {
 
 // ---- attention ------------------------------------------------------------------------
 
-SAMAttention::SAMAttention(std::int64_t dim, std::int64_t numHeads, bool qkvBias, bool useRelPos, std::int64_t inputH,
-                           std::int64_t inputW, bool isGlobal)
+SAMAttention::SAMAttention(std::int64_t dim, std::int64_t numHeads, bool qkvBias, bool useRelPos,
+                           std::int64_t inputH, std::int64_t inputW, bool isGlobal)
     : numHeads_(numHeads),
       headDim_(dim / numHeads),
       scale_(1.0f / std::sqrt(float(dim / numHeads))),
@@ -70,16 +70,20 @@ std::vector<float> SAMAttention::getRelPos(std::int64_t qSize, std::int64_t kSiz
             const std::int64_t i0 = std::int64_t(std::floor(src)), i1 = std::min(i0 + 1, rows - 1);
             const float lambda = src - float(i0);
             for (std::int64_t c = 0; c < d; ++c)
-                resized[std::size_t(t * d + c)] = relPos[i0 * d + c] * (1 - lambda) + relPos[i1 * d + c] * lambda;
+                resized[std::size_t(t * d + c)] =
+                    relPos[i0 * d + c] * (1 - lambda) + relPos[i1 * d + c] * lambda;
         }
         table.swap(resized);
     }
-    const float qScale = std::max(float(kSize) / float(qSize), 1.0f), kScale = std::max(float(qSize) / float(kSize), 1.0f);
+    const float qScale = std::max(float(kSize) / float(qSize), 1.0f),
+                kScale = std::max(float(qSize) / float(kSize), 1.0f);
     std::vector<float> out(static_cast<std::size_t>(qSize * kSize * d));
     for (std::int64_t a = 0; a < qSize; ++a)
         for (std::int64_t b = 0; b < kSize; ++b) {
-            const auto index = std::int64_t(float(a) * qScale - float(b) * kScale + float(kSize - 1) * kScale);
-            std::memcpy(out.data() + (a * kSize + b) * d, table.data() + index * d, std::size_t(d) * sizeof(float));
+            const auto index =
+                std::int64_t(float(a) * qScale - float(b) * kScale + float(kSize - 1) * kScale);
+            std::memcpy(out.data() + (a * kSize + b) * d, table.data() + index * d,
+                        std::size_t(d) * sizeof(float));
         }
     return out;
 }
@@ -98,10 +102,12 @@ Tensor SAMAttention::operator()(const Tensor& x, std::int64_t chunkRows) const {
     }
     AttentionOptions options;
     options.scale = scale_;
-    options.queryBlockRows = chunkRows > 0 ? chunkRows : (isGlobal_ && n > kGlobalChunkRows ? kGlobalChunkRows : n);
+    options.queryBlockRows =
+        chunkRows > 0 ? chunkRows : (isGlobal_ && n > kGlobalChunkRows ? kGlobalChunkRows : n);
     if (useRelPos_) {
         // logit((r, c), (r', c')) += q·Rh[r, r'] + q·Rw[c, c'], computed for the block's rows only.
-        options.bias = [&, q](std::int64_t b, std::int64_t h, std::int64_t q0, std::int64_t rows, float* logits) {
+        options.bias = [&, q](std::int64_t b, std::int64_t h, std::int64_t q0, std::int64_t rows,
+                              float* logits) {
             std::vector<float> relH(static_cast<std::size_t>(height)), relW(static_cast<std::size_t>(width));
             for (std::int64_t i = 0; i < rows; ++i) {
                 const std::int64_t token = q0 + i, r = token / width, c = token % width;
@@ -138,8 +144,8 @@ Tensor SAMAttention::operator()(const Tensor& x, std::int64_t chunkRows) const {
 SAMBlock::SAMBlock(std::int64_t dim, std::int64_t numHeads, std::int64_t windowSize, std::int64_t gridSize)
     : windowSize_(windowSize),
       norm1_(dim, kNormEps),
-      attn_(dim, numHeads, true, true, windowSize > 0 ? windowSize : gridSize, windowSize > 0 ? windowSize : gridSize,
-            windowSize == 0),
+      attn_(dim, numHeads, true, true, windowSize > 0 ? windowSize : gridSize,
+            windowSize > 0 ? windowSize : gridSize, windowSize == 0),
       norm2_(dim, kNormEps),
       lin1_(dim, std::int64_t(double(dim) * kMlpRatio), true),
       lin2_(std::int64_t(double(dim) * kMlpRatio), dim, true) {}
@@ -162,8 +168,8 @@ SAMBlock::Windows SAMBlock::windowPartition(const Tensor& x, std::int64_t ws) {
         for (std::int64_t y = 0; y < h; ++y)
             for (std::int64_t xpos = 0; xpos < w; ++xpos) {
                 const std::int64_t win = (b * down + y / ws) * across + xpos / ws;
-                std::memcpy(dst + ((win * ws + y % ws) * ws + xpos % ws) * c, x.data<float>() + ((b * h + y) * w + xpos) * c,
-                            std::size_t(c) * sizeof(float));
+                std::memcpy(dst + ((win * ws + y % ws) * ws + xpos % ws) * c,
+                            x.data<float>() + ((b * h + y) * w + xpos) * c, std::size_t(c) * sizeof(float));
             }
     return {windows, hp, wp};
 }
@@ -189,7 +195,8 @@ Tensor SAMBlock::operator()(const Tensor& x) const {
     layerNormRows(norm1_, y);
     if (windowSize_ >= 1) {
         const Windows parts = windowPartition(y, windowSize_);
-        y = windowUnpartition(attn_(parts.windows), windowSize_, parts.paddedH, parts.paddedW, x.dim(1), x.dim(2));
+        y = windowUnpartition(attn_(parts.windows), windowSize_, parts.paddedH, parts.paddedW, x.dim(1),
+                              x.dim(2));
     } else {
         y = attn_(y);
     }
@@ -245,7 +252,8 @@ Tensor SAMEncoder::withPositions(Tensor x) const {
         positions = channelsLast(resized);
     }
     if (x.dim(2) != grid)
-        throw std::invalid_argument("The SAM encoder takes square inputs, got a grid " + shapeText(x.shape()));
+        throw std::invalid_argument("The SAM encoder takes square inputs, got a grid " +
+                                    shapeText(x.shape()));
     const float* p = positions.data<float>();
     float* out = x.mutableData<float>();
     for (std::int64_t b = 0; b < x.dim(0); ++b)
@@ -255,8 +263,7 @@ Tensor SAMEncoder::withPositions(Tensor x) const {
 
 Tensor SAMEncoder::operator()(const Tensor& x) const {
     Tensor h = withPositions(patchEmbed_(x));
-    for (const auto& block : blocks_)
-        h = block(h);
+    for (const auto& block : blocks_) h = block(h);
     h = neck0_(h);
     layerNormRows(neck1_, h);
     h = neck2_(h);

@@ -14,7 +14,7 @@
 namespace qv::model {
 
 class SAMAttention {
-public:
+  public:
     // Query rows per attention pass of a global block: bounds the logits and their
     // relative-position bias to this many rows over all keys.
     static constexpr std::int64_t kGlobalChunkRows = 1024;
@@ -27,10 +27,10 @@ public:
 
     // The relative-position embeddings [qSize, kSize, d] from a table [R, d], the table first
     // resized linearly to 2·max(qSize, kSize) − 1 rows when it has another length.
-    static std::vector<float> getRelPos(std::int64_t qSize, std::int64_t kSize, const float* relPos, std::int64_t rows,
-                                        std::int64_t d);
+    static std::vector<float> getRelPos(std::int64_t qSize, std::int64_t kSize, const float* relPos,
+                                        std::int64_t rows, std::int64_t d);
 
-private:
+  private:
     std::int64_t numHeads_, headDim_;
     float scale_;
     bool useRelPos_, isGlobal_;
@@ -39,7 +39,7 @@ private:
 };
 
 class SAMBlock {
-public:
+  public:
     SAMBlock(std::int64_t dim, std::int64_t numHeads, std::int64_t windowSize, std::int64_t gridSize);
     void visit(ModuleVisitor& v, const std::string& path);
     Tensor operator()(const Tensor& x) const;
@@ -55,7 +55,7 @@ public:
     static Tensor windowUnpartition(const Tensor& windows, std::int64_t ws, std::int64_t paddedH,
                                     std::int64_t paddedW, std::int64_t h, std::int64_t w);
 
-private:
+  private:
     std::int64_t windowSize_;  // 0: global attention
     LayerNorm norm1_;
     SAMAttention attn_;
@@ -64,13 +64,13 @@ private:
 };
 
 class SAMEncoder {
-public:
+  public:
     explicit SAMEncoder(const TessalySVGModelConfig::SAMViTSpec& spec);
     void visit(ModuleVisitor& v, const std::string& path);
     // [B, N, N, 3] → [B, N/(4p), N/(4p), finalOutChans].
     Tensor operator()(const Tensor& x) const;
 
-private:
+  private:
     Tensor withPositions(Tensor x) const;
 
     TessalySVGModelConfig::SAMViTSpec spec_;

@@ -44,8 +44,7 @@ bool isPlainShardName(const std::string& name) {
 std::map<std::string, Tensor> readShards(const std::filesystem::path& directory,
                                          const std::map<std::string, std::string>& weightMap) {
     std::set<std::string> files;
-    for (const auto& [tensor, file] : weightMap)
-        files.insert(file);
+    for (const auto& [tensor, file] : weightMap) files.insert(file);
     std::map<std::string, Tensor> merged;
     for (const std::string& file : files) {
         if (!isPlainShardName(file))
@@ -65,8 +64,9 @@ std::map<std::string, Tensor> readShards(const std::filesystem::path& directory,
 }  // namespace
 
 TessalySVGWeightError::TessalySVGWeightError(Kind k, const std::string& message)
-    : std::runtime_error((k == Kind::invalidIndex ? "Invalid safetensors index: " : "Checkpoint tensor mismatch: ") +
-                         message),
+    : std::runtime_error(
+          (k == Kind::invalidIndex ? "Invalid safetensors index: " : "Checkpoint tensor mismatch: ") +
+          message),
       kind(k) {}
 
 std::map<std::string, Tensor> readCheckpointTensors(const std::filesystem::path& directory) {

@@ -12,7 +12,7 @@
 namespace qv::model {
 
 class TessalySVGWeightError : public std::runtime_error {
-public:
+  public:
     enum class Kind { invalidIndex, shardMismatch };
     TessalySVGWeightError(Kind kind, const std::string& message);
     Kind kind;

@@ -13,11 +13,12 @@
 namespace qv::model {
 
 class ModelUpdateError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // `visitTree` walks the tree's slots with the visitor it is given.
-void updateParameters(const std::function<void(ModuleVisitor&)>& visitTree, std::map<std::string, Tensor> tensors);
+void updateParameters(const std::function<void(ModuleVisitor&)>& visitTree,
+                      std::map<std::string, Tensor> tensors);
 
 }  // namespace qv::model

@@ -29,32 +29,31 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 class Generator : public ModuleVisitor {
-public:
+  public:
     Generator(const RandomCheckpointOptions& options) : options_(options), random_{options.seed} {}
 
     void parameter(const std::string& path, Parameter& slot) override {
         switch (slot.kind) {
-        case Parameter::Kind::Matrix:
-            tensors[path] = matrix(slot.shape);
-            break;
-        case Parameter::Kind::Packed:
-            tensors[path] = packed(slot.shape);
-            break;
-        case Parameter::Kind::Vector:
-            tensors[path] = vector(path, slot.shape);
-            break;
+            case Parameter::Kind::Matrix:
+                tensors[path] = matrix(slot.shape);
+                break;
+            case Parameter::Kind::Packed:
+                tensors[path] = packed(slot.shape);
+                break;
+            case Parameter::Kind::Vector:
+                tensors[path] = vector(path, slot.shape);
+                break;
         }
     }
 
     std::map<std::string, Tensor> tensors;
 
-private:
+  private:
     Tensor matrix(const Shape& shape) {
         Tensor t = Tensor::floats(shape);
         const float a = kUniformSpread / std::sqrt(float(t.numel() / shape[0]));
         float* v = t.mutableData<float>();
-        for (std::int64_t i = 0; i < t.numel(); ++i)
-            v[i] = a * random_.symmetric();
+        for (std::int64_t i = 0; i < t.numel(); ++i) v[i] = a * random_.symmetric();
         return options_.matrixType == DType::BF16 ? t.toBFloat16() : t;
     }
 
@@ -100,7 +99,8 @@ private:
 
 }  // namespace
 
-std::map<std::string, Tensor> randomCheckpointTensors(TessalySVGModel& model, const RandomCheckpointOptions& options) {
+std::map<std::string, Tensor> randomCheckpointTensors(TessalySVGModel& model,
+                                                      const RandomCheckpointOptions& options) {
     Generator generator(options);
     model.visit(generator);
     return std::move(generator.tensors);

@@ -25,6 +25,7 @@ struct RandomCheckpointOptions {
 };
 
 // `model` must be quantised already when options.quantization is set.
-std::map<std::string, Tensor> randomCheckpointTensors(TessalySVGModel& model, const RandomCheckpointOptions& options);
+std::map<std::string, Tensor> randomCheckpointTensors(TessalySVGModel& model,
+                                                      const RandomCheckpointOptions& options);
 
 }  // namespace qv::model
