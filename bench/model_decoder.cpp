@@ -180,13 +180,20 @@ void BM_DecoderTokenGreedy(benchmark::State& state) {
     Tensor hidden = lm.forwardHidden(prompt, std::nullopt, &caches);
     std::int64_t token =
         head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
+    double exactRows = 0;
     for (auto _ : state) {
         Tensor ids = Tensor::zeros(DType::I64, {1, 1});
         ids.mutableData<std::int64_t>()[0] = token;
         hidden = lm.forwardHidden(ids, std::nullopt, &caches);
-        token = head(hidden);
+        const GreedyHead::Choice choice = head.choose(hidden.data<float>());
+        token = choice.token;
+        exactRows += double(choice.exactRows);
     }
-    const double bytes = bytesPerToken(config);
+    // The rows whose exact logits the head computed are read too (random weights give the
+    // screen little to separate, so many rows pass it).
+    exactRows /= double(state.iterations());
+    const double bytes = bytesPerToken(config) + exactRows * double(config.hiddenSize) * kQ8BytesPerWeight;
+    state.counters["exact_rows"] = exactRows;
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB_per_token"] = bytes / 1e6;

@@ -20,6 +20,8 @@ constexpr float kNormSlack = 0.03f;
 // Relative and absolute slack on the screened value for the rounding of the screen itself.
 constexpr float kRelativeSlack = 0.01f;
 constexpr float kAbsoluteSlack = 0.01f;
+// Rows whose exact logits one pool task computes.
+constexpr std::int64_t kRescoreTaskRows = 256;
 // Rows widened at a time while the copy is built, so no whole float copy of the layer exists.
 constexpr std::int64_t kBuildRows = 256;
 
@@ -77,14 +79,23 @@ GreedyHead::GreedyHead(const Linear& lm)
     });
 }
 
-float GreedyHead::exactLogit(std::int64_t row, const float* hidden) const {
+std::vector<float> GreedyHead::groupSumsOf(const float* hidden) const {
     std::vector<float> sums;
     if (original_.isQuantized()) {
-        sums.resize(static_cast<std::size_t>(hiddenSize_ / original_.quantized().groupSize));
-        kernels::groupSums(hidden, hiddenSize_, original_.quantized().groupSize, sums.data());
+        const int g = original_.quantized().groupSize;
+        sums.resize(std::size_t(hiddenSize_ / g));
+        kernels::groupSums(hidden, hiddenSize_, g, sums.data());
     }
+    return sums;
+}
+
+float GreedyHead::exactLogit(std::int64_t row, const float* hidden) const {
+    return exactLogit(row, hidden, groupSumsOf(hidden).data());
+}
+
+float GreedyHead::exactLogit(std::int64_t row, const float* hidden, const float* sums) const {
     float logit;
-    original_.dotRows(hidden, sums.data(), row, row + 1, &logit);
+    original_.dotRows(hidden, sums, row, row + 1, &logit);
     return roundToBf16(logit);
 }
 
@@ -107,25 +118,38 @@ std::int64_t GreedyHead::operator()(const Tensor& hidden) const {
 }
 
 std::int64_t GreedyHead::operator()(const float* hidden) const {
+    return choose(hidden).token;
+}
+
+GreedyHead::Choice GreedyHead::choose(const float* hidden) const {
     const std::vector<float> approx = screen(hidden);
     const auto candidate = std::int64_t(std::max_element(approx.begin(), approx.end()) - approx.begin());
     if (packed_.packed.empty())
-        return candidate;  // the screen was exact
+        return {candidate, vocabSize_};  // the screen was exact
     const float n = norm(hidden, hiddenSize_);
-    const float threshold = exactLogit(candidate, hidden);
-    std::int64_t best = candidate;
-    float bestValue = threshold;
+    const std::vector<float> sums = groupSumsOf(hidden);
+    const float threshold = exactLogit(candidate, hidden, sums.data());
+    std::vector<std::int64_t> passing;
     for (std::int64_t r = 0; r < vocabSize_; ++r) {
         const float a = approx[std::size_t(r)];
         const float upper = a + n * errors_[std::size_t(r)] + kRelativeSlack * std::fabs(a) + kAbsoluteSlack;
-        if (upper < threshold || r == candidate)
-            continue;
-        const float value = exactLogit(r, hidden);
-        if (value > bestValue || (value == bestValue && r < best)) {
-            best = r;
-            bestValue = value;
-        }
+        if (upper >= threshold && r != candidate)
+            passing.push_back(r);
     }
+    std::vector<float> exact(passing.size());
+    const std::int64_t tasks = (std::int64_t(passing.size()) + kRescoreTaskRows - 1) / kRescoreTaskRows;
+    ThreadPool::shared().parallelFor(tasks, [&](std::int64_t t) {
+        const std::size_t end = std::min(passing.size(), std::size_t((t + 1) * kRescoreTaskRows));
+        for (std::size_t i = std::size_t(t * kRescoreTaskRows); i < end; ++i)
+            exact[i] = exactLogit(passing[i], hidden, sums.data());
+    });
+    Choice best{candidate, std::int64_t(passing.size()) + 1};
+    float bestValue = threshold;
+    for (std::size_t i = 0; i < passing.size(); ++i)
+        if (exact[i] > bestValue || (exact[i] == bestValue && passing[i] < best.token)) {
+            best.token = passing[i];
+            bestValue = exact[i];
+        }
     return best;
 }
 

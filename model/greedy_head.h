@@ -35,6 +35,14 @@ class GreedyHead {
     std::int64_t operator()(const Tensor& hidden) const;
     std::int64_t operator()(const float* hidden) const;
 
+    // The chosen token and how many rows needed their exact logit (the screen's winner
+    // included): the cost of the step beyond the screen.
+    struct Choice {
+        std::int64_t token;
+        std::int64_t exactRows;
+    };
+    Choice choose(const float* hidden) const;
+
     // Row r's exact logit: its product with the layer's own weights, rounded to bf16.
     float exactLogit(std::int64_t row, const float* hidden) const;
     // Every row's screened value, from the 4-bit copy.
@@ -49,6 +57,9 @@ class GreedyHead {
     const std::vector<float>& errors() const { return errors_; }
 
   private:
+    std::vector<float> groupSumsOf(const float* hidden) const;
+    float exactLogit(std::int64_t row, const float* hidden, const float* sums) const;
+
     std::int64_t vocabSize_, hiddenSize_;
     WeightMatrix original_;
     QuantizedMatrix packed_;

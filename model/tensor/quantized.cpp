@@ -71,13 +71,15 @@ void dequantizeRows(const QuantizedMatrix& m, std::int64_t r0, std::int64_t coun
     const float* offsets = m.biases.data<float>();
     const int perWord = 32 / m.bits;
     const std::uint32_t mask = (1u << m.bits) - 1u;
+    const std::int64_t groups = m.groupsPerRow(), wordsPerGroup = m.groupSize / perWord;
     for (std::int64_t r = r0; r < r0 + count; ++r) {
-        const std::uint32_t* rowWords = words + r * m.wordsPerRow();
+        const std::uint32_t* word = words + r * m.wordsPerRow();
         float* dst = out + (r - r0) * m.cols;
-        for (std::int64_t c = 0; c < m.cols; ++c) {
-            const std::int64_t g = r * m.groupsPerRow() + c / m.groupSize;
-            const std::uint32_t q = (rowWords[c / perWord] >> (m.bits * (c % perWord))) & mask;
-            dst[c] = scales[g] * float(q) + offsets[g];
+        for (std::int64_t g = 0; g < groups; ++g) {
+            const float scale = scales[r * groups + g], offset = offsets[r * groups + g];
+            for (std::int64_t j = 0; j < wordsPerGroup; ++j, ++word)
+                for (int k = 0; k < perWord; ++k)
+                    *dst++ = scale * float((*word >> (m.bits * k)) & mask) + offset;
         }
     }
 }
