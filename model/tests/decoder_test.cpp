@@ -154,6 +154,22 @@ TEST_P(IncrementalDecode, EqualsTheFullForward) {
 
 INSTANTIATE_TEST_SUITE_P(RopeLayouts, IncrementalDecode, ::testing::Bool());
 
+TEST(LanguageModel, RowsOfABatchDecodeAsTheyWouldAlone) {
+    const auto model = randomModel(tinyConfig(), QuantizationSpec{8, 32});
+    const auto& lm = model->languageModel();
+    const std::vector<std::int64_t> a{1, 2, 3, 4, 5, 6}, b{7, 8, 9, 10, 11, 12};
+    std::vector<std::int64_t> both(a);
+    both.insert(both.end(), b.begin(), b.end());
+    std::vector<TessalySVGKVCache> caches(3);
+    const auto joint = values(lm.forwardHidden(tokenIDs(both, 2), std::nullopt, &caches));
+    const auto step = values(lm.forwardHidden(tokenIDs({20, 30}, 2), std::nullopt, &caches));
+    std::vector<TessalySVGKVCache> alone(3);
+    const auto first = values(lm.forwardHidden(tokenIDs(b), std::nullopt, &alone));
+    const auto next = values(lm.forwardHidden(tokenIDs({30}), std::nullopt, &alone));
+    EXPECT_LT(maxRelativeError(std::vector<float>(joint.begin() + 6 * 64, joint.end()), first), 1e-5);
+    EXPECT_LT(maxRelativeError(std::vector<float>(step.begin() + 64, step.end()), next), 1e-5);
+}
+
 TEST(LanguageModel, EmbeddingsAndTokenIdsGiveTheSameStates) {
     const auto model = randomModel(tinyConfig());
     const auto& lm = model->languageModel();
