@@ -251,6 +251,6 @@ void BM_EncodeView1024(benchmark::State& state) {
     state.counters["share_of_sgemm_rate"] =
         benchmark::Counter(flops / sgemmRate(), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_EncodeView1024)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeView1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
