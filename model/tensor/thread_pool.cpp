@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +16,32 @@ namespace {
 
 thread_local bool tInsideTask = false;
 
+// One parallel loop. Each loop has its own counters, so a worker that wakes late and
+// reaches a loop already finished finds no index left instead of taking one of the next.
+struct Job {
+    const std::function<void(std::int64_t)>* task;
+    std::int64_t count;
+    std::atomic<std::int64_t> next{0};
+    unsigned active = 0;  // workers inside run(), guarded by the pool's mutex
+    std::exception_ptr failure;
+    std::mutex failureLock;
+
+    void run() {
+        tInsideTask = true;
+        for (std::int64_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                (*task)(i);
+            } catch (...) {
+                std::lock_guard lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+        tInsideTask = false;
+    }
+};
+
 }  // namespace
 
 struct ThreadPool::State {
@@ -22,30 +49,9 @@ struct ThreadPool::State {
     std::condition_variable wake, done;
     std::vector<std::thread> workers;
     bool stopping = false;
-    // The loop in progress: one at a time, guarded by `runLock`.
-    std::mutex runLock;
-    // Atomic because a worker that wakes late may read them while the next loop is set up.
-    std::atomic<const std::function<void(std::int64_t)>*> task{nullptr};
-    std::atomic<std::int64_t> count{0};
-    std::atomic<std::int64_t> next{0};
+    std::mutex runLock;  // one loop at a time
+    std::shared_ptr<Job> current;
     std::uint64_t generation = 0;
-    unsigned busy = 0;
-    std::exception_ptr failure;
-
-    void work() {
-        tInsideTask = true;
-        for (std::int64_t i; (i = next.fetch_add(1)) < count;) {
-            try {
-                (*task.load())(i);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next = count.load();
-            }
-        }
-        tInsideTask = false;
-    }
 
     void workerLoop() {
         std::uint64_t seen = 0;
@@ -55,11 +61,14 @@ struct ThreadPool::State {
             if (stopping)
                 return;
             seen = generation;
-            ++busy;
+            const std::shared_ptr<Job> job = current;
+            if (!job)
+                continue;  // woke after that loop had finished
+            ++job->active;
             lock.unlock();
-            work();
+            job->run();
             lock.lock();
-            if (--busy == 0)
+            if (--job->active == 0)
                 done.notify_all();
         }
     }
@@ -72,7 +81,8 @@ ThreadPool& ThreadPool::shared() {
 
 ThreadPool::ThreadPool(unsigned threads) : state_(new State) {
     openblas_set_num_threads(1);
-    for (unsigned i = 1; i < threads; ++i) state_->workers.emplace_back([s = state_] { s->workerLoop(); });
+    for (unsigned i = 1; i < threads; ++i)
+        state_->workers.emplace_back([s = state_] { s->workerLoop(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -81,7 +91,8 @@ ThreadPool::~ThreadPool() {
         state_->stopping = true;
     }
     state_->wake.notify_all();
-    for (auto& w : state_->workers) w.join();
+    for (auto& w : state_->workers)
+        w.join();
     delete state_;
 }
 
@@ -93,30 +104,28 @@ void ThreadPool::parallelFor(std::int64_t count, const std::function<void(std::i
     if (count <= 0)
         return;
     if (count == 1 || tInsideTask || state_->workers.empty()) {
-        for (std::int64_t i = 0; i < count; ++i) task(i);
+        for (std::int64_t i = 0; i < count; ++i)
+            task(i);
         return;
     }
     std::lock_guard run(state_->runLock);
+    auto job = std::make_shared<Job>();
+    job->task = &task;
+    job->count = count;
     {
         std::lock_guard lock(state_->mutex);
-        state_->task = &task;
-        state_->count = count;
-        state_->next = 0;
-        state_->failure = nullptr;
+        state_->current = job;
         ++state_->generation;
     }
     state_->wake.notify_all();
-    state_->work();
-    std::exception_ptr failure;
+    job->run();
     {
         std::unique_lock lock(state_->mutex);
-        state_->done.wait(lock, [&] { return state_->busy == 0; });
-        failure = state_->failure;
-        state_->task = nullptr;
-        state_->count = 0;
+        state_->done.wait(lock, [&] { return job->active == 0; });
+        state_->current.reset();
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    if (job->failure)
+        std::rethrow_exception(job->failure);
 }
 
 }  // namespace qv::model
