@@ -1,0 +1,114 @@
+#pragma once
+// The model's configuration as a checkpoint's "config.json" gives it: the language
+// decoder, the two vision encoders, the projector and the optional quantisation and
+// checkpoint blocks. Every field carries the value a missing key takes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::model {
+
+struct TessalySVGModelConfig {
+    struct TextConfig {
+        std::int64_t vocabSize = 129280;
+        std::int64_t hiddenSize = 1280;
+        std::int64_t intermediateSize = 6848;
+        std::int64_t moeIntermediateSize = 896;
+        std::int64_t numHiddenLayers = 12;
+        std::int64_t numAttentionHeads = 10;
+        // A missing key takes the number of attention heads; 10 matches that default.
+        std::int64_t numKeyValueHeads = 10;
+        std::int64_t nSharedExperts = 2;
+        std::int64_t nRoutedExperts = 64;
+        std::int64_t numExpertsPerTok = 6;
+        std::int64_t firstKDenseReplace = 1;
+        std::int64_t moeLayerFreq = 1;
+        std::int64_t maxPositionEmbeddings = 32768;
+        float rmsNormEps = 1e-6f;
+        float ropeTheta = 10000.0f;
+        bool ropeTraditional = false;
+        bool attentionBias = false;
+        std::int64_t bosTokenID = 0;
+        std::int64_t eosTokenID = 1;
+        std::int64_t qkNopeHeadDim = 0;
+        std::int64_t qkRopeHeadDim = 0;
+        std::int64_t vHeadDim = 0;
+
+        // hiddenSize / numAttentionHeads, truncating; 0 when there are no heads.
+        std::int64_t headDim() const { return numAttentionHeads ? hiddenSize / numAttentionHeads : 0; }
+    };
+
+    struct CLIPEncoderSpec {
+        std::int64_t width = 1024;
+        std::int64_t layers = 24;
+        std::int64_t heads = 16;
+        std::int64_t imageSize = 224;
+        std::int64_t patchSize = 14;
+        // A missing key takes four times the width.
+        std::int64_t intermediateSize = 4096;
+        std::int64_t numChannels = 3;
+        float layerNormEps = 1e-5f;  // never read from the file
+    };
+
+    struct SAMViTSpec {
+        std::int64_t imageSize = 1024;
+        std::int64_t patchSize = 16;
+        std::int64_t width = 768;
+        std::int64_t layers = 12;
+        std::int64_t heads = 12;
+        std::int64_t windowSize = 14;
+        std::int64_t outChans = 256;
+        std::vector<std::int64_t> globalAttnIndexes{2, 5, 8, 11};
+        std::vector<std::int64_t> downsampleChannels{512, 1024};
+
+        // Width of the first stride-2 convolution's output: the first listed, else 512.
+        std::int64_t firstDownsampleChans() const {
+            return downsampleChannels.empty() ? 512 : downsampleChannels.front();
+        }
+        // Width of the encoder's output features: the last listed, else 1024.
+        std::int64_t finalOutChans() const {
+            return downsampleChannels.empty() ? 1024 : downsampleChannels.back();
+        }
+    };
+
+    struct VisionConfig {
+        struct WidthMap {
+            CLIPEncoderSpec clip;  // "clip-l-14-224"
+            SAMViTSpec sam;        // "sam_vit_b"
+        };
+        std::int64_t imageSize = 1024;
+        std::string modelType = "vision";
+        WidthMap width;
+        float layerNormEps = 1e-5f;  // never read from the file
+    };
+
+    struct ProjectorConfig {
+        std::string projectorType = "linear";
+        std::int64_t inputDim = 2048;
+        std::int64_t nEmbed = 1280;
+    };
+
+    struct QuantizationConfig {
+        std::int64_t bits = 8;
+        std::int64_t groupSize = 64;
+        std::string mode = "affine";
+    };
+
+    struct NativeCheckpointMeta {
+        std::int64_t formatVersion = 0;
+        std::string precision;
+        std::string sourceRevision;
+    };
+
+    TextConfig languageConfig;
+    VisionConfig visionConfig;
+    ProjectorConfig projectorConfig;
+    std::string tileTag;
+    std::string globalViewPos;
+    std::optional<QuantizationConfig> quantization;
+    std::optional<NativeCheckpointMeta> tessalySVGMLX;
+};
+
+}  // namespace qv::model

@@ -1,0 +1,55 @@
+#include "model/nn/attention.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "model/nn/ops.h"
+#include "model/tensor/thread_pool.h"
+
+namespace qv::model {
+
+void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, MutableHeadsView out,
+               const AttentionOptions& options) {
+    if (s.keyValueHeads <= 0 || s.queryHeads % s.keyValueHeads != 0)
+        throw std::invalid_argument("Attention needs the key-value heads (" +
+                                    std::to_string(s.keyValueHeads) + ") to divide the query heads (" +
+                                    std::to_string(s.queryHeads) + ")");
+    if (s.queryRows <= 0 || s.keyRows <= 0)
+        return;
+    const std::int64_t group = s.queryHeads / s.keyValueHeads;
+    const std::int64_t block = std::max<std::int64_t>(1, options.queryBlockRows);
+    const std::int64_t blocks = (s.queryRows + block - 1) / block;
+    const std::int64_t visibleBase = s.keyRows - s.queryRows;
+    ThreadPool::shared().parallelFor(s.batch * s.queryHeads * blocks, [&](std::int64_t task) {
+        const std::int64_t b = task / (s.queryHeads * blocks), h = task / blocks % s.queryHeads;
+        const std::int64_t q0 = task % blocks * block, rows = std::min(s.queryRows, q0 + block) - q0;
+        const std::int64_t kvh = h / group;
+        const float* qp = q.data + b * q.batchStride + h * q.headStride + q0 * q.rowStride;
+        const float* kp = k.data + b * k.batchStride + kvh * k.headStride;
+        const float* vp = v.data + b * v.batchStride + kvh * v.headStride;
+        float* op = out.data + b * out.batchStride + h * out.headStride + q0 * out.rowStride;
+        thread_local std::vector<float> logits;
+        logits.resize(static_cast<std::size_t>(rows * s.keyRows));
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(s.keyRows), int(s.headDim),
+                    options.scale, qp, int(q.rowStride), kp, int(k.rowStride), 0.0f, logits.data(),
+                    int(s.keyRows));
+        if (options.bias)
+            options.bias(b, h, q0, rows, logits.data());
+        if (options.causal) {
+            for (std::int64_t i = 0; i < rows; ++i) {
+                const std::int64_t visible = std::max<std::int64_t>(0, visibleBase + q0 + i + 1);
+                std::fill(logits.begin() + i * s.keyRows + std::min(visible, s.keyRows),
+                          logits.begin() + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
+            }
+        }
+        ops::softmax(logits.data(), rows, s.keyRows);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(rows), int(s.headDim), int(s.keyRows),
+                    1.0f, logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f, op, int(out.rowStride));
+    });
+}
+
+}  // namespace qv::model

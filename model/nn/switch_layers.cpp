@@ -1,0 +1,111 @@
+#include "model/nn/switch_layers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+#include "model/nn/ops.h"
+#include "model/tensor/thread_pool.h"
+
+namespace qv::model {
+
+SwitchLinear::SwitchLinear(std::int64_t inputs, std::int64_t outputs, std::int64_t experts, bool bias)
+    : slots_(outputs, inputs, experts), hasBias_(bias) {
+    bias_.shape = {experts, outputs};
+}
+
+void SwitchLinear::visit(ModuleVisitor& v, const std::string& path) {
+    v.quantizable(path, *this);
+    slots_.visit(v, path);
+    if (hasBias_)
+        v.parameter(childPath(path, "bias"), bias_);
+}
+
+void SwitchLinear::forward(std::int64_t expert, const float* x, std::int64_t m, float* y) const {
+    multiplyTransposed(matrix(expert), x, m, y, biasValues(expert));
+}
+
+SwitchGLU::SwitchGLU(std::int64_t inputs, std::int64_t hidden, std::int64_t experts, bool bias)
+    : gateProj_(inputs, hidden, experts, bias),
+      upProj_(inputs, hidden, experts, bias),
+      downProj_(hidden, inputs, experts, bias) {}
+
+void SwitchGLU::visit(ModuleVisitor& v, const std::string& path) {
+    gateProj_.visit(v, childPath(path, "gate_proj"));
+    upProj_.visit(v, childPath(path, "up_proj"));
+    downProj_.visit(v, childPath(path, "down_proj"));
+}
+
+Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int64_t* experts,
+                             std::int64_t k) const {
+    const std::int64_t pairs = tokens * k;
+    for (std::int64_t i = 0; i < pairs; ++i)
+        if (experts[i] < 0 || experts[i] >= this->experts())
+            throw std::out_of_range("Expert id " + std::to_string(experts[i]) + " outside the " +
+                                    std::to_string(this->experts()) + " experts");
+    Tensor out = Tensor::floats({tokens, k, gateProj_.inputs()});
+    if (pairs < kSortFromPairs)
+        pairByPair(x, experts, pairs, k, out.mutableData<float>());
+    else
+        groupedByExpert(x, experts, pairs, k, out.mutableData<float>());
+    return out;
+}
+
+// Few pairs, as in one decoding step: all pairs' gate and up products stream over the pool
+// in one pass, then all down products in another.
+void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
+                           float* out) const {
+    const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
+    std::vector<float> gate(static_cast<std::size_t>(pairs * hidden)), up(gate.size());
+    std::vector<WeightMatrix> matrices;
+    matrices.reserve(static_cast<std::size_t>(3 * pairs));
+    std::vector<MatrixProduct> gateAndUp, down;
+    for (std::int64_t p = 0; p < pairs; ++p) {
+        const std::int64_t e = experts[p];
+        const float* row = x + (p / k) * inputs;
+        matrices.push_back(gateProj_.matrix(e));
+        gateAndUp.push_back({&matrices.back(), row, 1, gate.data() + p * hidden, gateProj_.biasValues(e)});
+        matrices.push_back(upProj_.matrix(e));
+        gateAndUp.push_back({&matrices.back(), row, 1, up.data() + p * hidden, upProj_.biasValues(e)});
+        matrices.push_back(downProj_.matrix(e));
+        down.push_back(
+            {&matrices.back(), gate.data() + p * hidden, 1, out + p * inputs, downProj_.biasValues(e)});
+    }
+    multiplyTransposedAll(gateAndUp);
+    ops::swiGLU(gate.data(), up.data(), pairs * hidden);
+    multiplyTransposedAll(down);
+}
+
+// Many pairs, as in the prompt pass: the pairs are ordered by expert and each expert's
+// tokens gathered into one block, one expert a task.
+void SwitchGLU::groupedByExpert(const float* x, const std::int64_t* experts, std::int64_t pairs,
+                                std::int64_t k, float* out) const {
+    const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
+    std::vector<std::int64_t> order(static_cast<std::size_t>(pairs));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return experts[a] < experts[b]; });
+    std::vector<std::int64_t> runStarts;
+    for (std::int64_t i = 0; i < pairs; ++i)
+        if (i == 0 || experts[order[i]] != experts[order[i - 1]])
+            runStarts.push_back(i);
+    runStarts.push_back(pairs);
+    ThreadPool::shared().parallelFor(std::int64_t(runStarts.size()) - 1, [&](std::int64_t run) {
+        const std::int64_t begin = runStarts[run], n = runStarts[run + 1] - begin, e = experts[order[begin]];
+        std::vector<float> rows(static_cast<std::size_t>(n * inputs)),
+            gate(static_cast<std::size_t>(n * hidden)), up(static_cast<std::size_t>(n * hidden)),
+            down(static_cast<std::size_t>(n * inputs));
+        for (std::int64_t i = 0; i < n; ++i)
+            std::memcpy(rows.data() + i * inputs, x + (order[begin + i] / k) * inputs,
+                        std::size_t(inputs) * 4);
+        gateProj_.forward(e, rows.data(), n, gate.data());
+        upProj_.forward(e, rows.data(), n, up.data());
+        ops::swiGLU(gate.data(), up.data(), n * hidden);
+        downProj_.forward(e, gate.data(), n, down.data());
+        for (std::int64_t i = 0; i < n; ++i)
+            std::memcpy(out + order[begin + i] * inputs, down.data() + i * inputs, std::size_t(inputs) * 4);
+    });
+}
+
+}  // namespace qv::model

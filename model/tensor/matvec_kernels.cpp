@@ -1,0 +1,222 @@
+#include "model/tensor/matvec_kernels.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_MODEL_HAS_AVX2_BUILD 1
+#endif
+
+namespace qv::model::kernels {
+namespace {
+
+// ---- portable builds ------------------------------------------------------------------
+
+void quantizedRowsPortable(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
+                           std::int64_t r1, float* y) {
+    const auto* words = m.packed.data<std::uint32_t>();
+    const float* scales = m.scales.data<float>();
+    const float* offsets = m.biases.data<float>();
+    const int perWord = 32 / m.bits;
+    const std::uint32_t mask = (1u << m.bits) - 1u;
+    const std::int64_t groups = m.groupsPerRow(), wordsPerGroup = m.groupSize / perWord;
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint32_t* w = words + r * m.wordsPerRow();
+        float total = 0;
+        for (std::int64_t g = 0; g < groups; ++g) {
+            float dot = 0;
+            for (std::int64_t j = 0; j < wordsPerGroup; ++j) {
+                const std::uint32_t word = w[g * wordsPerGroup + j];
+                const float* xs = x + (g * wordsPerGroup + j) * perWord;
+                for (int k = 0; k < perWord; ++k) dot += float((word >> (m.bits * k)) & mask) * xs[k];
+            }
+            total += scales[r * groups + g] * dot + offsets[r * groups + g] * sums[g];
+        }
+        y[r - r0] = total;
+    }
+}
+
+void bf16RowsPortable(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0,
+                      std::int64_t r1, float* y) {
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint16_t* row = w + r * cols;
+        float dot = 0;
+        for (std::int64_t c = 0; c < cols; ++c) dot += bf16ToFloat(row[c]) * x[c];
+        y[r - r0] = dot;
+    }
+}
+
+void f32RowsPortable(const float* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
+                     float* y) {
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const float* row = w + r * cols;
+        float dot = 0;
+        for (std::int64_t c = 0; c < cols; ++c) dot += row[c] * x[c];
+        y[r - r0] = dot;
+    }
+}
+
+#ifdef QV_MODEL_HAS_AVX2_BUILD
+
+// ---- AVX2 builds ----------------------------------------------------------------------
+
+[[gnu::target("avx2,fma")]] inline float horizontalSum(__m256 v) {
+    const __m128 pair = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    const __m128 quad = _mm_add_ps(pair, _mm_movehl_ps(pair, pair));
+    return _mm_cvtss_f32(_mm_add_ss(quad, _mm_shuffle_ps(quad, quad, 1)));
+}
+
+// Eight 8-bit values widened to floats.
+[[gnu::target("avx2,fma")]] inline __m256 loadQ8(const std::uint8_t* p) {
+    __m128i bytes;
+    std::memcpy(&bytes, p, 8);
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_move_epi64(bytes)));
+}
+
+// The eight 4-bit values of one word, low nibble first, widened to floats.
+[[gnu::target("avx2,fma")]] inline __m256 loadQ4(std::uint32_t word) {
+    const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    const __m256i nibbles =
+        _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(word)), shifts), _mm256_set1_epi32(0xf));
+    return _mm256_cvtepi32_ps(nibbles);
+}
+
+template <int Bits>
+[[gnu::target("avx2,fma")]] void quantizedRowsAVX2(const QuantizedMatrix& m, const float* x,
+                                                   const float* sums, std::int64_t r0, std::int64_t r1,
+                                                   float* y) {
+    const auto* words = m.packed.data<std::uint32_t>();
+    const float* scales = m.scales.data<float>();
+    const float* offsets = m.biases.data<float>();
+    const std::int64_t groups = m.groupsPerRow(), groupSize = m.groupSize;
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint32_t* w = words + r * m.wordsPerRow();
+        __m256 total = _mm256_setzero_ps();
+        float offsetShare = 0;
+        for (std::int64_t g = 0; g < groups; ++g) {
+            // Two accumulators halve the chain of dependent multiply-adds.
+            __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+            const float* xs = x + g * groupSize;
+            std::int64_t i = 0;
+            for (; i + 16 <= groupSize; i += 16) {
+                if constexpr (Bits == 8) {
+                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(w) + g * groupSize + i;
+                    a = _mm256_fmadd_ps(loadQ8(bytes), _mm256_loadu_ps(xs + i), a);
+                    b = _mm256_fmadd_ps(loadQ8(bytes + 8), _mm256_loadu_ps(xs + i + 8), b);
+                } else {
+                    const std::uint32_t* ws = w + (g * groupSize + i) / 8;
+                    a = _mm256_fmadd_ps(loadQ4(ws[0]), _mm256_loadu_ps(xs + i), a);
+                    b = _mm256_fmadd_ps(loadQ4(ws[1]), _mm256_loadu_ps(xs + i + 8), b);
+                }
+            }
+            for (; i < groupSize; i += 8) {
+                if constexpr (Bits == 8)
+                    a = _mm256_fmadd_ps(loadQ8(reinterpret_cast<const std::uint8_t*>(w) + g * groupSize + i),
+                                        _mm256_loadu_ps(xs + i), a);
+                else
+                    a = _mm256_fmadd_ps(loadQ4(w[(g * groupSize + i) / 8]), _mm256_loadu_ps(xs + i), a);
+            }
+            total = _mm256_fmadd_ps(_mm256_set1_ps(scales[r * groups + g]), _mm256_add_ps(a, b), total);
+            offsetShare += offsets[r * groups + g] * sums[g];
+        }
+        y[r - r0] = horizontalSum(total) + offsetShare;
+    }
+}
+
+[[gnu::target("avx2,fma")]] void bf16RowsAVX2(const std::uint16_t* w, std::int64_t cols, const float* x,
+                                              std::int64_t r0, std::int64_t r1, float* y) {
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const std::uint16_t* row = w + r * cols;
+        __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+        std::int64_t c = 0;
+        for (; c + 16 <= cols; c += 16) {
+            const __m256i lo =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c)));
+            const __m256i hi =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c + 8)));
+            a = _mm256_fmadd_ps(_mm256_castsi256_ps(_mm256_slli_epi32(lo, 16)), _mm256_loadu_ps(x + c), a);
+            b = _mm256_fmadd_ps(_mm256_castsi256_ps(_mm256_slli_epi32(hi, 16)), _mm256_loadu_ps(x + c + 8),
+                                b);
+        }
+        float dot = horizontalSum(_mm256_add_ps(a, b));
+        for (; c < cols; ++c) dot += bf16ToFloat(row[c]) * x[c];
+        y[r - r0] = dot;
+    }
+}
+
+[[gnu::target("avx2,fma")]] void f32RowsAVX2(const float* w, std::int64_t cols, const float* x,
+                                             std::int64_t r0, std::int64_t r1, float* y) {
+    for (std::int64_t r = r0; r < r1; ++r) {
+        const float* row = w + r * cols;
+        __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+        std::int64_t c = 0;
+        for (; c + 16 <= cols; c += 16) {
+            a = _mm256_fmadd_ps(_mm256_loadu_ps(row + c), _mm256_loadu_ps(x + c), a);
+            b = _mm256_fmadd_ps(_mm256_loadu_ps(row + c + 8), _mm256_loadu_ps(x + c + 8), b);
+        }
+        float dot = horizontalSum(_mm256_add_ps(a, b));
+        for (; c < cols; ++c) dot += row[c] * x[c];
+        y[r - r0] = dot;
+    }
+}
+
+bool detectAVX2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+#else
+
+bool detectAVX2() {
+    return false;
+}
+
+#endif
+
+const bool kUseAVX2 = detectAVX2();
+
+}  // namespace
+
+bool usingAVX2() {
+    return kUseAVX2;
+}
+
+void groupSums(const float* x, std::int64_t cols, int groupSize, float* sums) {
+    for (std::int64_t g = 0; g < cols / groupSize; ++g) {
+        float s = 0;
+        for (int i = 0; i < groupSize; ++i) s += x[g * groupSize + i];
+        sums[g] = s;
+    }
+}
+
+void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
+                   std::int64_t r1, float* y) {
+#ifdef QV_MODEL_HAS_AVX2_BUILD
+    if (kUseAVX2) {
+        if (m.bits == 8)
+            return quantizedRowsAVX2<8>(m, x, sums, r0, r1, y);
+        if (m.bits == 4)
+            return quantizedRowsAVX2<4>(m, x, sums, r0, r1, y);
+    }
+#endif
+    quantizedRowsPortable(m, x, sums, r0, r1, y);
+}
+
+void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
+              float* y) {
+#ifdef QV_MODEL_HAS_AVX2_BUILD
+    if (kUseAVX2)
+        return bf16RowsAVX2(w, cols, x, r0, r1, y);
+#endif
+    bf16RowsPortable(w, cols, x, r0, r1, y);
+}
+
+void f32Rows(const float* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1, float* y) {
+#ifdef QV_MODEL_HAS_AVX2_BUILD
+    if (kUseAVX2)
+        return f32RowsAVX2(w, cols, x, r0, r1, y);
+#endif
+    f32RowsPortable(w, cols, x, r0, r1, y);
+}
+
+}  // namespace qv::model::kernels

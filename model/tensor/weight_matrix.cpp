@@ -1,0 +1,176 @@
+#include "model/tensor/weight_matrix.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "model/tensor/matvec_kernels.h"
+#include "model/tensor/thread_pool.h"
+
+namespace qv::model {
+namespace {
+
+// Up to this many rows of X the weights are streamed once per row: each pass is bound by
+// reading the weights, and widening them for sgemm would cost as much as the pass.
+constexpr std::int64_t kStreamedRows = 4;
+// Weight rows widened per sgemm tile: 128 rows of the widest layer (6848 columns) are
+// 3.5 MB of floats, which stay in the core's cache while the tile is used.
+constexpr std::int64_t kTileRows = 128;
+// Rows of X per sgemm task: widening a tile costs about as much as 1/512 of its products.
+constexpr std::int64_t kBlockRows = 512;
+// Weight rows per matrix-vector task: small enough to balance the pool, large enough to
+// keep the cost of a task start far below the rows' streaming time.
+constexpr std::int64_t kStreamTaskRows = 64;
+
+}  // namespace
+
+WeightMatrix::WeightMatrix(Tensor dense) {
+    if (dense.rank() != 2 || (dense.dtype() != DType::F32 && dense.dtype() != DType::BF16))
+        throw std::invalid_argument("A weight matrix is a 2-D F32 or BF16 tensor, not " +
+                                    std::string(dtypeName(dense.dtype())) + " " + shapeText(dense.shape()));
+    storage_ = std::move(dense);
+}
+
+WeightMatrix::WeightMatrix(QuantizedMatrix quantized) : storage_(std::move(quantized)) {}
+
+bool WeightMatrix::empty() const {
+    return isQuantized() ? quantized().packed.empty() : dense().empty();
+}
+
+std::int64_t WeightMatrix::rows() const {
+    return isQuantized() ? quantized().rows : (dense().empty() ? 0 : dense().dim(0));
+}
+
+std::int64_t WeightMatrix::cols() const {
+    return isQuantized() ? quantized().cols : (dense().empty() ? 0 : dense().dim(1));
+}
+
+void WeightMatrix::rowsAsFloat(std::int64_t r0, std::int64_t count, float* out) const {
+    if (isQuantized())
+        return dequantizeRows(quantized(), r0, count, out);
+    const Tensor& t = dense();
+    const std::int64_t n = cols();
+    if (t.dtype() == DType::F32) {
+        std::copy(t.data<float>() + r0 * n, t.data<float>() + (r0 + count) * n, out);
+        return;
+    }
+    const auto* bits = t.data<std::uint16_t>() + r0 * n;
+    for (std::int64_t i = 0; i < count * n; ++i) out[i] = bf16ToFloat(bits[i]);
+}
+
+void WeightMatrix::dotRows(const float* x, const float* sums, std::int64_t r0, std::int64_t r1,
+                           float* y) const {
+    if (isQuantized())
+        return kernels::quantizedRows(quantized(), x, sums, r0, r1, y);
+    const Tensor& t = dense();
+    if (t.dtype() == DType::F32)
+        kernels::f32Rows(t.data<float>(), cols(), x, r0, r1, y);
+    else
+        kernels::bf16Rows(t.data<std::uint16_t>(), cols(), x, r0, r1, y);
+}
+
+namespace {
+
+// The products of few rows, all in one pass over the pool: each task streams a range of
+// one product's weight rows for all of that product's rows of X.
+void streamProducts(const std::vector<MatrixProduct>& products) {
+    std::vector<std::vector<float>> sums(products.size());
+    std::vector<std::int64_t> firstTask(products.size() + 1, 0);
+    for (std::size_t j = 0; j < products.size(); ++j) {
+        const MatrixProduct& p = products[j];
+        const std::int64_t cols = p.w->cols();
+        if (p.w->isQuantized()) {
+            const int g = p.w->quantized().groupSize;
+            sums[j].resize(static_cast<std::size_t>(p.m * (cols / g)));
+            for (std::int64_t i = 0; i < p.m; ++i)
+                kernels::groupSums(p.x + i * cols, cols, g, sums[j].data() + i * (cols / g));
+        }
+        firstTask[j + 1] = firstTask[j] + (p.w->rows() + kStreamTaskRows - 1) / kStreamTaskRows;
+    }
+    ThreadPool::shared().parallelFor(firstTask.back(), [&](std::int64_t t) {
+        const std::size_t j =
+            std::size_t(std::upper_bound(firstTask.begin(), firstTask.end(), t) - firstTask.begin() - 1);
+        const MatrixProduct& p = products[j];
+        const std::int64_t rows = p.w->rows(), cols = p.w->cols();
+        const std::int64_t r0 = (t - firstTask[j]) * kStreamTaskRows,
+                           r1 = std::min(rows, r0 + kStreamTaskRows);
+        float part[kStreamTaskRows];
+        for (std::int64_t i = 0; i < p.m; ++i) {
+            const float* s =
+                sums[j].empty() ? nullptr : sums[j].data() + i * (cols / p.w->quantized().groupSize);
+            p.w->dotRows(p.x + i * cols, s, r0, r1, part);
+            for (std::int64_t r = r0; r < r1; ++r)
+                p.y[i * rows + r] = part[r - r0] + (p.bias ? p.bias[r] : 0.0f);
+        }
+    });
+}
+
+void tiledProduct(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias) {
+    const std::int64_t rows = w.rows(), cols = w.cols();
+    const bool direct = !w.isQuantized() && w.dense().dtype() == DType::F32;
+    const std::int64_t tiles = (rows + kTileRows - 1) / kTileRows, blocks = (m + kBlockRows - 1) / kBlockRows;
+    ThreadPool::shared().parallelFor(tiles * blocks, [&](std::int64_t task) {
+        const std::int64_t tile = task / blocks, block = task % blocks;
+        const std::int64_t r0 = tile * kTileRows, nr = std::min(rows, r0 + kTileRows) - r0;
+        const std::int64_t i0 = block * kBlockRows, ni = std::min(m, i0 + kBlockRows) - i0;
+        thread_local std::vector<float> widened;
+        const float* tileData;
+        if (direct) {
+            tileData = w.dense().data<float>() + r0 * cols;
+        } else {
+            widened.resize(static_cast<std::size_t>(nr * cols));
+            w.rowsAsFloat(r0, nr, widened.data());
+            tileData = widened.data();
+        }
+        float* out = y + i0 * rows + r0;
+        float beta = 0.0f;
+        if (bias) {
+            for (std::int64_t i = 0; i < ni; ++i) std::copy(bias + r0, bias + r0 + nr, out + i * rows);
+            beta = 1.0f;
+        }
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(ni), int(nr), int(cols), 1.0f, x + i0 * cols,
+                    int(cols), tileData, int(cols), beta, out, int(rows));
+    });
+}
+
+}  // namespace
+
+void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias) {
+    multiplyTransposedAll({{&w, x, m, y, bias}});
+}
+
+void multiplyTransposedAll(const std::vector<MatrixProduct>& products) {
+    ThreadPool::shared();  // makes sure OpenBLAS runs single-threaded before the first call
+    std::vector<MatrixProduct> streamed;
+    for (const MatrixProduct& p : products) {
+        if (p.w->empty())
+            throw std::logic_error("Matrix product with a weight that holds no tensor yet");
+        if (p.m <= 0 || p.w->rows() == 0)
+            continue;
+        if (p.m <= kStreamedRows)
+            streamed.push_back(p);
+        else
+            tiledProduct(*p.w, p.x, p.m, p.y, p.bias);
+    }
+    if (!streamed.empty())
+        streamProducts(streamed);
+}
+
+void gemm(bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, float alpha, const float* a,
+          std::int64_t lda, const float* b, std::int64_t ldb, float beta, float* c, std::int64_t ldc) {
+    ThreadPool& pool = ThreadPool::shared();
+    const std::int64_t blocks =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(pool.threadCount() * 2, m / 64));
+    const std::int64_t per = (m + blocks - 1) / blocks;
+    pool.parallelFor(blocks, [&](std::int64_t blk) {
+        const std::int64_t i0 = blk * per, ni = std::min(m, i0 + per) - i0;
+        if (ni <= 0)
+            return;
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans, int(ni), int(n),
+                    int(k), alpha, a + i0 * lda, int(lda), b, int(ldb), beta, c + i0 * ldc, int(ldc));
+    });
+}
+
+}  // namespace qv::model

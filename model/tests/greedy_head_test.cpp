@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "model/greedy_head.h"
+#include "model/tests/reference.h"
+#include "model/weights/parameter_update.h"
+
+namespace qv::model {
+namespace {
+
+using namespace testing;
+
+constexpr std::int64_t kVocab = 512, kHidden = 128;
+
+// An output layer whose rows come in near-ties, so the 4-bit screen often ranks the wrong
+// row first, and with two identical rows for exact ties.
+std::unique_ptr<Linear> outputLayer(bool quantised) {
+    auto lm = std::make_unique<Linear>(kHidden, kVocab, false);
+    if (quantised)
+        lm->quantize(8, 32);
+    std::vector<float> w = randomValues(std::size_t(kVocab * kHidden), 1, 0.1f);
+    const auto base = randomValues(std::size_t(kHidden), 2, 0.1f);
+    for (std::int64_t r = 0; r < 64; ++r)
+        for (std::int64_t c = 0; c < kHidden; ++c)
+            w[std::size_t(r * kHidden + c)] = base[std::size_t(c)] + 0.002f * w[std::size_t(r * kHidden + c)];
+    std::copy_n(w.begin() + 10 * kHidden, kHidden, w.begin() + 40 * kHidden);  // row 40 = row 10
+    std::map<std::string, Tensor> tensors;
+    if (quantised) {
+        const QuantizedMatrix q = quantizeMatrix(w.data(), kVocab, kHidden, 8, 32);
+        tensors = {{"lm.weight", q.packed}, {"lm.scales", q.scales}, {"lm.biases", q.biases}};
+    } else {
+        tensors = {{"lm.weight", Tensor::fromFloats({kVocab, kHidden}, w).toBFloat16()}};
+    }
+    updateParameters([&](ModuleVisitor& v) { lm->visit(v, "lm"); }, tensors);
+    return lm;
+}
+
+class GreedyHeadChoice : public ::testing::TestWithParam<bool> {};
+
+// Over 1000 random states the head picks the arg-max of the exact bf16-rounded logits,
+// lowest id among equals, including the states where the screen's own winner is wrong.
+TEST_P(GreedyHeadChoice, EqualsTheBruteForceArgMax) {
+    const auto lm = outputLayer(GetParam());
+    const GreedyHead head(*lm);
+    EXPECT_EQ(head.groupSize(), GetParam() ? 32 : 64);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> normal;
+    int misranked = 0;
+    for (int trial = 0; trial < 1000; ++trial) {
+        std::vector<float> h(kHidden);
+        for (auto& v : h) v = normal(rng);
+        if (trial % 4 == 0)  // states along the shared direction make rows 0..63 compete
+            for (std::int64_t c = 0; c < kHidden; ++c)
+                h[std::size_t(c)] = 5.0f * std::copysign(1.0f, h[std::size_t(c)]);
+        std::int64_t best = 0;
+        float bestValue = -INFINITY;
+        for (std::int64_t r = 0; r < kVocab; ++r) {
+            const float v = head.exactLogit(r, h.data());
+            if (v > bestValue) {
+                best = r;
+                bestValue = v;
+            }
+        }
+        const auto screen = head.screen(h.data());
+        const auto screenBest = std::max_element(screen.begin(), screen.end()) - screen.begin();
+        misranked += screenBest != best;
+        ASSERT_EQ(head(h.data()), best) << "trial " << trial;
+    }
+    EXPECT_GT(misranked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, GreedyHeadChoice, ::testing::Values(false, true));
+
+TEST(GreedyHead, EqualLogitsGoToTheLowerId) {
+    // Rows 100 and 300 are the same long vector, so along it they lead with equal logits.
+    auto w = randomValues(std::size_t(kVocab * kHidden), 6, 0.1f);
+    const auto lead = randomValues(std::size_t(kHidden), 7, 1.0f);
+    std::copy(lead.begin(), lead.end(), w.begin() + 100 * kHidden);
+    std::copy(lead.begin(), lead.end(), w.begin() + 300 * kHidden);
+    Linear lm(kHidden, kVocab, false);
+    updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); },
+                     {{"weight", Tensor::fromFloats({kVocab, kHidden}, w)}});
+    const GreedyHead head(lm);
+    EXPECT_EQ(head.exactLogit(100, lead.data()), head.exactLogit(300, lead.data()));
+    EXPECT_EQ(head(lead.data()), 100);
+}
+
+TEST(GreedyHead, WidthsNoGroupDividesAreComputedExactly) {
+    Linear lm(20, 256, false);
+    updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); }, {{"weight", randomTensor({256, 20}, 4)}});
+    const GreedyHead head(lm);
+    EXPECT_EQ(head.groupSize(), 0);
+    const auto h = randomValues(20, 5);
+    const auto logits = head.screen(h.data());
+    EXPECT_EQ(head(h.data()), std::max_element(logits.begin(), logits.end()) - logits.begin());
+}
+
+TEST(GreedyHead, ShapesOfOneStateGiveOneToken) {
+    const auto lm = outputLayer(true);
+    const GreedyHead head(*lm);
+    const Tensor flat = randomTensor({kHidden}, 9);
+    EXPECT_EQ(head(flat), head(flat.reshaped({1, kHidden})));
+    EXPECT_THROW(head(randomTensor({kHidden + 1}, 9)), std::invalid_argument);
+}
+
+TEST(GreedyHead, VocabularyMustBeAMultipleOf256) {
+    const Linear lm(1280, 129281, false);
+    try {
+        GreedyHead head(lm);
+        FAIL();
+    } catch (const GreedyHeadError& e) {
+        EXPECT_STREQ(e.what(), "GreedyHead requires vocabulary size to be a multiple of 256 (got 129281).");
+    }
+}
+
+}  // namespace
+}  // namespace qv::model
