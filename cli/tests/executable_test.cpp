@@ -90,6 +90,8 @@ TEST(QuorvelExecutable, AnswersEachKindOfCommandLine) {
     }
 }
 
+// Run from a lone copy, with no studio module beside it: the app face says so instead of
+// opening a window.
 TEST(QuorvelExecutable, OtherNamesStartTheStudioUnlessACommandWordComesFirst) {
     struct Case {
         std::string argument0;
@@ -108,8 +110,10 @@ TEST(QuorvelExecutable, OtherNamesStartTheStudioUnlessACommandWordComesFirst) {
         {"/usr/local/bin/quorvel", {}, 0, kRootHelp},
     };
     ScratchFolder scratch;
+    const auto loneCopy = scratch.path() / "quorvel";
+    std::filesystem::copy_file(QUORVEL_EXECUTABLE, loneCopy);
     for (const auto& c : cases) {
-        const auto result = runQuorvel(c.arguments, scratch.path(), c.argument0);
+        const auto result = runProcess(loneCopy.string(), c.argument0, c.arguments, scratch.path());
         const std::string line = c.argument0 + " " + testing::PrintToString(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << line;
         EXPECT_THAT(result.out, c.out) << line;
