@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QPixmap>
 
 namespace qv::app {
 namespace {
@@ -111,15 +112,24 @@ void QuorvelBrandMarkView::paintEvent(QPaintEvent*) {
 }
 
 // The image maps the grid onto its whole rectangle, a little wider than the grid's proportion.
-QImage QuorvelBrandMarkView::menuBarTemplateImage(double pointSize) {
+QImage QuorvelBrandMarkView::menuBarTemplateDrawing(double pointSize, double pixelRatio) {
     const int height = std::max(1, static_cast<int>(std::lround(pointSize)));
     const int width = std::max(1, static_cast<int>(std::lround(pointSize * 15.0 / 18.0)));
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(std::lround(width * pixelRatio)), static_cast<int>(std::lround(height * pixelRatio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const QRectF rect(0, 0, width, height);
     drawMark(painter, rect, templateStrokeWidths(mappingOnto(rect).strokeScale()), Qt::black, nullptr);
     return image;
+}
+
+QIcon QuorvelBrandMarkView::menuBarTemplateImage(double pointSize) {
+    QIcon icon;
+    for (const double ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(menuBarTemplateDrawing(pointSize, ratio)));
+    icon.setIsMask(true);
+    return icon;
 }
 
 }  // namespace qv::app

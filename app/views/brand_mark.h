@@ -3,6 +3,7 @@
 // serves the outline path, the drawn view and the monochrome tray icon.
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
@@ -38,8 +39,11 @@ class QuorvelBrandMarkView : public QWidget {
     void setStrokeColor(const QColor& colour);
     void setFillColor(const QColor& colour);
 
-    // A black-on-transparent image for the tray: only its alpha counts. Point size 18 gives 15 by 18.
-    static QImage menuBarTemplateImage(double pointSize);
+    // The tray icon: black strokes on transparency, marked as a mask so that the desktop tints it
+    // from its alpha alone. Point size 18 gives 15 by 18 points, drawn for 1x and 2x screens.
+    static QIcon menuBarTemplateImage(double pointSize);
+    // One drawing of that icon at `pixelRatio` device pixels per point.
+    static QImage menuBarTemplateDrawing(double pointSize, double pixelRatio);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -62,7 +62,9 @@ TEST(BrandMarkView, FilledOrOpenInterior) {
 }
 
 TEST(BrandMarkView, TrayImageIsFifteenByEighteenAndOnlyStrokes) {
-    const QImage image = QuorvelBrandMarkView::menuBarTemplateImage(18);
+    EXPECT_TRUE(QuorvelBrandMarkView::menuBarTemplateImage(18).isMask());
+    EXPECT_EQ(QuorvelBrandMarkView::menuBarTemplateDrawing(18, 2).size(), QSize(30, 36));
+    const QImage image = QuorvelBrandMarkView::menuBarTemplateDrawing(18, 1);
     EXPECT_EQ(image.size(), QSize(15, 18));
     int opaque = 0;
     for (int y = 0; y < image.height(); ++y)
