@@ -6,39 +6,6 @@ namespace {
 // Below this a simplification tolerance removes nothing a user would see; it is not an edit.
 constexpr double kSimplifyToleranceEditAbove = 0.01;
 
-// The settings that the snapshot and the state share, copied one way or the other.
-template <class From, class To>
-void copySharedEditFields(const From& from, To& to) {
-    to.selectedPaletteID = from.selectedPaletteID;
-    to.hiddenLayers = from.hiddenLayers;
-    to.colorOverrides = from.colorOverrides;
-    to.textOverrides = from.textOverrides;
-    to.fontOverrides = from.fontOverrides;
-    to.fontWeightOverrides = from.fontWeightOverrides;
-    to.stripBackground = from.stripBackground;
-    to.targetPalette = from.targetPalette;
-    to.maxColors = from.maxColors;
-    to.monochromeCurrentColor = from.monochromeCurrentColor;
-    to.useCSSVars = from.useCSSVars;
-    to.simplifyTolerance = from.simplifyTolerance;
-    to.closeOpenPaths = from.closeOpenPaths;
-    to.expandStrokes = from.expandStrokes;
-    to.weldSameColor = from.weldSameColor;
-    to.knockoutOverlaps = from.knockoutOverlaps;
-    to.outlineTextOnCut = from.outlineTextOnCut;
-    to.physicalWidthText = from.physicalWidthText;
-    to.dxfUnits = from.dxfUnits;
-    to.dxfVersion = from.dxfVersion;
-    to.epsCMYK = from.epsCMYK;
-    to.selectedPresetID = from.selectedPresetID;
-    to.presetMaxColors = from.presetMaxColors;
-    to.presetIncludeUnderbase = from.presetIncludeUnderbase;
-    to.presetChokePt = from.presetChokePt;
-    to.presetVariant = from.presetVariant;
-    to.presetWarnings = from.presetWarnings;
-    to.presetColorSpecs = from.presetColorSpecs;
-}
-
 }  // namespace
 
 CandidateSessionState CandidateSessionState::freshFor(const CandidateDTO& candidate) {
@@ -83,7 +50,7 @@ CandidateEditSnapshot CandidateSessionState::makeEditSnapshot() const {
     snapshot.baseSvgText = baseSvgText;
     snapshot.cutBaseSvgText = cutBaseSvgText;
     snapshot.baseColors = baseColors;
-    copySharedEditFields(*this, snapshot);
+    static_cast<CandidateEditSettings&>(snapshot) = *this;
     return snapshot;
 }
 
@@ -93,7 +60,7 @@ void CandidateSessionState::restore(const CandidateEditSnapshot& snapshot) {
     cutBaseSvgText = snapshot.cutBaseSvgText;
     if (snapshot.baseColors)
         baseColors = *snapshot.baseColors;
-    copySharedEditFields(snapshot, *this);
+    static_cast<CandidateEditSettings&>(*this) = snapshot;
 }
 
 bool SessionItem::hasAnyManualEdits() const {

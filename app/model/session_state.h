@@ -21,19 +21,16 @@
 
 namespace qv::app {
 
-// The undoable part of a candidate's state. The base SVG and colours are optional here so that a
-// snapshot can leave them as they are when restored.
-struct CandidateEditSnapshot {
-    std::optional<std::string> baseSvgText;
-    std::optional<std::string> cutBaseSvgText;
-    std::optional<std::vector<ColorEntry>> baseColors;
+// The live edits and the cut, export and preset settings of a candidate: what its state and its
+// undo snapshots share, field for field.
+struct CandidateEditSettings {
     std::optional<QUuid> selectedPaletteID;
     std::set<std::string> hiddenLayers;
-    std::map<std::string, std::string> colorOverrides;
-    std::map<std::int64_t, std::string> textOverrides;
+    std::map<std::string, std::string> colorOverrides;  // document colour to new colour, both hex
+    std::map<std::int64_t, std::string> textOverrides;  // by text node index
     std::map<std::int64_t, std::string> fontOverrides;
     std::map<std::int64_t, std::string> fontWeightOverrides;
-    std::optional<bool> stripBackground;
+    std::optional<bool> stripBackground;  // absent: no choice recorded
     std::optional<std::vector<std::string>> targetPalette;
     std::optional<std::int64_t> maxColors;
     bool monochromeCurrentColor = false;
@@ -56,10 +53,20 @@ struct CandidateEditSnapshot {
     std::vector<std::string> presetWarnings;
     std::vector<PresetColorSpec> presetColorSpecs;
 
+    friend bool operator==(const CandidateEditSettings&, const CandidateEditSettings&) = default;
+};
+
+// The undoable part of a candidate's state. The base SVG and colours are optional here so that a
+// snapshot can leave them as they are when restored.
+struct CandidateEditSnapshot : CandidateEditSettings {
+    std::optional<std::string> baseSvgText;
+    std::optional<std::string> cutBaseSvgText;
+    std::optional<std::vector<ColorEntry>> baseColors;
+
     friend bool operator==(const CandidateEditSnapshot&, const CandidateEditSnapshot&) = default;
 };
 
-struct CandidateSessionState {
+struct CandidateSessionState : CandidateEditSettings {
     std::string baseSvgText;
     std::optional<std::string> cutBaseSvgText;  // a baked base; edits apply to it when present
     std::string editedSvgText;
@@ -69,36 +76,8 @@ struct CandidateSessionState {
     SVGInspection inspection;
     std::vector<ColorEntry> initialBaseColors;
     std::vector<ColorEntry> baseColors;
-    std::optional<QUuid> selectedPaletteID;
-    std::set<std::string> hiddenLayers;
-    std::map<std::string, std::string> colorOverrides;
-    std::map<std::int64_t, std::string> textOverrides;
-    std::map<std::int64_t, std::string> fontOverrides;
-    std::map<std::int64_t, std::string> fontWeightOverrides;
-    std::optional<bool> stripBackground;
     std::optional<bool> initialStripBackground;
-    std::optional<std::vector<std::string>> targetPalette;
-    std::optional<std::int64_t> maxColors;
-    bool monochromeCurrentColor = false;
-    bool useCSSVars = false;
     std::optional<FabricationAuditDTO> fabricationAudit;
-    double simplifyTolerance = 0;
-    bool closeOpenPaths = true;
-    bool expandStrokes = false;
-    bool weldSameColor = false;
-    bool knockoutOverlaps = false;
-    bool outlineTextOnCut = false;
-    std::string physicalWidthText;
-    std::string dxfUnits;
-    std::string dxfVersion;
-    bool epsCMYK = false;
-    std::string selectedPresetID;
-    std::int64_t presetMaxColors = 0;
-    bool presetIncludeUnderbase = false;
-    double presetChokePt = 0;
-    std::string presetVariant;
-    std::vector<std::string> presetWarnings;
-    std::vector<PresetColorSpec> presetColorSpecs;
     std::vector<CandidateEditSnapshot> undoStack;  // oldest first
     std::vector<CandidateEditSnapshot> redoStack;
 

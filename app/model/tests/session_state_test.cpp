@@ -93,9 +93,13 @@ TEST(CandidateSessionState, SnapshotRoundTripAndRestoreRules) {
     state.undoStack.push_back(state.makeEditSnapshot());
     state.cutBaseSvgText = "<svg id='baked'/>";
     state.baseColors = {{"#ffffff", 1}};
+    state.colorOverrides["#112233"] = "#000000";
+    state.stripBackground = false;
     state.restore(state.undoStack.back());
     EXPECT_EQ(state.cutBaseSvgText, std::nullopt);
     EXPECT_EQ(state.baseColors, before.baseColors);
+    EXPECT_TRUE(state.colorOverrides.empty());
+    EXPECT_EQ(state.stripBackground, std::nullopt);
 
     auto partial = state.makeEditSnapshot();
     partial.baseSvgText.reset();
