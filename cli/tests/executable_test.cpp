@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +124,18 @@ TEST(QuorvelExecutable, OtherNamesStartTheStudioUnlessACommandWordComesFirst) {
             EXPECT_THAT(result.err, HasSubstr("studio is not part of this build")) << line;
         }
     }
+}
+
+// A module that is there but cannot be loaded is named with the loader's reason, not run.
+TEST(QuorvelExecutable, StudioModuleThatWillNotLoadIsReported) {
+    ScratchFolder scratch;
+    const auto copy = scratch.path() / "quorvel";
+    std::filesystem::copy_file(QUORVEL_EXECUTABLE, copy);
+    std::ofstream(scratch.path() / "quorvel-studio.so") << "not a shared object\n";
+    const auto result = runProcess(copy.string(), "/opt/Quorvel/Quorvel", {}, scratch.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("quorvel-studio.so could not be loaded: "));
+    EXPECT_THAT(result.out, IsEmpty());
 }
 
 }  // namespace
