@@ -16,8 +16,8 @@
 
 #include "app/model/inspection_records.h"
 #include "app/model/interface_enums.h"
-#include "app/model/preset_color_spec.h"
 #include "app/model/result_records.h"
+#include "core/vec_bridge/preset_records.h"
 
 namespace qv::app {
 

@@ -128,15 +128,6 @@ TEST(CandidateSessionState, RedoStackTakesPartInEquality) {
     EXPECT_NE(a, b);
 }
 
-TEST(PresetColorSpec, CmykTakesNoPartInEquality) {
-    PresetColorSpec a{"#ff0000", {0, 1, 1, 0}, {"185 C", "Red", "#e4002b", {0, 1, 0.8, 0}, 2.1, "n"}, "plate"};
-    auto b = a;
-    b.cmyk = {0.1, 0.9, 0.9, 0};
-    EXPECT_EQ(a, b);
-    b.pantonePms.deltaE = 2.2;
-    EXPECT_NE(a, b);
-}
-
 CompleteResultDTO resultWith(std::vector<CandidateDTO> candidates, const std::string& winner) {
     CompleteResultDTO result;
     result.winnerName = winner;
