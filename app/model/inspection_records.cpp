@@ -26,8 +26,9 @@ void to_json(Json& json, const LayerInfo& value) {
 }
 
 void from_json(const Json& json, LayerInfo& value) {
-    value = LayerInfo{required<std::string>(json, "id"), required<std::int64_t>(json, "element_count"),
-                      required<bool>(json, "visible"), optional<std::string>(json, "sample_color")};
+    const auto r = readRecord(json, "LayerInfo");
+    value = LayerInfo{r.text("id"), r.integer("element_count"),
+                      r.flag("visible"), r.optionalText("sample_color")};
 }
 
 void to_json(Json& json, const ColorEntry& value) {
@@ -37,7 +38,8 @@ void to_json(Json& json, const ColorEntry& value) {
 }
 
 void from_json(const Json& json, ColorEntry& value) {
-    value = ColorEntry{required<std::string>(json, "hex"), required<std::int64_t>(json, "count")};
+    const auto r = readRecord(json, "ColorEntry");
+    value = ColorEntry{r.text("hex"), r.integer("count")};
 }
 
 void to_json(Json& json, const TextNodeInfo& value) {
@@ -55,17 +57,18 @@ void to_json(Json& json, const TextNodeInfo& value) {
 }
 
 void from_json(const Json& json, TextNodeInfo& value) {
+    const auto r = readRecord(json, "TextNodeInfo");
     TextNodeInfo read;
-    read.index = required<std::int64_t>(json, "index");
-    read.id = optional<std::string>(json, "id");
-    read.content = required<std::string>(json, "content");
-    read.x = optional<std::string>(json, "x");
-    read.y = optional<std::string>(json, "y");
-    read.fontSize = optional<std::string>(json, "font_size");
-    read.fontFamily = optional<std::string>(json, "font_family");
-    read.fontWeight = optional<std::string>(json, "font_weight");
-    read.fontCandidates = withDefault<Texts>(json, "font_candidates", {});
-    read.hasRetypeBackup = withDefault<bool>(json, "has_retype_backup", false);
+    read.index = r.integer("index");
+    read.id = r.optionalText("id");
+    read.content = r.text("content");
+    read.x = r.optionalText("x");
+    read.y = r.optionalText("y");
+    read.fontSize = r.optionalText("font_size");
+    read.fontFamily = r.optionalText("font_family");
+    read.fontWeight = r.optionalText("font_weight");
+    read.fontCandidates = r.has("font_candidates") ? r.texts("font_candidates") : Texts{};
+    read.hasRetypeBackup = r.optionalFlag("has_retype_backup").value_or(false);
     value = std::move(read);
 }
 
@@ -82,15 +85,16 @@ void to_json(Json& json, const SVGInspection& value) {
 }
 
 void from_json(const Json& json, SVGInspection& value) {
+    const auto r = readRecord(json, "SVGInspection");
     SVGInspection read;
-    read.width = required<std::string>(json, "width");
-    read.height = required<std::string>(json, "height");
-    read.viewBox = required<std::string>(json, "view_box");
-    read.byteSize = required<std::int64_t>(json, "byte_size");
-    read.elementCount = required<std::int64_t>(json, "element_count");
-    read.layers = required<std::vector<LayerInfo>>(json, "layers");
-    read.colors = required<std::vector<ColorEntry>>(json, "colors");
-    read.texts = required<std::vector<TextNodeInfo>>(json, "texts");
+    read.width = r.text("width");
+    read.height = r.text("height");
+    read.viewBox = r.text("view_box");
+    read.byteSize = r.integer("byte_size");
+    read.elementCount = r.integer("element_count");
+    read.layers = nestedList<LayerInfo>(r, "layers");
+    read.colors = nestedList<ColorEntry>(r, "colors");
+    read.texts = nestedList<TextNodeInfo>(r, "texts");
     value = std::move(read);
 }
 
@@ -114,22 +118,23 @@ void to_json(Json& json, const FabricationAuditDTO& value) {
 }
 
 void from_json(const Json& json, FabricationAuditDTO& value) {
+    const auto r = readRecord(json, "FabricationAuditDTO");
     FabricationAuditDTO read;
-    read.totalPaths = required<std::int64_t>(json, "total_paths");
-    read.totalNodes = required<std::int64_t>(json, "total_nodes");
-    read.openPaths = required<std::int64_t>(json, "open_paths");
-    read.openPathIds = withDefault<Texts>(json, "open_path_ids", {});
-    read.liveTextCount = withDefault<std::int64_t>(json, "live_text_count", 0);
-    read.embeddedRasterCount = withDefault<std::int64_t>(json, "embedded_raster_count", 0);
-    read.colorCount = required<std::int64_t>(json, "color_count");
-    read.colors = withDefault<Texts>(json, "colors", {});
-    read.hasBackgroundRect = withDefault<bool>(json, "has_background_rect", false);
-    read.unexpandedStrokes = withDefault<std::int64_t>(json, "unexpanded_strokes", 0);
-    read.useElementCount = withDefault<std::int64_t>(json, "use_element_count", 0);
-    read.nonzeroViewboxOrigin = withDefault<bool>(json, "nonzero_viewbox_origin", false);
-    read.overlappingSameColorPairs = withDefault<std::int64_t>(json, "overlapping_same_color_pairs", 0);
-    read.readyForCut = required<bool>(json, "ready_for_cut");
-    read.issues = withDefault<Texts>(json, "issues", {});
+    read.totalPaths = r.integer("total_paths");
+    read.totalNodes = r.integer("total_nodes");
+    read.openPaths = r.integer("open_paths");
+    read.openPathIds = r.has("open_path_ids") ? r.texts("open_path_ids") : Texts{};
+    read.liveTextCount = r.optionalInteger("live_text_count").value_or(0);
+    read.embeddedRasterCount = r.optionalInteger("embedded_raster_count").value_or(0);
+    read.colorCount = r.integer("color_count");
+    read.colors = r.has("colors") ? r.texts("colors") : Texts{};
+    read.hasBackgroundRect = r.optionalFlag("has_background_rect").value_or(false);
+    read.unexpandedStrokes = r.optionalInteger("unexpanded_strokes").value_or(0);
+    read.useElementCount = r.optionalInteger("use_element_count").value_or(0);
+    read.nonzeroViewboxOrigin = r.optionalFlag("nonzero_viewbox_origin").value_or(false);
+    read.overlappingSameColorPairs = r.optionalInteger("overlapping_same_color_pairs").value_or(0);
+    read.readyForCut = r.flag("ready_for_cut");
+    read.issues = r.has("issues") ? r.texts("issues") : Texts{};
     value = std::move(read);
 }
 
@@ -143,10 +148,11 @@ void to_json(Json& json, const ApplyEditsResponse& value) {
 }
 
 void from_json(const Json& json, ApplyEditsResponse& value) {
-    value = ApplyEditsResponse{required<std::string>(json, "svg_text"), required<SVGInspection>(json, "inspection"),
-                               required<std::string>(json, "rendered_png_b64"),
-                               optional<std::string>(json, "diff_png_b64"),
-                               optional<AccuracyMetricsDTO>(json, "metrics")};
+    const auto r = readRecord(json, "ApplyEditsResponse");
+    value = ApplyEditsResponse{r.text("svg_text"), nested<SVGInspection>(r, "inspection"),
+                               r.text("rendered_png_b64"),
+                               r.optionalText("diff_png_b64"),
+                               optionalNested<AccuracyMetricsDTO>(r, "metrics")};
 }
 
 void to_json(Json& json, const CutReadyResponseDTO& value) {
@@ -160,12 +166,13 @@ void to_json(Json& json, const CutReadyResponseDTO& value) {
 }
 
 void from_json(const Json& json, CutReadyResponseDTO& value) {
-    value = CutReadyResponseDTO{required<std::string>(json, "svg_text"),
-                                required<SVGInspection>(json, "inspection"),
-                                required<FabricationAuditDTO>(json, "before"),
-                                required<FabricationAuditDTO>(json, "after"),
-                                required<std::int64_t>(json, "nodes_removed"),
-                                required<std::int64_t>(json, "paths_closed")};
+    const auto r = readRecord(json, "CutReadyResponseDTO");
+    value = CutReadyResponseDTO{r.text("svg_text"),
+                                nested<SVGInspection>(r, "inspection"),
+                                nested<FabricationAuditDTO>(r, "before"),
+                                nested<FabricationAuditDTO>(r, "after"),
+                                r.integer("nodes_removed"),
+                                r.integer("paths_closed")};
 }
 
 }  // namespace qv::app

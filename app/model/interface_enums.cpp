@@ -12,11 +12,11 @@ void to_json(nlohmann::json& json, TraceMode mode) {
 
 void from_json(const nlohmann::json& json, TraceMode& mode) {
     if (!json.is_string())
-        throw RecordDecodeError("A trace mode must be a string.");
+        throw RecordDecodingError("A trace mode must be a string.");
     const auto text = json.get<std::string>();
     const auto parsed = fromRawValue<TraceMode>(text);
     if (!parsed)
-        throw RecordDecodeError("\"" + text + "\" is not a trace mode.");
+        throw RecordDecodingError("\"" + text + "\" is not a trace mode.");
     mode = *parsed;
 }
 

@@ -75,9 +75,10 @@ void to_json(Json& json, const AccuracyMetricsDTO& value) {
 }
 
 void from_json(const Json& json, AccuracyMetricsDTO& value) {
-    value = AccuracyMetricsDTO{required<double>(json, "ssim"), required<double>(json, "edge_iou"),
-                               required<double>(json, "composite"), required<std::int64_t>(json, "byte_size"),
-                               required<std::int64_t>(json, "element_count")};
+    const auto r = readRecord(json, "AccuracyMetricsDTO");
+    value = AccuracyMetricsDTO{r.number("ssim"), r.number("edge_iou"),
+                               r.number("composite"), r.integer("byte_size"),
+                               r.integer("element_count")};
 }
 
 void to_json(Json& json, const RouteDecisionDTO& value) {
@@ -90,9 +91,10 @@ void to_json(Json& json, const RouteDecisionDTO& value) {
 }
 
 void from_json(const Json& json, RouteDecisionDTO& value) {
-    value = RouteDecisionDTO{required<std::string>(json, "selected_mode"),
-                             required<std::string>(json, "facetor_preset"), required<std::string>(json, "reason"),
-                             required<double>(json, "confidence"), required<double>(json, "elapsed_ms")};
+    const auto r = readRecord(json, "RouteDecisionDTO");
+    value = RouteDecisionDTO{r.text("selected_mode"),
+                             r.text("facetor_preset"), r.text("reason"),
+                             r.number("confidence"), r.number("elapsed_ms")};
 }
 
 void to_json(Json& json, const CandidateDTO& value) {
@@ -114,21 +116,22 @@ void to_json(Json& json, const CandidateDTO& value) {
 }
 
 void from_json(const Json& json, CandidateDTO& value) {
+    const auto r = readRecord(json, "CandidateDTO");
     CandidateDTO read;
-    read.name = required<std::string>(json, "name");
-    read.svgText = required<std::string>(json, "svg_text");
-    read.renderedPngB64 = required<std::string>(json, "rendered_png_b64");
-    read.diffPngB64 = required<std::string>(json, "diff_png_b64");
-    read.metrics = required<AccuracyMetricsDTO>(json, "metrics");
-    read.rawSsim = optional<double>(json, "raw_ssim");
-    read.tokens = required<std::int64_t>(json, "tokens");
-    read.decodeTps = required<double>(json, "decode_tps");
-    read.colorsSnapped = required<std::int64_t>(json, "colors_snapped");
-    read.bgStripped = required<bool>(json, "bg_stripped");
-    read.stoppedReason = required<std::string>(json, "stopped_reason");
-    read.repaired = required<bool>(json, "repaired");
-    read.truncated = required<bool>(json, "truncated");
-    read.inspection = required<SVGInspection>(json, "inspection");
+    read.name = r.text("name");
+    read.svgText = r.text("svg_text");
+    read.renderedPngB64 = r.text("rendered_png_b64");
+    read.diffPngB64 = r.text("diff_png_b64");
+    read.metrics = nested<AccuracyMetricsDTO>(r, "metrics");
+    read.rawSsim = r.optionalNumber("raw_ssim");
+    read.tokens = r.integer("tokens");
+    read.decodeTps = r.number("decode_tps");
+    read.colorsSnapped = r.integer("colors_snapped");
+    read.bgStripped = r.flag("bg_stripped");
+    read.stoppedReason = r.text("stopped_reason");
+    read.repaired = r.flag("repaired");
+    read.truncated = r.flag("truncated");
+    read.inspection = nested<SVGInspection>(r, "inspection");
     value = std::move(read);
 }
 
@@ -154,24 +157,25 @@ void to_json(Json& json, const CompleteResultDTO& value) {
 }
 
 void from_json(const Json& json, CompleteResultDTO& value) {
+    const auto r = readRecord(json, "CompleteResultDTO");
     CompleteResultDTO read;
-    read.jobId = required<std::string>(json, "job_id");
-    read.mode = required<std::string>(json, "mode");
-    read.winnerName = required<std::string>(json, "winner_name");
-    read.visionS = required<double>(json, "vision_s");
-    read.decodeWallS = required<double>(json, "decode_wall_s");
-    read.totalS = required<double>(json, "total_s");
-    read.peakMemoryGb = required<double>(json, "peak_memory_gb");
-    read.origWidth = required<std::int64_t>(json, "orig_width");
-    read.origHeight = required<std::int64_t>(json, "orig_height");
-    read.hasAlpha = required<bool>(json, "has_alpha");
-    read.origPngB64 = required<std::string>(json, "orig_png_b64");
-    read.diffPngB64 = required<std::string>(json, "diff_png_b64");
-    read.hasTimelapse = required<bool>(json, "has_timelapse");
-    read.usedRecovery = required<bool>(json, "used_recovery");
-    read.warnings = required<std::vector<std::string>>(json, "warnings");
-    read.routeDecision = optional<RouteDecisionDTO>(json, "route_decision");
-    read.candidates = required<std::vector<CandidateDTO>>(json, "candidates");
+    read.jobId = r.text("job_id");
+    read.mode = r.text("mode");
+    read.winnerName = r.text("winner_name");
+    read.visionS = r.number("vision_s");
+    read.decodeWallS = r.number("decode_wall_s");
+    read.totalS = r.number("total_s");
+    read.peakMemoryGb = r.number("peak_memory_gb");
+    read.origWidth = r.integer("orig_width");
+    read.origHeight = r.integer("orig_height");
+    read.hasAlpha = r.flag("has_alpha");
+    read.origPngB64 = r.text("orig_png_b64");
+    read.diffPngB64 = r.text("diff_png_b64");
+    read.hasTimelapse = r.flag("has_timelapse");
+    read.usedRecovery = r.flag("used_recovery");
+    read.warnings = r.texts("warnings");
+    read.routeDecision = optionalNested<RouteDecisionDTO>(r, "route_decision");
+    read.candidates = nestedList<CandidateDTO>(r, "candidates");
     value = std::move(read);
 }
 

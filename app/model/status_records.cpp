@@ -31,16 +31,17 @@ void to_json(Json& json, const ModelInfoDTO& value) {
 }
 
 void from_json(const Json& json, ModelInfoDTO& value) {
+    const auto r = readRecord(json, "ModelInfoDTO");
     ModelInfoDTO read;
-    read.precision = required<std::string>(json, "precision");
-    read.label = required<std::string>(json, "label");
-    read.repo = required<std::string>(json, "repo");
-    read.revision = required<std::string>(json, "revision");
-    read.sizeGb = required<double>(json, "size_gb");
-    read.minRamGb = required<std::int64_t>(json, "min_ram_gb");
-    read.downloaded = required<bool>(json, "downloaded");
-    read.localPath = optional<std::string>(json, "local_path");
-    read.active = required<bool>(json, "active");
+    read.precision = r.text("precision");
+    read.label = r.text("label");
+    read.repo = r.text("repo");
+    read.revision = r.text("revision");
+    read.sizeGb = r.number("size_gb");
+    read.minRamGb = r.integer("min_ram_gb");
+    read.downloaded = r.flag("downloaded");
+    read.localPath = r.optionalText("local_path");
+    read.active = r.flag("active");
     value = std::move(read);
 }
 
@@ -53,9 +54,10 @@ void to_json(Json& json, const ModelsStatusDTO& value) {
 }
 
 void from_json(const Json& json, ModelsStatusDTO& value) {
-    value = ModelsStatusDTO{required<std::string>(json, "active_precision"), required<bool>(json, "model_loaded"),
-                            required<double>(json, "free_disk_gb"),
-                            required<std::vector<ModelInfoDTO>>(json, "models")};
+    const auto r = readRecord(json, "ModelsStatusDTO");
+    value = ModelsStatusDTO{r.text("active_precision"), r.flag("model_loaded"),
+                            r.number("free_disk_gb"),
+                            nestedList<ModelInfoDTO>(r, "models")};
 }
 
 void to_json(Json& json, const ModelDownloadProgressDTO& value) {
@@ -70,11 +72,12 @@ void to_json(Json& json, const ModelDownloadProgressDTO& value) {
 }
 
 void from_json(const Json& json, ModelDownloadProgressDTO& value) {
+    const auto r = readRecord(json, "ModelDownloadProgressDTO");
     value = ModelDownloadProgressDTO{
-        required<std::string>(json, "precision"),        required<std::string>(json, "file"),
-        required<std::int64_t>(json, "file_index"),      required<std::int64_t>(json, "file_count"),
-        required<std::int64_t>(json, "downloaded_bytes"), required<std::int64_t>(json, "total_bytes"),
-        required<double>(json, "percent")};
+        r.text("precision"),        r.text("file"),
+        r.integer("file_index"),      r.integer("file_count"),
+        r.integer("downloaded_bytes"), r.integer("total_bytes"),
+        r.number("percent")};
 }
 
 void to_json(Json& json, const BridgeStatusDTO& value) {
@@ -89,13 +92,14 @@ void to_json(Json& json, const BridgeStatusDTO& value) {
 }
 
 void from_json(const Json& json, BridgeStatusDTO& value) {
-    value = BridgeStatusDTO{required<std::string>(json, "status"),
-                            required<std::string>(json, "version"),
-                            required<bool>(json, "bridge_enabled"),
-                            required<bool>(json, "requires_token"),
-                            required<bool>(json, "allow_figma_loopback"),
-                            required<std::string>(json, "precision"),
-                            required<bool>(json, "model_loaded")};
+    const auto r = readRecord(json, "BridgeStatusDTO");
+    value = BridgeStatusDTO{r.text("status"),
+                            r.text("version"),
+                            r.flag("bridge_enabled"),
+                            r.flag("requires_token"),
+                            r.flag("allow_figma_loopback"),
+                            r.text("precision"),
+                            r.flag("model_loaded")};
 }
 
 }  // namespace qv::app

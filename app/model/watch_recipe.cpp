@@ -75,10 +75,10 @@ void to_json(nlohmann::json& json, WatchOutputFormat format) {
 
 void from_json(const nlohmann::json& json, WatchOutputFormat& format) {
     if (!json.is_string())
-        throw RecordDecodeError("A watch output format must be a string.");
+        throw RecordDecodingError("A watch output format must be a string.");
     const auto parsed = fromRawValue<WatchOutputFormat>(json.get<std::string>());
     if (!parsed)
-        throw RecordDecodeError("\"" + json.get<std::string>() + "\" is not a watch output format.");
+        throw RecordDecodingError("\"" + json.get<std::string>() + "\" is not a watch output format.");
     format = *parsed;
 }
 
@@ -143,15 +143,15 @@ void to_json(nlohmann::json& json, const WatchRecipe& recipe) {
 }
 
 void from_json(const nlohmann::json& json, WatchRecipe& recipe) {
-    using namespace json_fields;
+    const auto r = readRecord(json, "WatchRecipe");
     WatchRecipe read;
-    read.watchSubfolders = required<bool>(json, "watchSubfolders");
-    read.outputDirectoryPath = optional<std::string>(json, "outputDirectoryPath");
-    read.traceMode = required<TraceMode>(json, "traceMode");
-    read.presetID = optional<std::string>(json, "presetID");
-    const auto formats = required<std::vector<WatchOutputFormat>>(json, "outputFormats");
+    read.watchSubfolders = r.flag("watchSubfolders");
+    read.outputDirectoryPath = r.optionalText("outputDirectoryPath");
+    read.traceMode = json_fields::nested<TraceMode>(r, "traceMode");
+    read.presetID = r.optionalText("presetID");
+    const auto formats = json_fields::nestedList<WatchOutputFormat>(r, "outputFormats");
     read.outputFormats = std::set<WatchOutputFormat>(formats.begin(), formats.end());
-    read.writeManifestJSON = required<bool>(json, "writeManifestJSON");
+    read.writeManifestJSON = r.flag("writeManifestJSON");
     recipe = std::move(read);
 }
 

@@ -27,10 +27,10 @@ TEST(FabricationAudit, MinimalObjectReadsWithDefaultsAndWritesAllKeys) {
 
 TEST(FabricationAudit, RequiredAndDefaultedKeys) {
     EXPECT_THROW(json::parse(R"({"total_paths":3,"total_nodes":12,"open_paths":0,"color_count":2})").get<FabricationAuditDTO>(),
-                 RecordDecodeError);
+                 RecordDecodingError);
     EXPECT_THROW(json::parse(R"({"total_paths":3,"total_nodes":12,"open_paths":0,"color_count":2,"ready_for_cut":null})")
                      .get<FabricationAuditDTO>(),
-                 RecordDecodeError);
+                 RecordDecodingError);
     EXPECT_EQ(json::parse(R"({"total_paths":3,"total_nodes":12,"open_paths":0,"color_count":2,"ready_for_cut":true,
                               "live_text_count":null})")
                   .get<FabricationAuditDTO>()
@@ -40,7 +40,7 @@ TEST(FabricationAudit, RequiredAndDefaultedKeys) {
     EXPECT_THROW(json::parse(R"({"total_paths":3,"total_nodes":12,"open_paths":0,"color_count":2,"ready_for_cut":true,
                                  "issues":"none"})")
                      .get<FabricationAuditDTO>(),
-                 RecordDecodeError);
+                 RecordDecodingError);
 }
 
 TEST(FabricationAudit, WarningsTable) {
@@ -85,8 +85,11 @@ TEST(InspectionRecords, TextNodeDefaultsAndOptionals) {
     EXPECT_FALSE(node.hasRetypeBackup);
     const json written = node;
     EXPECT_EQ(written, json::parse(R"({"index":2,"content":"Hi","font_candidates":[],"has_retype_backup":false})"));
-    EXPECT_THROW(json::parse(R"({"index":2})").get<TextNodeInfo>(), RecordDecodeError);
-    EXPECT_THROW(json::parse(R"({"index":2.5,"content":"x"})").get<TextNodeInfo>(), RecordDecodeError);
+    EXPECT_THROW(json::parse(R"({"index":2})").get<TextNodeInfo>(), RecordDecodingError);
+    EXPECT_THROW(json::parse(R"({"index":2.5,"content":"x"})").get<TextNodeInfo>(), RecordDecodingError);
+    EXPECT_THROW(json::parse(R"({"index":2,"content":"x","font_size":12})").get<TextNodeInfo>(), RecordDecodingError);
+    EXPECT_THROW(json::parse(R"({"index":18446744073709551615,"content":"x"})").get<TextNodeInfo>(),
+                 RecordDecodingError);
 }
 
 TEST(InspectionRecords, LayerWithoutSampleColourRoundTripsWithoutTheKey) {
@@ -103,10 +106,13 @@ TEST(InspectionRecords, InspectionNeedsItsExactKeys) {
     auto renamed = good;
     renamed.erase("view_box");
     renamed["viewBox"] = "0 0 10 20";
-    EXPECT_THROW(renamed.get<SVGInspection>(), RecordDecodeError);
+    EXPECT_THROW(renamed.get<SVGInspection>(), RecordDecodingError);
+    auto notAList = good;
+    notAList["layers"] = json::object();
+    EXPECT_THROW(notAList.get<SVGInspection>(), RecordDecodingError);
     auto badElement = good;
     badElement["colors"][0]["count"] = "2";
-    EXPECT_THROW(badElement.get<SVGInspection>(), RecordDecodeError);
+    EXPECT_THROW(badElement.get<SVGInspection>(), RecordDecodingError);
 }
 
 TEST(InspectionRecords, ColourIdentityIsHexButEqualityIsWhole) {

@@ -66,8 +66,8 @@ TEST(InterfaceEnums, NextBackdropWrapsToAuto) {
 TEST(InterfaceEnums, TraceModeJsonIsItsRawValueAndRejectsOthers) {
     EXPECT_EQ(nlohmann::json(TraceMode::automatic), "auto");
     EXPECT_EQ(nlohmann::json("accurate").get<TraceMode>(), TraceMode::accurate);
-    EXPECT_THROW(nlohmann::json("Accurate").get<TraceMode>(), RecordDecodeError);
-    EXPECT_THROW(nlohmann::json(1).get<TraceMode>(), RecordDecodeError);
+    EXPECT_THROW(nlohmann::json("Accurate").get<TraceMode>(), RecordDecodingError);
+    EXPECT_THROW(nlohmann::json(1).get<TraceMode>(), RecordDecodingError);
 }
 
 TEST(ToastNotice, ActionLabelTakesPartInEquality) {

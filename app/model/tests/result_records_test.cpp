@@ -57,14 +57,14 @@ TEST(CandidateDTO, ReadingRules) {
     tokens["tokens"] = 12;
     EXPECT_EQ(tokens.get<CandidateDTO>().tokens, 12);
     tokens["tokens"] = 12.5;
-    EXPECT_THROW(tokens.get<CandidateDTO>(), RecordDecodeError);
+    EXPECT_THROW(tokens.get<CandidateDTO>(), RecordDecodingError);
 
     auto nullRaw = candidateJson("greedy");
     nullRaw["raw_ssim"] = nullptr;
     EXPECT_EQ(nullRaw.get<CandidateDTO>().rawSsim, std::nullopt);
     auto missing = candidateJson("greedy");
     missing.erase("stopped_reason");
-    EXPECT_THROW(missing.get<CandidateDTO>(), RecordDecodeError);
+    EXPECT_THROW(missing.get<CandidateDTO>(), RecordDecodingError);
 }
 
 TEST(CandidateDTO, RawSsimPresenceTakesPartInEquality) {
@@ -95,7 +95,7 @@ TEST(CompleteResultDTO, RouteDecisionIsOptionalAndExtraKeysAreDropped) {
     EXPECT_EQ(read.candidates.size(), 1u);
 
     result["candidates"][0].erase("inspection");
-    EXPECT_THROW(result.get<CompleteResultDTO>(), RecordDecodeError);
+    EXPECT_THROW(result.get<CompleteResultDTO>(), RecordDecodingError);
 }
 
 }  // namespace

@@ -38,16 +38,16 @@ TEST(StatusRecords, BridgeAnswerNeedsAllSevenKeys) {
     EXPECT_EQ(json(status).size(), 7u);
     auto missing = body;
     missing.erase("model_loaded");
-    EXPECT_THROW(missing.get<BridgeStatusDTO>(), RecordDecodeError);
+    EXPECT_THROW(missing.get<BridgeStatusDTO>(), RecordDecodingError);
     auto wrongType = body;
     wrongType["bridge_enabled"] = 1;
-    EXPECT_THROW(wrongType.get<BridgeStatusDTO>(), RecordDecodeError);
+    EXPECT_THROW(wrongType.get<BridgeStatusDTO>(), RecordDecodingError);
 }
 
 TEST(StatusRecords, DownloadProgressRoundTrip) {
     const ModelDownloadProgressDTO progress{"bf16", "model.safetensors", 1, 3, 10, 30, downloadPercent(10, 30)};
     EXPECT_EQ(json(progress).get<ModelDownloadProgressDTO>(), progress);
-    EXPECT_THROW(json::parse(R"({"precision":"bf16"})").get<ModelDownloadProgressDTO>(), RecordDecodeError);
+    EXPECT_THROW(json::parse(R"({"precision":"bf16"})").get<ModelDownloadProgressDTO>(), RecordDecodingError);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(WatchRecipe, ReadingIsStrict) {
         R"({"watchSubfolders":true,"traceMode":"accurate","outputFormats":"svg","writeManifestJSON":true})",
         R"([])",
     };
-    for (const char* text : failures) EXPECT_THROW(read(text), RecordDecodeError) << text;
+    for (const char* text : failures) EXPECT_THROW(read(text), RecordDecodingError) << text;
 }
 
 }  // namespace
