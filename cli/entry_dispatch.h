@@ -9,7 +9,8 @@ namespace qv {
 // with a first argument that names a command (exact match). Otherwise the studio starts.
 bool startsCommandLine(const std::vector<std::string>& processArguments);
 
-// The studio face. This build has none: it says so on standard error and returns exit code 1.
-int startStudio();
+// The studio face: runs the studio module from beside the executable and returns its exit code.
+// Without the module it says the studio is not part of this build and returns 1.
+int startStudio(int argc, char** argv);
 
 }  // namespace qv

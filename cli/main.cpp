@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> processArguments(argv, argv + argc);
     if (!qv::startsCommandLine(processArguments))
-        return qv::startStudio();
+        return qv::startStudio(argc, argv);
 
     const std::vector<std::string> arguments(processArguments.begin() + 1, processArguments.end());
     int32_t exitCode = 0;

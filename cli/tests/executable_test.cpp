@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <fstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -90,6 +93,8 @@ TEST(QuorvelExecutable, AnswersEachKindOfCommandLine) {
     }
 }
 
+// Run from a lone copy, with no studio module beside it: the app face says so instead of
+// opening a window.
 TEST(QuorvelExecutable, OtherNamesStartTheStudioUnlessACommandWordComesFirst) {
     struct Case {
         std::string argument0;
@@ -108,8 +113,10 @@ TEST(QuorvelExecutable, OtherNamesStartTheStudioUnlessACommandWordComesFirst) {
         {"/usr/local/bin/quorvel", {}, 0, kRootHelp},
     };
     ScratchFolder scratch;
+    const auto loneCopy = scratch.path() / "quorvel";
+    std::filesystem::copy_file(QUORVEL_EXECUTABLE, loneCopy);
     for (const auto& c : cases) {
-        const auto result = runQuorvel(c.arguments, scratch.path(), c.argument0);
+        const auto result = runProcess(loneCopy.string(), c.argument0, c.arguments, scratch.path());
         const std::string line = c.argument0 + " " + testing::PrintToString(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << line;
         EXPECT_THAT(result.out, c.out) << line;
@@ -117,6 +124,18 @@ TEST(QuorvelExecutable, OtherNamesStartTheStudioUnlessACommandWordComesFirst) {
             EXPECT_THAT(result.err, HasSubstr("studio is not part of this build")) << line;
         }
     }
+}
+
+// A module that is there but cannot be loaded is named with the loader's reason, not run.
+TEST(QuorvelExecutable, StudioModuleThatWillNotLoadIsReported) {
+    ScratchFolder scratch;
+    const auto copy = scratch.path() / "quorvel";
+    std::filesystem::copy_file(QUORVEL_EXECUTABLE, copy);
+    std::ofstream(scratch.path() / "quorvel-studio.so") << "not a shared object\n";
+    const auto result = runProcess(copy.string(), "/opt/Quorvel/Quorvel", {}, scratch.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("quorvel-studio.so could not be loaded: "));
+    EXPECT_THAT(result.out, IsEmpty());
 }
 
 }  // namespace

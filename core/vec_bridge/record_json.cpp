@@ -73,6 +73,13 @@ std::string RecordReader::text(const char* key) const {
     return value.get<std::string>();
 }
 
+const nlohmann::json& RecordReader::list(const char* key) const {
+    const auto& value = member(key);
+    if (!value.is_array())
+        wrongType(record, key, "a list");
+    return value;
+}
+
 std::vector<std::string> RecordReader::texts(const char* key) const {
     const auto& value = member(key);
     if (!value.is_array()) wrongType(record, key, "a list of strings");
@@ -112,6 +119,10 @@ std::optional<double> RecordReader::optionalNumber(const char* key) const {
 
 std::optional<bool> RecordReader::optionalFlag(const char* key) const {
     return has(key) ? std::optional<bool>(flag(key)) : std::nullopt;
+}
+
+std::optional<std::string> RecordReader::optionalText(const char* key) const {
+    return has(key) ? std::optional<std::string>(text(key)) : std::nullopt;
 }
 
 }  // namespace qv

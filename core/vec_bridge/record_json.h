@@ -41,10 +41,12 @@ struct RecordReader {
     std::vector<std::string> texts(const char* key) const;
     std::vector<double> numbers(const char* key) const;
     const nlohmann::json& member(const char* key) const;  // present and not null
+    const nlohmann::json& list(const char* key) const;    // present and an array
     // Absent or null gives nothing; otherwise as above.
     std::optional<int64_t> optionalInteger(const char* key) const;
     std::optional<double> optionalNumber(const char* key) const;
     std::optional<bool> optionalFlag(const char* key) const;
+    std::optional<std::string> optionalText(const char* key) const;
     bool has(const char* key) const;  // present and not null
 };
 
