@@ -3,7 +3,9 @@
 #include "vec/compact_json.h"
 #include "vec/fabrication/audit.h"
 #include "vec/fabrication/cut_ready.h"
+#include "vec/fabrication/dxf_export.h"
 #include "vec/fabrication/editability.h"
+#include "vec/fabrication/eps_export.h"
 #include "vec/fabrication/fabrication_document.h"
 #include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"
@@ -22,6 +24,10 @@ auto fabrication_operation(Operation&& operation) {
     } catch (const fab::FabricationError& error) {
         throw FfiFailure(error.what());
     }
+}
+
+OwnedBytes file_bytes(const std::string& text) {
+    return OwnedBytes::copy_of({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 [[noreturn]] void not_in_this_build(const char* what) {
@@ -68,9 +74,10 @@ extern "C" int32_t qv_vec_export_dxf(const char* svg_utf8, const char* options_j
                                      size_t* out_len, char** out_err) {
     return ffi_guard("qv_vec_export_dxf", out_err, [&] {
         fail_unless(out_bytes != nullptr && out_len != nullptr, "Output byte pointers must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        read_dxf_options(optional_text(options_json, "options_json"));
-        not_in_this_build("DXF export");
+        const auto svg = require_text(svg_utf8, "svg_utf8");
+        const auto options = read_dxf_options(optional_text(options_json, "options_json"));
+        const std::string dxf = fabrication_operation([&] { return fab::export_dxf(svg, options); });
+        hand_over_bytes(file_bytes(dxf), out_bytes, out_len);
     });
 }
 
@@ -78,9 +85,10 @@ extern "C" int32_t qv_vec_export_eps(const char* svg_utf8, const char* options_j
                                      size_t* out_len, char** out_err) {
     return ffi_guard("qv_vec_export_eps", out_err, [&] {
         fail_unless(out_bytes != nullptr && out_len != nullptr, "Output byte pointers must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        read_eps_options(optional_text(options_json, "options_json"));
-        not_in_this_build("EPS export");
+        const auto svg = require_text(svg_utf8, "svg_utf8");
+        const auto options = read_eps_options(optional_text(options_json, "options_json"));
+        const std::string eps = fabrication_operation([&] { return fab::export_eps(svg, options); });
+        hand_over_bytes(file_bytes(eps), out_bytes, out_len);
     });
 }
 

@@ -116,14 +116,56 @@ TEST(CutReadyOptions, FaultsNameTheirPlace) {
               "input at line 1 column 4");
 }
 
+struct BytesResult {
+    int32_t status;
+    std::string bytes;  // the file on success, the message otherwise
+};
+
+BytesResult export_bytes(int32_t (*entry)(const char*, const char*, uint8_t**, size_t*, char**), const std::string& svg,
+                         const char* options) {
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    char* err = nullptr;
+    const int32_t status = entry(svg.c_str(), options, &bytes, &length, &err);
+    BytesResult r{status, status == 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string(err ? err : "")};
+    qv_vec_free_bytes(bytes, length);
+    qv_vec_free_string(err);
+    return r;
+}
+
+const std::string kRedSquare =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"48\">"
+    "<path d=\"M 0 0 L 48 0 L 48 48 Z\" fill=\"#ff0000\"/></svg>";
+
+TEST(CadExportEntries, AbsentBlankAndEmptyOptionsAllGiveTheDefaultDrawing) {
+    const BytesResult reference = export_bytes(qv_vec_export_dxf, kRedSquare, nullptr);
+    ASSERT_EQ(reference.status, 0) << reference.bytes;
+    EXPECT_THAT(reference.bytes, HasSubstr("AC1015"));
+    EXPECT_THAT(reference.bytes, HasSubstr("LWPOLYLINE"));
+    for (const char* options : {"", " \r\n\t ", "{}", "{\"version\":\"R2000\",\"other\":null}"})
+        EXPECT_EQ(export_bytes(qv_vec_export_dxf, kRedSquare, options).bytes, reference.bytes) << options;
+    const BytesResult r12 = export_bytes(qv_vec_export_dxf, kRedSquare, "{\"version\":\"R12\",\"physical_width\":null}");
+    EXPECT_THAT(r12.bytes, HasSubstr("AC1009"));
+    EXPECT_THAT(export_bytes(qv_vec_export_dxf, "<svg", nullptr).bytes, StartsWith("SVG parse failed: "));
+}
+
+TEST(CadExportEntries, EpsReadsCmykAndIgnoresOtherMembers) {
+    const BytesResult rgb = export_bytes(qv_vec_export_eps, kRedSquare, "{} \n ");
+    ASSERT_EQ(rgb.status, 0) << rgb.bytes;
+    EXPECT_THAT(rgb.bytes, StartsWith("%!PS-Adobe-3.0 EPSF-3.0\n"));
+    EXPECT_THAT(rgb.bytes, HasSubstr("1.0000 0.0000 0.0000 setrgbcolor"));
+    const BytesResult cmyk = export_bytes(qv_vec_export_eps, kRedSquare, "{\"cmyk\":true,\"extra\":[1,{\"b\":2}]}");
+    ASSERT_EQ(cmyk.status, 0) << cmyk.bytes;
+    EXPECT_THAT(cmyk.bytes, HasSubstr("0.0000 1.0000 1.0000 0.0000 setcmykcolor"));
+    EXPECT_THAT(export_bytes(qv_vec_export_eps, "<svg", nullptr).bytes, StartsWith("SVG parse failed: "));
+}
+
 TEST(OtherOptionRecords, AreReadBeforeTheirWork) {
     EXPECT_EQ(bytes_message(qv_vec_export_dxf, "null"),
               "Invalid options JSON: invalid type: null, expected struct DXFExportOptions at line 1 column 4");
     EXPECT_THAT(bytes_message(qv_vec_export_dxf, "{\"units\":\"mm\",\"units\":\"in\"}"),
                 StartsWith("Invalid options JSON: duplicate field `units` at line 1 column "));
     EXPECT_THAT(bytes_message(qv_vec_export_eps, "{\"cmyk\":1}"), StartsWith("Invalid options JSON: invalid type: integer"));
-    for (const char* fine : {static_cast<const char*>(nullptr), "{\"cmyk\":true,\"extra\":[1,{\"b\":2}]}", "{} \n "})
-        EXPECT_THAT(bytes_message(qv_vec_export_eps, fine), testing::Not(HasSubstr("Invalid options JSON"))) << fine;
 
     char *json = nullptr, *err = nullptr;
     uint8_t* zip = nullptr;

@@ -47,6 +47,21 @@ TEST(FabricationOperations, CutReadySendsEveryOption) {
     EXPECT_THROW(Bridge::prepareCutReady(open, options), qv::RecordEncodingError);
 }
 
+std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(FabricationOperations, CadExportsSendTheirOptions) {
+    const std::string square = svg("<rect width=\"50\" height=\"50\" fill=\"#ff0000\"/>");
+    qv::DXFExportOptions r12;
+    r12.version = "R12";
+    r12.physicalWidth = 200;
+    EXPECT_THAT(text_of(Bridge::exportDXF(square, {})), testing::HasSubstr("AC1015"));
+    EXPECT_THAT(text_of(Bridge::exportDXF(square, r12)), testing::HasSubstr("$EXTMAX\r\n 10\r\n200.0\r\n"));
+    qv::EPSExportOptions cmyk;
+    cmyk.cmyk = true;
+    EXPECT_THAT(text_of(Bridge::exportEPS(square, {})), testing::HasSubstr("setrgbcolor"));
+    EXPECT_THAT(text_of(Bridge::exportEPS(square, cmyk)), testing::HasSubstr("setcmykcolor"));
+}
+
 TEST(FabricationOperations, LibraryFailuresBecomeFerroxFailures) {
     try {
         Bridge::analyzeFabrication("<!DOCTYPE svg><svg xmlns=\"http://www.w3.org/2000/svg\"/>");
@@ -56,8 +71,8 @@ TEST(FabricationOperations, LibraryFailuresBecomeFerroxFailures) {
         EXPECT_STREQ(error.what(), "Ferrox vector engine error (1): SVG XML parse failed: XML with DTD detected");
     }
     EXPECT_THROW(Bridge::computeEditability("<html/>"), FerroxVecError);
-    EXPECT_THROW(Bridge::exportEPS(svg(""), {}), FerroxVecError);
-    EXPECT_THROW(Bridge::exportDXF(svg(""), {}), FerroxVecError);
+    EXPECT_THROW(Bridge::exportEPS("<svg", {}), FerroxVecError);
+    EXPECT_THROW(Bridge::exportDXF("<svg", {}), FerroxVecError);
     EXPECT_THROW(Bridge::listPresets(), FerroxVecError);
     EXPECT_THROW(Bridge::applyPreset(svg(""), {}), FerroxVecError);
 }
