@@ -156,7 +156,6 @@ void HTTPRequestReader::parseHeaders(std::size_t terminatorAt) {
     std::string rest = buffer_.substr(terminatorAt + kHeaderTerminator.size());
     buffer_.clear();
     buffer_.shrink_to_fit();
-    request_.body.reserve(contentLength_);
     appendBody(rest.data(), rest.size());
 }
 
