@@ -10,7 +10,7 @@
 
 namespace qv {
 
-// Counts open connections against their limit; released slots wake whoever waits to accept.
+// Counts open connections against their limit; a slot freed at the limit wakes the poll loop.
 class ConnectionSlots {
   public:
     ConnectionSlots(std::size_t limit, std::function<void()> onRelease)
@@ -19,9 +19,10 @@ class ConnectionSlots {
     bool full() const { return open_.load() >= limit_; }
     std::size_t open() const { return open_.load(); }
     void take() { ++open_; }
+    // Only a release from a full count wakes: otherwise the poll loop is listening already.
     void release() {
-        --open_;
-        onRelease_();
+        if (open_.fetch_sub(1) == limit_)
+            onRelease_();
     }
 
   private:

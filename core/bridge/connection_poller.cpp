@@ -96,8 +96,11 @@ void ConnectionPoller::acceptPending() {
             return;
         BridgeSockets::setSendTimeout(fd, settings_.sendTimeout);
         const auto now = Clock::now();
-        reading_.push_back(std::make_unique<Reading>(
-            Reading{std::make_shared<BridgeConnection>(fd, slots_), HTTPRequestReader(settings_.readLimits), now, now}));
+        auto connection = std::make_unique<Reading>(
+            Reading{std::make_shared<BridgeConnection>(fd, slots_), HTTPRequestReader(settings_.readLimits), now, now});
+        // Clients write their request right after connecting; reading it now saves a loop turn.
+        if (readFrom(*connection))
+            reading_.push_back(std::move(connection));
     }
 }
 

@@ -68,7 +68,7 @@ std::uint16_t LocalBridgeServer::start(std::uint16_t preferredPort) {
     }
     const std::uint16_t bound = BridgeSockets::localPort(listenFd);
 
-    workers_ = std::make_unique<WorkerPool>(limits_.lightWorkers, limits_.heavyWorkers);
+    workers_ = std::make_unique<WorkerPool>(limits_.probeWorkers, limits_.lightWorkers, limits_.heavyWorkers);
     slots_ = std::make_shared<ConnectionSlots>(limits_.maxConnections, [this] {
         // Called from whichever thread closes a connection: a freed slot may resume accepting.
         if (ConnectionPoller* poller = poller_.get())

@@ -38,6 +38,7 @@ struct BridgeLimits {
     // Each connection costs a socket and a buffer; beyond this, new ones wait in the backlog.
     std::size_t maxConnections = 256;
     HTTPReadLimits readLimits;
+    std::size_t probeWorkers = 1;
     std::size_t lightWorkers = 4;
     // Image decoding and conversions; few, since each one uses a core's worth of work.
     std::size_t heavyWorkers = 2;

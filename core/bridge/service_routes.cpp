@@ -21,7 +21,7 @@ HTTPUnaryResponse health(BridgeRouteCall& call) {
 }  // namespace
 
 void addServiceRoutes(BridgeRouteTable& table) {
-    table.add({"GET", "/health", false, AccessCheck::open, RouteLane::light, health});
+    table.add({"GET", "/health", false, AccessCheck::open, RouteLane::probe, health});
 }
 
 }  // namespace qv::BridgeRoutes

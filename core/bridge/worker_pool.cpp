@@ -2,15 +2,17 @@
 
 namespace qv {
 
-WorkerPool::WorkerPool(std::size_t lightWorkers, std::size_t heavyWorkers) {
-    for (std::size_t i = 0; i < lightWorkers; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { serve(light_, stop); });
-    for (std::size_t i = 0; i < heavyWorkers; ++i)
-        threads_.emplace_back([this](std::stop_token stop) { serve(heavy_, stop); });
+WorkerPool::WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers) {
+    const std::pair<RouteLane, std::size_t> counts[] = {
+        {RouteLane::probe, probeWorkers}, {RouteLane::light, lightWorkers}, {RouteLane::heavy, heavyWorkers}};
+    for (const auto& [lane, count] : counts) {
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.emplace_back([this, lane = &lanes_[int(lane)]](std::stop_token stop) { serve(*lane, stop); });
+    }
 }
 
 void WorkerPool::submit(RouteLane lane, Task task) {
-    Lane& target = lane == RouteLane::light ? light_ : heavy_;
+    Lane& target = lanes_[int(lane)];
     {
         std::lock_guard guard(target.mutex);
         target.tasks.push_back(std::move(task));
@@ -21,9 +23,9 @@ void WorkerPool::submit(RouteLane lane, Task task) {
 void WorkerPool::stop() {
     for (auto& thread : threads_) thread.request_stop();
     threads_.clear();
-    for (Lane* lane : {&light_, &heavy_}) {
-        std::lock_guard guard(lane->mutex);
-        lane->tasks.clear();
+    for (Lane& lane : lanes_) {
+        std::lock_guard guard(lane.mutex);
+        lane.tasks.clear();
     }
 }
 

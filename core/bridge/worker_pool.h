@@ -1,6 +1,7 @@
 #pragma once
-// A fixed set of threads that serve whole requests. Two lanes, so that requests which decode
-// images or convert never hold up the light ones (health probes above all).
+// A fixed set of threads that serve whole requests, in lanes: requests that decode images or
+// convert never hold up light ones, and health probes, by which clients decide whether a bridge
+// is alive at all, never wait behind either.
 
 #include <condition_variable>
 #include <cstddef>
@@ -13,13 +14,13 @@
 
 namespace qv {
 
-enum class RouteLane { light, heavy };
+enum class RouteLane { probe, light, heavy };
 
 class WorkerPool {
   public:
     using Task = std::function<void(std::stop_token)>;
 
-    WorkerPool(std::size_t lightWorkers, std::size_t heavyWorkers);
+    WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers);
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
     ~WorkerPool() { stop(); }
@@ -38,8 +39,7 @@ class WorkerPool {
     };
     void serve(Lane& lane, std::stop_token stop);
 
-    Lane light_;
-    Lane heavy_;
+    Lane lanes_[3];  // by RouteLane
     std::vector<std::jthread> threads_;
 };
 
