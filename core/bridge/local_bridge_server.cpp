@@ -213,29 +213,27 @@ void LocalBridgeServer::dispatch(std::shared_ptr<BridgeConnection> connection, P
     const RouteLane lane = stream ? RouteLane::heavy : routes_.laneFor(request.method, request.path);
     auto shared = std::make_shared<ParsedHTTPRequest>(std::move(request));
     workers_->submit(lane, [this, connection = std::move(connection), shared](std::stop_token stop) mutable {
-        BridgeConnection& held = *connection;
-        serve(held, std::move(connection), *shared, stop);
+        serve(std::move(connection), *shared, stop);
     });
 }
 
-void LocalBridgeServer::serve(BridgeConnection& connection, std::shared_ptr<BridgeConnection> held,
-                              const ParsedHTTPRequest& request, std::stop_token stop) {
-    const auto bound = port();
+void LocalBridgeServer::serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
+                              std::stop_token stop) {
     try {
-        checkHost(request, bound.value_or(0));
+        checkHost(request, port().value_or(0));
     } catch (const HTTPBridgeError& error) {
-        sendError(connection, error, corsHeaders(std::nullopt, ""));
+        sendError(*connection, error, corsHeaders(std::nullopt, ""));
         return;
     }
     if (request.method == "OPTIONS") {
-        sendAnswer(connection, 204, "text/plain", corsHeaders(request.origin(), designToolOrigin_), {});
+        sendAnswer(*connection, 204, "text/plain", corsHeaders(request.origin(), designToolOrigin_), {});
         return;
     }
     if (request.method == "POST" && request.path == kStreamPath) {
-        StreamedConversion::open(*this, std::move(held), request);
+        StreamedConversion::open(*this, std::move(connection), request);
         return;
     }
-    answerUnary(connection, request, stop);
+    answerUnary(*connection, request, stop);
 }
 
 void LocalBridgeServer::answerUnary(BridgeConnection& connection, const ParsedHTTPRequest& request,

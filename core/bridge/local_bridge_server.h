@@ -38,7 +38,9 @@ struct BridgeLimits {
     // Each connection costs a socket and a buffer; beyond this, new ones wait in the backlog.
     std::size_t maxConnections = 256;
     HTTPReadLimits readLimits;
+    // Health probes answer from memory; one thread keeps them off every other queue.
     std::size_t probeWorkers = 1;
+    // Routes that answer quickly; enough to keep a few slow senders from holding up the rest.
     std::size_t lightWorkers = 4;
     // Image decoding and conversions; few, since each one uses a core's worth of work.
     std::size_t heavyWorkers = 2;
@@ -101,8 +103,8 @@ class LocalBridgeServer {
   private:
     struct StreamThread;
     void dispatch(std::shared_ptr<BridgeConnection> connection, ParsedHTTPRequest request);
-    void serve(BridgeConnection& connection, std::shared_ptr<BridgeConnection> held,
-               const ParsedHTTPRequest& request, std::stop_token stop);
+    void serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
+               std::stop_token stop);
     void answerUnary(BridgeConnection& connection, const ParsedHTTPRequest& request, std::stop_token stop);
     void writeDiscoveryFile(std::uint16_t port);
     void joinStreams();
