@@ -6,7 +6,7 @@
 #include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
 #include "cli/resource_location.h"
-#include "cli/user_paths.h"
+#include "core/bridge/discovery/user_folders.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -38,8 +38,8 @@ void runConvert(const ConvertCommand& command) {
     parseTraceMode(command.mode);
     parsePrecision(command.precision);
     parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    if (!std::filesystem::exists(expandingTilde(command.input))) {
-        throw CLIFailure::usage("Input file not found: " + expandingTilde(command.input).string());
+    if (!std::filesystem::exists(UserFolders::expandingTilde(command.input))) {
+        throw CLIFailure::usage("Input file not found: " + UserFolders::expandingTilde(command.input).string());
     }
     notInThisBuild("convert");
 }

@@ -4,13 +4,26 @@ namespace qv::Base64 {
 
 namespace {
 
-int sextetValue(char c) {
+int sextetValue(char c, Strictness strictness) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+' || c == '-') return 62;
-    if (c == '/' || c == '_') return 63;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    if (strictness == Strictness::lenient && c == '-') return 62;
+    if (strictness == Strictness::lenient && c == '_') return 63;
     return -1;
+}
+
+// Whole groups of four, the '=' only in the last group's final one or two places.
+bool hasStrictShape(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return false;
+    const std::size_t firstPad = text.find('=');
+    if (firstPad == std::string_view::npos)
+        return true;
+    const std::size_t padCount = text.size() - firstPad;
+    return padCount <= 2 && text.find_first_not_of('=', firstPad) == std::string_view::npos;
 }
 
 }  // namespace
@@ -41,7 +54,9 @@ std::string encode(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
+std::optional<std::vector<std::uint8_t>> decode(std::string_view text, Strictness strictness) {
+    if (strictness == Strictness::strict && !hasStrictShape(text))
+        return std::nullopt;
     std::vector<std::uint8_t> out;
     out.reserve(text.size() * 3 / 4);
     unsigned buffer = 0;
@@ -52,7 +67,7 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
             padding = true;
             continue;
         }
-        const int v = sextetValue(c);
+        const int v = sextetValue(c, strictness);
         if (v < 0 || padding) return std::nullopt;
         buffer = (buffer << 6) | static_cast<unsigned>(v);
         bits += 6;

@@ -142,6 +142,7 @@ class NativeSVGDecoderBackend {
   public:
     virtual ~NativeSVGDecoderBackend() = default;
 
+    // Both answer at once, also while a decode runs: the bridge's health probe asks them.
     virtual std::string precision() = 0;
     virtual bool isModelLoaded() = 0;
     // Loads the model if needed; throwing means the model cannot be used.

@@ -36,5 +36,16 @@ TEST(Base64Test, DecodeRejectsForeignCharactersAndDataAfterPadding) {
     for (const char* bad : {"SG=Vs", "S*", "SGVs bG8", "Zg==\n"}) EXPECT_FALSE(Base64::decode(bad)) << bad;
 }
 
+TEST(Base64Test, StrictDecodeTakesOnlyPaddedStandardGroups) {
+    const auto strict = Base64::Strictness::strict;
+    EXPECT_EQ(Base64::decode("Zm8=", strict), std::optional(bytes("fo")));
+    EXPECT_EQ(Base64::decode("Zg==", strict), std::optional(bytes("f")));
+    EXPECT_EQ(Base64::decode("+//+", strict), std::optional(std::vector<std::uint8_t>{0xfb, 0xff, 0xfe}));
+    EXPECT_EQ(Base64::decode("", strict), std::optional(std::vector<std::uint8_t>{}));
+    for (const char* bad : {"Zm8", "Zg=", "Zg===", "-__-", "Z=g=", "Zm8=Zm8=", "Zm 8=", "Zm8=\n",
+                            "data:image/png;base64,Zm8="})
+        EXPECT_FALSE(Base64::decode(bad, strict)) << bad;
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,229 @@
+// The bridge under load on loopback: GET /health latency while 64 light clients (cancel, pre-flight
+// and unknown-route requests), 100 slow-loris
+// connections, clients sending oversized bodies and 4 streamed conversions run at once, against
+// the idle latency of the same run. Goal: p99 under load at most 10 x the idle p99, and every
+// stalled connection closed by its deadline. Each phase is bounded in time.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/bridge/local_bridge_server.h"
+#include "core/encoding/base64.h"
+#include "core/imaging/image_codec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kProbes = 400;
+constexpr int kLightClients = 64;
+constexpr int kSlowLoris = 100;
+constexpr int kOversizedSenders = 4;
+constexpr int kStreams = 4;
+// Shortened from the server's defaults so that the stalled connections' fate shows within the run.
+constexpr auto kDeadline = 2s;
+
+// The load generators share the machine with the server they load; at a lower priority they add
+// requests without also taking the CPU time the server needs to answer them.
+void lowerThisThreadsPriority() {
+    ::setpriority(PRIO_PROCESS, 0, 10);
+}
+
+int connectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+// One request, read to the server's close; the answer's bytes, empty on failure.
+std::string roundTrip(std::uint16_t port, const std::string& request) {
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return {};
+    std::string answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::string request(const std::string& method, const std::string& path, std::uint16_t port,
+                    const std::string& extraHeaders = "", const std::string& body = "") {
+    return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extraHeaders +
+           (body.empty() ? "" : "Content-Length: " + std::to_string(body.size()) + "\r\n") + "\r\n" + body;
+}
+
+struct Percentiles {
+    double p50Ms = 0;
+    double p99Ms = 0;
+};
+
+Percentiles probeHealth(std::uint16_t port) {
+    const std::string probe = request("GET", "/health", port);
+    std::vector<double> ms;
+    for (int i = 0; i < kProbes; ++i) {
+        const auto start = Clock::now();
+        roundTrip(port, probe);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::size_t(double(ms.size()) * 0.99)]};
+}
+
+std::string streamBody() {
+    qv::RGBAImage image{std::vector<std::uint8_t>(256 * 256 * 4), 256, 256};
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        const std::size_t pixel = i / 4, x = pixel % 256, y = pixel / 256;
+        const bool inside = (x - 128) * (x - 128) + (y - 128) * (y - 128) < 80 * 80;
+        image.pixels[i] = inside ? 200 : 30, image.pixels[i + 1] = std::uint8_t(x), image.pixels[i + 2] = 90;
+        image.pixels[i + 3] = 255;
+    }
+    return R"({"mode": "facetor", "image_b64": ")" + qv::Base64::encode(qv::ImageCodec::encodePNG(image)) + "\"}";
+}
+
+// Opens every slow-loris connection, trickles a header byte now and then, and notes when the
+// server closes each one; returns the latest close, measured from the connection's opening.
+double slowLoris(std::uint16_t port, std::atomic<int>& closedInTime) {
+    std::vector<pollfd> fds;
+    std::vector<Clock::time_point> opened;
+    const std::string opening = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Slow: ";
+    for (int i = 0; i < kSlowLoris; ++i) {
+        const int fd = connectTo(port);
+        if (fd < 0)
+            continue;
+        ::send(fd, opening.data(), opening.size(), MSG_NOSIGNAL);
+        fds.push_back({fd, POLLIN, 0});
+        opened.push_back(Clock::now());
+    }
+    double latestClose = 0;
+    std::size_t open = fds.size();
+    const auto giveUp = Clock::now() + 3 * kDeadline;
+    while (open > 0 && Clock::now() < giveUp) {
+        ::poll(fds.data(), fds.size(), 100);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0)
+                continue;
+            char byte;
+            if (fds[i].revents && ::recv(fds[i].fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                const double seconds = std::chrono::duration<double>(Clock::now() - opened[i]).count();
+                latestClose = std::max(latestClose, seconds);
+                if (seconds <= std::chrono::duration<double>(kDeadline).count() + 0.5)
+                    ++closedInTime;
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                ::send(fds[i].fd, "a", 1, MSG_NOSIGNAL);
+            }
+        }
+    }
+    for (const auto& entry : fds) {
+        if (entry.fd >= 0)
+            ::close(entry.fd);
+    }
+    return latestClose;
+}
+
+void BM_BridgeHealthUnderLoad(benchmark::State& state) {
+    qv::LocalBridgeServerConfig config;
+    config.orchestrator = std::make_shared<qv::NativePipelineOrchestrator>(nullptr, "q8");
+    config.limits.headerDeadline = kDeadline;
+    config.limits.bodyStallDeadline = kDeadline;
+    qv::LocalBridgeServer server(std::move(config));
+    const std::uint16_t port = server.start(0);
+    const std::string token = "X-Quorvel-Token: " + server.bridgeToken() + "\r\n";
+    const std::string stream = request("POST", "/convert/stream", port, token, streamBody());
+    const std::string oversized = request("POST", "/jobs/x/cancel", port, token + "Content-Length: 314572800\r\n");
+    // Other clients' light traffic; the probes measure what health checks see beside it.
+    const std::vector<std::string> light = {request("POST", "/jobs/x/cancel", port, token),
+                                            request("OPTIONS", "/x", port), request("GET", "/nope", port)};
+
+    for (auto _ : state) {
+        const Percentiles idle = probeHealth(port);
+
+        std::atomic<bool> running{true};
+        std::atomic<long> lightAnswers{0}, streamsCompleted{0}, refusedBodies{0};
+        std::atomic<int> closedInTime{0};
+        double latestClose = 0;
+        std::vector<std::jthread> load;
+        for (int i = 0; i < kLightClients; ++i) {
+            load.emplace_back([&, i] {
+                lowerThisThreadsPriority();
+                for (std::size_t n = std::size_t(i); running; ++n) {
+                    if (!roundTrip(port, light[n % light.size()]).empty())
+                        ++lightAnswers;
+                }
+            });
+        }
+        for (int i = 0; i < kOversizedSenders; ++i) {
+            load.emplace_back([&] {
+                lowerThisThreadsPriority();
+                while (running) {
+                    if (roundTrip(port, oversized).rfind("HTTP/1.1 413", 0) == 0)
+                        ++refusedBodies;
+                }
+            });
+        }
+        for (int i = 0; i < kStreams; ++i) {
+            load.emplace_back([&] {
+                lowerThisThreadsPriority();
+                while (running) {
+                    if (roundTrip(port, stream).find("event: complete") != std::string::npos)
+                        ++streamsCompleted;
+                }
+            });
+        }
+        load.emplace_back([&] {
+            lowerThisThreadsPriority();
+            latestClose = slowLoris(port, closedInTime);
+        });
+        std::this_thread::sleep_for(500ms);
+        const Percentiles loaded = probeHealth(port);
+        std::this_thread::sleep_for(3 * kDeadline);  // the slow-loris connections meet their deadline
+        running = false;
+        load.clear();
+
+        state.counters["idle_p50_ms"] = idle.p50Ms;
+        state.counters["idle_p99_ms"] = idle.p99Ms;
+        state.counters["load_p50_ms"] = loaded.p50Ms;
+        state.counters["load_p99_ms"] = loaded.p99Ms;
+        state.counters["p99_ratio"] = loaded.p99Ms / idle.p99Ms;
+        state.counters["p99_goal_met"] = loaded.p99Ms <= 10 * idle.p99Ms;
+        state.counters["stalled_closed_in_time"] = closedInTime.load();
+        state.counters["stalled_latest_close_s"] = latestClose;
+        state.counters["deadline_s"] = std::chrono::duration<double>(kDeadline).count();
+        state.counters["light_answers"] = double(lightAnswers.load());
+        state.counters["bodies_refused_413"] = double(refusedBodies.load());
+        state.counters["streams_completed"] = double(streamsCompleted.load());
+    }
+    server.stop();
+}
+BENCHMARK(BM_BridgeHealthUnderLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// One accepted TCP connection and the POSIX socket calls the bridge makes on it.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace qv {
+
+// Counts open connections against their limit; a slot freed at the limit wakes the poll loop.
+class ConnectionSlots {
+  public:
+    ConnectionSlots(std::size_t limit, std::function<void()> onRelease)
+        : limit_(limit), onRelease_(std::move(onRelease)) {}
+
+    bool full() const { return open_.load() >= limit_; }
+    std::size_t open() const { return open_.load(); }
+    void take() { ++open_; }
+    // Only a release from a full count wakes: otherwise the poll loop is listening already.
+    void release() {
+        if (open_.fetch_sub(1) == limit_)
+            onRelease_();
+    }
+
+  private:
+    std::size_t limit_;
+    std::function<void()> onRelease_;
+    std::atomic<std::size_t> open_{0};
+};
+
+// Owns the socket: closing happens when the last holder lets go, whichever thread that is.
+class BridgeConnection {
+  public:
+    BridgeConnection(int fd, std::shared_ptr<ConnectionSlots> slots);
+    BridgeConnection(const BridgeConnection&) = delete;
+    BridgeConnection& operator=(const BridgeConnection&) = delete;
+    ~BridgeConnection();
+
+    int fd() const { return fd_; }
+    // Blocking send of every byte, bounded by the socket's send timeout. After one failure the
+    // peer counts as gone and every later send fails at once, so a vanished client costs one
+    // timeout, not one per event.
+    bool send(std::string_view bytes);
+
+  private:
+    int fd_;
+    std::shared_ptr<ConnectionSlots> slots_;
+    bool failed_ = false;
+};
+
+namespace BridgeSockets {
+
+// A listening TCP socket on 127.0.0.1 (SO_REUSEADDR, so a restart need not wait out TIME_WAIT;
+// never SO_REUSEPORT, which would let another process share the port). Port 0: the system picks.
+// Throws std::system_error.
+int listenOnLoopback(std::uint16_t port);
+std::uint16_t localPort(int fd);
+void setNonBlocking(int fd, bool nonBlocking);
+void setSendTimeout(int fd, std::chrono::milliseconds timeout);
+// Wakes a poll loop from any thread through an eventfd.
+void signalEvent(int eventFd);
+void drainEvent(int eventFd);
+
+}  // namespace BridgeSockets
+}  // namespace qv

@@ -1,0 +1,50 @@
+#pragma once
+// How local clients find a running bridge: the discovery record its server publishes, and the one
+// place that record lives. Clients (batch, convert, the MCP tools, doctor) link this target alone,
+// never the server.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+struct BridgeDiscoveryInfo {
+    std::string host = "127.0.0.1";
+    std::int64_t port = 0;
+    std::string url;
+    std::string token;  // 32 lower-case hex digits, or "" for a bridge that checks no token
+    std::int32_t pid = 0;
+    std::string version = "1.0.0";
+
+    bool operator==(const BridgeDiscoveryInfo&) const = default;
+};
+
+// Every key is required when reading.
+void to_json(nlohmann::json& j, const BridgeDiscoveryInfo& info);
+void from_json(const nlohmann::json& j, BridgeDiscoveryInfo& info);
+
+namespace BridgeDiscovery {
+
+// $XDG_RUNTIME_DIR/quorvel/bridge.json when that variable holds an absolute path, else
+// ~/.local/share/quorvel/bridge.json. Computed on every call; nothing is created.
+std::filesystem::path defaultBridgeFileURL();
+
+// Publishes the record: the folder is made (missing parents too) with mode 0700, and an existing
+// folder must be a real folder of the effective user (it is narrowed to 0700); the file is created
+// fresh with mode 0600 under a temporary name, synced, and renamed over any older one. The token
+// inside is the bridge's access right, hence the care. Throws std::system_error naming the path.
+void writeBridgeFile(const std::filesystem::path& file, const BridgeDiscoveryInfo& info);
+
+// The record, when the file exists, is a plain file of the effective user and parses; else nothing.
+std::optional<BridgeDiscoveryInfo> readBridgeFile(const std::filesystem::path& file);
+
+// Deletes the file only while it still holds this pid and token, so a server that stops does not
+// unpublish another one that wrote the file after it. Never throws; true when it deleted.
+bool removeBridgeFileIfOwned(const std::filesystem::path& file, std::int32_t pid, const std::string& token);
+
+}  // namespace BridgeDiscovery
+}  // namespace qv

@@ -1,0 +1,271 @@
+#include "core/bridge/local_bridge_server.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <system_error>
+
+#include "core/bridge/bridge_connection.h"
+#include "core/bridge/bridge_routes.h"
+#include "core/bridge/connection_poller.h"
+#include "core/bridge/discovery/bridge_discovery.h"
+#include "core/bridge/random_ids.h"
+#include "core/bridge/streamed_conversion.h"
+#include "core/bridge/worker_pool.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kStreamPath = "/convert/stream";
+
+void sendAnswer(BridgeConnection& connection, int status, const std::string& contentType, HTTPHeaders headers,
+                const std::vector<std::uint8_t>& body) {
+    std::string bytes = responseHead(status, contentType, std::move(headers), body.size());
+    bytes.append(body.begin(), body.end());
+    connection.send(bytes);
+}
+
+void sendError(BridgeConnection& connection, const HTTPBridgeError& error, HTTPHeaders cors) {
+    const std::string body = errorBody(error.detail());
+    sendAnswer(connection, error.status, "application/json", std::move(cors), {body.begin(), body.end()});
+}
+
+}  // namespace
+
+struct LocalBridgeServer::StreamThread {
+    std::shared_ptr<std::atomic<bool>> finished;
+    std::jthread thread;
+};
+
+LocalBridgeServer::LocalBridgeServer(LocalBridgeServerConfig config)
+    : orchestrator_(std::move(config.orchestrator)),
+      token_(config.token ? *config.token : RandomIds::accessToken()),
+      bridgeFileURL_(std::move(config.bridgeFileURL)),
+      designToolOrigin_(std::move(config.designToolOrigin)),
+      limits_(config.limits),
+      allowFigmaLoopback_(config.initialAllowFigmaLoopback) {
+    BridgeRoutes::addServiceRoutes(routes_);
+    BridgeRoutes::addJobRoutes(routes_);
+}
+
+LocalBridgeServer::~LocalBridgeServer() {
+    stop();
+}
+
+std::uint16_t LocalBridgeServer::start(std::uint16_t preferredPort) {
+    std::lock_guard lifecycle(lifecycle_);
+    if (auto running = port())
+        return *running;
+
+    // Any failure of the preferred port, not only "in use", falls back to a port the system picks.
+    int listenFd;
+    try {
+        listenFd = BridgeSockets::listenOnLoopback(preferredPort);
+    } catch (const std::system_error&) {
+        if (preferredPort == 0)
+            throw;
+        listenFd = BridgeSockets::listenOnLoopback(0);
+    }
+    const std::uint16_t bound = BridgeSockets::localPort(listenFd);
+
+    workers_ = std::make_unique<WorkerPool>(limits_.probeWorkers, limits_.lightWorkers, limits_.heavyWorkers);
+    slots_ = std::make_shared<ConnectionSlots>(limits_.maxConnections, [this] {
+        // Called from whichever thread closes a connection: a freed slot may resume accepting.
+        if (ConnectionPoller* poller = poller_.get())
+            poller->wake();
+    });
+    poller_ = std::make_unique<ConnectionPoller>(
+        listenFd, PollerSettings{limits_.headerDeadline, limits_.bodyStallDeadline, limits_.sendTimeout, limits_.readLimits},
+        slots_, [this](std::shared_ptr<BridgeConnection> connection, ReadOutcome outcome) {
+            if (auto* refused = std::get_if<HTTPBridgeError>(&outcome)) {
+                workers_->submit(RouteLane::light, [connection, error = *refused](std::stop_token) {
+                    sendError(*connection, error, corsHeaders(std::nullopt, ""));
+                });
+                return;
+            }
+            dispatch(std::move(connection), std::get<ParsedHTTPRequest>(std::move(outcome)));
+        });
+    {
+        std::lock_guard state(state_);
+        boundPort_ = bound;
+        stopping_ = false;
+    }
+    pollThread_ = std::jthread([this](std::stop_token stop) { poller_->run(stop); });
+    writeDiscoveryFile(bound);
+    return bound;
+}
+
+void LocalBridgeServer::stop() {
+    std::lock_guard lifecycle(lifecycle_);
+    {
+        std::lock_guard state(state_);
+        stopping_ = true;
+        for (auto& [jobID, task] : activeTasks_) task.request_stop();
+        activeTasks_.clear();
+        boundPort_.reset();
+    }
+    if (pollThread_.joinable()) {
+        pollThread_.request_stop();
+        poller_->wake();
+        pollThread_.join();
+    }
+    if (workers_)
+        workers_->stop();
+    joinStreams();
+    // Connections still held by finished work close here; nothing may wake the poller after this.
+    workers_.reset();
+    poller_.reset();
+    slots_.reset();
+    if (bridgeFileURL_)
+        BridgeDiscovery::removeBridgeFileIfOwned(*bridgeFileURL_, std::int32_t(::getpid()), token_);
+}
+
+void LocalBridgeServer::joinStreams() {
+    std::list<StreamThread> threads;
+    {
+        std::lock_guard state(state_);
+        threads.swap(streamThreads_);
+    }
+    for (auto& stream : threads) stream.thread.request_stop();
+    threads.clear();
+}
+
+std::optional<std::uint16_t> LocalBridgeServer::port() const {
+    std::lock_guard state(state_);
+    return boundPort_;
+}
+
+std::optional<std::string> LocalBridgeServer::baseURL() const {
+    const auto bound = port();
+    if (!bound)
+        return std::nullopt;
+    return "http://127.0.0.1:" + std::to_string(*bound);
+}
+
+bool LocalBridgeServer::getAllowFigmaLoopback() const {
+    std::lock_guard state(state_);
+    return allowFigmaLoopback_;
+}
+
+void LocalBridgeServer::setAllowFigmaLoopback(bool allow) {
+    std::lock_guard state(state_);
+    allowFigmaLoopback_ = allow;
+}
+
+AccessPolicy LocalBridgeServer::accessPolicy() const {
+    std::lock_guard state(state_);
+    return {token_, allowFigmaLoopback_, designToolOrigin_};
+}
+
+void LocalBridgeServer::registerExternalJob(const std::string& jobID, RGBAImage origRGBA,
+                                            std::vector<std::string> timelapseSVGs) {
+    std::lock_guard state(state_);
+    jobStore_.registerExternalJob(jobID, std::move(origRGBA), std::move(timelapseSVGs));
+}
+
+std::optional<StoredJob> LocalBridgeServer::getStoredJob(const std::string& jobID) const {
+    std::lock_guard state(state_);
+    return jobStore_.getStoredJob(jobID);
+}
+
+void LocalBridgeServer::rememberJob(const std::string& jobID, StoredJob job) {
+    std::lock_guard state(state_);
+    jobStore_.rememberJob(jobID, std::move(job));
+}
+
+void LocalBridgeServer::startStreamJob(const std::string& jobID, std::function<void(std::stop_token)> job) {
+    std::list<StreamThread> finished;
+    std::lock_guard state(state_);
+    if (stopping_)
+        throw HTTPBridgeError(500, "The bridge is stopping.");
+    // Threads of streams that have ended are joined here rather than piling up.
+    for (auto it = streamThreads_.begin(); it != streamThreads_.end();) {
+        auto next = std::next(it);
+        if (it->finished->load())
+            finished.splice(finished.end(), streamThreads_, it);
+        it = next;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    StreamThread& stream = streamThreads_.emplace_back(StreamThread{done, std::jthread()});
+    stream.thread = std::jthread([job = std::move(job), done](std::stop_token stop) {
+        job(stop);
+        done->store(true);
+    });
+    activeTasks_[jobID] = stream.thread.get_stop_source();
+}
+
+void LocalBridgeServer::clearActiveTask(const std::string& jobID) {
+    std::lock_guard state(state_);
+    activeTasks_.erase(jobID);
+}
+
+bool LocalBridgeServer::cancelStreamedJob(const std::string& jobID) {
+    std::lock_guard state(state_);
+    const auto found = activeTasks_.find(jobID);
+    if (found == activeTasks_.end())
+        return false;
+    found->second.request_stop();
+    return true;
+}
+
+void LocalBridgeServer::dispatch(std::shared_ptr<BridgeConnection> connection, ParsedHTTPRequest request) {
+    const bool stream = request.method == "POST" && request.path == kStreamPath;
+    const RouteLane lane = stream ? RouteLane::heavy : routes_.laneFor(request.method, request.path);
+    auto shared = std::make_shared<ParsedHTTPRequest>(std::move(request));
+    workers_->submit(lane, [this, connection = std::move(connection), shared](std::stop_token stop) mutable {
+        serve(std::move(connection), *shared, stop);
+    });
+}
+
+void LocalBridgeServer::serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
+                              std::stop_token stop) {
+    try {
+        checkHost(request, port().value_or(0));
+    } catch (const HTTPBridgeError& error) {
+        sendError(*connection, error, corsHeaders(std::nullopt, ""));
+        return;
+    }
+    if (request.method == "OPTIONS") {
+        sendAnswer(*connection, 204, "text/plain", corsHeaders(request.origin(), designToolOrigin_), {});
+        return;
+    }
+    if (request.method == "POST" && request.path == kStreamPath) {
+        StreamedConversion::open(*this, std::move(connection), request);
+        return;
+    }
+    answerUnary(*connection, request, stop);
+}
+
+void LocalBridgeServer::answerUnary(BridgeConnection& connection, const ParsedHTTPRequest& request,
+                                    std::stop_token stop) {
+    HTTPHeaders headers = corsHeaders(request.origin(), designToolOrigin_);
+    try {
+        const auto found = routes_.match(request.method, request.path);
+        if (!found)
+            throw routeNotFound(request);
+        const AccessPolicy policy = accessPolicy();
+        if (found->route->check == AccessCheck::strict)
+            authorizeStrict(request, policy);
+        else if (found->route->check == AccessCheck::bridge)
+            authorizeBridge(request, policy);
+        BridgeRouteCall call{*this, request, found->jobID, stop};
+        HTTPUnaryResponse response = found->route->handler(call);
+        for (auto& [name, value] : response.extraHeaders) headers[name] = std::move(value);
+        sendAnswer(connection, response.status, response.contentType, std::move(headers), response.body);
+    } catch (const std::exception& error) {
+        sendError(connection, asBridgeError(error), std::move(headers));
+    }
+}
+
+void LocalBridgeServer::writeDiscoveryFile(std::uint16_t port) {
+    if (!bridgeFileURL_)
+        return;
+    BridgeDiscoveryInfo info;
+    info.port = port;
+    info.url = "http://127.0.0.1:" + std::to_string(port);
+    info.token = token_;
+    info.pid = std::int32_t(::getpid());
+    BridgeDiscovery::writeBridgeFile(*bridgeFileURL_, info);
+}
+
+}  // namespace qv
