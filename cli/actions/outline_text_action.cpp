@@ -3,15 +3,15 @@
 #include "cli/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "cli/user_paths.h"
+#include "core/bridge/discovery/user_folders.h"
 #include "core/text/text_outliner.h"
 
 namespace qv::CLIActions {
 
 void runOutlineText(const std::string& svgPath, const std::string& outputPath) {
-    const std::string svg = readTextFile(expandingTilde(svgPath));
+    const std::string svg = readTextFile(UserFolders::expandingTilde(svgPath));
     const TextOutlineResult result = TextOutliner::outlineAllText(svg, /*allowFerroxFallback=*/true);
-    const std::filesystem::path output = expandingTilde(outputPath);
+    const std::filesystem::path output = UserFolders::expandingTilde(outputPath);
     writeFileAtomically(output, result.svgText);
     std::printf("Outlined %lld text node(s) into %lld path(s) -> %s\n",
                 static_cast<long long>(result.outlinedTextCount), static_cast<long long>(result.generatedPathCount),
