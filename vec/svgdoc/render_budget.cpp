@@ -136,17 +136,26 @@ std::vector<RenderBudget::Edge> RenderBudget::flatten(const PathData& path, cons
 // pair of edges across the row that swap order within it is a crossing.
 void RenderBudget::chargeScanlines(const std::vector<Edge>& edges, int rows, double widen, double weight) {
     if (rows <= 0 || edges.empty()) return;
-    std::vector<std::vector<std::size_t>> startingIn(static_cast<std::size_t>(rows));
+    // Only the rows the path reaches are visited, so small paths cost little on a tall target.
+    double top = INFINITY, bottom = -INFINITY;
+    for (const Edge& e : edges) {
+        top = std::min(top, e.y0 - widen);
+        bottom = std::max(bottom, e.y1 + widen);
+    }
+    if (!(bottom >= 0 && top < rows)) return;
+    const int firstRow = static_cast<int>(std::max(0.0, std::floor(top)));
+    const int lastRow = static_cast<int>(std::min(rows - 1.0, std::floor(bottom)));
+    std::vector<std::vector<std::size_t>> startingIn(static_cast<std::size_t>(lastRow - firstRow + 1));
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const double top = edges[i].y0 - widen, bottom = edges[i].y1 + widen;
-        if (bottom < 0 || top >= rows) continue;
-        startingIn[static_cast<std::size_t>(std::max(0.0, std::floor(top)))].push_back(i);
+        const double edgeTop = edges[i].y0 - widen, edgeBottom = edges[i].y1 + widen;
+        if (edgeBottom < 0 || edgeTop >= rows) continue;
+        startingIn[static_cast<std::size_t>(std::max(0.0, std::floor(edgeTop)) - firstRow)].push_back(i);
     }
     std::vector<std::size_t> active;
     std::vector<std::pair<double, double>> ends;  // x at the row's top and bottom
     std::vector<double> bottoms, scratch;
-    for (int row = 0; row < rows; ++row) {
-        const auto& starting = startingIn[static_cast<std::size_t>(row)];
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const auto& starting = startingIn[static_cast<std::size_t>(row - firstRow)];
         active.insert(active.end(), starting.begin(), starting.end());
         std::erase_if(active, [&](std::size_t i) { return edges[i].y1 + widen < row; });
         if (active.empty()) continue;
