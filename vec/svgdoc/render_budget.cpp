@@ -78,48 +78,55 @@ void RenderBudget::charge(double work) {
     if (!(spent_ <= kWorkBudget)) throw RenderTooComplex();
 }
 
-std::vector<RenderBudget::Edge> RenderBudget::flatten(const PathData& path, const Transform& toDevice,
-                                                      bool closeSubpaths) {
-    std::vector<Edge> edges;
-    Point start{}, current{};       // user space
+void RenderBudget::flatten(const PathData& path, const Transform& toDevice, bool forStroke) {
+    edges_.clear();
+    Point start{}, current{};  // user space, kept for strokes only
     Point startDevice{}, currentDevice{};
     auto device = [&](Point p) { return toFixedRange(toDevice.apply(p)); };
-    auto add = [&](Point toUser, Point toDev, double userLength) {
-        pieces_ += 1;
-        if (pieces_ > kPieceBudget) throw RenderTooComplex();
+    auto add = [&](Point toDev, double userLength) {
         if (std::isfinite(toDev.x) && std::isfinite(toDev.y) && std::isfinite(currentDevice.x) &&
             std::isfinite(currentDevice.y)) {
             Point a = currentDevice, b = toDev;
             if (a.y > b.y) std::swap(a, b);
-            edges.push_back({a.x, a.y, b.x, b.y, userLength});
+            edges_.push_back({a.x, a.y, b.x, b.y, userLength});
         }
-        current = toUser;
         currentDevice = toDev;
     };
+    auto countPieces = [&](double n) {
+        pieces_ += n;
+        if (!(pieces_ <= kPieceBudget)) throw RenderTooComplex();
+    };
     auto closeSubpath = [&] {
-        if (current.x != start.x || current.y != start.y) add(start, startDevice, distance(current, start));
+        if (currentDevice.x == startDevice.x && currentDevice.y == startDevice.y) return;
+        countPieces(1);
+        add(startDevice, forStroke ? distance(current, start) : 0);
+        current = start;
     };
     bool open = false;
     for (const auto& s : path.segments) {
         switch (s.kind) {
             case PathSegment::Kind::moveTo:
-                if (open && closeSubpaths) closeSubpath();
+                if (open && !forStroke) closeSubpath();
                 start = current = s.points[0];
                 startDevice = currentDevice = device(start);
                 open = true;
                 break;
             case PathSegment::Kind::lineTo:
-                add(s.points[0], device(s.points[0]), distance(current, s.points[0]));
+                countPieces(1);
+                add(device(s.points[0]), forStroke ? distance(current, s.points[0]) : 0);
+                current = s.points[0];
                 break;
             case PathSegment::Kind::cubicTo: {
-                const Point p0 = current, d0 = currentDevice;
-                const Point d1 = device(s.points[0]), d2 = device(s.points[1]), d3 = device(s.points[2]);
+                const Point d0 = currentDevice, d1 = device(s.points[0]), d2 = device(s.points[1]),
+                            d3 = device(s.points[2]);
                 const double n = cubicPieces(d0, d1, d2, d3);
-                if (pieces_ + n > kPieceBudget) throw RenderTooComplex();
-                for (double i = 1; i <= n; ++i) {
-                    const Point user = cubicAt(p0, s.points[0], s.points[1], s.points[2], i / n);
-                    add(user, cubicAt(d0, d1, d2, d3, i / n), distance(current, user));
-                }
+                countPieces(n);
+                // The pieces share the curve's length alike; only dashes read it.
+                const double length = forStroke ? distance(current, s.points[0]) + distance(s.points[0], s.points[1]) +
+                                                       distance(s.points[1], s.points[2])
+                                                 : 0;
+                for (double i = 1; i <= n; ++i) add(cubicAt(d0, d1, d2, d3, i / n), length / n);
+                current = s.points[2];
                 break;
             }
             case PathSegment::Kind::close:
@@ -128,63 +135,72 @@ std::vector<RenderBudget::Edge> RenderBudget::flatten(const PathData& path, cons
                 break;
         }
     }
-    if (open && closeSubpaths) closeSubpath();
-    return edges;
+    if (open && !forStroke) closeSubpath();
 }
 
 // Visits the device rows one at a time: every edge a row meets is one unit of work, and every
 // pair of edges across the row that swap order within it is a crossing.
-void RenderBudget::chargeScanlines(const std::vector<Edge>& edges, int rows, double widen, double weight) {
-    if (rows <= 0 || edges.empty()) return;
+void RenderBudget::chargeScanlines(int rows, double widen, double weight) {
+    if (rows <= 0 || edges_.empty()) return;
     // Only the rows the path reaches are visited, so small paths cost little on a tall target.
     double top = INFINITY, bottom = -INFINITY;
-    for (const Edge& e : edges) {
+    for (const Edge& e : edges_) {
         top = std::min(top, e.y0 - widen);
         bottom = std::max(bottom, e.y1 + widen);
     }
     if (!(bottom >= 0 && top < rows)) return;
     const int firstRow = static_cast<int>(std::max(0.0, std::floor(top)));
     const int lastRow = static_cast<int>(std::min(rows - 1.0, std::floor(bottom)));
-    std::vector<std::vector<std::size_t>> startingIn(static_cast<std::size_t>(lastRow - firstRow + 1));
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        const double edgeTop = edges[i].y0 - widen, edgeBottom = edges[i].y1 + widen;
-        if (edgeBottom < 0 || edgeTop >= rows) continue;
-        startingIn[static_cast<std::size_t>(std::max(0.0, std::floor(edgeTop)) - firstRow)].push_back(i);
+    const auto rowOf = [&](const Edge& e) {
+        return static_cast<std::size_t>(std::max(0.0, std::floor(e.y0 - widen)) - firstRow);
+    };
+    const auto onTarget = [&](const Edge& e) { return e.y1 + widen >= 0 && e.y0 - widen < rows; };
+    // The edges by the row they start in, counting-sorted into one list.
+    rowStarts_.assign(static_cast<std::size_t>(lastRow - firstRow + 2), 0);
+    for (const Edge& e : edges_) {
+        if (onTarget(e)) ++rowStarts_[rowOf(e) + 1];
     }
-    std::vector<std::size_t> active;
-    std::vector<std::pair<double, double>> ends;  // x at the row's top and bottom
-    std::vector<double> bottoms, scratch;
+    for (std::size_t r = 1; r < rowStarts_.size(); ++r) rowStarts_[r] += rowStarts_[r - 1];
+    byRow_.resize(rowStarts_.back());
+    nextInRow_.assign(rowStarts_.begin(), rowStarts_.end() - 1);
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+        if (onTarget(edges_[i])) byRow_[nextInRow_[rowOf(edges_[i])]++] = i;
+    }
+    active_.clear();
     for (int row = firstRow; row <= lastRow; ++row) {
-        const auto& starting = startingIn[static_cast<std::size_t>(row - firstRow)];
-        active.insert(active.end(), starting.begin(), starting.end());
-        std::erase_if(active, [&](std::size_t i) { return edges[i].y1 + widen < row; });
-        if (active.empty()) continue;
-        charge(weight * static_cast<double>(active.size()));
+        const std::size_t r = static_cast<std::size_t>(row - firstRow);
+        active_.insert(active_.end(), byRow_.begin() + static_cast<std::ptrdiff_t>(rowStarts_[r]),
+                       byRow_.begin() + static_cast<std::ptrdiff_t>(rowStarts_[r + 1]));
+        std::erase_if(active_, [&](std::size_t i) { return edges_[i].y1 + widen < row; });
+        if (active_.empty()) continue;
+        charge(weight * static_cast<double>(active_.size()));
         // Crossings are judged between edges that span the whole row: the order of an edge that
         // starts or ends within it says nothing about what it crosses there.
-        ends.clear();
-        for (const std::size_t i : active) {
-            const Edge& e = edges[i];
+        ends_.clear();
+        for (const std::size_t i : active_) {
+            const Edge& e = edges_[i];
             if (e.y0 - widen > row || e.y1 + widen < row + 1.0) continue;
             const double height = e.y1 - e.y0;
             auto xAt = [&](double y) {
                 return height > 0 ? e.x0 + (e.x1 - e.x0) * (std::clamp(y, e.y0, e.y1) - e.y0) / height : e.x0;
             };
-            ends.emplace_back(xAt(row), xAt(row + 1.0));
+            ends_.emplace_back(xAt(row), xAt(row + 1.0));
         }
-        std::sort(ends.begin(), ends.end());
-        bottoms.clear();
-        for (const auto& end : ends) bottoms.push_back(end.second);
-        charge(weight * kCrossingCost * countInversions(bottoms, scratch));
+        if (ends_.size() < 2) continue;
+        std::sort(ends_.begin(), ends_.end());
+        bottoms_.clear();
+        for (const auto& end : ends_) bottoms_.push_back(end.second);
+        charge(weight * kCrossingCost * countInversions(bottoms_, scratch_));
     }
 }
 
 void RenderBudget::chargeFill(const PathData& path, const Transform& toDevice, int rows) {
-    chargeScanlines(flatten(path, toDevice, true), rows, 0, 1);
+    flatten(path, toDevice, false);
+    chargeScanlines(rows, 0, 1);
 }
 
 void RenderBudget::chargeStroke(const PathData& path, const Transform& toDevice, int rows, const Stroke& stroke) {
-    const std::vector<Edge> centre = flatten(path, toDevice, false);
+    flatten(path, toDevice, true);
     const double scale = std::sqrt(std::abs(toDevice.a * toDevice.d - toDevice.b * toDevice.c));
     const double halfWidth = std::isfinite(scale * stroke.width) ? scale * stroke.width / 2 : rows;
     // Each dash of the pattern along an edge is a piece with an outline of its own, unless the
@@ -193,12 +209,12 @@ void RenderBudget::chargeStroke(const PathData& path, const Transform& toDevice,
     if (period > 0 && period * scale >= kTolerance) {
         double dashPieces = 0;
         const double perPeriod = static_cast<double>(stroke.dashes.size()) / 2;
-        for (const Edge& e : centre) dashPieces += std::ceil(e.userLength / period * perPeriod) + 1;
+        for (const Edge& e : edges_) dashPieces += std::ceil(e.userLength / period * perPeriod) + 1;
         pieces_ += dashPieces;
         if (!(pieces_ <= kPieceBudget)) throw RenderTooComplex();
         charge(kStrokeEdgesPerPiece * dashPieces * std::min<double>(rows, 2 * halfWidth + 1));
     }
-    chargeScanlines(centre, rows, halfWidth, kStrokeEdgesPerPiece);
+    chargeScanlines(rows, halfWidth, kStrokeEdgesPerPiece);
 }
 
 }  // namespace qv::svgdoc

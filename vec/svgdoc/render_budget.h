@@ -34,12 +34,18 @@ private:
         double userLength;
     };
 
-    std::vector<Edge> flatten(const PathData& path, const Transform& toDevice, bool closeSubpaths);
-    void chargeScanlines(const std::vector<Edge>& edges, int rows, double widen, double weight);
+    // Fills edges_; user-space lengths only for strokes, whose dashes are measured in them.
+    void flatten(const PathData& path, const Transform& toDevice, bool forStroke);
+    void chargeScanlines(int rows, double widen, double weight);
     void charge(double work);
 
     double spent_ = 0;
     double pieces_ = 0;
+    // Reused from path to path: a render measures thousands of them.
+    std::vector<Edge> edges_;
+    std::vector<std::size_t> rowStarts_, nextInRow_, byRow_, active_;
+    std::vector<std::pair<double, double>> ends_;
+    std::vector<double> bottoms_, scratch_;
 };
 
 }  // namespace qv::svgdoc
