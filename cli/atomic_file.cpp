@@ -38,8 +38,11 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target) {
 }  // namespace
 
 void writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    // A path that names a folder can never become the file; nothing is created for it.
     std::error_code error;
+    if (!path.has_filename() || fs::is_directory(path, error))
+        fail(EISDIR, "Could not write", path);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     fs::create_directories(folder, error);
     if (error)
         fail(error.value(), "Could not create the folder", folder);

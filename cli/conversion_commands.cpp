@@ -61,7 +61,9 @@ void CommandTree::declareConvert() {
     addOptionalOption(app, "--width-in", c.widthIn, "Target DXF width in inches.");
     app.add_option("--dxf-version", c.dxfVersion, "DXF version: r12 | r2000.")->capture_default_str();
     app.add_flag("--cmyk", c.cmyk, "Emit CMYK PostScript operators for EPS.");
-    app.add_option("--max-tokens", c.maxTokens, "Maximum decode token budget.")->capture_default_str();
+    app.add_option("--max-tokens", c.maxTokens, "Maximum decode token budget.")
+        ->capture_default_str()
+        ->check(fitsInt64());
     addOptionalOption(app, "--min-ssim", c.minSsim, "Minimum SSIM gate before auto-fallback to Facetor.");
     app.add_flag("--auto-fallback", c.autoFallback,
                  "Auto-fallback to Ferrox Facetor if model SSIM < --min-ssim.");
@@ -112,7 +114,7 @@ void CommandTree::declareBatch() {
     addOptionalOption(app, "--width-in", b.widthIn, "Physical DXF width in inches.");
     app.add_option("--dxf-version", b.dxfVersion, "DXF version: r12 | r2000.")->capture_default_str();
     app.add_flag("--cmyk", b.cmyk, "Emit CMYK EPS.");
-    app.add_option("--max-tokens", b.maxTokens, "Maximum decode tokens.")->capture_default_str();
+    app.add_option("--max-tokens", b.maxTokens, "Maximum decode tokens.")->capture_default_str()->check(fitsInt64());
     app.add_flag("--skip-existing", b.skipExisting, "Skip unchanged files using SHA256 digest cache.");
     addOptionalOption(app, "--report", b.report,
                       "Manifest JSON output path (default: <out-dir>/quorvel_manifest.json).");
@@ -132,7 +134,7 @@ void CommandTree::declareTrace() {
     app.add_option("--mode", t.mode)->capture_default_str();
     app.add_option("--precision", t.precision)->capture_default_str();
     app.add_flag("--no-color-snap", t.noColorSnap);
-    app.add_option("--max-tokens", t.maxTokens)->capture_default_str();
+    app.add_option("--max-tokens", t.maxTokens)->capture_default_str()->check(fitsInt64());
     app.add_flag("--retype", t.retype);
     app.add_flag("--outline-text", t.outlineText);
     app.add_flag("--weld", t.weld);

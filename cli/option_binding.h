@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -11,11 +15,28 @@
 // spelling wins, which the argument parser has no direct form for.
 namespace qv::cli {
 
+// The argument parser reads a 64-bit integer that does not fit as the nearest one it can hold;
+// such a value is a rejected command line like any other text that is not a number.
+inline const CLI::Validator& fitsInt64() {
+    static const CLI::Validator validator(
+        [](std::string& text) {
+            errno = 0;
+            char* end = nullptr;
+            (void)std::strtoll(text.c_str(), &end, 0);
+            return errno == ERANGE ? "Value " + text + " is out of range" : std::string();
+        },
+        "");
+    return validator;
+}
+
 template <typename T>
 CLI::Option* addOptionalOption(CLI::App& app, const std::string& name, std::optional<T>& target,
                                const std::string& help) {
-    return app.add_option_function<T>(
+    CLI::Option* option = app.add_option_function<T>(
         name, [&target](const T& value) { target = value; }, help);
+    if constexpr (std::is_same_v<T, std::int64_t>)
+        option->check(fitsInt64());
+    return option;
 }
 
 template <typename Enum>

@@ -11,6 +11,7 @@
 #include "tracer/frontend/color_cluster.h"
 #include "tracer/frontend/watershed.h"
 #include "tracer/mosaic/fit.h"
+#include "tracer/svg.h"
 
 namespace qv::tracer {
 
@@ -138,6 +139,8 @@ Preset parse_preset(std::string_view t) {
 }
 
 Pipeline Config::build(const Config& c) {
+    if (c.path_precision && *c.path_precision > kMaxPathPrecision)
+        throw Error("Formatting argument out of range");
     CurvePasses curve_passes;
     if (c.simplify_tolerance && *c.simplify_tolerance > 0)
         curve_passes.push_back(

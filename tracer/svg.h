@@ -34,6 +34,10 @@ std::string format_point_list(std::span<const PointF64> points, std::optional<ui
 std::string format_relative_point_list(std::span<const PointF64> points, PointF64 current,
                                        std::optional<uint32_t> precision);
 
+// The most decimals a number is written with; a larger precision is refused before tracing,
+// since each number would need that many bytes of room.
+constexpr uint32_t kMaxPathPrecision = 65535;
+
 // 10^precision by repeated squaring; shared with the rounding pass so both round alike.
 double power_of_ten(uint32_t precision);
 double round_to_factor(double value, double factor);

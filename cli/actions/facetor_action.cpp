@@ -3,12 +3,14 @@
 
 #include "cli/atomic_file.h"
 #include "cli/cli_actions.h"
+#include "cli/output_path.h"
 #include "core/imaging/image_codec.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::CLIActions {
 
 void runFacetor(const std::string& input, const std::string& output) {
+    refuseOutputOverInput(input, output);
     const RGBAImage image = ImageCodec::loadStraightRGBA(std::filesystem::path(input));
     const std::string svg = FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height,
                                                           /*filterSpeckle=*/4, /*colorPrecision=*/6,

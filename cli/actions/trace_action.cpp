@@ -7,6 +7,7 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
+#include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "core/svg/text_utils.h"
@@ -60,6 +61,7 @@ void runTrace(const TraceCommand& command) {
     const std::string precision = parsePrecision(command.precision);
     parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
     requireAvailableSteps(command);
+    refuseOutputOverInput(command.input, command.output);
 
     // This build has no on-device model: auto mode routes every image to the tracer, and the
     // model modes fail with the pipeline's model-engine-unavailable error.

@@ -160,4 +160,41 @@ TEST(SingleFileCommands, UnreadableInputsFailWithoutOutput) {
     EXPECT_FALSE(std::filesystem::exists(scratch / "never.svg"));
 }
 
+TEST(SingleFileCommands, AnOutputThatIsTheInputIsRefusedBeforeAnyWork) {
+    ScratchFolder scratch;
+    const std::string png = stripedPNG(30, 20);
+    scratch.write("a.png", png);
+    std::filesystem::create_hard_link(scratch / "a.png", scratch / "linked.png");
+    std::filesystem::create_symlink("a.png", scratch / "alias.png");
+    const std::vector<std::vector<std::string>> overwriting{
+        {"facetor", "a.png", "-o", "a.png"},
+        {"facetor", "a.png", "-o", "./linked.png"},
+        {"trace", "a.png", "-o", "alias.png"},
+        {"trace", "a.png", "-o", "a.png", "--mode", "facetor"},
+    };
+    for (const auto& arguments : overwriting) {
+        const auto result = runQuorvel(arguments, scratch.path());
+        EXPECT_EQ(result.exitCode, 1) << testing::PrintToString(arguments);
+        EXPECT_EQ(result.out, "") << testing::PrintToString(arguments);
+        EXPECT_THAT(result.err, testing::MatchesRegex("Error: The output .* is the input file; choose another output "
+                                                      "path\\.\n"))
+            << testing::PrintToString(arguments);
+    }
+    EXPECT_EQ(ScratchFolder::read(scratch / "a.png"), png);
+}
+
+TEST(SingleFileCommands, AnOutputThatNamesAFolderLeavesNoFolderBehind) {
+    ScratchFolder scratch;
+    scratch.write("in.png", stripedPNG(30, 20));
+    std::filesystem::create_directory(scratch / "existing");
+    for (const std::string output : {"x/", "deeper/x/", "existing"}) {
+        const auto result = runQuorvel({"facetor", "in.png", "-o", output}, scratch.path());
+        EXPECT_EQ(result.exitCode, 1) << output;
+        EXPECT_THAT(result.err, StartsWith("Error: Could not write " + output + ": Is a directory")) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "x"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "deeper"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "existing"));
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 #include "core/svg/xml_document.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace qv {
@@ -99,17 +103,87 @@ void setAttributeText(xmlAttrPtr attr, std::string_view value) {
     attr->children = attr->last = text;
 }
 
+// Declared entities may name each other and be named any number of times, so a small
+// document can stand for an enormous text; what they expand to is bounded by the size of
+// the document itself.
+constexpr std::size_t kExpansionPerInputByte = 10;
+// Small documents may still name one long text a few times.
+constexpr std::size_t kMinExpansionBudget = std::size_t{1} << 20;
+// Never more than this, however large the document.
+constexpr std::size_t kMaxExpansionBudget = std::size_t{32} << 20;
+// Entities that name entities this deep are a loop or an attack, never a drawing.
+constexpr int kMaxEntityNesting = 40;
+
+class EntityExpansion {
+public:
+    EntityExpansion(xmlDocPtr doc, std::size_t inputSize)
+        : doc_(doc),
+          budget_(std::clamp(inputSize * kExpansionPerInputByte, kMinExpansionBudget, kMaxExpansionBudget)) {}
+
+    // The text a list of nodes stands for, entity references expanded.
+    std::string textOf(xmlNodePtr list) {
+        std::string text;
+        appendList(list, text, 0);
+        return text;
+    }
+
+    std::string textOfReference(xmlNodePtr reference) {
+        std::string text;
+        appendEntity(reference->name, text, 1);
+        return text;
+    }
+
+private:
+    void appendList(xmlNodePtr node, std::string& out, int nesting) {
+        for (; node; node = node->next) {
+            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+                append(node->content, out);
+            } else if (node->type == XML_ELEMENT_NODE) {
+                appendList(node->children, out, nesting);
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                appendEntity(node->name, out, nesting + 1);
+            }
+        }
+    }
+
+    void appendEntity(const xmlChar* name, std::string& out, int nesting) {
+        if (nesting > kMaxEntityNesting) throw XMLParseError("the document's entities name each other too deeply");
+        xmlEntityPtr entity = xmlGetDocEntity(doc_, name);
+        if (!entity) return;
+        if (entity->children) {
+            appendList(entity->children, out, nesting);
+        } else {
+            append(entity->content, out);
+        }
+    }
+
+    void append(const xmlChar* text, std::string& out) {
+        if (!text) return;
+        const std::size_t length = std::strlen(reinterpret_cast<const char*>(text));
+        if (length > budget_ - used_) {
+            throw XMLParseError("the document's entities expand to more than " + std::to_string(budget_) +
+                                " bytes of text");
+        }
+        used_ += length;
+        out.append(reinterpret_cast<const char*>(text), length);
+    }
+
+    xmlDocPtr doc_;
+    std::size_t budget_;
+    std::size_t used_ = 0;
+};
+
 // Entity references of the document's own DTD become plain text so that the tree
 // serialises on its own (the DTD is never written) and text reads never have to
-// look entities up. libxml2 has already bounded the expansion while parsing; an
-// external entity was never loaded, so it has no content and stands for nothing.
-void resolveEntityReferences(xmlDocPtr doc, xmlNodePtr node) {
+// look entities up. An external entity was never loaded, so it has no content and
+// stands for nothing.
+void resolveEntityReferences(xmlDocPtr doc, xmlNodePtr node, EntityExpansion& expansion) {
     while (node) {
         xmlNodePtr next = node->next;
         if (node->type == XML_ENTITY_REF_NODE) {
-            xmlChar* content = xmlNodeGetContent(node);
-            xmlNodePtr text = xmlNewDocText(doc, content ? content : reinterpret_cast<const xmlChar*>(""));
-            xmlFree(content);
+            const std::string content = expansion.textOfReference(node);
+            xmlNodePtr text = xmlNewDocTextLen(doc, toXml(content), static_cast<int>(content.size()));
+            if (!text) throw std::bad_alloc();
             xmlNodePtr parent = node->parent;
             xmlUnlinkNode(node);
             xmlFreeNode(node);
@@ -120,16 +194,93 @@ void resolveEntityReferences(xmlDocPtr doc, xmlNodePtr node) {
                 for (xmlNodePtr child = attr->children; child; child = child->next) {
                     hasReference |= child->type == XML_ENTITY_REF_NODE;
                 }
-                if (hasReference) {
-                    xmlChar* value = xmlNodeListGetString(doc, attr->children, 1);
-                    setAttributeText(attr, value ? reinterpret_cast<const char*>(value) : "");
-                    xmlFree(value);
-                }
+                if (hasReference) setAttributeText(attr, expansion.textOf(attr->children));
             }
-            resolveEntityReferences(doc, node->children);
+            resolveEntityReferences(doc, node->children, expansion);
         }
         node = next;
     }
+}
+
+// libxml2 compares every attribute of an element with all those before it, so an element
+// with very many attributes costs quadratic time before any handler sees it. No drawing
+// needs more than a few dozen; this many is refused before the parser starts.
+constexpr std::size_t kMaxAttributesPerElement = 1000;
+
+std::size_t skipPast(std::string_view text, std::size_t from, std::string_view end) {
+    const std::size_t at = text.find(end, from);
+    return at == std::string_view::npos ? text.size() : at + end.size();
+}
+
+bool startsName(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Counts the attributes of every start tag in markup (the document, or the replacement
+// text of an entity) in one linear pass. Returns the line of the first tag with too many.
+std::optional<int> crowdedStartTag(std::string_view text) {
+    int line = 1;
+    std::size_t i = 0;
+    auto advanceTo = [&](std::size_t to) {
+        line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                            text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+        i = to;
+    };
+    while (i < text.size()) {
+        if (text[i] != '<' || i + 1 >= text.size()) {
+            advanceTo(i + 1);
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            advanceTo(skipPast(text, i + 4, "-->"));
+        } else if (rest.starts_with("<![CDATA[")) {
+            advanceTo(skipPast(text, i + 9, "]]>"));
+        } else if (rest.starts_with("<?")) {
+            advanceTo(skipPast(text, i + 2, "?>"));
+        } else if (startsName(text[i + 1])) {
+            const int tagLine = line;
+            std::size_t attributes = 0;
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != '>') {
+                if (text[j] == '"' || text[j] == '\'') {
+                    const std::size_t close = text.find(text[j], j + 1);
+                    j = close == std::string_view::npos ? text.size() : close + 1;
+                    continue;
+                }
+                if (text[j] == '=' && ++attributes > kMaxAttributesPerElement) return tagLine;
+                ++j;
+            }
+            advanceTo(j);
+        } else {
+            advanceTo(i + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string crowdedElementMessage(int line) {
+    return "an element has more than " + std::to_string(kMaxAttributesPerElement) + " attributes (line " +
+           std::to_string(line) + ")";
+}
+
+// What the parser's handlers found wrong that libxml2 itself does not check.
+struct ParseRefusal {
+    std::optional<std::string> message;
+};
+
+// The replacement text of an entity is parsed like the document, so it is held to the same
+// limit on attributes before the parser reads it.
+void declareEntity(void* userData, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                   xmlChar* content) {
+    auto* context = static_cast<xmlParserCtxtPtr>(userData);
+    auto* refusal = static_cast<ParseRefusal*>(context->_private);
+    if (content && crowdedStartTag(reinterpret_cast<const char*>(content))) {
+        refusal->message = crowdedElementMessage(context->input ? context->input->line : 0);
+        xmlStopParser(context);
+        return;
+    }
+    xmlSAX2EntityDecl(userData, name, type, publicId, systemId, content);
 }
 
 // Nothing in the system may read a file or the network on a document's behalf.
@@ -143,10 +294,27 @@ void initialiseLibxml() {
     });
 }
 
+// libxml2 words its hard limits in terms of its own options; the reader is told what is
+// wrong with the document instead. The limits themselves stay.
+std::string plainWording(std::string message) {
+    const auto says = [&](std::string_view text) { return message.find(text) != std::string::npos; };
+    if (says("Excessive depth in document")) return "the document nests elements more than 256 levels deep";
+    if (says("depth") && says("too deep")) return "the document's type declaration nests content models too deeply";
+    if (says("Huge input lookup") || says("huge text node") || says("AttValue length too long") ||
+        says("entity value too long")) {
+        return "a node of the document is larger than 10 MB";
+    }
+    if (says("Name too long")) return "a name in the document is longer than 50000 characters";
+    // Also what libxml2 says when entities multiply far beyond the text that declares them.
+    if (says("Detected an entity reference loop")) return "the document's entities name each other in a loop or expand too far";
+    return message;
+}
+
 std::string describe(const xmlError* error) {
     if (!error || !error->message) return "malformed XML";
     std::string message = error->message;
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    message = plainWording(std::move(message));
     if (error->line > 0) {
         message += " (line " + std::to_string(error->line);
         if (error->int2 > 0) message += ", column " + std::to_string(error->int2);
@@ -401,22 +569,29 @@ std::string XMLElement::serialize() const {
 XMLDocument XMLDocument::parse(std::string_view text) {
     initialiseLibxml();
     if (text.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("Document is too large to parse");
+    if (const auto line = crowdedStartTag(text)) throw XMLParseError(crowdedElementMessage(*line));
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context) throw std::bad_alloc();
+    ParseRefusal refusal;
+    context->_private = &refusal;
+    context->sax->entityDecl = declareEntity;
     // Strict and quiet: no recovery, no DTD loading, no entity substitution, no network.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     static const char empty = '\0';
     xmlDocPtr doc = xmlCtxtReadMemory(context, text.data() ? text.data() : &empty, static_cast<int>(text.size()),
                                       nullptr, "UTF-8", options);
-    if (!doc) {
-        std::string description = describe(xmlCtxtGetLastError(context));
+    if (!doc || refusal.message) {
+        std::string description = refusal.message ? *refusal.message : describe(xmlCtxtGetLastError(context));
+        if (doc) xmlFreeDoc(doc);
         xmlFreeParserCtxt(context);
         throw XMLParseError(description);
     }
     xmlFreeParserCtxt(context);
     doc->_private = new Graveyard();
-    resolveEntityReferences(doc, doc->children);
-    return XMLDocument(doc);
+    XMLDocument document(doc);
+    EntityExpansion expansion(doc, text.size());
+    resolveEntityReferences(doc, doc->children, expansion);
+    return document;
 }
 
 XMLDocument::~XMLDocument() {

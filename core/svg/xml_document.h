@@ -125,8 +125,9 @@ class XMLDocument {
 public:
     // Strict parse of a whole text (UTF-8, whatever its declaration says). Throws
     // XMLParseError with the parser's description. References to entities declared in
-    // the document's own DTD are replaced by their text; external entities are never
-    // read and stand for nothing.
+    // the document's own DTD are replaced by their text, up to ten times the document's
+    // size in all (at least 1 MB, at most 32 MB); external entities are never read and
+    // stand for nothing. Elements with more than 1000 attributes are refused.
     static XMLDocument parse(std::string_view text);
 
     XMLDocument() = default;

@@ -78,11 +78,11 @@ void from_json(const nlohmann::json& json, JSONValue& value) {
     } else if (json.is_array()) {
         JSONValue::Array array;
         array.reserve(json.size());
-        for (const auto& element : json) array.push_back(element.get<JSONValue>());
+        for (const auto& element : json) from_json(element, array.emplace_back());
         value = JSONValue{std::move(array)};
     } else if (json.is_object()) {
         JSONValue::Object object;
-        for (const auto& [key, member] : json.items()) object.emplace(key, member.get<JSONValue>());
+        for (const auto& [key, member] : json.items()) from_json(member, object[key]);
         value = JSONValue{std::move(object)};
     } else {
         throw RecordDecodingError("Invalid JSONValue");

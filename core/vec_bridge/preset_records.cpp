@@ -111,7 +111,7 @@ void from_json(const nlohmann::json& json, PresetBundle& b) {
     if (!specs.is_array()) throw RecordDecodingError("PresetBundle: key \"color_specs\" must hold a list");
     b.colorSpecs.clear();
     for (const auto& spec : specs) b.colorSpecs.push_back(spec.get<PresetColorSpec>());
-    b.metadata = r.member("metadata").get<JSONValue>();
+    from_json(r.member("metadata"), b.metadata);
 }
 
 }  // namespace qv

@@ -215,15 +215,45 @@ void StyleSheet::add(std::string_view rawCss) {
             auto selector = parseSelector(selectorText);
             if (!selector) continue;
             rules_.push_back({std::move(*selector), declarations, rules_.size()});
+            index(rules_.size() - 1);
         }
         i = end;
     }
 }
 
+void StyleSheet::index(std::size_t rule) {
+    const CssCompound& rightmost = rules_[rule].selector.compounds.back();
+    if (!rightmost.id.empty()) byId_[rightmost.id].push_back(rule);
+    else if (!rightmost.classes.empty()) byClass_[rightmost.classes.front()].push_back(rule);
+    else if (!rightmost.type.empty() && rightmost.type != "*") byType_[rightmost.type].push_back(rule);
+    else universal_.push_back(rule);
+}
+
+// Rules that can match the element, in source order.
+std::vector<std::size_t> StyleSheet::candidates(const SourceElement& element) const {
+    std::vector<std::size_t> out = universal_;
+    auto take = [&](const RuleIndex& index, std::string_view key) {
+        const auto it = index.find(key);
+        if (it != index.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    };
+    if (!element.id().empty()) take(byId_, element.id());
+    for (std::size_t i = 0; i < element.classes.size(); ++i) {
+        const auto& cls = element.classes[i];
+        // A class written twice on the element must not bring its rules twice.
+        if (std::find(element.classes.begin(), element.classes.begin() + static_cast<std::ptrdiff_t>(i), cls) ==
+            element.classes.begin() + static_cast<std::ptrdiff_t>(i)) {
+            take(byClass_, cls);
+        }
+    }
+    if (!element.name.empty()) take(byType_, element.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::vector<const CssDeclaration*> StyleSheet::matchingDeclarations(const SourceElement& element) const {
     std::vector<const CssRule*> matched;
-    for (const auto& rule : rules_) {
-        if (rule.selector.matches(element)) matched.push_back(&rule);
+    for (const std::size_t index : candidates(element)) {
+        if (rules_[index].selector.matches(element)) matched.push_back(&rules_[index]);
     }
     std::stable_sort(matched.begin(), matched.end(), [](const CssRule* a, const CssRule* b) {
         return a->selector.specificity < b->selector.specificity;

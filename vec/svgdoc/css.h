@@ -3,6 +3,7 @@
 // with type, class, id, universal and attribute-presence selectors, :first-child, and
 // descendant and child combinators, ordered by specificity and then by source order.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,16 @@ public:
     std::vector<const CssDeclaration*> matchingDeclarations(const SourceElement& element) const;
 
 private:
+    // Rules by the id, else the first class, else the element name of their rightmost
+    // compound; the rest match any element. An element meets only the rules of its own
+    // id, classes and name, so a large sheet over a large document costs no product of both.
+    using RuleIndex = std::map<std::string, std::vector<std::size_t>, std::less<>>;
+    void index(std::size_t rule);
+    std::vector<std::size_t> candidates(const SourceElement& element) const;
+
     std::vector<CssRule> rules_;
+    RuleIndex byId_, byClass_, byType_;
+    std::vector<std::size_t> universal_;
 };
 
 }  // namespace qv::svgdoc

@@ -123,10 +123,16 @@ const ComputedStyle& DocumentBuilder::styleInPlace(const SourceElement& element)
 bool DocumentBuilder::enter(const SourceElement& element) {
     if (active_.size() >= kMaxReferenceDepth || active_.contains(&element)) return false;
     active_.insert(&element);
+    savedToCanvas_.push_back(toCanvas_);
+    toCanvas_.reset();
     return true;
 }
 
-void DocumentBuilder::leave(const SourceElement& element) { active_.erase(&element); }
+void DocumentBuilder::leave(const SourceElement& element) {
+    active_.erase(&element);
+    toCanvas_ = savedToCanvas_.back();
+    savedToCanvas_.pop_back();
+}
 
 void DocumentBuilder::countNode() {
     if (++nodes_ > kMaxNodes) throw ParseError("the document expands to more than 1000000 elements");
@@ -193,6 +199,10 @@ Document DocumentBuilder::build() {
         lengths_.viewportHeight = document.height;
     }
     if (style.get("display") == "none") return document;
+    if (options_.skipGlyphsOffCanvas) {
+        toCanvas_ = document.root.transform;
+        canvas_ = {0, 0, document.width, document.height};
+    }
     Group content;
     content.opacity = parseOpacity(style.get("opacity"));
     if (auto clip = style.get("clip-path")) content.clipPath = clipPathFor(*clip);
@@ -236,6 +246,14 @@ void DocumentBuilder::buildElement(const SourceElement& element, const ComputedS
     }
     if (auto clip = style.get("clip-path")) group.clipPath = clipPathFor(*clip);
 
+    const std::optional<Transform> outerToCanvas = toCanvas_;
+    // A nested viewport's placement is worked out inside it; a clip or mask may be sized by the
+    // content's bounds, which must then keep every glyph.
+    if (toCanvas_ && name != "svg" && name != "use" && !group.clipPath && !group.mask) {
+        toCanvas_ = *toCanvas_ * group.transform;
+    } else {
+        toCanvas_.reset();
+    }
     if (name == "g" || name == "a") {
         buildChildren(element, style, group.children, mode);
     } else if (name == "switch") {
@@ -257,6 +275,7 @@ void DocumentBuilder::buildElement(const SourceElement& element, const ComputedS
     } else {
         buildShape(element, style, group.children, mode);
     }
+    toCanvas_ = outerToCanvas;
     lengths_.fontSize = savedFontSize;
 
     if (group.children.empty()) return;

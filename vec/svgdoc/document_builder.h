@@ -46,6 +46,8 @@ private:
     void buildShape(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out, Mode mode);
     void buildText(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out, Mode mode);
     void keepTextMarkup(const SourceElement& element, const ComputedStyle& style, Group& group);
+    // Whether a glyph whose outline lies within `box` (user space) may touch the canvas.
+    bool mayShowOnCanvas(const Rect& box) const;
     void buildImage(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out);
 
     bool passesConditions(const SourceElement& element) const;
@@ -60,7 +62,8 @@ private:
     std::shared_ptr<const Gradient> gradientFor(const SourceElement& element);
     std::shared_ptr<const Pattern> patternFor(const SourceElement& element);
 
-    // Guards against documents whose references loop or multiply without bound.
+    // Guards against documents whose references loop or multiply without bound. Content built
+    // between the two is not placed on the canvas where it is built.
     bool enter(const SourceElement& element);
     void leave(const SourceElement& element);
     void countNode();
@@ -73,6 +76,14 @@ private:
     std::optional<ComputedStyle> rootParentStyle_;
     std::set<const SourceElement*> active_;
     std::size_t nodes_ = 0;
+    // From the user space being built to document pixels, while that is known (outside
+    // references, whose content lands elsewhere); text culling reads it.
+    std::optional<Transform> toCanvas_;
+    std::vector<std::optional<Transform>> savedToCanvas_;
+    Rect canvas_;
+    // What the document's text has asked of the layout so far (text_layout.cpp bounds both).
+    std::size_t textCharacters_ = 0;
+    std::size_t textGlyphs_ = 0;
     std::map<const SourceElement*, std::shared_ptr<const Gradient>> gradients_;
     std::map<const SourceElement*, std::shared_ptr<const Pattern>> patterns_;
 };

@@ -19,6 +19,9 @@ struct ParseOptions {
     ShapeRendering shapeRendering = ShapeRendering::geometricPrecision;  // when a shape sets none
     // Text elements become TextNodes instead of glyph outlines, for rewrites that keep live text.
     bool keepTextAsMarkup = false;
+    // For renders: glyphs that cannot touch the document's box are not laid out. Readers of
+    // the geometry itself (cutting, outlines) keep every glyph.
+    bool skipGlyphsOffCanvas = false;
 };
 
 // what() is the description of why the text is not a usable SVG document.
@@ -27,7 +30,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads SVG text (not compressed) into the normalised tree. External references (files,
+// Reads SVG text (not compressed) into the normalised tree. A document whose text runs past
+// what one document may lay out (see text_layout.cpp) is refused with ParseError. External references (files,
 // URLs) are never followed; images load only from data: URIs.
 Document parseDocument(std::string_view svgText, const ParseOptions& options = {});
 

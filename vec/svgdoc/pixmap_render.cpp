@@ -9,6 +9,7 @@
 #include "core/svg/number_scanner.h"
 #include "core/svg/text_utils.h"
 #include "vec/svgdoc/parse_options.h"
+#include "vec/svgdoc/render_budget.h"
 #include "vec/svgdoc/renderer.h"
 
 namespace qv::svgdoc {
@@ -56,6 +57,7 @@ void unpremultiplyRGBA(std::uint8_t* rgba, std::size_t pixelCount) {
 PreparedRender PreparedRender::prepare(std::string_view svgText, std::uint32_t width, std::uint32_t height,
                                        bool crispEdges) {
     ParseOptions options;
+    options.skipGlyphsOffCanvas = true;
     if (crispEdges) options.shapeRendering = ShapeRendering::crispEdges;
     PreparedRender prepared;
     try {
@@ -94,7 +96,13 @@ void PreparedRender::drawInto(std::uint8_t* rgba, std::optional<std::string_view
         cairo_paint(cr);
     }
     cairo_scale(cr, static_cast<double>(width_) / documentWidth_, static_cast<double>(height_) / documentHeight_);
-    renderDocument(document_, cr, w, h);
+    try {
+        renderDocument(document_, cr, w, h);
+    } catch (const RenderTooComplex& error) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw RenderError(error.what());
+    }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);

@@ -41,7 +41,8 @@ public:
     std::size_t byteLength() const { return static_cast<std::size_t>(width_) * height_ * 4; }
     const Document& document() const { return document_; }
 
-    // Fills `rgba` (byteLength() bytes) with straight-alpha pixels, top row first.
+    // Fills `rgba` (byteLength() bytes) with straight-alpha pixels, top row first. Throws
+    // RenderError("too complex to render") when drawing would take the rasteriser too long.
     void drawInto(std::uint8_t* rgba, std::optional<std::string_view> background) const;
 
 private:

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "vec/svgdoc/render_budget.h"
+
 namespace qv::svgdoc {
 
 namespace {
@@ -55,8 +57,8 @@ void appendPath(cairo_t* cr, const PathData& path) {
 
 class Renderer {
 public:
-    Renderer(cairo_t* cr, int width, int height, bool clipMode, int patternDepth = 0)
-        : cr_(cr), width_(width), height_(height), clipMode_(clipMode), patternDepth_(patternDepth) {}
+    Renderer(cairo_t* cr, int width, int height, bool clipMode, RenderBudget& budget, int patternDepth = 0)
+        : cr_(cr), width_(width), height_(height), clipMode_(clipMode), budget_(budget), patternDepth_(patternDepth) {}
 
     void drawRoot(const Group& root) { drawGroup(root); }
 
@@ -98,6 +100,7 @@ private:
         cairo_save(cr_);
         const bool ok = applyTransform(t);
         if (ok) {
+            budget_.chargeFill(path->data, currentTransform(), height_);
             appendPath(cr_, path->data);
             cairo_set_fill_rule(cr_, path->fill && path->fill->rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                                          : CAIRO_FILL_RULE_WINDING);
@@ -169,7 +172,7 @@ private:
         SurfacePtr surface = newSurface(CAIRO_FORMAT_A8);
         {
             ContextPtr cr = contextFor(surface.get());
-            Renderer inner(cr.get(), width_, height_, true, patternDepth_);
+            Renderer inner(cr.get(), width_, height_, true, budget_, patternDepth_);
             Transform t = clip.transform;
             bool draw = true;
             if (clip.units == Units::objectBoundingBox) {
@@ -203,7 +206,7 @@ private:
             }
             cairo_rectangle(cr.get(), area.x, area.y, area.width, area.height);
             cairo_clip(cr.get());
-            Renderer inner(cr.get(), width_, height_, false, patternDepth_);
+            Renderer inner(cr.get(), width_, height_, false, budget_, patternDepth_);
             if (mask.contentUnits != Units::objectBoundingBox || inner.applyTransform(boxTransform(*box))) {
                 inner.drawChildren(*mask.content);
             }
@@ -289,7 +292,7 @@ private:
         {
             ContextPtr cr(cairo_create(surface.get()));
             cairo_scale(cr.get(), pw / tile.width, ph / tile.height);
-            Renderer inner(cr.get(), pw, ph, clipMode_, patternDepth_ + 1);
+            Renderer inner(cr.get(), pw, ph, clipMode_, budget_, patternDepth_ + 1);
             Transform content;
             if (p.viewBox) content = viewBoxTransform(*p.viewBox, p.preserveAspectRatio, tile.width, tile.height);
             else if (p.contentUnits == Units::objectBoundingBox) content = Transform::scale(box->width, box->height);
@@ -334,8 +337,9 @@ private:
         cairo_save(cr_);
         cairo_set_antialias(cr_, node.rendering == ShapeRendering::crispEdges ? CAIRO_ANTIALIAS_NONE
                                                                               : CAIRO_ANTIALIAS_DEFAULT);
-        appendPath(cr_, node.data);
         if (clipMode_) {
+            budget_.chargeFill(node.data, currentTransform(), height_);
+            appendPath(cr_, node.data);
             cairo_set_fill_rule(cr_, node.fill && node.fill->rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                                        : CAIRO_FILL_RULE_WINDING);
             cairo_set_source_rgba(cr_, 0, 0, 0, 1);
@@ -346,6 +350,11 @@ private:
         const bool boxNeeded = (node.fill && (node.fill->paint.gradient || node.fill->paint.pattern)) ||
                                (node.stroke && (node.stroke->paint.gradient || node.stroke->paint.pattern));
         const std::optional<Rect> box = boxNeeded ? node.data.bounds() : std::nullopt;
+        if (node.fill && node.fill->opacity > 0) budget_.chargeFill(node.data, currentTransform(), height_);
+        if (node.stroke && node.stroke->opacity > 0) {
+            budget_.chargeStroke(node.data, currentTransform(), height_, *node.stroke);
+        }
+        appendPath(cr_, node.data);
         if (node.paintOrder == PaintOrder::strokeThenFill) {
             strokePath(node, box);
             fillPath(node, box);
@@ -440,6 +449,7 @@ private:
     int width_;
     int height_;
     bool clipMode_;
+    RenderBudget& budget_;
     int patternDepth_;
 };
 
@@ -447,7 +457,8 @@ private:
 
 void renderDocument(const Document& document, cairo_t* cr, int deviceWidth, int deviceHeight) {
     cairo_save(cr);
-    Renderer renderer(cr, deviceWidth, deviceHeight, false);
+    RenderBudget budget;
+    Renderer renderer(cr, deviceWidth, deviceHeight, false, budget);
     renderer.drawRoot(document.root);
     cairo_restore(cr);
 }

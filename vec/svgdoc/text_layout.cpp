@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "core/fonts/font_database.h"
@@ -9,6 +10,15 @@
 namespace qv::svgdoc {
 
 namespace {
+
+// Characters one document may lay out: each costs a hundred bytes before shaping and its
+// glyph kilobytes after, so a text longer than any drawing shows is refused.
+constexpr std::size_t kMaxTextCharacters = 500'000;
+// Glyph outlines one document may keep once those off the canvas are dropped.
+constexpr std::size_t kMaxTextGlyphs = 100'000;
+// Characters shaped at once; longer runs are shaped in pieces so that the outlines of one
+// run never have to be held all together.
+constexpr std::size_t kMaxShapedRun = 4096;
 
 struct TextChar {
     std::string utf8;
@@ -37,16 +47,37 @@ fonts::FontRequest fontRequest(const ComputedStyle& style) {
     return request;
 }
 
+// Quadratic pieces become cubics here, from the outline's own current point: asking the path
+// for it would walk every segment so far, and a long text would cost the square of its length.
 void appendOutline(PathData& path, const fonts::ShapedGlyph& glyph, double originX, double originY) {
     const double ox = originX + glyph.x, oy = originY + glyph.y;
     auto at = [&](const fonts::OutlineCommand& c, int i) { return Point{ox + c.points[2 * i], oy + c.points[2 * i + 1]}; };
+    Point start{}, current{};
     for (const auto& c : glyph.outline) {
         switch (c.kind) {
-            case fonts::OutlineCommand::Kind::moveTo: path.moveTo(at(c, 0)); break;
-            case fonts::OutlineCommand::Kind::lineTo: path.lineTo(at(c, 0)); break;
-            case fonts::OutlineCommand::Kind::quadTo: path.quadTo(at(c, 0), at(c, 1)); break;
-            case fonts::OutlineCommand::Kind::cubicTo: path.cubicTo(at(c, 0), at(c, 1), at(c, 2)); break;
-            case fonts::OutlineCommand::Kind::close: path.close(); break;
+            case fonts::OutlineCommand::Kind::moveTo:
+                start = current = at(c, 0);
+                path.moveTo(current);
+                break;
+            case fonts::OutlineCommand::Kind::lineTo:
+                current = at(c, 0);
+                path.lineTo(current);
+                break;
+            case fonts::OutlineCommand::Kind::quadTo: {
+                const Point q = at(c, 0), end = at(c, 1);
+                path.cubicTo({current.x + 2.0 / 3.0 * (q.x - current.x), current.y + 2.0 / 3.0 * (q.y - current.y)},
+                             {end.x + 2.0 / 3.0 * (q.x - end.x), end.y + 2.0 / 3.0 * (q.y - end.y)}, end);
+                current = end;
+                break;
+            }
+            case fonts::OutlineCommand::Kind::cubicTo:
+                current = at(c, 2);
+                path.cubicTo(at(c, 0), at(c, 1), current);
+                break;
+            case fonts::OutlineCommand::Kind::close:
+                path.close();
+                current = start;
+                break;
         }
     }
 }
@@ -62,6 +93,36 @@ double baselineOffset(const ComputedStyle& style, const fonts::ShapedText& shape
     return 0;
 }
 
+// The box of a glyph's outline at its place (control points bound the curves); nullopt when
+// it has no outline.
+std::optional<Rect> glyphBox(const fonts::ShapedGlyph& glyph, double originX, double originY) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const auto& c : glyph.outline) {
+        const int points = c.kind == fonts::OutlineCommand::Kind::cubicTo  ? 3
+                           : c.kind == fonts::OutlineCommand::Kind::quadTo ? 2
+                           : c.kind == fonts::OutlineCommand::Kind::close  ? 0
+                                                                           : 1;
+        for (int i = 0; i < points; ++i) {
+            minX = std::min(minX, c.points[2 * i]);
+            maxX = std::max(maxX, c.points[2 * i]);
+            minY = std::min(minY, c.points[2 * i + 1]);
+            maxY = std::max(maxY, c.points[2 * i + 1]);
+        }
+    }
+    if (minX > maxX) return std::nullopt;
+    const double ox = originX + glyph.x, oy = originY + glyph.y;
+    return Rect{ox + minX, oy + minY, maxX - minX, maxY - minY};
+}
+
+// How far a stroke can reach beyond the outline it follows, miters included.
+double strokeReach(const ComputedStyle& style, const LengthContext& lengths) {
+    const auto paint = style.get("stroke");
+    if (!paint || trimSpaces(*paint) == "none") return 0;
+    const double width = std::abs(lengths.resolve(style.get("stroke-width"), Axis::diagonal, 1));
+    const double miterLimit = parseNumber(trimSpaces(style.get("stroke-miterlimit", "4"))).value_or(4);
+    return width / 2 * std::max(1.0, miterLimit);
+}
+
 std::optional<double> valueAt(const std::vector<PositionFrame>& frames, std::size_t index,
                               std::vector<double> PositionFrame::*list) {
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
@@ -72,6 +133,24 @@ std::optional<double> valueAt(const std::vector<PositionFrame>& frames, std::siz
 }
 
 }  // namespace
+
+bool DocumentBuilder::mayShowOnCanvas(const Rect& box) const {
+    if (!toCanvas_) return true;
+    const Point corners[] = {{box.x, box.y}, {box.x + box.width, box.y}, {box.x, box.y + box.height},
+                             {box.x + box.width, box.y + box.height}};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Point corner : corners) {
+        const Point p = toCanvas_->apply(corner);
+        // A box that no longer maps to numbers is kept; the renderer decides what it shows.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return maxX >= canvas_.x && minX <= canvas_.x + canvas_.width && maxY >= canvas_.y &&
+           minY <= canvas_.y + canvas_.height;
+}
 
 void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out,
                                 Mode mode) {
@@ -118,6 +197,10 @@ void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyl
                     tc.dx = valueAt(frames, index, &PositionFrame::dx);
                     tc.dy = valueAt(frames, index, &PositionFrame::dy);
                     lastWasSpace = c == ' ';
+                    if (++textCharacters_ > kMaxTextCharacters) {
+                        throw ParseError("the document's text is too long to lay out (more than " +
+                                         std::to_string(kMaxTextCharacters) + " characters)");
+                    }
                     chars.push_back(std::move(tc));
                 }
                 continue;
@@ -150,16 +233,11 @@ void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyl
     };
     std::vector<Span> spans;
     double penX = 0, penY = 0;
-    std::size_t i = 0;
-    while (i < chars.size()) {
-        // One text chunk: from an absolutely positioned character to the next.
-        if (chars[i].x) penX = *chars[i].x;
-        if (chars[i].y) penY = *chars[i].y;
-        const double chunkStart = penX;
-        const std::size_t firstSpan = spans.size();
-        const ComputedStyle& anchorStyle = *chars[i].style;
-        std::size_t j = i;
-        while (j < chars.size() && (j == i || (!chars[j].x && !chars[j].y))) {
+    // Lays out one text chunk, from an absolutely positioned character to the next, moved by
+    // `shift`; without `emit` it only advances the pen, to measure the chunk for its anchor.
+    auto layChunk = [&](std::size_t first, double shift, bool emit) {
+        std::size_t j = first;
+        while (j < chars.size() && (j == first || (!chars[j].x && !chars[j].y))) {
             // One span: characters of one style without their own offsets.
             if (chars[j].dx) penX += *chars[j].dx;
             if (chars[j].dy) penY += *chars[j].dy;
@@ -167,29 +245,54 @@ void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyl
             const double letterSpacing = lengths_.resolve(spanStyle->get("letter-spacing"), Axis::x, 0);
             std::string text = chars[j].utf8;
             std::size_t k = j + 1;
-            while (letterSpacing == 0 && k < chars.size() && chars[k].style == spanStyle && !chars[k].x &&
-                   !chars[k].y && !chars[k].dx && !chars[k].dy) {
+            while (letterSpacing == 0 && k < chars.size() && k - j < kMaxShapedRun && chars[k].style == spanStyle &&
+                   !chars[k].x && !chars[k].y && !chars[k].dx && !chars[k].dy) {
                 text += chars[k].utf8;
                 ++k;
             }
             Span span{spanStyle, {}};
             if (spanStyle->fontSize > 0) {
                 const auto shaped = fontDatabase.shape(text, fontRequest(*spanStyle), options_.languages.front());
-                const double baselineY = penY + baselineOffset(*spanStyle, shaped);
-                for (const auto& glyph : shaped.glyphs) appendOutline(span.path, glyph, penX, baselineY);
+                if (emit) {
+                    const double baselineY = penY + baselineOffset(*spanStyle, shaped);
+                    const double reach = strokeReach(*spanStyle, lengths_);
+                    // A paint server may be sized by the span's bounds, which must then keep every glyph.
+                    const bool cullable = spanStyle->get("fill", "").find("url(") == std::string_view::npos &&
+                                          spanStyle->get("stroke", "").find("url(") == std::string_view::npos;
+                    for (const auto& glyph : shaped.glyphs) {
+                        const auto box = glyphBox(glyph, penX + shift, baselineY);
+                        if (!box || (cullable && !mayShowOnCanvas({box->x - reach, box->y - reach, box->width + 2 * reach,
+                                                                   box->height + 2 * reach}))) {
+                            continue;
+                        }
+                        if (++textGlyphs_ > kMaxTextGlyphs) {
+                            throw ParseError("the document's text is too long to lay out (more than " +
+                                             std::to_string(kMaxTextGlyphs) + " glyphs)");
+                        }
+                        appendOutline(span.path, glyph, penX + shift, baselineY);
+                    }
+                }
                 penX += shaped.advance + letterSpacing * static_cast<double>(k - j);
             }
-            spans.push_back(std::move(span));
+            if (emit) spans.push_back(std::move(span));
             j = k;
         }
-        const auto anchor = anchorStyle.get("text-anchor", "start");
-        const double shift = anchor == "middle" ? -(penX - chunkStart) / 2 : anchor == "end" ? -(penX - chunkStart) : 0;
-        if (shift != 0) {
-            for (std::size_t s = firstSpan; s < spans.size(); ++s) {
-                spans[s].path = spans[s].path.transformed(Transform::translate(shift, 0));
-            }
+        return j;
+    };
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        if (chars[i].x) penX = *chars[i].x;
+        if (chars[i].y) penY = *chars[i].y;
+        const auto anchor = chars[i].style->get("text-anchor", "start");
+        double shift = 0;
+        if (anchor == "middle" || anchor == "end") {
+            const double startX = penX, startY = penY;
+            layChunk(i, 0, false);
+            shift = anchor == "middle" ? -(penX - startX) / 2 : -(penX - startX);
+            penX = startX;
+            penY = startY;
         }
-        i = j;
+        i = layChunk(i, shift, true);
     }
 
     for (auto& span : spans) {

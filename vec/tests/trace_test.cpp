@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tracer/config.h"
+#include "tests/support/resource_use.h"
 #include "vec/include/quorvel_vec.h"
 
 namespace {
@@ -190,6 +191,21 @@ TEST(TraceEntry, WrapsEngineAndSizeFailuresInItsMessages) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.text, c.message);
     }
+}
+
+TEST(TraceEntry, PrecisionBeyondTheWriterFailsBeforeAnyWork) {
+    Image small{std::vector<uint8_t>(8 * 8 * 4, 200), 8, 8};
+    put(small, 3, 3, 10, 20, 30);
+    for (const int32_t precision : {65536, INT32_MAX}) {
+        Trace result;
+        const auto use = qv::testing::measureUse([&] { result = trace(small, 4, 6, 16, precision); });
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.text, "Facetor config error: Formatting argument out of range");
+        EXPECT_LT(use.cpuSeconds, 2.0);
+        EXPECT_LT(use.peakResidentMB, 1024.0);
+    }
+    // The largest precision the writer can use still traces.
+    EXPECT_EQ(trace(small, 4, 6, 16, 65535).status, 0);
 }
 
 }  // namespace

@@ -70,7 +70,11 @@ TEST(ResultRecords, RequireEveryKeyWithItsTypeAndIgnoreOthers) {
 }
 
 TEST(JSONValueRecord, DecodesEachKindInTurn) {
-    auto decode = [](const char* text) { return nlohmann::json::parse(text).get<JSONValue>(); };
+    auto decode = [](const char* text) {
+        JSONValue value;
+        from_json(nlohmann::json::parse(text), value);
+        return value;
+    };
     EXPECT_EQ(decode("true").boolValue(), true);
     EXPECT_EQ(decode("true").doubleValue(), std::nullopt);
     EXPECT_EQ(decode("1").doubleValue(), 1.0);
