@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -66,7 +67,10 @@ TEST_P(TangoOracleTest, MatchesLibrsvg) {
         if (entry.path().extension() == ".svg" && !fs::is_symlink(entry.path())) icons.push_back(entry.path());
     }
     std::sort(icons.begin(), icons.end());
-    const fs::path reference = fs::path(::testing::TempDir()) / ("tango-" + GetParam() + ".png");
+    // The temporary folder is shared by every checkout on the machine: a per-process name keeps
+    // concurrent runs from reading each other's reference pictures.
+    const fs::path reference =
+        fs::path(::testing::TempDir()) / ("tango-" + GetParam() + "-" + std::to_string(getpid()) + ".png");
     double total = 0;
     int counted = 0;
     for (std::size_t i = 0; i < icons.size(); ++i) {
