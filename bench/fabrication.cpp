@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "bench/shape_collect_peer.h"
 #include "bench/traced_documents.h"
-#include "vec/fabrication/shape_collect.h"
 #include "vec/include/quorvel_vec.h"
 
 namespace {
@@ -15,15 +15,7 @@ namespace {
 using qv::bench::tracedDocument;
 
 void BM_ParseAndCollectShapes(benchmark::State& state) {
-    const std::string svg = tracedDocument(static_cast<int>(state.range(0)));
-    size_t shapes = 0;
-    for (auto _ : state) {
-        const auto collected = qv::fabrication::svg_collect_tree_shapes(qv::fabrication::read_svg_document(svg, false));
-        shapes = collected.size();
-        benchmark::DoNotOptimize(shapes);
-    }
-    state.counters["shapes"] = static_cast<double>(shapes);
-    state.counters["svg_kib"] = static_cast<double>(svg.size()) / 1024.0;
+    qv::bench::parseAndCollectShapes(state, false);
 }
 
 void BM_AnalyzeFabrication(benchmark::State& state) {
