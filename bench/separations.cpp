@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/thread_time.h"
 #include "bench/traced_documents.h"
 #include "core/export/native_exporters.h"
 #include "core/export/tests/separations_reference.h"
@@ -17,13 +17,7 @@
 
 namespace {
 
-// Processor time of this thread: the ratio below must not depend on what else the
-// machine runs at the same time.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using qv::bench::threadSeconds;
 
 // One disc size at every picture size: a larger picture has more discs, more paths and
 // more colours, about one a disc, as a traced photo has many.

@@ -1,32 +1,23 @@
-// Hostile documents end quickly, in little memory, with a message that says what is wrong.
+// Hostile documents end in little memory, with a message that says what is wrong; how long they take
+// is the hostile-input benchmark's to watch.
 #include "core/svg/xml_document.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/hostile_documents.h"
 #include "tests/support/resource_use.h"
 
 namespace qv {
 namespace {
 
-constexpr double kCpuSecondsLimit = 2;
+using testing::attributeList;
+using testing::repeated;
+
 constexpr double kPeakResidentMBLimit = 1024;
 
 const std::string kSvgOpen = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
-
-std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    out.reserve(piece.size() * static_cast<std::size_t>(times));
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
-std::string attributes(int count, char quote) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=" + quote + "1" + quote;
-    return out;
-}
 
 // The message the parse fails with, within the limits; empty when it parses.
 std::string failureOf(const std::string& text) {
@@ -38,14 +29,12 @@ std::string failureOf(const std::string& text) {
             message = error.what();
         }
     });
-    EXPECT_LT(use.cpuSeconds, kCpuSecondsLimit);
     EXPECT_LT(use.peakResidentMB, kPeakResidentMBLimit);
     return message;
 }
 
 TEST(XMLLimits, EntitiesThatExpandFarBeyondTheDocumentAreRefused) {
-    const std::string wide = "<!DOCTYPE svg [<!ENTITY a \"" + std::string(100000, 'x') + "\">]>" + kSvgOpen + "<text>" +
-                             repeated("&a;", 10000) + "</text></svg>";
+    const std::string wide = testing::entityAmplification();
     std::string nested = "<!DOCTYPE svg [<!ENTITY e0 \"lol\">";
     for (int i = 1; i < 10; ++i) {
         nested += "<!ENTITY e" + std::to_string(i) + " \"" + repeated("&e" + std::to_string(i - 1) + ";", 10) + "\">";
@@ -71,18 +60,18 @@ TEST(XMLLimits, EntitiesNamedAFewTimesStillExpand) {
 }
 
 TEST(XMLLimits, ElementsWithMoreAttributesThanAnyDrawingAreRefused) {
-    const std::string direct = kSvgOpen + "\n<rect" + attributes(200000, '"') + "/></svg>";
+    const std::string direct = testing::elementWithAttributes(200000);
     // The same element inside an entity, literally and written with character references.
-    const std::string inEntity = "<!DOCTYPE svg [<!ENTITY r \"<rect" + attributes(5000, '\'') + "/>\">]>" + kSvgOpen +
+    const std::string inEntity = "<!DOCTYPE svg [<!ENTITY r \"<rect" + attributeList(5000, '\'') + "/>\">]>" + kSvgOpen +
                                  "&r;</svg>";
-    const std::string escaped = "<!DOCTYPE svg [<!ENTITY r \"&#60;rect" + attributes(5000, '\'') + "/>\">]>" +
+    const std::string escaped = "<!DOCTYPE svg [<!ENTITY r \"&#60;rect" + attributeList(5000, '\'') + "/>\">]>" +
                                 kSvgOpen + "&r;</svg>";
     EXPECT_EQ(failureOf(direct), "an element has more than 1000 attributes (line 2)");
     EXPECT_NE(failureOf(inEntity).find("an element has more than 1000 attributes"), std::string::npos);
     EXPECT_NE(failureOf(escaped).find("an element has more than 1000 attributes"), std::string::npos);
     // Quoted equals signs, comments and character data are not attributes.
-    const std::string busy = kSvgOpen + "<!-- <g" + attributes(2000, '"') + "> --><![CDATA[<g" + attributes(2000, '"') +
-                             ">]]><rect" + attributes(999, '"') + " style=\"a=b" + std::string(2000, '=') + "\"/></svg>";
+    const std::string busy = kSvgOpen + "<!-- <g" + attributeList(2000, '"') + "> --><![CDATA[<g" + attributeList(2000, '"') +
+                             ">]]><rect" + attributeList(999, '"') + " style=\"a=b" + std::string(2000, '=') + "\"/></svg>";
     EXPECT_EQ(failureOf(busy), "");
 }
 

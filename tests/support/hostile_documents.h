@@ -1,0 +1,70 @@
+#pragma once
+// Documents written the way an attacker writes them: small files that once made the parser, the
+// style engine or the rasteriser run for minutes or fill the memory. The tests hold each to its
+// clear error or its picture; the benchmarks time the same texts.
+
+#include <random>
+#include <string>
+
+namespace qv::testing {
+
+inline const std::string kHostileOpen = "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>";
+
+inline std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// " a0=1 a1=1 ...", each value in the quote given.
+inline std::string attributeList(int count, char quote) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=" + quote + "1" + quote;
+    return out;
+}
+
+// One entity of 100,000 characters named 10,000 times: a gigabyte of text from 130 KB.
+inline std::string entityAmplification() {
+    return "<!DOCTYPE svg [<!ENTITY a \"" + std::string(100000, 'x') + "\">]>" + kHostileOpen + "<text>" +
+           repeated("&a;", 10000) + "</text></svg>";
+}
+
+inline std::string elementWithAttributes(int count) {
+    return kHostileOpen + "\n<rect" + attributeList(count, '"') + "/></svg>";
+}
+
+inline std::string textRun(const std::string& fontSize, int characters, char glyph = 'W') {
+    return kHostileOpen + "<text y='20' font-size='" + fontSize + "'>" + std::string(characters, glyph) +
+           "</text></svg>";
+}
+
+// A path that crosses itself at random, all on the canvas.
+inline std::string randomPolyline(int segments) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(0, 64);
+    std::string d = "M0 0";
+    for (int i = 0; i < segments; ++i) {
+        d += " L" + std::to_string(coordinate(random)) + " " + std::to_string(coordinate(random));
+    }
+    return d;
+}
+
+// 100,000 id, class and child rules over 20,000 elements; the id rules match.
+inline std::string manyRulesOverManyElements() {
+    std::string css;
+    for (int i = 0; i < 100000; ++i) {
+        css += (i % 3 == 0   ? "#e" + std::to_string(i)
+                : i % 3 == 1 ? "g .c" + std::to_string(i)
+                             : "rect.c" + std::to_string(i) + " > circle") +
+               "{fill:#0000ff}";
+    }
+    std::string body;
+    for (int i = 0; i < 20000; ++i) {
+        body += "<rect id='e" + std::to_string(i * 3) + "' class='c" + std::to_string(i * 3 + 1) +
+                "' width='1' height='1' x='" + std::to_string(i % 64) + "' y='" + std::to_string(i / 64 % 64) + "'/>";
+    }
+    return kHostileOpen + "<style>" + css + "</style><g>" + body + "</g></svg>";
+}
+
+}  // namespace qv::testing
