@@ -18,6 +18,7 @@ pkg_check_modules(QV_FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
 pkg_check_modules(QV_HARFBUZZ REQUIRED IMPORTED_TARGET GLOBAL harfbuzz)
 pkg_check_modules(QV_POLYCLIPPING REQUIRED IMPORTED_TARGET GLOBAL polyclipping)
 pkg_check_modules(QV_CRYPTO REQUIRED IMPORTED_TARGET GLOBAL libcrypto)
+pkg_check_modules(QV_ICU REQUIRED IMPORTED_TARGET GLOBAL icu-uc)
 
 # giflib ships no pkg-config file on Debian 12.
 find_path(QV_GIF_INCLUDE gif_lib.h REQUIRED)

@@ -1,9 +1,10 @@
-# qv_add_tests(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# One GoogleTest executable per folder's tests/, discovered into ctest.
+# qv_add_tests(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [PROPERTIES key value ...])
+# One GoogleTest executable per folder's tests/, discovered into ctest. PROPERTIES go on every
+# discovered test (FIXTURES_REQUIRED for suites that need a tool a fixture installs).
 # Tests run from the source tree's folder so fixtures can be found by relative path;
 # QV_SOURCE_DIR and QV_BINARY_DIR are defined for code that wants absolute paths.
 function(qv_add_tests)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -14,7 +15,7 @@ function(qv_add_tests)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf")
+    PROPERTIES ENVIRONMENT "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf" ${T_PROPERTIES})
 endfunction()
 
 # qv_add_benchmark(NAME name SOURCES a.cpp LIBS lib1): built with the tree, never run by ctest;

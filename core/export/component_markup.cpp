@@ -1,0 +1,116 @@
+// The two element printers of the web components: JSX for React, template markup for Vue and
+// the sprite's symbols. Both print an element's own text before its children and leave out
+// hidden descendants and anything that would run.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/encoding/xml_escape.h"
+#include "core/export/code_export_p.h"
+#include "core/svg/text_utils.h"
+#include "core/svg/xml_helpers.h"
+
+namespace qv::SVGCodeExporter::internal {
+
+namespace {
+
+// Namespace declarations are the document's business, and OCR provenance stays in the SVG.
+bool isCarriedOver(const XMLAttribute& attribute) {
+    if (attribute.name == "xmlns" || attribute.name.starts_with("xmlns:") || attribute.name == "data-ocr") {
+        return false;
+    }
+    return !isLiveAttribute(attribute);
+}
+
+std::string quotedAttribute(std::string_view name, std::string_view value) {
+    return std::string(name) + "=\"" + XmlText::escapeAttribute(value) + "\"";
+}
+
+std::vector<std::string> jsxAttributes(const XMLElement& element, bool isRoot, bool includeRef) {
+    std::vector<std::string> list;
+    if (isRoot && includeRef) list.emplace_back("ref={ref}");
+    // Two SVG spellings of one prop ("fill-rule" and "fillRule") would repeat a JSX attribute.
+    std::set<std::string, std::less<>> written;
+    for (const XMLAttribute& attribute : element.attributes()) {
+        if (!isCarriedOver(attribute)) continue;
+        const auto name = jsxAttrName(attribute);
+        if (!name || !written.insert(*name).second) continue;
+        if (*name == "style") {
+            if (const auto object = jsxStyleObject(attribute.value)) list.push_back("style={" + *object + "}");
+        } else {
+            list.push_back(quotedAttribute(*name, attribute.value));
+        }
+    }
+    if (isRoot) list.emplace_back("{...props}");
+    return list;
+}
+
+std::vector<std::string> markupAttributes(const XMLElement& element, bool isRoot) {
+    std::vector<std::string> list;
+    for (const XMLAttribute& attribute : element.attributes()) {
+        if (isCarriedOver(attribute)) list.push_back(quotedAttribute(attribute.name, attribute.value));
+    }
+    if (isRoot) list.emplace_back("v-bind=\"$attrs\"");
+    return list;
+}
+
+// The element's own text nodes, not its descendants', joined and trimmed.
+std::string directText(const XMLElement& element) {
+    std::string text;
+    for (const XMLNode& child : element.children()) {
+        if (child.isText()) text += child.content();
+    }
+    return std::string(svgtext::trim(text));
+}
+
+// Editor metadata in foreign namespaces ("sodipodi:namedview", "rdf:RDF") is no element React
+// declares, nor one a browser draws.
+bool isForeignElement(const XMLElement& element) {
+    const std::string ns = element.namespaceURI();
+    return !ns.empty() && ns != kSVGNamespace;
+}
+
+using ChildPrinter = std::function<std::string(const XMLElement&, int)>;
+
+enum class ForeignElements { keep, drop };
+
+std::string printElement(const XMLElement& element, int indent, const std::vector<std::string>& attributes,
+                         ForeignElements foreign, const ChildPrinter& printChild) {
+    const std::string tag = XMLHelpers::localName(element);
+    const std::string pad(static_cast<std::size_t>(indent), ' ');
+    std::string attributeText;
+    for (const std::string& attribute : attributes) attributeText += " " + attribute;
+    std::vector<XMLElement> children;
+    for (const XMLElement& child : element.childElements()) {
+        if (isElementHidden(child) || isDroppedElement(child)) continue;
+        if (foreign == ForeignElements::drop && isForeignElement(child)) continue;
+        children.push_back(child);
+    }
+    const std::string text = escapeComponentText(directText(element));
+    const std::string startTag = pad + "<" + tag + attributeText;
+    if (children.empty()) return text.empty() ? startTag + " />" : startTag + ">" + text + "</" + tag + ">";
+    std::string out = startTag + ">";
+    if (!text.empty()) out += "\n" + std::string(static_cast<std::size_t>(indent) + 2, ' ') + text;
+    for (const XMLElement& child : children) out += "\n" + printChild(child, indent + 2);
+    out += "\n" + pad + "</" + tag + ">";
+    return out;
+}
+
+}  // namespace
+
+std::string renderJSXElement(const XMLElement& element, int indent, bool isRoot, bool includeRef) {
+    return printElement(element, indent, jsxAttributes(element, isRoot, includeRef), ForeignElements::drop,
+                        [](const XMLElement& child, int childIndent) {
+                            return renderJSXElement(child, childIndent, false, false);
+                        });
+}
+
+std::string renderHTMLElement(const XMLElement& element, int indent, bool isRoot) {
+    return printElement(element, indent, markupAttributes(element, isRoot), ForeignElements::keep,
+                        [](const XMLElement& child, int childIndent) {
+                            return renderHTMLElement(child, childIndent, false);
+                        });
+}
+
+}  // namespace qv::SVGCodeExporter::internal
