@@ -74,7 +74,7 @@ std::string tracedDocument() {
 
 // What icon editors leave in a file: styles with custom properties, editor metadata under
 // foreign prefixes, XLink and XML attributes, accessibility and data attributes.
-constexpr const char* kEditorIcon = R"(<svg xmlns="http://www.w3.org/2000/svg"
+constexpr const char* kEditorIcon = R"X(<svg xmlns="http://www.w3.org/2000/svg"
     xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
     xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
     width="24" height="24" viewBox="0 0 24 24" aria-label="Bell" role="img" xml:space="preserve"
@@ -89,7 +89,7 @@ constexpr const char* kEditorIcon = R"(<svg xmlns="http://www.w3.org/2000/svg"
     <circle id="dot" cx="12" cy="21" r="1.5" fill="currentColor" aria-hidden="true"/>
     <text x="2" y="22" font-family="Liberation Sans" font-size="3" text-anchor="start">ring</text>
   </g>
-</svg>)";
+</svg>)X";
 
 // Everything a component must never make live.
 constexpr const char* kHostile = R"X(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
