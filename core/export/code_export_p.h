@@ -43,12 +43,15 @@ bool isElementHidden(const XMLElement& element);
 // magnitudes below a millionth and for "-0".
 std::string formatScalar(double value, int decimals);
 
-// The web options applied in order: icon refit, 1em sizing, currentColor paints.
+// The web options applied in order: icon refit, 1em sizing, currentColor paints. The document
+// form spares the component writers a serialise and parse of the same tree.
+XMLDocument webOptionsApplied(const std::string& svgText, const SVGCodeExportOptions& options);
 std::string applyWebExporterOptions(const std::string& svgText, const SVGCodeExportOptions& options);
 
 // The element as JSX (React) or as template markup (Vue), `indent` spaces deep, own text
-// before its children, hidden descendants and anything that would run left out. The root
-// takes "{...props}" (and "ref={ref}" first when asked) or v-bind="$attrs".
+// before its children, hidden descendants and anything that would run left out; JSX also
+// leaves out elements of foreign namespaces (editor metadata), which React does not declare.
+// The root takes "{...props}" (and "ref={ref}" first when asked) or v-bind="$attrs".
 std::string renderJSXElement(const XMLElement& element, int indent, bool isRoot, bool includeRef);
 std::string renderHTMLElement(const XMLElement& element, int indent, bool isRoot);
 

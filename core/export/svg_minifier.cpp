@@ -62,6 +62,20 @@ std::string replaceAll(const Regex& pattern, std::string_view text, std::string_
     return replaceEach(pattern, text, [&](const RegexMatch&) { return std::string(replacement); });
 }
 
+// True when collapsing blank runs, trimming and removing blanks around commas would change
+// nothing: plain ASCII whose only blanks are lone spaces between other characters, none of
+// them beside a comma. Path data of writers (the tracer's among them) is like this; matching
+// each of its spaces or commas costs far more than this scan.
+bool blanksAreTidy(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80 || byte < 0x20) return false;
+        if (byte != ' ') continue;
+        if (i == 0 || i + 1 == text.size() || text[i - 1] == ' ' || text[i - 1] == ',' || text[i + 1] == ',') return false;
+    }
+    return true;
+}
+
 // A mantissa followed by a non-negative exponent is scaled up by it: rounding its hundredths
 // would change the value by whole units or more.
 bool startsNonNegativeExponent(std::string_view text, std::size_t at) {
@@ -90,6 +104,7 @@ std::string roundLongDecimals(std::string_view text) {
 
 std::string minifiedPathData(std::string_view data) {
     const std::string rounded = roundLongDecimals(data);
+    if (blanksAreTidy(rounded)) return rounded;
     const std::string collapsed = replaceAll(whitespaceRun(), rounded, " ");
     return replaceAll(blanksAroundComma(), svgtext::trim(collapsed), ",");
 }

@@ -15,7 +15,7 @@ constexpr const char* kDefaultComponentName = "TracedGraphic";
 // The web options applied and the result read back; a root that is itself a script or an
 // embedded document has nothing a component could show.
 XMLDocument preparedDocument(const std::string& svgText, const SVGCodeExportOptions& options) {
-    XMLDocument document = internal::parseSVGDocument(internal::applyWebExporterOptions(svgText, options));
+    XMLDocument document = internal::webOptionsApplied(svgText, options);
     if (internal::isDroppedElement(document.root())) {
         throw SVGRepairError::invalidRoot(XMLHelpers::localName(document.root()));
     }

@@ -65,7 +65,7 @@ bool recolorWalk(XMLElement element, bool keepWhite) {
 
 }  // namespace
 
-std::string applyWebExporterOptions(const std::string& svgText, const SVGCodeExportOptions& options) {
+XMLDocument webOptionsApplied(const std::string& svgText, const SVGCodeExportOptions& options) {
     const std::string refitted =
         options.iconGrid ? normalizeIconSVG(svgText, *options.iconGrid, options.iconPadding) : svgText;
     XMLDocument document = parseSVGDocument(refitted);
@@ -79,7 +79,11 @@ std::string applyWebExporterOptions(const std::string& svgText, const SVGCodeExp
         const bool replaced = recolorWalk(root, keepsWhite(refitted));
         if (!replaced && !root.hasAttribute("fill")) root.setAttribute("fill", kCurrentColor);
     }
-    return root.serialize();
+    return document;
+}
+
+std::string applyWebExporterOptions(const std::string& svgText, const SVGCodeExportOptions& options) {
+    return webOptionsApplied(svgText, options).serializeRoot();
 }
 
 }  // namespace qv::SVGCodeExporter::internal

@@ -18,8 +18,18 @@ std::string svgOf(const std::string& body, const std::string& rootAttributes = "
 }
 
 TEST(SVGMinifierTest, PathDataIsRoundedAndTightened) {
-    EXPECT_EQ(minifySVG(svgOf(R"(<path d="M 10.12345 , 20.5   L 30.999,40"/>)")),
-              svgOf(R"(<path d="M 10.12,20.5 L 31,40"/>)"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"M 10.12345 , 20.5   L 30.999,40", "M 10.12,20.5 L 31,40"},
+        {"M10,20L30,40", "M10,20L30,40"},
+        {"M10 20 L30 40", "M10 20 L30 40"},
+        {" M1\t2\nL3 ,4 ", "M1 2 L3,4"},
+        {"M1\xC2\xA0,\xC2\xA0" "2", "M1,2"},  // a no-break space is a blank too
+        {"M1.23456,-0.0049", "M1.23,-0"},
+    };
+    for (const auto& [data, minified] : cases) {
+        SCOPED_TRACE(data);
+        EXPECT_EQ(minifySVG(svgOf("<path d=\"" + data + "\"/>")), svgOf("<path d=\"" + minified + "\"/>"));
+    }
 }
 
 TEST(SVGMinifierTest, LongDecimalsRoundToEvenHundredthsAndExponentsStayRight) {
