@@ -9,35 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "bench/thread_time.h"
-#include "bench/traced_documents.h"
+#include "bench/parse_serialise_peer.h"
 #include "core/export/native_exporters.h"
 #include "core/export/tests/separations_reference.h"
 #include "core/svg/xml_document.h"
 
 namespace {
 
+using qv::bench::parseAndSerialiseSeconds;
 using qv::bench::threadSeconds;
 
-// One disc size at every picture size: a larger picture has more discs, more paths and
-// more colours, about one a disc, as a traced photo has many.
-constexpr int kDiscCell = 24;
-
-const std::string& documentOf(int size) {
-    static std::map<int, std::string> documents;
-    auto found = documents.find(size);
-    if (found == documents.end()) found = documents.emplace(size, qv::bench::tracedDocument(size, kDiscCell)).first;
-    return found->second;
-}
-
-// The mean of some rounds of parsing and serialising the document.
-double parseAndSerialiseSeconds(const std::string& svg) {
-    constexpr int kRounds = 20;
-    const double start = threadSeconds();
-    for (int round = 0; round < kRounds; ++round)
-        benchmark::DoNotOptimize(qv::XMLDocument::parse(svg).serializeRoot());
-    return (threadSeconds() - start) / kRounds;
-}
+const std::string& documentOf(int size) { return qv::bench::tracedDocumentOfSize(size); }
 
 void addDocumentCounters(benchmark::State& state, const std::string& svg, std::size_t colors) {
     state.counters["svg_kib"] = static_cast<double>(svg.size()) / 1024.0;

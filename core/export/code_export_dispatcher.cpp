@@ -14,11 +14,13 @@ constexpr const char* kDefaultName = "TracedGraphic";
 // parent-folder names, no control characters. Spaces and every other character stay.
 std::string safeFileStem(std::string_view name) {
     const std::size_t lastSeparator = name.find_last_of("/\\");
-    const std::string_view component = lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
+    const std::string_view component =
+        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
     std::string stem;
     for (char c : component) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) stem += c;
+        if (byte >= 0x20 && byte != 0x7f)
+            stem += c;
     }
     stem.erase(0, stem.find_first_not_of('.'));
     const std::string_view trimmed = svgtext::trim(stem);
@@ -35,24 +37,28 @@ std::string unknownFormatMessage(const std::string& format) {
 }  // namespace
 
 const std::vector<std::string>& codeFormatIdentifiers() {
-    static const std::vector<std::string> identifiers = {"react_tsx",    "tsx",           "vue_sfc",
-                                                         "vue",          "swiftui",       "swiftui_view",
+    static const std::vector<std::string> identifiers = {"react_tsx",     "tsx",          "vue_sfc",
+                                                         "vue",           "swiftui",      "swiftui_view",
                                                          "swiftui_shape", "svg_minified", "min_svg"};
     return identifiers;
 }
 
-NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,
-                                    const SVGCodeExportOptions& options) {
+NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format,
+                                    const std::string& name, const SVGCodeExportOptions& options) {
     const std::string stem = safeFileStem(svgtext::trim(name));
     const std::string id = svgtext::toLower(svgtext::trim(format));
-    if (id == "react_tsx" || id == "tsx") return {toReactTSX(svgText, stem, options), stem + ".tsx"};
-    if (id == "vue_sfc" || id == "vue") return {toVueSFC(svgText, stem, options), stem + ".vue"};
+    if (id == "react_tsx" || id == "tsx")
+        return {toReactTSX(svgText, stem, options), stem + ".tsx"};
+    if (id == "vue_sfc" || id == "vue")
+        return {toVueSFC(svgText, stem, options), stem + ".vue"};
     if (id == "swiftui_shape") {
         const bool named = svgtext::toLower(stem).ends_with("shape");
         return {toSwiftUIShape(svgText, stem, options), (named ? stem : stem + "Shape") + ".swift"};
     }
-    if (id == "svg_minified" || id == "min_svg") return {minifySVG(svgText), stem + ".min.svg"};
-    if (id == "swiftui" || id == "swiftui_view") return {toSwiftUICode(svgText, stem, options), stem + ".swift"};
+    if (id == "svg_minified" || id == "min_svg")
+        return {minifySVG(svgText), stem + ".min.svg"};
+    if (id == "swiftui" || id == "swiftui_view")
+        return {toSwiftUICode(svgText, stem, options), stem + ".swift"};
     throw SVGCodeExportError(unknownFormatMessage(std::string(svgtext::trim(format))));
 }
 

@@ -13,9 +13,13 @@
 
 namespace qv::SVGCodeExporter::internal {
 
-const NameSet& skippedContainerNames() { return SVGPathGeometry::nonRenderedElementNames(); }
+const NameSet& skippedContainerNames() {
+    return SVGPathGeometry::nonRenderedElementNames();
+}
 
-const NameSet& shapeElementNames() { return SVGPathGeometry::shapeElementNames(); }
+const NameSet& shapeElementNames() {
+    return SVGPathGeometry::shapeElementNames();
+}
 
 XMLDocument parseSVGDocument(const std::string& svgText) {
     XMLDocument document;
@@ -24,12 +28,14 @@ XMLDocument parseSVGDocument(const std::string& svgText) {
     } catch (const XMLParseError& error) {
         throw SVGRepairError::xmlParseFailed(error.what());
     }
-    if (!document.root()) throw SVGRepairError::missingRoot();
+    if (!document.root())
+        throw SVGRepairError::missingRoot();
     return document;
 }
 
 std::string outlineLiveTextIfAny(const std::string& svgText) {
-    if (svgtext::toLower(svgText).find("<text") == std::string::npos) return svgText;
+    if (svgtext::toLower(svgText).find("<text") == std::string::npos)
+        return svgText;
     return TextOutliner::outlineAllText(svgText, true).svgText;
 }
 
@@ -46,12 +52,15 @@ std::string normalizedViewBoxOrUnchanged(const std::string& svgText) {
 }
 
 bool isElementHidden(const XMLElement& element) {
-    if (SVGEdit::isRetypeBackupGroup(element)) return true;
+    if (SVGEdit::isRetypeBackupGroup(element))
+        return true;
     const auto style = SVGPathGeometry::parseStyleAttribute(element.attribute("style"));
     const auto display = SVGPathGeometry::attributeOrStyle(element, "display", style);
-    if (display && svgtext::toLower(*display) == "none") return true;
+    if (display && svgtext::toLower(*display) == "none")
+        return true;
     const auto visibility = SVGPathGeometry::attributeOrStyle(element, "visibility", style);
-    if (!visibility) return false;
+    if (!visibility)
+        return false;
     const std::string lowered = svgtext::toLower(*visibility);
     return lowered == "hidden" || lowered == "collapse";
 }
@@ -59,17 +68,22 @@ bool isElementHidden(const XMLElement& element) {
 std::string formatScalar(double value, int decimals) {
     // Below this a value is noise of the arithmetic, never a coordinate anyone drew.
     constexpr double kZeroMagnitude = 0.000001;
-    if (!std::isfinite(value)) return "0";
-    if (std::abs(value) < kZeroMagnitude) value = 0;
+    if (!std::isfinite(value))
+        return "0";
+    if (std::abs(value) < kZeroMagnitude)
+        value = 0;
     // Room for the 309 integer digits of the largest double, a sign, a point and the decimals.
     char buffer[352];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text(buffer, written.ptr);
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
     }
-    if (text.empty() || text == "-0") return "0";
+    if (text.empty() || text == "-0")
+        return "0";
     return text;
 }
 

@@ -38,7 +38,8 @@ struct SVGIconInput {
 template <typename BasicJson>
 void to_json(BasicJson& json, const SVGCodeExportOptions& options) {
     json = BasicJson::object();
-    if (options.iconGrid) json["iconGrid"] = *options.iconGrid;
+    if (options.iconGrid)
+        json["iconGrid"] = *options.iconGrid;
     json["iconPadding"] = options.iconPadding;
     json["currentColor"] = options.currentColor;
     json["forwardRef"] = options.forwardRef;
@@ -49,7 +50,8 @@ template <typename BasicJson>
 void from_json(const BasicJson& json, SVGCodeExportOptions& options) {
     const auto grid = json.find("iconGrid");
     options.iconGrid.reset();
-    if (grid != json.end() && !grid->is_null()) options.iconGrid = grid->template get<double>();
+    if (grid != json.end() && !grid->is_null())
+        options.iconGrid = grid->template get<double>();
     json.at("iconPadding").get_to(options.iconPadding);
     json.at("currentColor").get_to(options.currentColor);
     json.at("forwardRef").get_to(options.forwardRef);

@@ -29,29 +29,36 @@ std::string quotedAttribute(std::string_view name, std::string_view value) {
 
 std::vector<std::string> jsxAttributes(const XMLElement& element, bool isRoot, bool includeRef) {
     std::vector<std::string> list;
-    if (isRoot && includeRef) list.emplace_back("ref={ref}");
+    if (isRoot && includeRef)
+        list.emplace_back("ref={ref}");
     // Two SVG spellings of one prop ("fill-rule" and "fillRule") would repeat a JSX attribute.
     std::set<std::string, std::less<>> written;
     for (const XMLAttribute& attribute : element.attributes()) {
-        if (!isCarriedOver(attribute)) continue;
+        if (!isCarriedOver(attribute))
+            continue;
         const auto name = jsxAttrName(attribute);
-        if (!name || !written.insert(*name).second) continue;
+        if (!name || !written.insert(*name).second)
+            continue;
         if (*name == "style") {
-            if (const auto object = jsxStyleObject(attribute.value)) list.push_back("style={" + *object + "}");
+            if (const auto object = jsxStyleObject(attribute.value))
+                list.push_back("style={" + *object + "}");
         } else {
             list.push_back(quotedAttribute(*name, attribute.value));
         }
     }
-    if (isRoot) list.emplace_back("{...props}");
+    if (isRoot)
+        list.emplace_back("{...props}");
     return list;
 }
 
 std::vector<std::string> markupAttributes(const XMLElement& element, bool isRoot) {
     std::vector<std::string> list;
     for (const XMLAttribute& attribute : element.attributes()) {
-        if (isCarriedOver(attribute)) list.push_back(quotedAttribute(attribute.name, attribute.value));
+        if (isCarriedOver(attribute))
+            list.push_back(quotedAttribute(attribute.name, attribute.value));
     }
-    if (isRoot) list.emplace_back("v-bind=\"$attrs\"");
+    if (isRoot)
+        list.emplace_back("v-bind=\"$attrs\"");
     return list;
 }
 
@@ -59,7 +66,8 @@ std::vector<std::string> markupAttributes(const XMLElement& element, bool isRoot
 std::string directText(const XMLElement& element) {
     std::string text;
     for (const XMLNode& child : element.children()) {
-        if (child.isText()) text += child.content();
+        if (child.isText())
+            text += child.content();
     }
     return std::string(svgtext::trim(text));
 }
@@ -71,46 +79,76 @@ bool isForeignElement(const XMLElement& element) {
     return !ns.empty() && ns != kSVGNamespace;
 }
 
-using ChildPrinter = std::function<std::string(const XMLElement&, int)>;
+using ChildPrinter = std::function<void(const XMLElement&, int, std::string&)>;
 
 enum class ForeignElements { keep, drop };
 
-std::string printElement(const XMLElement& element, int indent, const std::vector<std::string>& attributes,
-                         ForeignElements foreign, const ChildPrinter& printChild) {
+// Appends the element to `out`: one buffer for the whole tree, so that deep nesting never copies
+// a subtree's text once per level.
+void printElement(const XMLElement& element, int indent, const std::vector<std::string>& attributes,
+                  ForeignElements foreign, const ChildPrinter& printChild, std::string& out) {
     const std::string tag = XMLHelpers::localName(element);
-    const std::string pad(static_cast<std::size_t>(indent), ' ');
-    std::string attributeText;
-    for (const std::string& attribute : attributes) attributeText += " " + attribute;
     std::vector<XMLElement> children;
     for (const XMLElement& child : element.childElements()) {
-        if (isElementHidden(child) || isDroppedElement(child)) continue;
-        if (foreign == ForeignElements::drop && isForeignElement(child)) continue;
+        if (isElementHidden(child) || isDroppedElement(child))
+            continue;
+        if (foreign == ForeignElements::drop && isForeignElement(child))
+            continue;
         children.push_back(child);
     }
     const std::string text = escapeComponentText(directText(element));
-    const std::string startTag = pad + "<" + tag + attributeText;
-    if (children.empty()) return text.empty() ? startTag + " />" : startTag + ">" + text + "</" + tag + ">";
-    std::string out = startTag + ">";
-    if (!text.empty()) out += "\n" + std::string(static_cast<std::size_t>(indent) + 2, ' ') + text;
-    for (const XMLElement& child : children) out += "\n" + printChild(child, indent + 2);
-    out += "\n" + pad + "</" + tag + ">";
-    return out;
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += "<" + tag;
+    for (const std::string& attribute : attributes) out += " " + attribute;
+    if (children.empty()) {
+        out += text.empty() ? " />" : ">" + text + "</" + tag + ">";
+        return;
+    }
+    out += ">";
+    if (!text.empty()) {
+        out += "\n";
+        out.append(static_cast<std::size_t>(indent) + 2, ' ');
+        out += text;
+    }
+    for (const XMLElement& child : children) {
+        out += "\n";
+        printChild(child, indent + 2, out);
+    }
+    out += "\n";
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += "</" + tag + ">";
+}
+
+void printJSX(const XMLElement& element, int indent, bool isRoot, bool includeRef, std::string& out) {
+    printElement(
+        element, indent, jsxAttributes(element, isRoot, includeRef), ForeignElements::drop,
+        [](const XMLElement& child, int childIndent, std::string& into) {
+            printJSX(child, childIndent, false, false, into);
+        },
+        out);
+}
+
+void printMarkup(const XMLElement& element, int indent, bool isRoot, std::string& out) {
+    printElement(
+        element, indent, markupAttributes(element, isRoot), ForeignElements::keep,
+        [](const XMLElement& child, int childIndent, std::string& into) {
+            printMarkup(child, childIndent, false, into);
+        },
+        out);
 }
 
 }  // namespace
 
 std::string renderJSXElement(const XMLElement& element, int indent, bool isRoot, bool includeRef) {
-    return printElement(element, indent, jsxAttributes(element, isRoot, includeRef), ForeignElements::drop,
-                        [](const XMLElement& child, int childIndent) {
-                            return renderJSXElement(child, childIndent, false, false);
-                        });
+    std::string out;
+    printJSX(element, indent, isRoot, includeRef, out);
+    return out;
 }
 
 std::string renderHTMLElement(const XMLElement& element, int indent, bool isRoot) {
-    return printElement(element, indent, markupAttributes(element, isRoot), ForeignElements::keep,
-                        [](const XMLElement& child, int childIndent) {
-                            return renderHTMLElement(child, childIndent, false);
-                        });
+    std::string out;
+    printMarkup(element, indent, isRoot, out);
+    return out;
 }
 
 }  // namespace qv::SVGCodeExporter::internal

@@ -25,8 +25,8 @@ constexpr double kMinExtent = 0.001;
 
 // The attributes that only a basic shape's own geometry reads; path data replaces them.
 const internal::NameSet& shapeGeometryAttributes() {
-    static const internal::NameSet names = {"x",  "y",  "width", "height", "rx", "ry", "cx",
-                                            "cy", "r",  "points", "x1",    "y1", "x2", "y2"};
+    static const internal::NameSet names = {"x",  "y", "width",  "height", "rx", "ry", "cx",
+                                            "cy", "r", "points", "x1",     "y1", "x2", "y2"};
     return names;
 }
 
@@ -35,7 +35,8 @@ AffineTransform ownTransform(const XMLElement& element, const SVGPathGeometry::S
 }
 
 AffineTransform currentTransform(const XMLElement& element, const AffineTransform& parent) {
-    return ownTransform(element, SVGPathGeometry::parseStyleAttribute(element.attribute("style"))).then(parent);
+    return ownTransform(element, SVGPathGeometry::parseStyleAttribute(element.attribute("style")))
+        .then(parent);
 }
 
 void unite(std::optional<PathRect>& bounds, const PathRect& box) {
@@ -44,16 +45,19 @@ void unite(std::optional<PathRect>& bounds, const PathRect& box) {
         return;
     }
     const double left = std::min(bounds->x, box.x), top = std::min(bounds->y, box.y);
-    const double right = std::max(bounds->right(), box.right()), bottom = std::max(bounds->bottom(), box.bottom());
+    const double right = std::max(bounds->right(), box.right()),
+                 bottom = std::max(bounds->bottom(), box.bottom());
     bounds = PathRect{left, top, right - left, bottom - top};
 }
 
 // The union of the visible shapes' bounds in root coordinates.
 void measureWalk(const XMLElement& element, const AffineTransform& parent, std::optional<PathRect>& bounds) {
     const std::string name = XMLHelpers::localName(element);
-    if (isElementHidden(element) || skippedContainerNames().contains(name)) return;
+    if (isElementHidden(element) || skippedContainerNames().contains(name))
+        return;
     if (shapeElementNames().contains(name)) {
-        if (const auto box = SVGPathGeometry::boundingBox(element, parent)) unite(bounds, *box);
+        if (const auto box = SVGPathGeometry::boundingBox(element, parent))
+            unite(bounds, *box);
     }
     const AffineTransform current = currentTransform(element, parent);
     for (const XMLElement& child : element.childElements()) measureWalk(child, current, bounds);
@@ -71,15 +75,18 @@ XMLElement replaceWithPath(XMLElement shape) {
     const std::string prefix = shape.prefix();
     XMLElement path = parent.insertElementBefore(prefix.empty() ? "path" : prefix + ":path", shape);
     for (const XMLAttribute& attribute : shape.attributes()) {
-        if (!shapeGeometryAttributes().contains(attribute.name)) path.setAttribute(attribute.name, attribute.value);
+        if (!shapeGeometryAttributes().contains(attribute.name))
+            path.setAttribute(attribute.name, attribute.value);
     }
     for (const XMLNode& child : shape.children()) path.appendChild(child);
     shape.remove();
     return path;
 }
 
-void removeStyleProperty(XMLElement& element, const SVGPathGeometry::StyleMap& style, const std::string& property) {
-    if (style.contains(property)) SVGPathGeometry::stripStyleProperties({property}, element);
+void removeStyleProperty(XMLElement& element, const SVGPathGeometry::StyleMap& style,
+                         const std::string& property) {
+    if (style.contains(property))
+        SVGPathGeometry::stripStyleProperties({property}, element);
 }
 
 XMLElement rewriteShape(XMLElement element, const AffineTransform& parent, const GridFit& fit) {
@@ -87,7 +94,8 @@ XMLElement rewriteShape(XMLElement element, const AffineTransform& parent, const
     if (path) {
         const std::string data = SVGPathGeometry::svgPathData(path->transformed(fit.transform));
         if (!data.empty()) {
-            if (XMLHelpers::localName(element) != "path") element = replaceWithPath(element);
+            if (XMLHelpers::localName(element) != "path")
+                element = replaceWithPath(element);
             element.setAttribute("d", data);
         }
     }
@@ -107,12 +115,15 @@ void rewriteWalk(XMLElement element, const AffineTransform& parent, const GridFi
         element.remove();
         return;
     }
-    if (skippedContainerNames().contains(name)) return;
+    if (skippedContainerNames().contains(name))
+        return;
     const AffineTransform current = currentTransform(element, parent);
-    if (shapeElementNames().contains(name)) element = rewriteShape(element, parent, fit);
+    if (shapeElementNames().contains(name))
+        element = rewriteShape(element, parent, fit);
     if (XMLHelpers::localName(element) != "svg") {
         element.removeAttribute("transform");
-        removeStyleProperty(element, SVGPathGeometry::parseStyleAttribute(element.attribute("style")), "transform");
+        removeStyleProperty(element, SVGPathGeometry::parseStyleAttribute(element.attribute("style")),
+                            "transform");
     }
     for (const XMLElement& child : element.childElements()) rewriteWalk(child, current, fit);
 }

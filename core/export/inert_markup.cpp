@@ -17,7 +17,8 @@ std::string withoutBlanks(std::string_view value) {
     kept.reserve(value.size());
     for (char c : value) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x20 && byte != 0x7f) kept += c;
+        if (byte > 0x20 && byte != 0x7f)
+            kept += c;
     }
     return svgtext::toLower(kept);
 }
@@ -32,7 +33,8 @@ bool isDroppedElement(const XMLElement& element) {
 bool isLiveAttribute(const XMLAttribute& attribute) {
     const std::string name = svgtext::toLower(attribute.name);
     for (std::string_view prefix : kLivePrefixes) {
-        if (name.starts_with(prefix)) return true;
+        if (name.starts_with(prefix))
+            return true;
     }
     return withoutBlanks(attribute.value).find("javascript:") != std::string::npos;
 }
@@ -42,12 +44,23 @@ std::string escapeComponentText(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '{': out += "&#123;"; break;
-        case '}': out += "&#125;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '{':
+                out += "&#123;";
+                break;
+            case '}':
+                out += "&#125;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;

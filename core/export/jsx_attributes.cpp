@@ -73,41 +73,53 @@ const NameSet& xmlLocalNames() {
 
 std::string capitalized(std::string_view word) {
     std::string out = svgtext::toLower(word);
-    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
+        out[0] = static_cast<char>(out[0] - 'a' + 'A');
     return out;
 }
 
-std::optional<std::string> prefixedName(std::string_view prefix, const NameSet& known, std::string_view localName) {
+std::optional<std::string> prefixedName(std::string_view prefix, const NameSet& known,
+                                        std::string_view localName) {
     const std::string lowered = svgtext::toLower(localName);
-    if (!known.contains(lowered)) return std::nullopt;
+    if (!known.contains(lowered))
+        return std::nullopt;
     return std::string(prefix) + capitalized(lowered);
 }
 
 // "mix-blend-mode" -> "mixBlendMode"; a name of hyphens only stays as it is.
 std::string camelCased(std::string_view name) {
     const auto pieces = svgtext::split(name, "-");
-    if (pieces.empty()) return std::string(name);
+    if (pieces.empty())
+        return std::string(name);
     std::string out(pieces.front());
     for (std::size_t i = 1; i < pieces.size(); ++i) out += capitalized(pieces[i]);
     return out;
 }
 
-bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
-bool isIdentifierPart(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
+bool isIdentifierStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+}
+bool isIdentifierPart(char c) {
+    return isIdentifierStart(c) || (c >= '0' && c <= '9');
+}
 
 // What JSX takes as an attribute name: an identifier that may hold hyphens.
 bool isJSXAttributeName(std::string_view name) {
-    if (name.empty() || !isIdentifierStart(name[0])) return false;
+    if (name.empty() || !isIdentifierStart(name[0]))
+        return false;
     for (char c : name) {
-        if (!isIdentifierPart(c) && c != '-') return false;
+        if (!isIdentifierPart(c) && c != '-')
+            return false;
     }
     return true;
 }
 
 bool isPlainIdentifier(std::string_view name) {
-    if (name.empty() || !isIdentifierStart(name[0])) return false;
+    if (name.empty() || !isIdentifierStart(name[0]))
+        return false;
     for (char c : name) {
-        if (!isIdentifierPart(c)) return false;
+        if (!isIdentifierPart(c))
+            return false;
     }
     return true;
 }
@@ -143,7 +155,8 @@ std::optional<std::string> jsxAttrName(const XMLAttribute& attribute) {
     } else if (attribute.name.find(':') != std::string::npos) {
         // Foreign prefixes (editor metadata and the like) have no prop to go to.
         return std::nullopt;
-    } else if (const auto renamed = jsxAttributeRenames().find(lowered); renamed != jsxAttributeRenames().end()) {
+    } else if (const auto renamed = jsxAttributeRenames().find(lowered);
+               renamed != jsxAttributeRenames().end()) {
         name = renamed->second;
     } else if (lowered.starts_with("data-") || lowered.starts_with("aria-")) {
         name = lowered;
@@ -152,7 +165,8 @@ std::optional<std::string> jsxAttrName(const XMLAttribute& attribute) {
     } else {
         name = attribute.name;
     }
-    if (!name || !isJSXAttributeName(*name)) return std::nullopt;
+    if (!name || !isJSXAttributeName(*name))
+        return std::nullopt;
     return name;
 }
 
@@ -161,10 +175,12 @@ std::optional<std::string> jsxStyleObject(std::string_view style) {
     bool needsAssertion = false;
     for (std::string_view declaration : svgtext::split(style, ";")) {
         const auto colon = declaration.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos)
+            continue;
         const std::string_view property = svgtext::trim(declaration.substr(0, colon));
         const std::string_view value = svgtext::trim(declaration.substr(colon + 1));
-        if (property.empty() || value.empty()) continue;
+        if (property.empty() || value.empty())
+            continue;
         std::string key;
         if (property.starts_with("--")) {
             key = std::string(property);
@@ -180,14 +196,17 @@ std::optional<std::string> jsxStyleObject(std::string_view style) {
         std::erase_if(entries, [&](const StyleEntry& entry) { return entry.key == key; });
         entries.push_back({std::move(key), jsString(value)});
     }
-    if (entries.empty()) return std::nullopt;
+    if (entries.empty())
+        return std::nullopt;
     std::string object = "{ ";
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) object += ", ";
+        if (i > 0)
+            object += ", ";
         object += entries[i].key + ": " + entries[i].value;
     }
     object += " }";
-    if (needsAssertion) object += " as import(\"react\").CSSProperties";
+    if (needsAssertion)
+        object += " as import(\"react\").CSSProperties";
     return object;
 }
 

@@ -22,7 +22,7 @@ namespace qv {
 
 // A code format the dispatcher does not know; what() lists the formats it does.
 class SVGCodeExportError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -37,8 +37,8 @@ const std::vector<std::string>& codeFormatIdentifiers();
 // and reduced to one safe path component (no folders, no leading dots, no control
 // characters); an empty one becomes "TracedGraphic". Throws SVGCodeExportError for any other
 // format, and whatever the writer throws.
-NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,
-                                    const SVGCodeExportOptions& options);
+NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format,
+                                    const std::string& name, const SVGCodeExportOptions& options);
 
 // An identifier made of the name's letter, mark and number runs, each started upper-case
 // ("my-icon 2" -> "MyIcon2"); `fallback` when that is empty or does not start with a letter

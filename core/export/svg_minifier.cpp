@@ -38,14 +38,15 @@ const Regex& blanksBetweenTags() {
 }
 
 // The numeric attributes of elements other than paths whose long decimals are rounded.
-constexpr const char* kRoundedAttributes[] = {"viewBox", "points", "x", "y", "width", "height",
+constexpr const char* kRoundedAttributes[] = {"viewBox", "points", "x", "y",  "width", "height",
                                               "cx",      "cy",     "r", "rx", "ry"};
 
 // Every match of the pattern replaced by what `replace` makes of it.
 template <typename Replace>
 std::string replaceEach(const Regex& pattern, std::string_view text, Replace replace) {
     const auto matches = pattern.findAll(text);
-    if (matches.empty()) return std::string(text);
+    if (matches.empty())
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
@@ -69,9 +70,12 @@ std::string replaceAll(const Regex& pattern, std::string_view text, std::string_
 bool blanksAreTidy(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80 || byte < 0x20) return false;
-        if (byte != ' ') continue;
-        if (i == 0 || i + 1 == text.size() || text[i - 1] == ' ' || text[i - 1] == ',' || text[i + 1] == ',') return false;
+        if (byte >= 0x80 || byte < 0x20)
+            return false;
+        if (byte != ' ')
+            continue;
+        if (i == 0 || i + 1 == text.size() || text[i - 1] == ' ' || text[i - 1] == ',' || text[i + 1] == ',')
+            return false;
     }
     return true;
 }
@@ -79,9 +83,11 @@ bool blanksAreTidy(std::string_view text) {
 // A mantissa followed by a non-negative exponent is scaled up by it: rounding its hundredths
 // would change the value by whole units or more.
 bool startsNonNegativeExponent(std::string_view text, std::size_t at) {
-    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E')) return false;
+    if (at >= text.size() || (text[at] != 'e' && text[at] != 'E'))
+        return false;
     std::size_t next = at + 1;
-    if (next < text.size() && text[next] == '+') ++next;
+    if (next < text.size() && text[next] == '+')
+        ++next;
     return next < text.size() && text[next] >= '0' && text[next] <= '9';
 }
 
@@ -91,20 +97,23 @@ std::string roundedToHundredths(std::string_view number) {
     const double rounded = std::nearbyint(value * 100) / 100;
     std::string text = svgtext::formatFixed2(rounded);
     while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
     return text.empty() ? "0" : text;
 }
 
 std::string roundLongDecimals(std::string_view text) {
     return replaceEach(longDecimalPattern(), text, [&](const RegexMatch& match) {
-        if (startsNonNegativeExponent(text, match.end)) return std::string(match.text());
+        if (startsNonNegativeExponent(text, match.end))
+            return std::string(match.text());
         return roundedToHundredths(match.text());
     });
 }
 
 std::string minifiedPathData(std::string_view data) {
     const std::string rounded = roundLongDecimals(data);
-    if (blanksAreTidy(rounded)) return rounded;
+    if (blanksAreTidy(rounded))
+        return rounded;
     const std::string collapsed = replaceAll(whitespaceRun(), rounded, " ");
     return replaceAll(blanksAroundComma(), svgtext::trim(collapsed), ",");
 }
@@ -125,7 +134,8 @@ bool clean(XMLElement element) {
         }
     }
     for (const XMLAttribute& attribute : element.attributes()) {
-        if (attribute.value.empty() && attribute.name != "alt") element.removeAttribute(attribute.name);
+        if (attribute.value.empty() && attribute.name != "alt")
+            element.removeAttribute(attribute.name);
     }
     if (XMLHelpers::localName(element) == "path") {
         if (const auto data = element.attribute("d")) {
@@ -134,7 +144,8 @@ bool clean(XMLElement element) {
         }
     }
     for (const char* name : kRoundedAttributes) {
-        if (const auto value = element.attribute(name)) element.setAttribute(name, roundLongDecimals(*value));
+        if (const auto value = element.attribute(name))
+            element.setAttribute(name, roundLongDecimals(*value));
     }
     return true;
 }
@@ -144,9 +155,11 @@ bool clean(XMLElement element) {
 std::string minifySVG(const std::string& svgText) {
     XMLDocument document = internal::parseSVGDocument(svgText);
     XMLElement root = document.root();
-    if (XMLHelpers::localName(root) == "svg") XMLHelpers::ensureSVGNamespace(root);
+    if (XMLHelpers::localName(root) == "svg")
+        XMLHelpers::ensureSVGNamespace(root);
     // A hidden root leaves no drawing to write.
-    if (!clean(root)) return {};
+    if (!clean(root))
+        return {};
     const std::string tight = replaceAll(blanksBeforeSelfClose(), root.serialize(), "/>");
     return std::string(svgtext::trim(replaceAll(blanksBetweenTags(), tight, "><")));
 }

@@ -29,8 +29,10 @@ std::string viewBoxText(const XMLElement& root) {
 std::string symbolBlock(const std::string& id, const XMLElement& root) {
     std::string body;
     for (const XMLElement& child : root.childElements()) {
-        if (internal::isElementHidden(child) || internal::isDroppedElement(child)) continue;
-        if (!body.empty()) body += "\n";
+        if (internal::isElementHidden(child) || internal::isDroppedElement(child))
+            continue;
+        if (!body.empty())
+            body += "\n";
         body += internal::renderHTMLElement(child, 4, false);
     }
     return "  <symbol id=\"" + XmlText::escapeAttribute(id) + "\" viewBox=\"" +
@@ -59,7 +61,8 @@ std::string buildTSXBarrel(const std::vector<std::string>& componentNames) {
     std::string barrel;
     for (const std::string& name : componentNames) {
         const std::string id = sanitizeIdentifier(name, "");
-        if (id.empty() || !written.insert(id).second) continue;
+        if (id.empty() || !written.insert(id).second)
+            continue;
         barrel += "export { " + id + " } from \"./" + id + "\";\n";
     }
     return barrel;

@@ -35,46 +35,64 @@ double fraction(const std::string& text, double fallback) {
     return value ? std::clamp(*value, 0.0, 1.0) : fallback;
 }
 
-std::optional<SwiftUIColorSpec> resolveColorSpec(const std::optional<std::string>& value, double effectiveOpacity,
-                                                 bool forceCurrentColor) {
-    if (!value) return std::nullopt;
+std::optional<SwiftUIColorSpec> resolveColorSpec(const std::optional<std::string>& value,
+                                                 double effectiveOpacity, bool forceCurrentColor) {
+    if (!value)
+        return std::nullopt;
     const std::string trimmed(svgtext::trim(*value));
-    if (trimmed.empty()) return std::nullopt;
+    if (trimmed.empty())
+        return std::nullopt;
     const std::string lowered = svgtext::toLower(trimmed);
-    if (lowered == "none" || lowered == "transparent" || lowered.starts_with("url(")) return std::nullopt;
+    if (lowered == "none" || lowered == "transparent" || lowered.starts_with("url("))
+        return std::nullopt;
     if (lowered == "currentcolor" || forceCurrentColor) {
         return SwiftUIColorSpec{SwiftUIColorSpec::Kind::currentColor, 0, 0, 0, effectiveOpacity};
     }
     const auto rgb = ColorUtils::parseSolidColor(trimmed);
-    if (!rgb) return std::nullopt;
-    return SwiftUIColorSpec{SwiftUIColorSpec::Kind::srgb, rgb->red / 255.0, rgb->green / 255.0, rgb->blue / 255.0,
-                            effectiveOpacity};
+    if (!rgb)
+        return std::nullopt;
+    return SwiftUIColorSpec{SwiftUIColorSpec::Kind::srgb, rgb->red / 255.0, rgb->green / 255.0,
+                            rgb->blue / 255.0, effectiveOpacity};
 }
 
-InheritedPaint updatedPaint(const XMLElement& element, const SVGPathGeometry::StyleMap& style, InheritedPaint q) {
-    const auto read = [&](std::string_view name) { return SVGPathGeometry::attributeOrStyle(element, name, style); };
+InheritedPaint updatedPaint(const XMLElement& element, const SVGPathGeometry::StyleMap& style,
+                            InheritedPaint q) {
+    const auto read = [&](std::string_view name) {
+        return SVGPathGeometry::attributeOrStyle(element, name, style);
+    };
     if (XMLHelpers::localName(element) == "g") {
-        if (const auto id = element.attribute("id"); id && !id->empty()) q.layerName = *id;
+        if (const auto id = element.attribute("id"); id && !id->empty())
+            q.layerName = *id;
     }
-    if (auto fill = read("fill")) q.fill = std::move(fill);
-    if (const auto value = read("fill-opacity")) q.fillOpacity = fraction(*value, q.fillOpacity);
-    if (const auto value = read("fill-rule")) q.fillRule = svgtext::toLower(*value);
-    if (auto stroke = read("stroke")) q.stroke = std::move(stroke);
-    if (const auto value = read("stroke-opacity")) q.strokeOpacity = fraction(*value, q.strokeOpacity);
+    if (auto fill = read("fill"))
+        q.fill = std::move(fill);
+    if (const auto value = read("fill-opacity"))
+        q.fillOpacity = fraction(*value, q.fillOpacity);
+    if (const auto value = read("fill-rule"))
+        q.fillRule = svgtext::toLower(*value);
+    if (auto stroke = read("stroke"))
+        q.stroke = std::move(stroke);
+    if (const auto value = read("stroke-opacity"))
+        q.strokeOpacity = fraction(*value, q.strokeOpacity);
     if (const auto value = read("stroke-width")) {
         const double width = SVGPathGeometry::parseCSSLength(*value, q.strokeWidth);
-        if (width >= 0) q.strokeWidth = width;
+        if (width >= 0)
+            q.strokeWidth = width;
     }
-    if (const auto value = read("stroke-linecap")) q.strokeLineCap = svgtext::toLower(*value);
-    if (const auto value = read("stroke-linejoin")) q.strokeLineJoin = svgtext::toLower(*value);
-    if (const auto value = read("opacity")) q.opacity *= fraction(*value, 1);
+    if (const auto value = read("stroke-linecap"))
+        q.strokeLineCap = svgtext::toLower(*value);
+    if (const auto value = read("stroke-linejoin"))
+        q.strokeLineJoin = svgtext::toLower(*value);
+    if (const auto value = read("opacity"))
+        q.opacity *= fraction(*value, 1);
     return q;
 }
 
 std::string oneOf(const std::optional<std::string>& value, std::initializer_list<const char*> accepted,
                   const char* otherwise) {
     for (const char* candidate : accepted) {
-        if (value == candidate) return candidate;
+        if (value == candidate)
+            return candidate;
     }
     return otherwise;
 }
@@ -97,7 +115,8 @@ SwiftUILayerStyle layerStyle(const InheritedPaint& q, bool forceCurrentColor) {
 void collectWalk(const XMLElement& element, const InheritedPaint& inherited, const AffineTransform& parent,
                  bool forceCurrentColor, std::vector<CollectedVectorPath>& paths) {
     const std::string name = XMLHelpers::localName(element);
-    if (isElementHidden(element) || skippedContainerNames().contains(name)) return;
+    if (isElementHidden(element) || skippedContainerNames().contains(name))
+        return;
     const auto style = SVGPathGeometry::parseStyleAttribute(element.attribute("style"));
     const AffineTransform own =
         SVGPathGeometry::parseTransform(SVGPathGeometry::attributeOrStyle(element, "transform", style));
@@ -108,11 +127,13 @@ void collectWalk(const XMLElement& element, const InheritedPaint& inherited, con
         }
     }
     const AffineTransform current = own.then(parent);
-    for (const XMLElement& child : element.childElements()) collectWalk(child, paint, current, forceCurrentColor, paths);
+    for (const XMLElement& child : element.childElements())
+        collectWalk(child, paint, current, forceCurrentColor, paths);
 }
 
 std::string prepared(const std::string& svgText, const SVGCodeExportOptions& options) {
-    if (options.iconGrid) return normalizeIconSVG(svgText, *options.iconGrid, options.iconPadding);
+    if (options.iconGrid)
+        return normalizeIconSVG(svgText, *options.iconGrid, options.iconPadding);
     return normalizedViewBoxOrUnchanged(outlineLiveTextIfAny(svgText));
 }
 

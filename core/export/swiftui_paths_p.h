@@ -24,7 +24,7 @@ struct SwiftUIColorSpec {
 
 struct SwiftUIStrokeStyleSpec {
     SwiftUIColorSpec color;
-    double lineWidth = 1;   // greater than 0
+    double lineWidth = 1;  // greater than 0
     std::string lineCap;   // "round", "square" or "butt"
     std::string lineJoin;  // "round", "bevel" or "miter"
     bool operator==(const SwiftUIStrokeStyleSpec&) const = default;

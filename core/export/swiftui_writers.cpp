@@ -27,7 +27,8 @@ constexpr std::size_t kMaxBuilderChildren = 10;
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += "\n";
+        if (i > 0)
+            text += "\n";
         text += lines[i];
     }
     return text;
@@ -35,7 +36,8 @@ std::string joined(const std::vector<std::string>& lines) {
 
 std::string coordinate(double fraction, const char* origin, const char* extent) {
     const std::string text = formatScalar(fraction, 5);
-    if (text == "0") return std::string("rect.") + origin;
+    if (text == "0")
+        return std::string("rect.") + origin;
     return std::string("rect.") + origin + " + " + text + " * rect." + extent;
 }
 
@@ -50,16 +52,23 @@ void appendSwiftUIPathStatements(const SVGPath& path, const ViewBox& box, const 
     for (const SVGPath::Element& element : path.elements()) {
         const auto& p = element.points;
         switch (element.kind) {
-        case SVGPath::Kind::MoveTo: lines.push_back(indent + "path.move(to: " + point(p[0]) + ")"); break;
-        case SVGPath::Kind::LineTo: lines.push_back(indent + "path.addLine(to: " + point(p[0]) + ")"); break;
-        case SVGPath::Kind::QuadCurveTo:
-            lines.push_back(indent + "path.addQuadCurve(to: " + point(p[1]) + ", control: " + point(p[0]) + ")");
-            break;
-        case SVGPath::Kind::CurveTo:
-            lines.push_back(indent + "path.addCurve(to: " + point(p[2]) + ", control1: " + point(p[0]) +
-                            ", control2: " + point(p[1]) + ")");
-            break;
-        case SVGPath::Kind::CloseSubpath: lines.push_back(indent + "path.closeSubpath()"); break;
+            case SVGPath::Kind::MoveTo:
+                lines.push_back(indent + "path.move(to: " + point(p[0]) + ")");
+                break;
+            case SVGPath::Kind::LineTo:
+                lines.push_back(indent + "path.addLine(to: " + point(p[0]) + ")");
+                break;
+            case SVGPath::Kind::QuadCurveTo:
+                lines.push_back(indent + "path.addQuadCurve(to: " + point(p[1]) +
+                                ", control: " + point(p[0]) + ")");
+                break;
+            case SVGPath::Kind::CurveTo:
+                lines.push_back(indent + "path.addCurve(to: " + point(p[2]) + ", control1: " + point(p[0]) +
+                                ", control2: " + point(p[1]) + ")");
+                break;
+            case SVGPath::Kind::CloseSubpath:
+                lines.push_back(indent + "path.closeSubpath()");
+                break;
         }
     }
 }
@@ -101,7 +110,8 @@ struct Layer {
 std::vector<Layer> layersOf(const std::vector<CollectedVectorPath>& paths) {
     std::vector<Layer> layers;
     for (const CollectedVectorPath& path : paths) {
-        if (layers.empty() || !(layers.back().style == path.style)) layers.push_back({path.style, {}});
+        if (layers.empty() || !(layers.back().style == path.style))
+            layers.push_back({path.style, {}});
         layers.back().paths.push_back(&path);
     }
     return layers;
@@ -115,7 +125,8 @@ std::string layerStruct(const Layer& layer, const std::string& shapeName, const 
     lines.push_back("private struct " + shapeName + ": Shape {");
     lines.push_back("    func path(in rect: CGRect) -> Path {");
     lines.push_back("        var path = Path()");
-    for (const CollectedVectorPath* path : layer.paths) appendSwiftUIPathStatements(path->path, box, "        ", lines);
+    for (const CollectedVectorPath* path : layer.paths)
+        appendSwiftUIPathStatements(path->path, box, "        ", lines);
     lines.push_back("        return path");
     lines.push_back("    }");
     lines.push_back("}");
@@ -167,7 +178,8 @@ std::vector<std::string> formatViewBuilderChildren(const std::vector<std::string
 std::vector<std::string> bodyLines(const std::vector<Layer>& layers, const std::vector<std::string>& children,
                                    const ViewBox& box) {
     const std::string aspect = "        .aspectRatio(" + aspectRatioText(box) + ", contentMode: .fit)";
-    const bool stroked = std::any_of(layers.begin(), layers.end(), [](const Layer& l) { return l.style.stroke; });
+    const bool stroked =
+        std::any_of(layers.begin(), layers.end(), [](const Layer& l) { return l.style.stroke; });
     if (!stroked) {
         std::vector<std::string> lines{"        ZStack {"};
         for (auto& entry : formatViewBuilderChildren(children, std::string(12, ' '))) lines.push_back(entry);
@@ -176,10 +188,10 @@ std::vector<std::string> bodyLines(const std::vector<Layer>& layers, const std::
         return lines;
     }
     // Stroke widths follow the rendered width as the view box's own widths would.
-    std::vector<std::string> lines{
-        "        GeometryReader { geometry in",
-        "            let strokeScale = max(0.01, geometry.size.width / " + formatScalar(std::max(box.width, 1.0), 2) + ")",
-        "            ZStack {"};
+    std::vector<std::string> lines{"        GeometryReader { geometry in",
+                                   "            let strokeScale = max(0.01, geometry.size.width / " +
+                                       formatScalar(std::max(box.width, 1.0), 2) + ")",
+                                   "            ZStack {"};
     for (auto& entry : formatViewBuilderChildren(children, std::string(16, ' '))) lines.push_back(entry);
     lines.push_back("            }");
     lines.push_back("        }");
@@ -196,8 +208,9 @@ std::string toSwiftUICode(const std::string& svgText, const std::string& structN
     const ViewBox& box = collected.viewBox;
     if (collected.paths.empty()) {
         return joined({"import SwiftUI", "", "struct " + name + ": View {", "    var body: some View {",
-                       "        Color.clear", "            .aspectRatio(" + aspectRatioText(box) + ", contentMode: .fit)",
-                       "    }", "}"}) +
+                       "        Color.clear",
+                       "            .aspectRatio(" + aspectRatioText(box) + ", contentMode: .fit)", "    }",
+                       "}"}) +
                "\n";
     }
     const std::vector<Layer> layers = layersOf(collected.paths);
@@ -208,13 +221,15 @@ std::string toSwiftUICode(const std::string& svgText, const std::string& structN
         structs.push_back(layerStruct(layers[i], shapeName, box));
         for (auto& child : layerChildren(layers[i], shapeName)) children.push_back(std::move(child));
     }
-    std::vector<std::string> lines{"import SwiftUI", "", "struct " + name + ": View {", "    var body: some View {"};
+    std::vector<std::string> lines{"import SwiftUI", "", "struct " + name + ": View {",
+                                   "    var body: some View {"};
     for (auto& line : bodyLines(layers, children, box)) lines.push_back(std::move(line));
     lines.push_back("    }");
     lines.push_back("}");
     lines.push_back("");
     for (std::size_t i = 0; i < structs.size(); ++i) {
-        if (i > 0) lines.push_back("");
+        if (i > 0)
+            lines.push_back("");
         lines.push_back(structs[i]);
     }
     return joined(lines) + "\n";
@@ -223,7 +238,8 @@ std::string toSwiftUICode(const std::string& svgText, const std::string& structN
 std::string toSwiftUIShape(const std::string& svgText, const std::string& structName,
                            const SVGCodeExportOptions& options) {
     std::string name = sanitizeIdentifier(structName, "TracedGraphicShape");
-    if (!name.ends_with("Shape")) name += "Shape";
+    if (!name.ends_with("Shape"))
+        name += "Shape";
     const auto collected = internal::collectVectorPaths(svgText, options);
     std::vector<std::string> lines{"import SwiftUI", "", "struct " + name + ": Shape {",
                                    "    func path(in rect: CGRect) -> Path {", "        var path = Path()"};

@@ -21,7 +21,8 @@ const RGB kWhite{255, 255, 255};
 bool keepsWhite(const std::string& svgText) {
     try {
         for (const SVGColorEntry& color : SVGEdit::inspectSVG(svgText).colors) {
-            if (color.hex != "#ffffff") return true;
+            if (color.hex != "#ffffff")
+                return true;
         }
         return false;
     } catch (const std::exception&) {
@@ -29,37 +30,48 @@ bool keepsWhite(const std::string& svgText) {
     }
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // The current colour in place of a solid paint; none to leave the paint as it is.
 std::optional<std::string> mapColorValue(const std::optional<std::string>& value, bool keepWhite) {
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     const std::string trimmed(svgtext::trim(*value));
-    if (trimmed.empty()) return std::nullopt;
+    if (trimmed.empty())
+        return std::nullopt;
     const std::string lowered = svgtext::toLower(trimmed);
     if (lowered == "none" || lowered == "transparent" || lowered == "currentcolor" || lowered == "inherit" ||
         startsWith(lowered, "url(") || startsWith(lowered, "var(")) {
         return std::nullopt;
     }
-    if (keepWhite && ColorUtils::normalizeHex(trimmed) == "#ffffff") return std::nullopt;
+    if (keepWhite && ColorUtils::normalizeHex(trimmed) == "#ffffff")
+        return std::nullopt;
     const auto color = ColorUtils::parseSolidColor(trimmed);
-    if (!color || (keepWhite && *color == kWhite)) return std::nullopt;
+    if (!color || (keepWhite && *color == kWhite))
+        return std::nullopt;
     return std::string(kCurrentColor);
 }
 
 // Replaces solid paints below the element; true when it replaced any.
 bool recolorWalk(XMLElement element, bool keepWhite) {
-    if (isElementHidden(element) || skippedContainerNames().contains(XMLHelpers::localName(element))) return false;
+    if (isElementHidden(element) || skippedContainerNames().contains(XMLHelpers::localName(element)))
+        return false;
     bool replaced = false;
     const auto style = SVGPathGeometry::parseStyleAttribute(element.attribute("style"));
     for (const char* property : {"fill", "stroke", "stop-color"}) {
-        const auto replacement = mapColorValue(SVGPathGeometry::attributeOrStyle(element, property, style), keepWhite);
-        if (!replacement) continue;
-        if (style.contains(property)) SVGPathGeometry::stripStyleProperties({property}, element);
+        const auto replacement =
+            mapColorValue(SVGPathGeometry::attributeOrStyle(element, property, style), keepWhite);
+        if (!replacement)
+            continue;
+        if (style.contains(property))
+            SVGPathGeometry::stripStyleProperties({property}, element);
         element.setAttribute(property, *replacement);
         replaced = true;
     }
-    for (const XMLElement& child : element.childElements()) replaced = recolorWalk(child, keepWhite) || replaced;
+    for (const XMLElement& child : element.childElements())
+        replaced = recolorWalk(child, keepWhite) || replaced;
     return replaced;
 }
 
@@ -77,7 +89,8 @@ XMLDocument webOptionsApplied(const std::string& svgText, const SVGCodeExportOpt
     }
     if (options.currentColor) {
         const bool replaced = recolorWalk(root, keepsWhite(refitted));
-        if (!replaced && !root.hasAttribute("fill")) root.setAttribute("fill", kCurrentColor);
+        if (!replaced && !root.hasAttribute("fill"))
+            root.setAttribute("fill", kCurrentColor);
     }
     return document;
 }

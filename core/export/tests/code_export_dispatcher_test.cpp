@@ -23,9 +23,11 @@ TEST(CodeExportDispatcherTest, FormatsPickTheirWriterAndFileName) {
         const char* codeStart;
     };
     const std::vector<Case> cases = {
-        {"tsx", "my icon", "my icon.tsx", "import type { SVGProps } from \"react\";\n\nexport function MyIcon("},
+        {"tsx", "my icon", "my icon.tsx",
+         "import type { SVGProps } from \"react\";\n\nexport function MyIcon("},
         {" TSX\n", "Logo", "Logo.tsx", "import type"},
-        {"react_tsx", "   ", "TracedGraphic.tsx", "import type { SVGProps } from \"react\";\n\nexport function TracedGraphic("},
+        {"react_tsx", "   ", "TracedGraphic.tsx",
+         "import type { SVGProps } from \"react\";\n\nexport function TracedGraphic("},
         {"Vue", "logo", "logo.vue", "<template>\n"},
         {"vue_sfc", "logo", "logo.vue", "<template>\n"},
         {"swiftui", "logo", "logo.swift", "import SwiftUI\n\nstruct Logo: View {"},
@@ -56,10 +58,11 @@ TEST(CodeExportDispatcherTest, UnknownFormatsFailWithTheKnownOnes) {
             exportCode(kSVG, format, "a", kPlain);
             FAIL() << "no error";
         } catch (const SVGCodeExportError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "Unknown code format \"" + std::string(format) +
-                          "\". Use one of: react_tsx, tsx, vue_sfc, vue, swiftui, swiftui_view, swiftui_shape, "
-                          "svg_minified, min_svg.");
+            EXPECT_EQ(
+                std::string(error.what()),
+                "Unknown code format \"" + std::string(format) +
+                    "\". Use one of: react_tsx, tsx, vue_sfc, vue, swiftui, swiftui_view, swiftui_shape, "
+                    "svg_minified, min_svg.");
         }
     }
     EXPECT_THROW(exportCode("<svg", "tsx", "a", kPlain), SVGRepairError);
@@ -67,14 +70,10 @@ TEST(CodeExportDispatcherTest, UnknownFormatsFailWithTheKnownOnes) {
 
 TEST(CodeExportDispatcherTest, FileNamesStayOneComponentOfTheCallersFolder) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"../../x", "x.tsx"},
-        {"..\\..\\evil", "evil.tsx"},
-        {"/etc/passwd", "passwd.tsx"},
-        {"..", "TracedGraphic.tsx"},
-        {"a/..", "TracedGraphic.tsx"},
-        {".hidden", "hidden.tsx"},
-        {"x/", "TracedGraphic.tsx"},
-        {std::string("na\0me\n\x7f", 7), "name.tsx"},
+        {"../../x", "x.tsx"},          {"..\\..\\evil", "evil.tsx"},
+        {"/etc/passwd", "passwd.tsx"}, {"..", "TracedGraphic.tsx"},
+        {"a/..", "TracedGraphic.tsx"}, {".hidden", "hidden.tsx"},
+        {"x/", "TracedGraphic.tsx"},   {std::string("na\0me\n\x7f", 7), "name.tsx"},
         {"my icon", "my icon.tsx"},
     };
     for (const auto& [name, filename] : cases) {

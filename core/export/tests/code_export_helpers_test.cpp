@@ -23,11 +23,17 @@ TEST(CodeExportHelpersTest, IdentifiersComeFromLetterMarkAndNumberRunsInAnyScrip
         {"42", "Fallback"},
         {"", "Fallback"},
         {"--__--", "Fallback"},
-        {"\xC3\xA9t\xC3\xA9-logo", "\xC3\x89t\xC3\xA9Logo"},               // été-logo -> ÉtéLogo
-        {"\xC3\x9F-icon", "SSIcon"},                                         // ß upper-cases to SS
-        {"\xD0\xBA\xD0\xBE\xD1\x82 a", "\xD0\x9A\xD0\xBE\xD1\x82" "A"},      // кот a -> КотA
-        {"\xE6\x9D\xB1\xE4\xBA\xAC icon", "\xE6\x9D\xB1\xE4\xBA\xAC" "Icon"},  // 東京, no case
-        {"a\xFF" "b", "AB"},                                                 // a byte that is no UTF-8 splits
+        {"\xC3\xA9t\xC3\xA9-logo", "\xC3\x89t\xC3\xA9Logo"},  // été-logo -> ÉtéLogo
+        {"\xC3\x9F-icon", "SSIcon"},                          // ß upper-cases to SS
+        {"\xD0\xBA\xD0\xBE\xD1\x82 a",
+         "\xD0\x9A\xD0\xBE\xD1\x82"
+         "A"},  // кот a -> КотA
+        {"\xE6\x9D\xB1\xE4\xBA\xAC icon",
+         "\xE6\x9D\xB1\xE4\xBA\xAC"
+         "Icon"},  // 東京, no case
+        {"a\xFF"
+         "b",
+         "AB"},  // a byte that is no UTF-8 splits
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -116,8 +122,10 @@ TEST(CodeExportHelpersTest, DocumentsThatDoNotParseFailWithTheRepairErrors) {
 TEST(CodeExportHelpersTest, OptionsJSONLeavesAnAbsentGridOutAndReadsNullAsAbsent) {
     const SVGCodeExportOptions withGrid{24.0, 2, true, false, true};
     const nlohmann::json encoded = withGrid;
-    EXPECT_EQ(encoded, nlohmann::json::parse(
-                           R"({"iconGrid":24.0,"iconPadding":2.0,"currentColor":true,"forwardRef":false,"emSizing":true})"));
+    EXPECT_EQ(
+        encoded,
+        nlohmann::json::parse(
+            R"({"iconGrid":24.0,"iconPadding":2.0,"currentColor":true,"forwardRef":false,"emSizing":true})"));
     EXPECT_EQ(encoded.get<SVGCodeExportOptions>(), withGrid);
 
     const SVGCodeExportOptions noGrid{std::nullopt, 2, false, true, false};
@@ -131,7 +139,8 @@ TEST(CodeExportHelpersTest, OptionsJSONLeavesAnAbsentGridOutAndReadsNullAsAbsent
 
     const NativeExportCodeResponse response{"code", "A.tsx"};
     EXPECT_EQ(nlohmann::json(response).get<NativeExportCodeResponse>(), response);
-    EXPECT_THROW(nlohmann::json::parse(R"({"code":"x"})").get<NativeExportCodeResponse>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"code":"x"})").get<NativeExportCodeResponse>(),
+                 nlohmann::json::exception);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The generated components read by the real tools: the TypeScript compiler in strict mode, the
 // Vue compiler, and the React and Vue server renderers for what a hostile document turns into.
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,7 +44,9 @@ class ComponentFolder {
     fs::path path_;
 };
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 export_test::ToolRun node(const std::string& arguments) {
     return runTool("cd " + quoted(kReaders) + " && " + quoted(QV_NODE) + " " + arguments);
@@ -92,7 +94,8 @@ constexpr const char* kEditorIcon = R"X(<svg xmlns="http://www.w3.org/2000/svg"
 </svg>)X";
 
 // Everything a component must never make live.
-constexpr const char* kHostile = R"X(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+constexpr const char* kHostile =
+    R"X(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
     viewBox="0 0 100 100" onload="globalThis.pwned = 1">
   <script>globalThis.pwned = 2</script>
   <foreignObject width="10" height="10"><iframe xmlns="http://www.w3.org/1999/xhtml" src="https://example.invalid"/></foreignObject>
@@ -130,12 +133,14 @@ TEST(ComponentReadersTest, GeneratedTSXPassesTheStrictTypeScriptCompiler) {
     const ComponentFolder folder("tsx");
     std::string files;
     for (const Generated& component : generatedComponents()) {
-        files += " " + quoted(folder.write(component.name + ".tsx",
-                                           SVGCodeExporter::toReactTSX(component.svg, component.name, component.options)));
+        files += " " + quoted(folder.write(
+                           component.name + ".tsx",
+                           SVGCodeExporter::toReactTSX(component.svg, component.name, component.options)));
     }
     const auto run = node(
         "node_modules/typescript/bin/tsc --noEmit --strict --jsx react-jsx --target es2020 --module esnext "
-        "--moduleResolution bundler" + files);
+        "--moduleResolution bundler" +
+        files);
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
@@ -143,8 +148,9 @@ TEST(ComponentReadersTest, EveryVueComponentParsesAndCompiles) {
     const ComponentFolder folder("vue");
     std::string files;
     for (const Generated& component : generatedComponents()) {
-        files += " " + quoted(folder.write(component.name + ".vue",
-                                           SVGCodeExporter::toVueSFC(component.svg, component.name, component.options)));
+        files += " " + quoted(folder.write(
+                           component.name + ".vue",
+                           SVGCodeExporter::toVueSFC(component.svg, component.name, component.options)));
     }
     const auto run = node("check_components.mjs vue-compile" + files);
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -154,8 +160,8 @@ void expectInert(const std::string& markup) {
     EXPECT_NE(markup.find("{{ 6*7 }} and {globalThis.x}"), std::string::npos) << markup;
     EXPECT_EQ(markup.find("42"), std::string::npos) << markup;
     const std::string lower = lowered(markup);
-    for (const char* live : {"<script", "pwned", "onload", "onclick", "javascript", "alert", "<iframe", "foreignobject",
-                             "<b>", "v-html"}) {
+    for (const char* live : {"<script", "pwned", "onload", "onclick", "javascript", "alert", "<iframe",
+                             "foreignobject", "<b>", "v-html"}) {
         EXPECT_EQ(lower.find(live), std::string::npos) << live << " in " << markup;
     }
     EXPECT_NE(markup.find("<rect"), std::string::npos) << markup;
@@ -163,7 +169,8 @@ void expectInert(const std::string& markup) {
 
 TEST(ComponentReadersTest, AHostileDocumentRendersInertWithReact) {
     const ComponentFolder folder("react-render");
-    const auto file = folder.write("Hostile.tsx", SVGCodeExporter::toReactTSX(kHostile, "Hostile", options()));
+    const auto file =
+        folder.write("Hostile.tsx", SVGCodeExporter::toReactTSX(kHostile, "Hostile", options()));
     const auto run = node("check_components.mjs render-react " + quoted(file));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     expectInert(run.output);

@@ -26,7 +26,8 @@ std::string asWritten(const std::string& body) {
 std::vector<XMLElement> elementsNamed(const XMLDocument& document, const std::string& name) {
     std::vector<XMLElement> found;
     for (const XMLElement& element : XMLHelpers::allDescendants(document.root())) {
-        if (XMLHelpers::localName(element) == name) found.push_back(element);
+        if (XMLHelpers::localName(element) == name)
+            found.push_back(element);
     }
     return found;
 }
@@ -37,7 +38,8 @@ PathRect drawnBounds(const std::string& svg) {
     std::optional<PathRect> bounds;
     for (const XMLElement& path : elementsNamed(document, "path")) {
         const auto box = SVGPathGeometry::boundingBox(path, {});
-        if (!box) continue;
+        if (!box)
+            continue;
         if (!bounds) {
             bounds = box;
             continue;
@@ -57,8 +59,9 @@ void expectRect(const PathRect& actual, const PathRect& expected) {
 }
 
 TEST(IconNormalizationTest, ARectIsCentredInTheGridAsPathData) {
-    for (const std::string& svg : {svgOf(R"(<rect x="10" y="10" width="20" height="10" fill="red"/>)"),
-                                   asWritten(R"(<rect id="r" x="10" y="10" width="20" height="10" rx="0" fill="red"/>)")}) {
+    for (const std::string& svg :
+         {svgOf(R"(<rect x="10" y="10" width="20" height="10" fill="red"/>)"),
+          asWritten(R"(<rect id="r" x="10" y="10" width="20" height="10" rx="0" fill="red"/>)")}) {
         SCOPED_TRACE(svg);
         const std::string refitted = normalizeIconSVG(svg, 24, 2);
         const XMLDocument document = XMLDocument::parse(refitted);
@@ -69,7 +72,9 @@ TEST(IconNormalizationTest, ARectIsCentredInTheGridAsPathData) {
         expectRect(drawnBounds(refitted), {2, 7, 20, 10});
     }
     const XMLDocument raw = XMLDocument::parse(normalizeIconSVG(
-        asWritten(R"(<rect id="r" x="10" y="10" width="20" height="10" rx="0" fill="red"><title>t</title></rect>)"), 24, 2));
+        asWritten(
+            R"(<rect id="r" x="10" y="10" width="20" height="10" rx="0" fill="red"><title>t</title></rect>)"),
+        24, 2));
     const auto paths = elementsNamed(raw, "path");
     ASSERT_EQ(paths.size(), 1u);
     std::vector<std::string> names;
@@ -86,7 +91,7 @@ TEST(IconNormalizationTest, GridAndPaddingAreKeptWithinBounds) {
         const char* side;
     };
     const std::vector<Case> cases = {
-        {2, 0, {0, 0, 4, 4}, "4"},           // the smallest grid
+        {2, 0, {0, 0, 4, 4}, "4"},             // the smallest grid
         {24, 10, {9.6, 9.6, 4.8, 4.8}, "24"},  // padding at most 40% of the grid
         {24, -3, {0, 0, 24, 24}, "24"},
         {24, std::nan(""), {0, 0, 24, 24}, "24"},
@@ -95,7 +100,8 @@ TEST(IconNormalizationTest, GridAndPaddingAreKeptWithinBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grid);
         SCOPED_TRACE(c.padding);
-        const std::string refitted = normalizeIconSVG(svgOf(R"(<rect x="50" y="50" width="10" height="10"/>)"), c.grid, c.padding);
+        const std::string refitted =
+            normalizeIconSVG(svgOf(R"(<rect x="50" y="50" width="10" height="10"/>)"), c.grid, c.padding);
         expectRect(drawnBounds(refitted), c.square);
         EXPECT_EQ(XMLDocument::parse(refitted).root().attribute("width"), c.side);
     }
@@ -103,8 +109,9 @@ TEST(IconNormalizationTest, GridAndPaddingAreKeptWithinBounds) {
 
 TEST(IconNormalizationTest, TransformsAreBakedAndStrokesScaleAlong) {
     const std::string refitted = normalizeIconSVG(
-        asWritten(R"X(<g transform="translate(100 0)" style="transform: translate(50 0)"><circle cx="0" cy="50" r="20" stroke-width="4"/>)X"
-                  R"(<circle cx="0" cy="90" r="20" style="stroke-width:4px;fill:red"/></g>)"),
+        asWritten(
+            R"X(<g transform="translate(100 0)" style="transform: translate(50 0)"><circle cx="0" cy="50" r="20" stroke-width="4"/>)X"
+            R"(<circle cx="0" cy="90" r="20" style="stroke-width:4px;fill:red"/></g>)"),
         40, 0);
     const XMLDocument document = XMLDocument::parse(refitted);
     // Both discs span 40 by 80 around (50, 70): the group's style transform wins, and the grid halves them.
@@ -121,8 +128,9 @@ TEST(IconNormalizationTest, TransformsAreBakedAndStrokesScaleAlong) {
 
 TEST(IconNormalizationTest, HiddenShapesGoAndContainersOfDefinitionsStay) {
     const std::string refitted = normalizeIconSVG(
-        asWritten(R"(<defs><path id="keep" d="M1 1L3 3"/></defs><path display="none" d="M0 0L100 100"/>)"
-                  R"(<g style="visibility:hidden"><rect width="90" height="90"/></g><path d="M40 40L60 60"/>)"),
+        asWritten(
+            R"(<defs><path id="keep" d="M1 1L3 3"/></defs><path display="none" d="M0 0L100 100"/>)"
+            R"(<g style="visibility:hidden"><rect width="90" height="90"/></g><path d="M40 40L60 60"/>)"),
         24, 2);
     const XMLDocument document = XMLDocument::parse(refitted);
     const auto paths = elementsNamed(document, "path");
@@ -136,7 +144,8 @@ TEST(IconNormalizationTest, WithoutVisibleShapesTheViewBoxSetsTheScale) {
     // An empty rect draws nothing, but its stroke width still follows the refit: the view box
     // taken from the width alone is 24 wide, refitted into 48.
     const std::string refitted = normalizeIconSVG(
-        std::string("<symbol ") + kNS + R"X( width="24" height="24"><rect stroke-width="2"/></symbol>)X", 48, 0);
+        std::string("<symbol ") + kNS + R"X( width="24" height="24"><rect stroke-width="2"/></symbol>)X", 48,
+        0);
     const XMLDocument document = XMLDocument::parse(refitted);
     EXPECT_EQ(document.root().attribute("viewBox"), "0 0 48 48");
     ASSERT_EQ(elementsNamed(document, "rect").size(), 1u) << refitted;
@@ -145,7 +154,8 @@ TEST(IconNormalizationTest, WithoutVisibleShapesTheViewBoxSetsTheScale) {
 
 TEST(IconNormalizationTest, LiveTextIsOutlinedFirst) {
     const std::string refitted = normalizeIconSVG(
-        svgOf(R"(<TEXT x="0" y="20">x</TEXT><text x="10" y="50" font-family="Liberation Sans" font-size="40">Hi</text>)"),
+        svgOf(
+            R"(<TEXT x="0" y="20">x</TEXT><text x="10" y="50" font-family="Liberation Sans" font-size="40">Hi</text>)"),
         24, 2);
     EXPECT_EQ(refitted.find("<text"), std::string::npos) << refitted;
     EXPECT_GT(drawnBounds(refitted).width, 0) << refitted;

@@ -23,7 +23,9 @@ TEST(SVGMinifierTest, PathDataIsRoundedAndTightened) {
         {"M10,20L30,40", "M10,20L30,40"},
         {"M10 20 L30 40", "M10 20 L30 40"},
         {" M1\t2\nL3 ,4 ", "M1 2 L3,4"},
-        {"M1\xC2\xA0,\xC2\xA0" "2", "M1,2"},  // a no-break space is a blank too
+        {"M1\xC2\xA0,\xC2\xA0"
+         "2",
+         "M1,2"},  // a no-break space is a blank too
         {"M1.23456,-0.0049", "M1.23,-0"},
     };
     for (const auto& [data, minified] : cases) {
@@ -52,9 +54,10 @@ TEST(SVGMinifierTest, LongDecimalsRoundToEvenHundredthsAndExponentsStayRight) {
 }
 
 TEST(SVGMinifierTest, CleansCommentsBlankTextHiddenElementsAndEmptyAttributes) {
-    const std::string svg = std::string("<?xml version=\"1.0\"?>\n<svg ") + kNS +
-                            ">\n  <!-- layer -->\n  <rect x=\"0.1234\" width=\"100.0\" class=\"\" alt=\"\"/>\n"
-                            "  <g display=\"none\"><path d=\"M0 0\"/></g>\n  <text> Hi  </text>\n  <g >\n  </g>\n</svg>\n";
+    const std::string svg =
+        std::string("<?xml version=\"1.0\"?>\n<svg ") + kNS +
+        ">\n  <!-- layer -->\n  <rect x=\"0.1234\" width=\"100.0\" class=\"\" alt=\"\"/>\n"
+        "  <g display=\"none\"><path d=\"M0 0\"/></g>\n  <text> Hi  </text>\n  <g >\n  </g>\n</svg>\n";
     EXPECT_EQ(minifySVG(svg), svgOf(R"(<rect x="0.12" width="100.0" alt=""/><text> Hi  </text><g/>)"));
 }
 
@@ -65,7 +68,8 @@ TEST(SVGMinifierTest, AHiddenRootLeavesNothingAndBadTextFails) {
 
 TEST(SVGSpriteTest, SymbolsGetUniqueSlugIdsAndTheIconsViewBox) {
     const std::vector<SVGIconInput> icons = {
-        {"Home Icon", svgOf(R"(<path d="M0 0"/><path display="none" d="M1 1"/>)", R"( viewBox="0 0 24 24" fill="red")")},
+        {"Home Icon",
+         svgOf(R"(<path d="M0 0"/><path display="none" d="M1 1"/>)", R"( viewBox="0 0 24 24" fill="red")")},
         {"home-icon", svgOf(R"(<g><circle r="2"/></g>)", R"( width="2in" height="48pt")")},
         {"", svgOf("")},
     };
@@ -89,8 +93,8 @@ TEST(SVGSpriteTest, SymbolsGetUniqueSlugIdsAndTheIconsViewBox) {
 }
 
 TEST(SVGSpriteTest, CurrentColorReachesTheSymbolsButNotTheRoot) {
-    const std::string sheet = buildSVGSprite({{"a", svgOf(R"(<path fill="#f00" d="M0 0"/>)", R"( fill="blue")")}}, "",
-                                             std::nullopt, true);
+    const std::string sheet = buildSVGSprite(
+        {{"a", svgOf(R"(<path fill="#f00" d="M0 0"/>)", R"( fill="blue")")}}, "", std::nullopt, true);
     EXPECT_NE(sheet.find("    <path fill=\"currentColor\" d=\"M0 0\" />\n"), std::string::npos) << sheet;
     EXPECT_EQ(sheet.find("blue"), std::string::npos) << sheet;
 }

@@ -68,7 +68,7 @@ TEST(WebComponentsTest, VueComponentFollowsItsTemplateLineByLine) {
 
 TEST(WebComponentsTest, JSXAttributeNamesFollowReactsProps) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"fill-rule", "fillRule"},       {"data-Layer", "data-layer"},     {"ARIA-label", "aria-label"},
+        {"fill-rule", "fillRule"},           {"data-Layer", "data-layer"}, {"ARIA-label", "aria-label"},
         {"stroke-LineCap", "strokeLinecap"}, {"foo-bar-baz", "fooBarBaz"}, {"class", "className"},
         {"mix-blend-mode", "mixBlendMode"},  {"viewBox", "viewBox"},
     };
@@ -79,9 +79,11 @@ TEST(WebComponentsTest, JSXAttributeNamesFollowReactsProps) {
     // Namespaced names map to the props React declares; foreign prefixes have none.
     EXPECT_EQ(internal::jsxAttrName({"xlink:href", "href", std::string(kXLinkNamespace), "#a"}), "xlinkHref");
     EXPECT_EQ(internal::jsxAttrName({"x:title", "title", std::string(kXLinkNamespace), "t"}), "xlinkTitle");
-    EXPECT_EQ(internal::jsxAttrName({"xml:space", "space", "http://www.w3.org/XML/1998/namespace", "preserve"}),
-              "xmlSpace");
-    EXPECT_EQ(internal::jsxAttrName({"inkscape:label", "label", "http://www.inkscape.org/namespaces/inkscape", "L"}),
+    EXPECT_EQ(
+        internal::jsxAttrName({"xml:space", "space", "http://www.w3.org/XML/1998/namespace", "preserve"}),
+        "xmlSpace");
+    EXPECT_EQ(internal::jsxAttrName(
+                  {"inkscape:label", "label", "http://www.inkscape.org/namespaces/inkscape", "L"}),
               std::nullopt);
     EXPECT_EQ(internal::jsxAttrName({"xlink:foo", "foo", std::string(kXLinkNamespace), "x"}), std::nullopt);
 }
@@ -95,16 +97,19 @@ TEST(WebComponentsTest, StylesBecomeTypedObjects) {
     EXPECT_EQ(internal::jsxStyleObject(" ; nothing ;:x"), std::nullopt);
 
     const std::string tsx = toReactTSX(
-        R"(<svg xmlns="http://www.w3.org/2000/svg"><path style="fill:red" d="M0 0"/><g style=" "/></svg>)", "A", kPlain);
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><path style="fill:red" d="M0 0"/><g style=" "/></svg>)",
+        "A", kPlain);
     EXPECT_NE(tsx.find(R"(<path style={{ fill: "red" }} d="M0 0" />)"), std::string::npos) << tsx;
     EXPECT_NE(tsx.find("      <g />"), std::string::npos) << tsx;
 }
 
 TEST(WebComponentsTest, ValuesAndTextAreEscapedOnceAndOwnTextComesFirst) {
-    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a &amp; b &lt; c" class='say "hi"'>)"
-                            R"(<text>Hello <tspan>World</tspan>!</text><g>  </g></g></svg>)";
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a &amp; b &lt; c" class='say "hi"'>)"
+        R"(<text>Hello <tspan>World</tspan>!</text><g>  </g></g></svg>)";
     const std::string tsx = toReactTSX(svg, "A", kPlain);
-    EXPECT_NE(tsx.find(R"(<g id="a &amp; b &lt; c" className="say &quot;hi&quot;">)"), std::string::npos) << tsx;
+    EXPECT_NE(tsx.find(R"(<g id="a &amp; b &lt; c" className="say &quot;hi&quot;">)"), std::string::npos)
+        << tsx;
     EXPECT_NE(tsx.find("        <text>\n          Hello !\n          <tspan>World</tspan>\n        </text>\n"
                        "        <g />\n"),
               std::string::npos)
@@ -114,10 +119,12 @@ TEST(WebComponentsTest, ValuesAndTextAreEscapedOnceAndOwnTextComesFirst) {
 }
 
 TEST(WebComponentsTest, HiddenDescendantsAreDroppedButTheRootIsAlwaysPrinted) {
-    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" display="none"><path d="M0 0" visibility="hidden"/>)"
-                            R"(<g data-retype-backup="true"><path d="M1 1"/></g><!-- note --><path d="M2 2"/></svg>)";
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" display="none"><path d="M0 0" visibility="hidden"/>)"
+        R"(<g data-retype-backup="true"><path d="M1 1"/></g><!-- note --><path d="M2 2"/></svg>)";
     const std::string vue = toVueSFC(svg, "A", kPlain);
-    EXPECT_NE(vue.find("  <svg display=\"none\" v-bind=\"$attrs\">\n    <path d=\"M2 2\" />\n  </svg>\n"), std::string::npos)
+    EXPECT_NE(vue.find("  <svg display=\"none\" v-bind=\"$attrs\">\n    <path d=\"M2 2\" />\n  </svg>\n"),
+              std::string::npos)
         << vue;
 }
 
@@ -130,8 +137,8 @@ TEST(WebComponentsTest, NothingOfAHostileDocumentStaysLive) {
         R"X(<path v-html="x" V-ON:click="q" d="M0 0"/></svg>)X";
     for (const std::string& code : {toReactTSX(svg, "A", kPlain), toVueSFC(svg, "A", kPlain)}) {
         SCOPED_TRACE(code);
-        for (const char* live : {"alert", "<script>", "foreignObject", "IFRAME", "onload", "ONCLICK", "{{", "{globalThis",
-                                 "v-html", "V-ON"}) {
+        for (const char* live : {"alert", "<script>", "foreignObject", "IFRAME", "onload", "ONCLICK", "{{",
+                                 "{globalThis", "v-html", "V-ON"}) {
             EXPECT_EQ(code.find(live), std::string::npos) << live;
         }
         EXPECT_NE(code.find("&#123;&#123; 6*7 &#125;&#125; &#123;globalThis.x&#125;"), std::string::npos);
@@ -167,16 +174,18 @@ TEST(WebComponentsTest, WebOptionsSizeInEmAndFollowTheTextColour) {
     SVGCodeExportOptions options = kPlain;
     options.emSizing = true;
     options.currentColor = true;
-    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">)"
-                            R"X(<path fill="#FF0000" d="M0 0"/><path fill="none" d="M1 1"/><path fill="url(#g)" d="M2 2"/>)X"
-                            R"(<path style="stroke:var(--c);fill:#ffffff" d="M3 3"/></svg>)";
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">)"
+        R"X(<path fill="#FF0000" d="M0 0"/><path fill="none" d="M1 1"/><path fill="url(#g)" d="M2 2"/>)X"
+        R"(<path style="stroke:var(--c);fill:#ffffff" d="M3 3"/></svg>)";
     const std::string vue = toVueSFC(svg, "A", options);
     EXPECT_NE(vue.find(R"(<svg width="1em" height="1em" v-bind="$attrs">)"), std::string::npos) << vue;
     EXPECT_NE(vue.find(R"(<path fill="currentColor" d="M0 0" />)"), std::string::npos) << vue;
     EXPECT_NE(vue.find(R"(<path fill="none" d="M1 1" />)"), std::string::npos) << vue;
     EXPECT_NE(vue.find(R"X(<path fill="url(#g)" d="M2 2" />)X"), std::string::npos) << vue;
     // A drawing of several colours keeps its white.
-    EXPECT_NE(vue.find(R"(<path style="stroke:var(--c);fill:#ffffff" d="M3 3" />)"), std::string::npos) << vue;
+    EXPECT_NE(vue.find(R"(<path style="stroke:var(--c);fill:#ffffff" d="M3 3" />)"), std::string::npos)
+        << vue;
 }
 
 TEST(WebComponentsTest, CurrentColorTurnsAnAllWhiteDrawingAndAPaintlessOne) {
