@@ -91,10 +91,12 @@ bool startsNonNegativeExponent(std::string_view text, std::size_t at) {
     return next < text.size() && text[next] >= '0' && text[next] <= '9';
 }
 
+// A number past the range of a double stays as written rather than becoming another value.
 std::string roundedToHundredths(std::string_view number) {
-    const double value = svgtext::parseFiniteNumber(number).value_or(0);
+    const auto value = svgtext::parseFiniteNumber(number);
+    if (!value || !std::isfinite(*value * 100)) return std::string(number);
     // Ties go to the even hundredth.
-    const double rounded = std::nearbyint(value * 100) / 100;
+    const double rounded = std::nearbyint(*value * 100) / 100;
     std::string text = svgtext::formatFixed2(rounded);
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.')

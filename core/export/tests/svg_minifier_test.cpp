@@ -45,6 +45,7 @@ TEST(SVGMinifierTest, LongDecimalsRoundToEvenHundredthsAndExponentsStayRight) {
         {"1.23456e3", "1.23456e3"},  // scaled up by its exponent: rounding would change it by units
         {"1.23456E+2", "1.23456E+2"},
         {"2.34567e", "2.35e"},
+        {std::string(400, '9') + ".12345", std::string(400, '9') + ".12345"},  // past a double's range
     };
     for (const auto& [value, rounded] : cases) {
         SCOPED_TRACE(value);
