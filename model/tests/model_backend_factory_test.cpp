@@ -9,7 +9,7 @@ namespace {
 class StandInBackend : public MLXSVGModelBackend {
   public:
     StandInBackend(std::string id, std::optional<MLXModelPrecision> precision = std::nullopt)
-        : id_(std::move(id)), precision(precision) {}
+        : precision(precision), id_(std::move(id)) {}
     std::string backendID() const override { return id_; }
     void load(const ModelRegistryEntry& modelSpec, std::stop_token) override {
         if (failLoad)
