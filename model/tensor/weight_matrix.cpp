@@ -18,8 +18,9 @@ constexpr std::int64_t kStreamedRows = 4;
 // Weight rows widened per sgemm tile: 128 rows of the widest layer (6848 columns) are
 // 3.5 MB of floats, which stay in the core's cache while the tile is used.
 constexpr std::int64_t kTileRows = 128;
-// Rows of X per sgemm task: widening a tile costs about as much as 1/512 of its products.
-constexpr std::int64_t kBlockRows = 512;
+// Rows of X per sgemm task: widening a tile costs about as much as 1/256 of its products,
+// and tasks of a millisecond or two keep the pool balanced when a worker loses its core.
+constexpr std::int64_t kBlockRows = 256;
 // Weight rows per matrix-vector task: small enough to balance the pool, large enough to
 // keep the cost of a task start far below the rows' streaming time.
 constexpr std::int64_t kStreamTaskRows = 64;
