@@ -21,7 +21,7 @@ thread_local bool tInsideTask = false;
 // Polls this many times before sleeping, a few microseconds: loops started back to back,
 // as in a decoding step, find their workers awake. Polling longer makes the workers look
 // busy to the scheduler, which on a loaded machine then preempts them in the middle of a
-// task (polling for 10-200 µs made the streamed products 1.5-2.5 times slower at a load
+// task (polling for 200 µs made the streamed products 1.2-1.8 times slower at a load
 // of 25-35 on 8 cores).
 constexpr int kPollRounds = 256;
 
