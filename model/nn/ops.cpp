@@ -5,7 +5,24 @@
 #include <limits>
 #include <vector>
 
+#include "model/tensor/thread_pool.h"
+
 namespace qv::model::ops {
+namespace {
+
+// Elements per task of the element-wise activations: a few hundred microseconds of work,
+// so that a layer's activation runs on the whole pool rather than on one thread.
+constexpr std::int64_t kElementsPerTask = std::int64_t(1) << 16;
+
+template <class F>
+void inChunks(float* x, std::int64_t count, const F& apply) {
+    ThreadPool::shared().parallelFor((count + kElementsPerTask - 1) / kElementsPerTask, [&](std::int64_t t) {
+        const std::int64_t begin = t * kElementsPerTask;
+        apply(x + begin, std::min(kElementsPerTask, count - begin));
+    });
+}
+
+}  // namespace
 
 void rmsNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, float eps) {
     for (std::int64_t r = 0; r < rows; ++r) {
@@ -32,11 +49,15 @@ void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* wei
 }
 
 void gelu(float* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
+    inChunks(x, count, [](float* v, std::int64_t n) {
+        for (std::int64_t i = 0; i < n; ++i) v[i] = 0.5f * v[i] * (1.0f + std::erf(v[i] * float(M_SQRT1_2)));
+    });
 }
 
 void quickGelu(float* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) x[i] = x[i] / (1.0f + std::exp(-1.702f * x[i]));
+    inChunks(x, count, [](float* v, std::int64_t n) {
+        for (std::int64_t i = 0; i < n; ++i) v[i] = v[i] / (1.0f + std::exp(-1.702f * v[i]));
+    });
 }
 
 void swiGLU(float* gate, const float* up, std::int64_t count) {

@@ -1,5 +1,6 @@
 #include "model/tensor/matvec_kernels.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -81,46 +82,80 @@ void f32RowsPortable(const float* w, std::int64_t cols, const float* x, std::int
     return _mm256_cvtepi32_ps(nibbles);
 }
 
+// Eight weights of a group, from column i on, widened to floats.
+template <int Bits>
+[[gnu::target("avx2,fma")]] inline __m256 loadWeights(const std::uint32_t* row, std::int64_t i) {
+    if constexpr (Bits == 8)
+        return loadQ8(reinterpret_cast<const std::uint8_t*>(row) + i);
+    else
+        return loadQ4(row[i / 8]);
+}
+
+// Rows r ..< r + Rows at once, each with the arithmetic of a single row: interleaving
+// independent rows hides the latency of each row's chain of multiply-adds, and every
+// load of x serves all of them.
+template <int Bits, int Rows>
+[[gnu::target("avx2,fma")]] inline void quantizedRowBlockAVX2(const QuantizedMatrix& m, const float* x,
+                                                              const float* sums, std::int64_t r,
+                                                              float* y) {
+    const auto* words = m.packed.data<std::uint32_t>();
+    const std::int64_t groups = m.groupsPerRow(), groupSize = m.groupSize, stride = m.wordsPerRow();
+    const float* scales = m.scales.data<float>() + r * groups;
+    const float* offsets = m.biases.data<float>() + r * groups;
+    const std::uint32_t* w[Rows];
+    __m256 total[Rows];
+    float offsetShare[Rows];
+    _Pragma("GCC unroll 4")
+    for (int k = 0; k < Rows; ++k) {
+        w[k] = words + (r + k) * stride;
+        total[k] = _mm256_setzero_ps();
+        offsetShare[k] = 0;
+    }
+    for (std::int64_t g = 0; g < groups; ++g) {
+        // Two accumulators a row halve the chain of dependent multiply-adds.
+        __m256 a[Rows], b[Rows];
+        _Pragma("GCC unroll 4")
+        for (int k = 0; k < Rows; ++k) a[k] = b[k] = _mm256_setzero_ps();
+        const float* xs = x + g * groupSize;
+        const std::int64_t first = g * groupSize;
+        // The same columns of the next block of rows: interleaved rows are more streams
+        // than the hardware prefetcher follows well.
+        _Pragma("GCC unroll 4")
+        for (int k = 0; k < Rows; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(w[k] + Rows * stride) + first * Bits / 8, _MM_HINT_T0);
+        std::int64_t i = 0;
+        for (; i + 16 <= groupSize; i += 16) {
+            const __m256 xa = _mm256_loadu_ps(xs + i), xb = _mm256_loadu_ps(xs + i + 8);
+            _Pragma("GCC unroll 4")
+            for (int k = 0; k < Rows; ++k) {
+                a[k] = _mm256_fmadd_ps(loadWeights<Bits>(w[k], first + i), xa, a[k]);
+                b[k] = _mm256_fmadd_ps(loadWeights<Bits>(w[k], first + i + 8), xb, b[k]);
+            }
+        }
+        for (; i < groupSize; i += 8) {
+            const __m256 xa = _mm256_loadu_ps(xs + i);
+            _Pragma("GCC unroll 4")
+            for (int k = 0; k < Rows; ++k) a[k] = _mm256_fmadd_ps(loadWeights<Bits>(w[k], first + i), xa, a[k]);
+        }
+        _Pragma("GCC unroll 4")
+        for (int k = 0; k < Rows; ++k) {
+            total[k] = _mm256_fmadd_ps(_mm256_set1_ps(scales[k * groups + g]), _mm256_add_ps(a[k], b[k]), total[k]);
+            // One fused multiply-add, as a single row's loop compiles to, whatever the
+            // vectoriser makes of the rows side by side.
+            offsetShare[k] = std::fma(offsets[k * groups + g], sums[g], offsetShare[k]);
+        }
+    }
+    _Pragma("GCC unroll 4")
+    for (int k = 0; k < Rows; ++k) y[k] = horizontalSum(total[k]) + offsetShare[k];
+}
+
 template <int Bits>
 [[gnu::target("avx2,fma")]] void quantizedRowsAVX2(const QuantizedMatrix& m, const float* x,
                                                    const float* sums, std::int64_t r0, std::int64_t r1,
                                                    float* y) {
-    const auto* words = m.packed.data<std::uint32_t>();
-    const float* scales = m.scales.data<float>();
-    const float* offsets = m.biases.data<float>();
-    const std::int64_t groups = m.groupsPerRow(), groupSize = m.groupSize;
-    for (std::int64_t r = r0; r < r1; ++r) {
-        const std::uint32_t* w = words + r * m.wordsPerRow();
-        __m256 total = _mm256_setzero_ps();
-        float offsetShare = 0;
-        for (std::int64_t g = 0; g < groups; ++g) {
-            // Two accumulators halve the chain of dependent multiply-adds.
-            __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
-            const float* xs = x + g * groupSize;
-            std::int64_t i = 0;
-            for (; i + 16 <= groupSize; i += 16) {
-                if constexpr (Bits == 8) {
-                    const auto* bytes = reinterpret_cast<const std::uint8_t*>(w) + g * groupSize + i;
-                    a = _mm256_fmadd_ps(loadQ8(bytes), _mm256_loadu_ps(xs + i), a);
-                    b = _mm256_fmadd_ps(loadQ8(bytes + 8), _mm256_loadu_ps(xs + i + 8), b);
-                } else {
-                    const std::uint32_t* ws = w + (g * groupSize + i) / 8;
-                    a = _mm256_fmadd_ps(loadQ4(ws[0]), _mm256_loadu_ps(xs + i), a);
-                    b = _mm256_fmadd_ps(loadQ4(ws[1]), _mm256_loadu_ps(xs + i + 8), b);
-                }
-            }
-            for (; i < groupSize; i += 8) {
-                if constexpr (Bits == 8)
-                    a = _mm256_fmadd_ps(loadQ8(reinterpret_cast<const std::uint8_t*>(w) + g * groupSize + i),
-                                        _mm256_loadu_ps(xs + i), a);
-                else
-                    a = _mm256_fmadd_ps(loadQ4(w[(g * groupSize + i) / 8]), _mm256_loadu_ps(xs + i), a);
-            }
-            total = _mm256_fmadd_ps(_mm256_set1_ps(scales[r * groups + g]), _mm256_add_ps(a, b), total);
-            offsetShare += offsets[r * groups + g] * sums[g];
-        }
-        y[r - r0] = horizontalSum(total) + offsetShare;
-    }
+    std::int64_t r = r0;
+    for (; r + 4 <= r1; r += 4) quantizedRowBlockAVX2<Bits, 4>(m, x, sums, r, y + (r - r0));
+    for (; r < r1; ++r) quantizedRowBlockAVX2<Bits, 1>(m, x, sums, r, y + (r - r0));
 }
 
 [[gnu::target("avx2,fma")]] void bf16RowsAVX2(const std::uint16_t* w, std::int64_t cols, const float* x,

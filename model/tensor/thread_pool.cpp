@@ -4,33 +4,61 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qv::model {
 namespace {
 
 thread_local bool tInsideTask = false;
 
-// One parallel loop. Each loop has its own counters, so a worker that wakes late and
-// reaches a loop already finished finds no index left instead of taking one of the next.
+// Polls this many times before sleeping, a few microseconds: loops started back to back,
+// as in a decoding step, find their workers awake. Polling longer makes the workers look
+// busy to the scheduler, which on a loaded machine then preempts them in the middle of a
+// task (polling for 200 µs made the streamed products 1.2-1.8 times slower at a load
+// of 25-35 on 8 cores).
+constexpr int kPollRounds = 256;
+
+void relax() {
+#if defined(__x86_64__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Returns once `word` no longer holds `old`.
+void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
+    for (int i = 0; i < kPollRounds; ++i) {
+        if (word.load(std::memory_order_acquire) != old)
+            return;
+        relax();
+    }
+    while (word.load(std::memory_order_acquire) == old) word.wait(old, std::memory_order_acquire);
+}
+
+// One parallel loop, on the stack of the thread that started it.
 struct Job {
-    const std::function<void(std::int64_t)>* task;
+    Job(ThreadPool::Task t, std::int64_t n) : task(t), count(n) {}
+
+    ThreadPool::Task task;
     std::int64_t count;
     std::atomic<std::int64_t> next{0};
-    unsigned active = 0;  // workers inside run(), guarded by the pool's mutex
     std::exception_ptr failure;
     std::mutex failureLock;
 
     void run() {
+        const bool outer = !tInsideTask;
         tInsideTask = true;
-        for (std::int64_t i; (i = next.fetch_add(1)) < count;) {
+        for (std::int64_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
             try {
-                (*task)(i);
+                task(i);
             } catch (...) {
                 std::lock_guard lock(failureLock);
                 if (!failure)
@@ -38,38 +66,45 @@ struct Job {
                 next = count;
             }
         }
-        tInsideTask = false;
+        if (outer)
+            tInsideTask = false;
     }
+};
+
+// A worker's mailbox, on a cache line of its own so that polling workers do not slow one
+// another. A loop offers itself by storing `job` and bumping `signal`; the worker takes the
+// offer by exchanging `job` for null, and a loop that finishes before a late worker has
+// taken its offer withdraws it the same way, so a descheduled worker never holds up a loop
+// it has not started.
+struct alignas(64) Mailbox {
+    std::atomic<Job*> job{nullptr};
+    std::atomic<std::uint32_t> signal{0};
 };
 
 }  // namespace
 
 struct ThreadPool::State {
-    std::mutex mutex;
-    std::condition_variable wake, done;
+    std::unique_ptr<Mailbox[]> mailboxes;
     std::vector<std::thread> workers;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};
+    // Loops taken and finished by workers, ever; only the thread waiting on a loop reads it.
+    alignas(64) std::atomic<std::uint32_t> finished{0};
     std::mutex runLock;  // one loop at a time
-    std::shared_ptr<Job> current;
-    std::uint64_t generation = 0;
 
-    void workerLoop() {
-        std::uint64_t seen = 0;
-        std::unique_lock lock(mutex);
+    void workerLoop(Mailbox& box) {
+        std::uint32_t seen = 0;
         for (;;) {
-            wake.wait(lock, [&] { return stopping || generation != seen; });
-            if (stopping)
+            awaitChange(box.signal, seen);
+            seen = box.signal.load(std::memory_order_acquire);
+            if (stopping.load(std::memory_order_acquire))
                 return;
-            seen = generation;
-            const std::shared_ptr<Job> job = current;
+            Job* job = box.job.exchange(nullptr, std::memory_order_acq_rel);
             if (!job)
-                continue;  // woke after that loop had finished
-            ++job->active;
-            lock.unlock();
+                continue;  // withdrawn before this worker got to it
             job->run();
-            lock.lock();
-            if (--job->active == 0)
-                done.notify_all();
+            // The job may be gone once this count is seen; only pool state is touched after it.
+            finished.fetch_add(1, std::memory_order_release);
+            finished.notify_one();
         }
     }
 };
@@ -79,53 +114,55 @@ ThreadPool& ThreadPool::shared() {
     return pool;
 }
 
-ThreadPool::ThreadPool(unsigned threads) : state_(new State) {
+ThreadPool::ThreadPool(unsigned threads) : state_(std::make_unique<State>()) {
     openblas_set_num_threads(1);
+    state_->mailboxes = std::make_unique<Mailbox[]>(threads - 1);
     for (unsigned i = 1; i < threads; ++i)
-        state_->workers.emplace_back([s = state_] { s->workerLoop(); });
+        state_->workers.emplace_back([s = state_.get(), box = &state_->mailboxes[i - 1]] { s->workerLoop(*box); });
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->stopping = true;
+    state_->stopping = true;
+    for (std::size_t i = 0; i < state_->workers.size(); ++i) {
+        state_->mailboxes[i].signal.fetch_add(1, std::memory_order_release);
+        state_->mailboxes[i].signal.notify_one();
     }
-    state_->wake.notify_all();
     for (auto& w : state_->workers)
         w.join();
-    delete state_;
 }
 
 unsigned ThreadPool::threadCount() const {
     return unsigned(state_->workers.size()) + 1;
 }
 
-void ThreadPool::parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& task) {
+void ThreadPool::parallelFor(std::int64_t count, Task task, unsigned maxThreads) {
     if (count <= 0)
         return;
-    if (count == 1 || tInsideTask || state_->workers.empty()) {
+    const unsigned limit = maxThreads == 0 ? threadCount() : std::min(maxThreads, threadCount());
+    const unsigned helpers = unsigned(std::min<std::int64_t>(count, limit) - 1);
+    if (helpers == 0 || tInsideTask) {
         for (std::int64_t i = 0; i < count; ++i)
             task(i);
         return;
     }
     std::lock_guard run(state_->runLock);
-    auto job = std::make_shared<Job>();
-    job->task = &task;
-    job->count = count;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->current = job;
-        ++state_->generation;
+    Job job{task, count};
+    const std::uint32_t finishedBefore = state_->finished.load(std::memory_order_acquire);
+    for (unsigned h = 0; h < helpers; ++h) {
+        Mailbox& box = state_->mailboxes[h];
+        box.job.store(&job, std::memory_order_release);
+        box.signal.fetch_add(1, std::memory_order_release);
+        box.signal.notify_one();
     }
-    state_->wake.notify_all();
-    job->run();
-    {
-        std::unique_lock lock(state_->mutex);
-        state_->done.wait(lock, [&] { return job->active == 0; });
-        state_->current.reset();
-    }
-    if (job->failure)
-        std::rethrow_exception(job->failure);
+    job.run();
+    std::uint32_t taken = 0;
+    for (unsigned h = 0; h < helpers; ++h)
+        if (state_->mailboxes[h].job.exchange(nullptr, std::memory_order_acq_rel) != &job)
+            ++taken;
+    for (std::uint32_t now; (now = state_->finished.load(std::memory_order_acquire)) - finishedBefore != taken;)
+        awaitChange(state_->finished, now);
+    if (job.failure)
+        std::rethrow_exception(job.failure);
 }
 
 }  // namespace qv::model

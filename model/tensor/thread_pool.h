@@ -4,19 +4,36 @@
 // threads. A parallel loop started from inside a task runs inline on that task.
 
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace qv::model {
 
 class ThreadPool {
   public:
+    // A borrowed reference to a callable task(i): it lives as long as the parallelFor call
+    // that runs it, so handing one over allocates nothing.
+    class Task {
+      public:
+        template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Task>>>
+        Task(F&& f)  // NOLINT: converting from any callable is the point
+            : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+              call_([](void* o, std::int64_t i) { (*static_cast<std::remove_reference_t<F>*>(o))(i); }) {}
+        void operator()(std::int64_t i) const { call_(object_, i); }
+
+      private:
+        void* object_;
+        void (*call_)(void*, std::int64_t);
+    };
+
     // The process-wide pool, one thread per hardware thread, made on first use; making it
     // also sets OpenBLAS to one thread.
     static ThreadPool& shared();
 
-    // Runs task(i) for i in 0 ..< count on the workers and the calling thread; returns
-    // when all have finished. The first exception a task throws is rethrown here.
-    void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& task);
+    // Runs task(i) for i in 0 ..< count on the calling thread and at most maxThreads − 1
+    // workers (0: all of them); returns when all have finished. The first exception a task
+    // throws is rethrown here.
+    void parallelFor(std::int64_t count, Task task, unsigned maxThreads = 0);
 
     unsigned threadCount() const;
 
@@ -27,7 +44,7 @@ class ThreadPool {
   private:
     explicit ThreadPool(unsigned threads);
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace qv::model

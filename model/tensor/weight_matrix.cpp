@@ -18,11 +18,24 @@ constexpr std::int64_t kStreamedRows = 4;
 // Weight rows widened per sgemm tile: 128 rows of the widest layer (6848 columns) are
 // 3.5 MB of floats, which stay in the core's cache while the tile is used.
 constexpr std::int64_t kTileRows = 128;
-// Rows of X per sgemm task: widening a tile costs about as much as 1/512 of its products.
-constexpr std::int64_t kBlockRows = 512;
+// Rows of X per sgemm task: widening a tile costs about as much as 1/256 of its products,
+// and tasks of a millisecond or two keep the pool balanced when a worker loses its core.
+constexpr std::int64_t kBlockRows = 256;
 // Weight rows per matrix-vector task: small enough to balance the pool, large enough to
 // keep the cost of a task start far below the rows' streaming time.
 constexpr std::int64_t kStreamTaskRows = 64;
+// Weight bytes worth one more thread in a streamed pass: a thread that joins costs a few
+// microseconds, about the time one core takes to stream this much.
+constexpr double kStreamBytesPerThread = 64 * 1024;
+
+// Bytes of weights one pass over all rows reads.
+double weightBytes(const WeightMatrix& w) {
+    const double weights = double(w.rows()) * double(w.cols());
+    if (!w.isQuantized())
+        return weights * double(elementSize(w.dense().dtype()));
+    const QuantizedMatrix& q = w.quantized();
+    return weights * (double(q.bits) / 8.0 + 8.0 / double(q.groupSize));
+}
 
 }  // namespace
 
@@ -78,6 +91,7 @@ namespace {
 void streamProducts(const std::vector<MatrixProduct>& products) {
     std::vector<std::vector<float>> sums(products.size());
     std::vector<std::int64_t> firstTask(products.size() + 1, 0);
+    double bytes = 0;
     for (std::size_t j = 0; j < products.size(); ++j) {
         const MatrixProduct& p = products[j];
         const std::int64_t cols = p.w->cols();
@@ -88,7 +102,9 @@ void streamProducts(const std::vector<MatrixProduct>& products) {
                 kernels::groupSums(p.x + i * cols, cols, g, sums[j].data() + i * (cols / g));
         }
         firstTask[j + 1] = firstTask[j] + (p.w->rows() + kStreamTaskRows - 1) / kStreamTaskRows;
+        bytes += weightBytes(*p.w);
     }
+    const unsigned threads = unsigned(std::clamp(bytes / kStreamBytesPerThread, 1.0, 1024.0));
     ThreadPool::shared().parallelFor(firstTask.back(), [&](std::int64_t t) {
         const std::size_t j =
             std::size_t(std::upper_bound(firstTask.begin(), firstTask.end(), t) - firstTask.begin() - 1);
@@ -104,7 +120,7 @@ void streamProducts(const std::vector<MatrixProduct>& products) {
             for (std::int64_t r = r0; r < r1; ++r)
                 p.y[i * rows + r] = part[r - r0] + (p.bias ? p.bias[r] : 0.0f);
         }
-    });
+    }, threads);
 }
 
 void tiledProduct(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias) {

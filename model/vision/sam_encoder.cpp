@@ -21,6 +21,43 @@ void layerNormRows(const LayerNorm& norm, Tensor& x) {
     norm.apply(x.mutableData<float>(), x.numel() / x.dim(-1));
 }
 
+// The [q][k][d] relative-position table as [q][d][k], so that one query's terms for all k
+// are sums over d that run side by side.
+std::vector<float> keysInner(const std::vector<float>& table, std::int64_t qSize, std::int64_t kSize,
+                             std::int64_t d) {
+    std::vector<float> out(table.size());
+    for (std::int64_t a = 0; a < qSize; ++a)
+        for (std::int64_t k = 0; k < kSize; ++k)
+            for (std::int64_t j = 0; j < d; ++j)
+                out[std::size_t((a * d + j) * kSize + k)] = table[std::size_t((a * kSize + k) * d + j)];
+    return out;
+}
+
+// out[k] = Σ_j q[j]·t[j][k] for k < count, each sum taken in order of j from zero as a
+// plain loop takes it, four k at a time.
+void relativeTerms(const float* q, const float* t, std::int64_t d, std::int64_t count, float* out) {
+    using Four = float __attribute__((vector_size(16)));
+    std::int64_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Four sum = {0, 0, 0, 0};
+        for (std::int64_t j = 0; j < d; ++j) {
+            Four column;
+            std::memcpy(&column, t + j * count + k, sizeof column);
+            const Four product = q[j] * column;
+            sum += product;
+        }
+        std::memcpy(out + k, &sum, sizeof sum);
+    }
+    for (; k < count; ++k) {
+        float sum = 0;
+        for (std::int64_t j = 0; j < d; ++j) {
+            const float product = q[j] * t[j * count + k];
+            sum += product;
+        }
+        out[k] = sum;
+    }
+}
+
 }  // namespace
 
 void validateSAMSpec(const TessalySVGModelConfig::SAMViTSpec& s) {
@@ -95,10 +132,10 @@ Tensor SAMAttention::operator()(const Tensor& x, std::int64_t chunkRows) const {
     const std::int64_t n = height * width, d = headDim_;
     const Tensor qkv = qkv_(x);
     const float* q = qkv.data<float>();
-    std::vector<float> rh, rw;
+    std::vector<float> rhT, rwT;
     if (useRelPos_) {
-        rh = getRelPos(height, height, relPosH_.floats(), relPosH_.value.dim(0), d);
-        rw = getRelPos(width, width, relPosW_.floats(), relPosW_.value.dim(0), d);
+        rhT = keysInner(getRelPos(height, height, relPosH_.floats(), relPosH_.value.dim(0), d), height, height, d);
+        rwT = keysInner(getRelPos(width, width, relPosW_.floats(), relPosW_.value.dim(0), d), width, width, d);
     }
     AttentionOptions options;
     options.scale = scale_;
@@ -112,18 +149,8 @@ Tensor SAMAttention::operator()(const Tensor& x, std::int64_t chunkRows) const {
             for (std::int64_t i = 0; i < rows; ++i) {
                 const std::int64_t token = q0 + i, r = token / width, c = token % width;
                 const float* qv = q + (b * n + token) * 3 * dim + h * d;
-                for (std::int64_t k = 0; k < height; ++k) {
-                    float s = 0;
-                    for (std::int64_t j = 0; j < d; ++j)
-                        s += qv[j] * rh[std::size_t((r * height + k) * d + j)];
-                    relH[std::size_t(k)] = s;
-                }
-                for (std::int64_t k = 0; k < width; ++k) {
-                    float s = 0;
-                    for (std::int64_t j = 0; j < d; ++j)
-                        s += qv[j] * rw[std::size_t((c * width + k) * d + j)];
-                    relW[std::size_t(k)] = s;
-                }
+                relativeTerms(qv, rhT.data() + r * d * height, d, height, relH.data());
+                relativeTerms(qv, rwT.data() + c * d * width, d, width, relW.data());
                 float* row = logits + i * n;
                 for (std::int64_t kr = 0; kr < height; ++kr)
                     for (std::int64_t kc = 0; kc < width; ++kc)
