@@ -35,7 +35,7 @@ TEST(TraceCommand, TracesInProcessAndReportsTheRun) {
     EXPECT_THAT(result.err, testing::MatchesRegex("(\\[[a-z]+\\] [^\n]*\n)*\n"));
 }
 
-TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
+TEST(TraceCommand, RefusesStepsThisBuildLacksAndOtherOutputKindsBeforeReadingTheImage) {
     ScratchFolder scratch;
     struct Case {
         std::string output;
@@ -44,10 +44,7 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
     };
     const Case cases[] = {
         {"out.svg", {"--retype"}, "Error: --retype is not available in this build yet.\n"},
-        {"out.svg",
-         {"--weld"},
-         "Error: --weld, --knockout and --expand-strokes are not available in this build yet.\n"},
-        {"out.DXF", {}, "Error: dxf output is not available in this build yet; write .svg.\n"},
+        {"out.png", {}, "Error: Unsupported output extension '.png'. Expected .svg, .dxf, .eps or no extension (SVG).\n"},
         {"out.eps", {"--width-in", "0"}, "Error: Invalid --width-in positive number\n"},
     };
     for (const auto& c : cases) {
@@ -57,6 +54,31 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
         EXPECT_EQ(result.exitCode, 1) << c.message;
         EXPECT_EQ(result.err, c.message);
     }
+}
+
+TEST(TraceCommand, WritesDXFAndEPSByTheExtensionInAnyCase) {
+    ScratchFolder scratch;
+    scratch.write("in.png", twoColourPNG());
+    const auto dxf = runQuorvel({"trace", "in.png", "-o", "a.DXF", "--mode", "facetor", "--weld", "--dxf-version",
+                                 "r2000", "--width-mm", "50"},
+                                scratch.path());
+    ASSERT_EQ(dxf.exitCode, 0) << dxf.err;
+    EXPECT_THAT(dxf.out, StartsWith("Saved a.DXF (" + std::to_string(std::filesystem::file_size(scratch / "a.DXF")) +
+                                    " bytes) · mode=facetor"));
+    const auto read = runProcess("/usr/bin/python3", "python3",
+                                 {"-c",
+                                  "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                                  "print(d.dxfversion, d.header['$INSUNITS'], len(d.modelspace()))",
+                                  (scratch / "a.DXF").string()},
+                                 scratch.path());
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_THAT(read.out, testing::MatchesRegex("AC1015 4 [1-9][0-9]*\n"));
+
+    const auto eps = runQuorvel({"trace", "in.png", "-o", "b.eps", "--mode", "facetor", "--cmyk"}, scratch.path());
+    ASSERT_EQ(eps.exitCode, 0) << eps.err;
+    const std::string text = ScratchFolder::read(scratch / "b.eps");
+    EXPECT_THAT(text, StartsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+    EXPECT_THAT(text, testing::HasSubstr("setcmykcolor"));
 }
 
 TEST(TraceCommand, OutliningTheTracedDocumentKeepsItWhenItHoldsNoText) {
