@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "core/export/native_exporters.h"
+#include "core/export/svg_code_exporter.h"
 #include "core/svg/svg_edit.h"
 #include "core/svg/text_utils.h"
 #include "core/text/text_outliner.h"
@@ -101,6 +102,31 @@ FabricationAudit analyzeFabrication(const std::string& svg) {
 
 std::vector<PresetInfo> listPresets() {
     return FerroxVecBridge::listPresets();
+}
+
+NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,
+                                    const SVGCodeExportOptions& options) {
+    return SVGCodeExporter::exportCode(svgText, format, name, options);
+}
+
+std::string toReactTSX(const std::string& svg, const std::string& componentName, const SVGCodeExportOptions& options) {
+    return SVGCodeExporter::toReactTSX(svg, componentName, options);
+}
+
+std::string toVueSFC(const std::string& svg, const std::string& componentName, const SVGCodeExportOptions& options) {
+    return SVGCodeExporter::toVueSFC(svg, componentName, options);
+}
+
+std::string toSwiftUICode(const std::string& svg, const std::string& structName, const SVGCodeExportOptions& options) {
+    return SVGCodeExporter::toSwiftUICode(svg, structName, options);
+}
+
+std::string toSwiftUIShape(const std::string& svg, const std::string& structName, const SVGCodeExportOptions& options) {
+    return SVGCodeExporter::toSwiftUIShape(svg, structName, options);
+}
+
+std::string minifySVG(const std::string& svg) {
+    return SVGCodeExporter::minifySVG(svg);
 }
 
 }  // namespace qv::NativeExporters

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/export/code_export_records.h"
 #include "core/export/cut_ready_result.h"
 #include "core/text/text_outline_result.h"
 #include "core/vec_bridge/export_records.h"
@@ -46,6 +47,15 @@ std::vector<PresetInfo> listPresets();
 
 // Every live text element as outline paths, the vectorizer's outliner allowed as a fallback.
 TextOutlineResult outlineText(const std::string& svg);
+
+// The code exporters, forwarded unchanged (see svg_code_exporter.h).
+NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,
+                                    const SVGCodeExportOptions& options);
+std::string toReactTSX(const std::string& svg, const std::string& componentName, const SVGCodeExportOptions& options);
+std::string toVueSFC(const std::string& svg, const std::string& componentName, const SVGCodeExportOptions& options);
+std::string toSwiftUICode(const std::string& svg, const std::string& structName, const SVGCodeExportOptions& options);
+std::string toSwiftUIShape(const std::string& svg, const std::string& structName, const SVGCodeExportOptions& options);
+std::string minifySVG(const std::string& svg);
 
 // A stored ZIP of one SVG plate per solid paint colour ("01_ff0000.svg", ...), in the
 // order the colours first appear (fill before stroke), then "manifest.json". Marks, when
