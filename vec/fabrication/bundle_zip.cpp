@@ -70,8 +70,9 @@ std::string deflate_raw(std::string_view bytes, const std::string& name) {
     return out;
 }
 
-void write_local_header(std::string& out, const Entry& entry) {
-    put32(out, 0x04034b50);
+// The fields the local and the central header share, from the version needed to the
+// length of the extra field.
+void write_entry_fields(std::string& out, const Entry& entry) {
     put16(out, kVersionNeeded);
     put16(out, entry.flags);
     put16(out, kMethodDeflate);
@@ -82,22 +83,18 @@ void write_local_header(std::string& out, const Entry& entry) {
     put32(out, entry.size);
     put16(out, static_cast<uint16_t>(entry.name.size()));
     put16(out, 0);  // extra field
+}
+
+void write_local_header(std::string& out, const Entry& entry) {
+    put32(out, 0x04034b50);
+    write_entry_fields(out, entry);
     out += entry.name;
 }
 
 void write_central_header(std::string& out, const Entry& entry) {
     put32(out, 0x02014b50);
     put16(out, kVersionMadeBy);
-    put16(out, kVersionNeeded);
-    put16(out, entry.flags);
-    put16(out, kMethodDeflate);
-    put16(out, 0);  // time
-    put16(out, kDosDate);
-    put32(out, entry.crc);
-    put32(out, entry.compressed_size);
-    put32(out, entry.size);
-    put16(out, static_cast<uint16_t>(entry.name.size()));
-    put16(out, 0);  // extra field
+    write_entry_fields(out, entry);
     put16(out, 0);  // comment
     put16(out, 0);  // disk
     put16(out, 0);  // internal attributes

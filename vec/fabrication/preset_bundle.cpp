@@ -1,5 +1,6 @@
 #include "vec/fabrication/preset_bundle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/svg/text_utils.h"
@@ -42,6 +43,16 @@ std::string presets_resolve_units(std::string_view units, std::string_view fallb
 std::optional<double> presets_usable_width(const std::optional<double>& physical_width) {
     if (physical_width && std::isfinite(*physical_width) && *physical_width > 0) return physical_width;
     return std::nullopt;
+}
+
+double presets_width_mm(const PresetSpec& spec, double fallback_mm) {
+    const auto width = presets_usable_width(spec.physical_width);
+    if (!width) return fallback_mm;
+    return presets_resolve_units(spec.units, "mm") == "in" ? *width * 25.4 : *width;
+}
+
+std::size_t presets_colour_limit(const PresetSpec& spec, std::size_t fallback, std::size_t most) {
+    return static_cast<std::size_t>(std::clamp<uint64_t>(spec.max_colors.value_or(fallback), 1, most));
 }
 
 void presets_close_and_make_opaque(ShapeList& shapes) {

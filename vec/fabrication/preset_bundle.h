@@ -7,6 +7,7 @@
 // archive or throws FabricationError with its one message; it never returns part of a bundle.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,13 @@ std::string presets_resolve_units(std::string_view units, std::string_view fallb
 
 // The requested width when it is usable: present, finite and above 0.
 std::optional<double> presets_usable_width(const std::optional<double>& physical_width);
+
+// The requested width in millimetres (units resolved with the fallback "mm"), or `fallback_mm`
+// when the request names no usable width.
+double presets_width_mm(const PresetSpec& spec, double fallback_mm);
+
+// The request's colour limit, or `fallback` when it names none, kept within 1 to `most`.
+std::size_t presets_colour_limit(const PresetSpec& spec, std::size_t fallback, std::size_t most);
 
 // Every shape's path closed and every fill made opaque: what a cutter or a press reads.
 void presets_close_and_make_opaque(ShapeList& shapes);

@@ -39,17 +39,6 @@ constexpr double kThinHalfWidthMm = 0.5;
 // What is left after the shrink at or below this area (square units) counts as nothing.
 constexpr double kThinAreaEpsilon = 0.0001;
 
-double target_width_mm(const PresetSpec& spec) {
-    const auto width = presets_usable_width(spec.physical_width);
-    if (!width) return kDefaultWidthMm;
-    return presets_resolve_units(spec.units, "mm") == "in" ? *width * 25.4 : *width;
-}
-
-std::size_t thread_limit(const PresetSpec& spec) {
-    const uint64_t wanted = spec.max_colors.value_or(kDefaultThreads);
-    return static_cast<std::size_t>(std::clamp<uint64_t>(wanted, 1, kMaxThreads));
-}
-
 // The size's digits, points and minus signs in order, read as a number: "12px" is 12.
 std::optional<double> font_size_number(std::string_view text) {
     std::string kept;
@@ -133,7 +122,7 @@ PresetBundle preset_embroidery_prep(std::string_view svg_text, const PresetSpec&
     // Scale: every length is judged in millimetres at the garment size.
     const PresetDocument parsed = presets_parse_svg(svg_text, true);
     const double W = parsed.canvas.width, H = parsed.canvas.height;
-    const double target_mm = target_width_mm(spec);
+    const double target_mm = presets_width_mm(spec, kDefaultWidthMm);
     const double mm_per_unit = target_mm / std::max(W, 1.0);
 
     PresetBundle bundle;
@@ -147,7 +136,7 @@ PresetBundle preset_embroidery_prep(std::string_view svg_text, const PresetSpec&
     if (spec.strip_background.value_or(true)) fabrication_detect_background(shapes, W, H);
     shapes = geometry_expand_strokes(std::move(shapes));
     presets_close_and_make_opaque(shapes);
-    const std::size_t threads = thread_limit(spec);
+    const std::size_t threads = presets_colour_limit(spec, kDefaultThreads, kMaxThreads);
     pantone_reduce_palette(shapes, threads);
     shapes = geometry_weld_same_color(std::move(shapes));
     shapes = geometry_knockout_overlaps(std::move(shapes));

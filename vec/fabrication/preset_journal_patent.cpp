@@ -107,9 +107,7 @@ PresetBundle journal_variant(std::string_view svg_text, const PresetSpec& spec, 
 }
 
 PresetBundle patent_variant(std::string_view svg_text, const PresetSpec& spec) {
-    double width_mm = kPatentDefaultWidthMm;
-    if (const auto width = presets_usable_width(spec.physical_width))
-        width_mm = presets_resolve_units(spec.units, "mm") == "in" ? *width * 25.4 : *width;
+    const double width_mm = presets_width_mm(spec, kPatentDefaultWidthMm);
 
     // Text becomes black glyph outlines like every other shape.
     const PresetDocument parsed = presets_parse_svg(svg_text, true);

@@ -41,12 +41,6 @@ bool is_score_line(const FabShape& shape) {
     return !shape.fill && shape.stroke && geometry_count_open_paths(shape.path) > 0;
 }
 
-double width_in_mm(const PresetSpec& spec) {
-    const auto width = presets_usable_width(spec.physical_width);
-    if (!width) return kDefaultWidthMm;
-    return presets_resolve_units(spec.units, "mm") == "in" ? *width * 25.4 : *width;
-}
-
 nlohmann::json layer_map(double width_mm) {
     nlohmann::json layers = nlohmann::json::array();
     for (const LaserLayer& layer : {kCut, kEngrave, kScore})
@@ -109,7 +103,7 @@ PresetBundle preset_lightburn_laser(std::string_view svg_text, const PresetSpec&
     for (auto& shape : body) final_shapes.push_back(std::move(shape));
     for (auto& shape : score_lines) final_shapes.push_back(std::move(shape));
 
-    const double width_mm = width_in_mm(spec);
+    const double width_mm = presets_width_mm(spec, kDefaultWidthMm);
     PresetBundle bundle;
     bundle.preset_id = "lightburn_laser";
     bundle.preset_name = "LightBurn Laser / CNC";

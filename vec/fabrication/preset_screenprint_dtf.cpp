@@ -34,11 +34,6 @@ struct InkPlate {
     ShapeList shapes;
 };
 
-std::size_t ink_limit(const PresetSpec& spec) {
-    const uint64_t wanted = spec.max_colors.value_or(kDefaultInks);
-    return static_cast<std::size_t>(std::clamp<uint64_t>(wanted, 1, kMaxInks));
-}
-
 FabShape mark_shape(const std::string& element_id, FabPath path, double width) {
     FabShape shape;
     shape.layer_id = "registration-marks";
@@ -162,7 +157,7 @@ PresetBundle preset_screenprint_dtf(std::string_view svg_text, const PresetSpec&
     // Solid areas in a few inks; welding first, then the knock-out leaves every area to one ink.
     composite = geometry_expand_strokes(std::move(composite));
     presets_close_and_make_opaque(composite);
-    const std::size_t inks = ink_limit(spec);
+    const std::size_t inks = presets_colour_limit(spec, kDefaultInks, kMaxInks);
     pantone_reduce_palette(composite, inks);
     composite = geometry_weld_same_color(std::move(composite));
     composite = geometry_knockout_overlaps(std::move(composite));

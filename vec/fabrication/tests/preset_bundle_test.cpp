@@ -33,6 +33,25 @@ TEST(PresetRegistry, ListsTheFivePresetsInOrderWithTheirDefaults) {
     EXPECT_EQ(&presets_list(), &presets);
 }
 
+TEST(PresetDispatcher, TrimsAndLowerCasesTheIdAndNamesAnUnknownOne) {
+    const std::string art = svg_doc("<rect x='10' y='10' width='20' height='20' fill='#ff0000'/>");
+    PresetSpec spec = spec_for(" Cricut_Vinyl ");
+    EXPECT_EQ(presets_apply(art, spec).preset_id, "cricut_vinyl");
+    spec.preset_id = "\u3000LIGHTBURN_LASER\n";
+    EXPECT_EQ(presets_apply(art, spec).preset_id, "lightburn_laser");
+    for (const auto& [id, quoted] : {std::pair{"cricut-vinyl", "cricut-vinyl"}, std::pair{"", ""}, std::pair{" \u00c9MBROIDERY ", "\u00c9mbroidery"}}) {
+        spec.preset_id = id;
+        try {
+            presets_apply(art, spec);
+            ADD_FAILURE() << id;
+        } catch (const FabricationError& error) {
+            EXPECT_EQ(error.message(), std::string("Unknown preset_id '") + quoted +
+                                           "'. Expected one of: cricut_vinyl, lightburn_laser, screenprint_dtf, "
+                                           "embroidery_prep, journal_patent.");
+        }
+    }
+}
+
 TEST(PresetUnits, InchSpellingsAndMillimetresResolveOtherTextFallsBack) {
     struct Case {
         const char* units;

@@ -22,9 +22,11 @@ std::string rect(double x, double y, double w, double h, const char* fill) {
            "' height='" + std::to_string(h) + "' fill='" + fill + "'/>";
 }
 
-std::string eps_bounding_box(const std::string& eps) {
-    const auto start = eps.find("%%HiResBoundingBox: ");
-    return eps.substr(start, eps.find('\n', start) - start);
+// One 100-unit square per colour in a row, 10 units apart.
+std::string colour_bars(const std::vector<const char*>& colours) {
+    std::string body;
+    for (std::size_t i = 0; i < colours.size(); ++i) body += rect(10 + double(i) * 110, 10, 100, 100, colours[i]);
+    return svg_doc(body, double(colours.size()) * 110 + 10, 200);
 }
 
 TEST(EmbroideryPreset, SizesTheDesignFor3Point5InchesUnlessTold) {
@@ -102,10 +104,8 @@ TEST(EmbroideryPreset, WarnsOfSmallTextBeforeThinFeatures) {
 }
 
 TEST(EmbroideryPreset, ThreadLimitDefaultsToSixAndIsClamped) {
-    const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#800000", "#008000"};
-    std::string body;
-    for (int i = 0; i < 8; ++i) body += rect(10 + i * 110, 10, 100, 100, colours[i]);
-    const std::string input = svg_doc(body, 1000, 200);
+    const std::string input =
+        colour_bars({"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#800000", "#008000"});
     struct Case {
         std::optional<uint64_t> max_colors;
         int limit;
@@ -236,10 +236,7 @@ TEST(ScreenprintPreset, RegistrationMarksScaleWithTheShorterSide) {
 }
 
 TEST(ScreenprintPreset, InkLimitDefaultsToFourAndIsClamped) {
-    const char* colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff"};
-    std::string body;
-    for (int i = 0; i < 5; ++i) body += rect(10 + i * 110, 10, 100, 100, colours[i]);
-    const std::string input = svg_doc(body, 600, 200);
+    const std::string input = colour_bars({"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff"});
     struct Case {
         std::optional<uint64_t> max_colors;
         int limit;

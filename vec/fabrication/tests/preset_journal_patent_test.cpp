@@ -22,11 +22,6 @@ PresetSpec journal(std::string variant = "journal") {
     return spec;
 }
 
-std::string eps_bounding_box(const std::string& eps) {
-    const auto start = eps.find("%%HiResBoundingBox: ");
-    return eps.substr(start, eps.find('\n', start) - start);
-}
-
 TEST(JournalPatentPreset, OnlyTheWordPatentSelectsTheLineArt) {
     const std::string input = svg_doc("<rect x='10' y='10' width='20' height='20' fill='#ff0000'/>");
     struct Case {

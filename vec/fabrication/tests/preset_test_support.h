@@ -61,6 +61,13 @@ inline ShapeList shapes_of(std::string svg_text) {
     return svg_collect_tree_shapes(read_svg_document(svg_text, true));
 }
 
+// The EPS file's "%%HiResBoundingBox: ..." line.
+inline std::string eps_bounding_box(const std::string& eps) {
+    const auto start = eps.find("%%HiResBoundingBox: ");
+    if (start == std::string::npos) return {};
+    return eps.substr(start, eps.find('\n', start) - start);
+}
+
 inline const FabShape* shape_with_fill(const ShapeList& shapes, RGB color) {
     for (const auto& shape : shapes)
         if (shape.fill && shape.fill->color == color) return &shape;
