@@ -7,9 +7,11 @@
 #include "vec/fabrication/editability.h"
 #include "vec/fabrication/eps_export.h"
 #include "vec/fabrication/fabrication_document.h"
+#include "vec/fabrication/presets.h"
 #include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"
 #include "vec/option_records.h"
+#include "vec/preset_json.h"
 
 using namespace qv::vec;
 namespace fab = qv::fabrication;
@@ -22,16 +24,12 @@ auto fabrication_operation(Operation&& operation) {
     try {
         return operation();
     } catch (const fab::FabricationError& error) {
-        throw FfiFailure(error.what());
+        throw FfiFailure(error.message());
     }
 }
 
 OwnedBytes file_bytes(const std::string& text) {
     return OwnedBytes::copy_of({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-}
-
-[[noreturn]] void not_in_this_build(const char* what) {
-    throw FfiFailure(std::string(what) + " is not available in this build");
 }
 
 }  // namespace
@@ -97,15 +95,24 @@ extern "C" int32_t qv_vec_apply_preset(const char* svg_utf8, const char* options
     return ffi_guard("qv_vec_apply_preset", out_err, [&] {
         fail_unless(out_json != nullptr && out_zip != nullptr && out_zip_len != nullptr,
                     "Output pointers must not be null");
-        require_text(svg_utf8, "svg_utf8");
-        read_preset_spec(optional_text(options_json, "options_json"));
-        not_in_this_build("Presets");
+        const auto svg = require_text(svg_utf8, "svg_utf8");
+        const auto spec = read_preset_spec(optional_text(options_json, "options_json"));
+        fab::PresetBundle bundle = fabrication_operation([&] { return fab::presets_apply(svg, spec); });
+        const std::string json =
+            write_compact_json(preset_bundle_to_json(bundle), "Failed to serialize PresetBundle JSON: ");
+        OwnedText text = finish_text(json, "PresetBundle JSON contains NUL byte: ");
+        OwnedBytes archive = OwnedBytes::copy_of(bundle.archive);
+        // all three outputs together, only once nothing can fail any more
+        *out_json = text.release();
+        hand_over_bytes(std::move(archive), out_zip, out_zip_len);
     });
 }
 
 extern "C" int32_t qv_vec_list_presets(char** out_json, char** out_err) {
     return ffi_guard("qv_vec_list_presets", out_err, [&] {
         fail_unless(out_json != nullptr, "Output string pointer must not be null");
-        not_in_this_build("Presets");
+        const std::string json =
+            write_compact_json(preset_list_to_json(fab::presets_list()), "Failed to serialize PresetInfo list: ");
+        hand_over_text(json, out_json, "Output contains NUL byte: ");
     });
 }

@@ -18,9 +18,6 @@ namespace {
 void runDoctor() {
     notInThisBuild("doctor");
 }
-void runPresets(bool) {
-    notInThisBuild("presets");
-}
 void runInstallCLI(const std::optional<std::string>&) {
     notInThisBuild("install-cli");
 }

@@ -3,6 +3,7 @@
 // and its canvas size, each failure carried as the one message the operation returns.
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "vec/fabrication/shape_collect.h"
@@ -10,10 +11,15 @@
 
 namespace qv::fabrication {
 
-// The one message a fabrication operation fails with; what() is that message.
+// The one message a fabrication operation fails with; what() is that message, and message()
+// keeps it whole even when it carries a NUL byte (an id quoted from the caller's request).
 class FabricationError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit FabricationError(const std::string& message) : std::runtime_error(message), message_(message) {}
+    const std::string& message() const noexcept { return message_; }
+
+  private:
+    std::string message_;
 };
 
 // normalize_parse_xml with its failure as a FabricationError.

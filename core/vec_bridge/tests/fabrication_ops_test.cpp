@@ -73,8 +73,34 @@ TEST(FabricationOperations, LibraryFailuresBecomeFerroxFailures) {
     EXPECT_THROW(Bridge::computeEditability("<html/>"), FerroxVecError);
     EXPECT_THROW(Bridge::exportEPS("<svg", {}), FerroxVecError);
     EXPECT_THROW(Bridge::exportDXF("<svg", {}), FerroxVecError);
-    EXPECT_THROW(Bridge::listPresets(), FerroxVecError);
     EXPECT_THROW(Bridge::applyPreset(svg(""), {}), FerroxVecError);
+}
+
+TEST(PresetOperations, TheBundleAndRegistryDecodeIntoTheirRecords) {
+    const auto presets = Bridge::listPresets();
+    ASSERT_EQ(presets.size(), 5u);
+    EXPECT_EQ(presets[1].id, "lightburn_laser");
+    EXPECT_EQ(presets[1].defaultWidth, 100.0);
+
+    qv::PresetSpec spec;
+    spec.presetId = "screenprint_dtf";
+    spec.units = "in";
+    spec.variant = "journal";
+    spec.maxColors = 2;
+    const auto result = Bridge::applyPreset(
+        svg("<rect x=\"10\" y=\"10\" width=\"30\" height=\"30\" fill=\"#ff0000\"/>"
+            "<rect x=\"50\" y=\"10\" width=\"30\" height=\"30\" fill=\"#0000ff\"/>"),
+        spec);
+    EXPECT_EQ(result.bundle.presetId, "screenprint_dtf");
+    EXPECT_THAT(result.bundle.files,
+                testing::ElementsAre("00_underbase.svg", "01_ff0000.svg", "02_0000ff.svg", "composite_cmyk.eps",
+                                     "manifest.json"));
+    ASSERT_EQ(result.bundle.colorSpecs.size(), 2u);
+    EXPECT_EQ(result.bundle.colorSpecs[0].role, "spot-ink");
+    EXPECT_EQ(result.bundle.colorSpecs[0].cmyk, (std::vector<double>{0, 1, 1, 0}));
+    EXPECT_EQ(result.bundle.audit.totalPaths, 2);
+    EXPECT_EQ(text_of(result.rawBundleJSON).substr(0, 30), "{\"preset_id\":\"screenprint_dtf\"");
+    EXPECT_EQ(text_of(result.zipData).substr(0, 4), "PK\x03\x04");
 }
 
 }  // namespace
