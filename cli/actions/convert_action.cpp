@@ -61,20 +61,12 @@ struct OutputBytes {
     std::string madeFrom;
 };
 
-// Retyping lives in a subsystem this build does not have yet; asking for it fails before any file
-// is read rather than after a whole conversion.
-void requireAvailableSteps(const ConvertCommand& command) {
-    if (command.retype)
-        throw CLIFailure::usage("--retype is not available in this build yet.");
-}
-
 ConvertPlan planConversion(const ConvertCommand& command) {
     ConvertPlan plan;
     plan.mode = parseTraceMode(command.mode);
     plan.precision = parsePrecision(command.precision);
     plan.width = parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
     plan.minSsim = parseMinSSIM(command.minSsim);
-    requireAvailableSteps(command);
 
     plan.input = fs::absolute(UserFolders::expandingTilde(command.input));
     if (!fs::exists(plan.input))
@@ -133,6 +125,10 @@ std::string applyColorEdits(const std::string& svg, const ConvertPlan& plan, con
     edits.maxColors = command.maxColors;
     edits.monochromeCurrentColor = command.currentColor;
     return SVGEdit::applySVGEdits(svg, edits);
+}
+
+std::string retypeIfAsked(const std::string& svg, const ConvertCommand& command, const RGBAImage& image) {
+    return command.retype ? NativeExporters::retypeSVG(svg, image).svgText : svg;
 }
 
 std::string outlineTextIfAsked(const std::string& svg, const ConvertCommand& command) {
@@ -218,6 +214,7 @@ void runConvert(const ConvertCommand& command) {
 
     Conversion conversion = applyAutoFallback(convertInProcess(plan, command), plan, command, image);
     std::string svg = applyColorEdits(conversion.svg, plan, command);
+    svg = retypeIfAsked(svg, command, image);
     svg = outlineTextIfAsked(svg, command);
     const OutputBytes output = outputBytes(svg, plan, command, image);
 

@@ -21,13 +21,6 @@ std::string lowercaseExtension(const std::filesystem::path& path) {
     return svgtext::toLower(path.extension().string());
 }
 
-// Retyping lives in a subsystem this build does not have yet; asking for it fails before any file
-// is read rather than after a whole run.
-void requireAvailableSteps(const TraceCommand& command) {
-    if (command.retype)
-        throw CLIFailure::usage("--retype is not available in this build yet.");
-}
-
 // An output named for another kind of file would receive SVG text under that name.
 void requireKnownOutputKind(const TraceCommand& command) {
     const std::string extension = lowercaseExtension(command.output);
@@ -56,8 +49,10 @@ void printProgress(const NativePipelineProgress& event) {
 
 // Text recovery, outlining and cut preparation, in that order, each on what the one before left.
 // Cut preparation always outlines: a cutter cannot follow live text.
-std::string finishDocument(const TraceCommand& command, const std::string& winnerSVG) {
-    std::string svg = winnerSVG;
+std::string finishDocument(const TraceCommand& command, const NativePipelineResult& result) {
+    std::string svg = result.winner.svgText;
+    if (command.retype)
+        svg = NativeExporters::retypeSVG(svg, result.origRGBA).svgText;
     if (command.outlineText)
         svg = NativeExporters::outlineText(svg).svgText;
     if (command.weld || command.knockout || command.expandStrokes) {
@@ -90,7 +85,6 @@ void runTrace(const TraceCommand& command) {
     const std::string precision = parsePrecision(command.precision);
     const PhysicalWidthAndUnits width =
         parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    requireAvailableSteps(command);
     refuseOutputOverInput(command.input, command.output);
     requireKnownOutputKind(command);
 
@@ -103,7 +97,7 @@ void runTrace(const TraceCommand& command) {
         orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
     std::fputs("\n", stderr);
 
-    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result.winner.svgText), width);
+    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), width);
     writeFileAtomically(command.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::printf(
         "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "

@@ -24,9 +24,6 @@ void runInstallCLI(const std::optional<std::string>&) {
 void runUninstallCLI(const std::optional<std::string>&) {
     notInThisBuild("uninstall-cli");
 }
-void runRetype(const std::string&, const std::string&, const std::string&) {
-    notInThisBuild("retype");
-}
 
 void runBatch(const BatchCommand& command) {
     (void)locateResourceBundle();

@@ -13,6 +13,7 @@ namespace {
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::Not;
 
 // 200 x 100: a blue field with a red block and a green bar, as a logo would be drawn.
 std::string drawnPNG() {
@@ -131,7 +132,6 @@ TEST_F(ConvertCommand, RefusedOptionsWriteNothing) {
         {"x.svg", {"--min-ssim", "nan"}, "Error: Invalid --min-ssim 'nan' (expected a number from 0 to 1).\n"},
         {"x.svg", {"--min-ssim", "inf", "--auto-fallback"}, "Error: Invalid --min-ssim 'inf' (expected a number from 0 to 1).\n"},
         {"x.svg", {"--min-ssim", "1.01"}, "Error: Invalid --min-ssim '1.01' (expected a number from 0 to 1).\n"},
-        {"x.svg", {"--retype"}, "Error: --retype is not available in this build yet.\n"},
     };
     for (const Case& c : cases) {
         const auto result = convert(scratch, c.output, c.options);
@@ -174,6 +174,20 @@ TEST_F(ConvertCommand, CutReadyPresetPreparesTheDrawingAndZipGivesSeparations) {
     ASSERT_EQ(zip.exitCode, 0) << zip.err;
     const auto listing = runReader(scratch, "/usr/bin/unzip", {"-l", (scratch / "c.zip").string()});
     EXPECT_THAT(listing.out, HasSubstr("manifest.json"));
+}
+
+TEST_F(ConvertCommand, MachinePresetsWriteTheirBundlesAndShapeOtherOutputs) {
+    const auto bundle = convert(scratch, "b.zip", {"--preset", "lightburn_laser"});
+    ASSERT_EQ(bundle.exitCode, 0) << bundle.err;
+    const auto listing = runReader(scratch, "/usr/bin/unzip", {"-Z1", (scratch / "b.zip").string()});
+    EXPECT_EQ(listing.out, "lightburn_laser.svg\nlightburn_laser_r12.dxf\nlayer_map.json\n");
+
+    const auto eps = convert(scratch, "s.eps", {"--preset", "screenprint_dtf"});
+    ASSERT_EQ(eps.exitCode, 0) << eps.err;
+    EXPECT_THAT(ScratchFolder::read(scratch / "s.eps"), HasSubstr("setcmykcolor"));
+    const auto plain = convert(scratch, "plain.eps");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_THAT(ScratchFolder::read(scratch / "plain.eps"), Not(HasSubstr("setcmykcolor")));
 }
 
 TEST_F(ConvertCommand, AnExistingOutputIsReplacedAndAMissingFolderMade) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/imaging/image_codec.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
 #include "run_process.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(TraceCommand, TracesInProcessAndReportsTheRun) {
     EXPECT_THAT(result.err, testing::MatchesRegex("(\\[[a-z]+\\] [^\n]*\n)*\n"));
 }
 
-TEST(TraceCommand, RefusesStepsThisBuildLacksAndOtherOutputKindsBeforeReadingTheImage) {
+TEST(TraceCommand, RefusesOtherOutputKindsAndBadWidthsBeforeReadingTheImage) {
     ScratchFolder scratch;
     struct Case {
         std::string output;
@@ -43,7 +44,6 @@ TEST(TraceCommand, RefusesStepsThisBuildLacksAndOtherOutputKindsBeforeReadingThe
         std::string message;
     };
     const Case cases[] = {
-        {"out.svg", {"--retype"}, "Error: --retype is not available in this build yet.\n"},
         {"out.png", {}, "Error: Unsupported output extension '.png'. Expected .svg, .dxf, .eps or no extension (SVG).\n"},
         {"out.eps", {"--width-in", "0"}, "Error: Invalid --width-in positive number\n"},
     };
@@ -89,6 +89,33 @@ TEST(TraceCommand, OutliningTheTracedDocumentKeepsItWhenItHoldsNoText) {
         runQuorvel({"trace", "in.png", "-o", "outlined.svg", "--mode", "facetor", "--outline-text"}, scratch.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ScratchFolder::read(scratch / "outlined.svg"), ScratchFolder::read(scratch / "plain.svg"));
+}
+
+// HELLO in Liberation Sans Bold, dark on white, drawn by our renderer.
+std::string helloPNG() {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"160\" viewBox=\"0 0 512 160\">"
+        "<text x=\"64\" y=\"104\" font-family=\"Liberation Sans\" font-weight=\"700\" font-size=\"64\" "
+        "fill=\"#141414\">HELLO</text></svg>";
+    qv::RenderedRGBA rendered = qv::FerroxVecBridge::renderSVGRGBA(svg, 512, 160, "#ffffff", false);
+    const auto png = qv::ImageCodec::encodePNG({std::move(rendered.pixels), rendered.width, rendered.height});
+    return {png.begin(), png.end()};
+}
+
+TEST(TraceCommand, OutliningFollowsRetypingSoTheRetypedTextBecomesPaths) {
+    ScratchFolder scratch;
+    scratch.write("hello.png", helloPNG());
+    const auto retyped = runQuorvel({"trace", "hello.png", "-o", "live.svg", "--mode", "facetor", "--retype"},
+                                    scratch.path());
+    ASSERT_EQ(retyped.exitCode, 0) << retyped.err;
+    EXPECT_THAT(ScratchFolder::read(scratch / "live.svg"), testing::ContainsRegex("<text [^>]*>HELLO</text>"));
+
+    const auto outlined = runQuorvel(
+        {"trace", "hello.png", "-o", "outlined.svg", "--mode", "facetor", "--retype", "--outline-text"}, scratch.path());
+    ASSERT_EQ(outlined.exitCode, 0) << outlined.err;
+    const std::string svg = ScratchFolder::read(scratch / "outlined.svg");
+    EXPECT_EQ(svg.find("<text"), std::string::npos) << svg;
+    EXPECT_THAT(svg, testing::HasSubstr("id=\"retype-text-0\""));
 }
 
 TEST(TraceCommand, AMissingImageFailsWithoutOutput) {

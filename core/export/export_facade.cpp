@@ -9,6 +9,7 @@
 #include "core/export/svg_code_exporter.h"
 #include "core/svg/svg_edit.h"
 #include "core/svg/text_utils.h"
+#include "core/text/local_retype_engine.h"
 #include "core/text/text_outliner.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
 
@@ -102,6 +103,10 @@ FabricationAudit analyzeFabrication(const std::string& svg) {
 
 std::vector<PresetInfo> listPresets() {
     return FerroxVecBridge::listPresets();
+}
+
+LocalRetypeResult retypeSVG(const std::string& svg, const RGBAImage& origRGBA) {
+    return LocalRetypeEngine::retype(svg, origRGBA);
 }
 
 NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,

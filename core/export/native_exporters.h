@@ -13,6 +13,8 @@
 
 #include "core/export/code_export_records.h"
 #include "core/export/cut_ready_result.h"
+#include "core/imaging/rgba_image.h"
+#include "core/text/local_retype_result.h"
 #include "core/text/text_outline_result.h"
 #include "core/vec_bridge/export_records.h"
 #include "core/vec_bridge/fabrication_records.h"
@@ -47,6 +49,9 @@ std::vector<PresetInfo> listPresets();
 
 // Every live text element as outline paths, the vectorizer's outliner allowed as a fallback.
 TextOutlineResult outlineText(const std::string& svg);
+
+// Traced lettering in the SVG turned back into live text recognised in the source image.
+LocalRetypeResult retypeSVG(const std::string& svg, const RGBAImage& origRGBA);
 
 // The code exporters, forwarded unchanged (see svg_code_exporter.h).
 NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,

@@ -105,5 +105,36 @@ TEST(ExportFacade, EPSIsWrittenFromTheInputAsItStands) {
     EXPECT_EQ(NativeExporters::exportEPS(svg, {true}), FerroxVecBridge::exportEPS(svg, {true}));
 }
 
+// Preset outlining: which presets see outlined text is decided on the trimmed, lower-cased
+// identifier and variant, while the library receives the spec as given.
+TEST(ExportFacade, PresetsThatCutOrPrintSeeOutlinedTextAndTheSpecUnchanged) {
+    const std::string svg = svgOf(kLiveText + R"(<rect x="50" y="50" width="40" height="40" fill="#3366cc"/>)");
+    const std::string outlined = TextOutliner::outlineAllText(svg, true).svgText;
+    auto spec = [](const std::string& id, const std::string& variant) {
+        PresetSpec s;
+        s.presetId = id;
+        s.units = "mm";
+        s.variant = variant;
+        return s;
+    };
+    struct Case {
+        PresetSpec spec;
+        bool outlines;
+    };
+    const Case cases[] = {
+        {spec("  LightBurn_Laser \n", "journal"), true},
+        {spec("cricut_vinyl", "journal"), true},
+        {spec("screenprint_dtf", "journal"), true},
+        {spec("journal_patent", " PATENT"), true},
+        {spec("journal_patent", "journal"), false},
+        {spec("embroidery_prep", "patent"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.presetId + "/" + c.spec.variant);
+        EXPECT_EQ(NativeExporters::applyPreset(svg, c.spec),
+                  FerroxVecBridge::applyPreset(c.outlines ? outlined : svg, c.spec));
+    }
+}
+
 }  // namespace
 }  // namespace qv
