@@ -1,11 +1,10 @@
 #pragma once
+// The command line's name for the running-executable lookup, which lives in core/resources.
 
-#include <filesystem>
-#include <optional>
+#include "core/resources/running_executable.h"
 
 namespace qv::CLIActions {
 
-// The real file of the running executable, every link resolved. Absent when it cannot be found.
-std::optional<std::filesystem::path> runningExecutable();
+using resources::runningExecutable;
 
 }  // namespace qv::CLIActions

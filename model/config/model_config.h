@@ -4,9 +4,13 @@
 // checkpoint blocks. Every field carries the value a missing key takes.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace qv::model {
 
@@ -109,6 +113,20 @@ struct TessalySVGModelConfig {
     std::string globalViewPos;
     std::optional<QuantizationConfig> quantization;
     std::optional<NativeCheckpointMeta> tessalySVGMLX;
+
+    // Reads "config.json" of a snapshot folder. Throws std::system_error naming the file when
+    // it cannot be read, nlohmann's parse_error for text that is not JSON, and ModelConfigError
+    // for a key of the wrong type, a missing required key or block member, or geometry the
+    // model builder cannot use.
+    static TessalySVGModelConfig load(const std::filesystem::path& snapshotDirectory);
+    // The same for a parsed document. Absent and null optional keys take their defaults.
+    static TessalySVGModelConfig decode(const nlohmann::json& document);
+};
+
+// Why a configuration was refused; what() names the key, as "language_config.hidden_size".
+class ModelConfigError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace qv::model

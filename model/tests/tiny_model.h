@@ -8,38 +8,11 @@
 #include "model/tests/reference.h"
 #include "model/weights/parameter_update.h"
 #include "model/weights/random_checkpoint.h"
+#include "model/weights/tiny_checkpoint.h"
 
 namespace qv::model::testing {
 
-inline TessalySVGModelConfig tinyConfig() {
-    TessalySVGModelConfig c;
-    auto& t = c.languageConfig;
-    t.vocabSize = 512;
-    t.hiddenSize = 64;
-    t.intermediateSize = 96;
-    t.moeIntermediateSize = 32;
-    t.numHiddenLayers = 3;
-    t.numAttentionHeads = 4;
-    t.numKeyValueHeads = 2;
-    t.nSharedExperts = 1;
-    t.nRoutedExperts = 8;
-    t.numExpertsPerTok = 2;
-    auto& sam = c.visionConfig.width.sam;
-    sam.width = 16;
-    sam.layers = 1;
-    sam.heads = 2;
-    sam.outChans = 8;
-    sam.globalAttnIndexes = {};
-    sam.downsampleChannels = {8, 16};
-    auto& clip = c.visionConfig.width.clip;
-    clip.width = 16;
-    clip.layers = 1;
-    clip.heads = 2;
-    clip.intermediateSize = 32;
-    c.projectorConfig.inputDim = 32;
-    c.projectorConfig.nEmbed = 64;
-    return c;
-}
+inline TessalySVGModelConfig tinyConfig() { return tinyModelConfig(); }
 
 inline std::unique_ptr<TessalySVGModel> randomModel(
     const TessalySVGModelConfig& config, std::optional<QuantizationSpec> quantization = std::nullopt,

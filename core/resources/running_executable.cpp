@@ -1,8 +1,8 @@
-#include "cli/running_executable.h"
+#include "core/resources/running_executable.h"
 
 #include <system_error>
 
-namespace qv::CLIActions {
+namespace qv::resources {
 
 std::optional<std::filesystem::path> runningExecutable() {
     std::error_code error;
@@ -12,4 +12,4 @@ std::optional<std::filesystem::path> runningExecutable() {
     return self;
 }
 
-}  // namespace qv::CLIActions
+}  // namespace qv::resources

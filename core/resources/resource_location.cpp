@@ -1,10 +1,10 @@
-#include "cli/resource_location.h"
+#include "core/resources/resource_location.h"
 
 #include <system_error>
 
-#include "cli/running_executable.h"
+#include "core/resources/running_executable.h"
 
-namespace qv::CLIActions {
+namespace qv::resources {
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,4 +42,4 @@ std::optional<fs::path> locateResourceBundle() {
     return locateResourceBundle(*self);
 }
 
-}  // namespace qv::CLIActions
+}  // namespace qv::resources

@@ -1,0 +1,202 @@
+#include "model/registry/model_registry.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "core/resources/resource_location.h"
+#include "model/io/json_record.h"
+#include "model/io/whole_file.h"
+
+namespace qv::model {
+namespace {
+
+using nlohmann::json;
+
+const std::string kRegistryFileName = "model_registry.json";
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+ModelRegistryEntry decodeEntry(const JSONRecordReader& r) {
+    ModelRegistryEntry e;
+    e.modelID = r.text("model_id");
+    e.displayLabel = r.text("display_label");
+    e.family = r.text("family");
+    e.precision = r.text("precision");
+    e.backendType = r.text("backend_type");
+    e.hfRepo = r.text("hf_repo");
+    e.revision = r.text("revision");
+    e.license = r.text("license");
+    e.sizeGB = r.number("size_gb");
+    e.minRAMGB = r.integer("min_ram_gb");
+    e.enabled = r.boolean("enabled");
+    e.aliases = r.texts("aliases");
+    return e;
+}
+
+ModelRegistryManifest decodeManifest(const JSONRecordReader& r) {
+    ModelRegistryManifest m;
+    m.schemaVersion = r.integer("schema_version");
+    const json& models = r.array("models");
+    for (std::size_t i = 0; i < models.size(); ++i) m.models.push_back(decodeEntry(r.element(models[i], "models", i)));
+    return m;
+}
+
+// The hub account that publishes both checkpoints and the commits pinned for each: settings
+// of this build, matched by the shipped model_registry.json.
+const std::string kHubAccount = "tessaly";
+const std::string kPinnedQ8Revision = "bd515c8dc9b7d85927a7591c0ad431f0fdbb84c6";
+const std::string kPinnedBF16Revision = "639ac4e0e01436904afb9cba2fd89b3d144e486b";
+
+}  // namespace
+
+std::string cacheDirectoryNameForRepo(std::string_view repoID) {
+    std::string name = "models--";
+    for (char c : repoID) {
+        if (c == '/')
+            name += "--";
+        else
+            name += c;
+    }
+    return name;
+}
+
+std::string ModelRegistryEntry::cacheDirectoryName() const { return cacheDirectoryNameForRepo(hfRepo); }
+
+std::optional<MLXModelPrecision> ModelRegistryEntry::legacyPrecision() const {
+    return precisionFromRawValue(lowered(precision));
+}
+
+void to_json(json& j, const ModelRegistryEntry& e) {
+    j = json{{"model_id", e.modelID},       {"display_label", e.displayLabel}, {"family", e.family},
+             {"precision", e.precision},    {"backend_type", e.backendType},   {"hf_repo", e.hfRepo},
+             {"revision", e.revision},      {"license", e.license},            {"size_gb", e.sizeGB},
+             {"min_ram_gb", e.minRAMGB},    {"enabled", e.enabled},            {"aliases", e.aliases}};
+}
+
+void from_json(const json& j, ModelRegistryEntry& e) { e = decodeEntry(JSONRecordReader(j, "ModelRegistryEntry")); }
+
+void to_json(json& j, const ModelRegistryManifest& m) {
+    j = json{{"schema_version", m.schemaVersion}, {"models", m.models}};
+}
+
+void from_json(const json& j, ModelRegistryManifest& m) { m = decodeManifest(JSONRecordReader(j, kRegistryFileName)); }
+
+ModelRegistryError::ModelRegistryError(Kind kind, const std::string& message)
+    : std::runtime_error(message), kind(kind) {}
+
+ModelRegistryError ModelRegistryError::modelNotFound(const std::string& identifier) {
+    return {Kind::modelNotFound, "Model registry entry '" + identifier + "' was not found."};
+}
+ModelRegistryError ModelRegistryError::modelDisabled(const std::string& modelID) {
+    return {Kind::modelDisabled, "Model '" + modelID + "' is marked disabled in model_registry.json."};
+}
+ModelRegistryError ModelRegistryError::unsupportedBackendType(const std::string& backendType) {
+    return {Kind::unsupportedBackendType,
+            "No MLXSVGModelBackend registered for backend_type '" + backendType + "'."};
+}
+ModelRegistryError ModelRegistryError::unsupportedPrecision(const std::string& precision) {
+    return {Kind::unsupportedPrecision, "Unsupported checkpoint precision '" + precision + "'."};
+}
+ModelRegistryError ModelRegistryError::missingBundledManifest() {
+    return {Kind::missingBundledManifest, "Bundled model_registry.json could not be located."};
+}
+
+ModelRegistry::ModelRegistry(std::int64_t schemaVersion, std::vector<ModelRegistryEntry> models)
+    : schemaVersion_(schemaVersion), models_(std::move(models)) {}
+
+const ModelRegistry& ModelRegistry::shared() {
+    static const ModelRegistry registry = [] {
+        try {
+            return loadBundled();
+        } catch (...) {
+            // An installation without a usable file behaves as if it held the built-in entries.
+            return builtIn();
+        }
+    }();
+    return registry;
+}
+
+ModelRegistry ModelRegistry::builtIn() {
+    // The labels name what runs here: the model on the CPU.
+    return ModelRegistry(
+        1, {ModelRegistryEntry{"tessaly-svg-q8", "CPU Q8 Balanced (Default)", std::string(kTessalySVGFamily), "q8",
+                               std::string(kTessalySVGBackendType), kHubAccount + "/Tessaly-SVG-MLX-Q8",
+                               kPinnedQ8Revision, "Apache-2.0", 3.56, 16, true, {"q8", "default"}},
+            ModelRegistryEntry{"tessaly-svg-bf16", "CPU BF16 Ultra", std::string(kTessalySVGFamily), "bf16",
+                               std::string(kTessalySVGBackendType), kHubAccount + "/Tessaly-SVG-MLX-BF16",
+                               kPinnedBF16Revision, "Apache-2.0", 6.67, 24, true, {"bf16", "ultra"}}});
+}
+
+ModelRegistry ModelRegistry::loadBundled() {
+    const auto found = resources::locateResourceBundle();
+    if (!found || found->filename() != kRegistryFileName)
+        throw ModelRegistryError::missingBundledManifest();
+    return load(*found);
+}
+
+ModelRegistry ModelRegistry::loadBundled(const std::filesystem::path& executable) {
+    const auto found = resources::locateResourceBundle(executable);
+    if (!found || found->filename() != kRegistryFileName)
+        throw ModelRegistryError::missingBundledManifest();
+    return load(*found);
+}
+
+ModelRegistry ModelRegistry::load(const std::filesystem::path& file) { return decode(readWholeFile(file)); }
+
+ModelRegistry ModelRegistry::decode(std::string_view bytes) {
+    auto manifest = json::parse(bytes).get<ModelRegistryManifest>();
+    return ModelRegistry(manifest.schemaVersion, std::move(manifest.models));
+}
+
+std::vector<ModelRegistryEntry> ModelRegistry::enabledEntries() const {
+    std::vector<ModelRegistryEntry> out;
+    std::copy_if(models_.begin(), models_.end(), std::back_inserter(out), [](const auto& e) { return e.enabled; });
+    return out;
+}
+
+std::optional<ModelRegistryEntry> ModelRegistry::entry(std::string_view idOrAlias) const {
+    const std::string query = lowered(trimmed(idOrAlias));
+    if (query.empty())
+        return std::nullopt;
+    const auto firstWhere = [&](auto&& matches) -> std::optional<ModelRegistryEntry> {
+        const auto it = std::find_if(models_.begin(), models_.end(), matches);
+        return it == models_.end() ? std::nullopt : std::optional(*it);
+    };
+    const auto hasAlias = [&](const ModelRegistryEntry& e) {
+        return std::any_of(e.aliases.begin(), e.aliases.end(), [&](const auto& a) { return lowered(a) == query; });
+    };
+    if (auto byID = firstWhere([&](const auto& e) { return lowered(e.modelID) == query; }))
+        return byID;
+    if (auto enabledAlias = firstWhere([&](const auto& e) { return e.enabled && hasAlias(e); }))
+        return enabledAlias;
+    return firstWhere(hasAlias);
+}
+
+std::optional<ModelRegistryEntry> ModelRegistry::entry(MLXModelPrecision precision) const {
+    const std::string wanted = rawValue(precision);
+    const auto matches = [&](const ModelRegistryEntry& e) {
+        return e.family == kTessalySVGFamily && lowered(e.precision) == wanted;
+    };
+    for (const bool enabledOnly : {true, false}) {
+        for (const auto& e : models_) {
+            if ((!enabledOnly || e.enabled) && matches(e))
+                return e;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace qv::model
