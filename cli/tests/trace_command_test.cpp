@@ -3,6 +3,7 @@
 
 #include "core/imaging/image_codec.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "hello_lettering.h"
 #include "run_process.h"
 
 namespace {
@@ -89,17 +90,6 @@ TEST(TraceCommand, OutliningTheTracedDocumentKeepsItWhenItHoldsNoText) {
         runQuorvel({"trace", "in.png", "-o", "outlined.svg", "--mode", "facetor", "--outline-text"}, scratch.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ScratchFolder::read(scratch / "outlined.svg"), ScratchFolder::read(scratch / "plain.svg"));
-}
-
-// HELLO in Liberation Sans Bold, dark on white, drawn by our renderer.
-std::string helloPNG() {
-    const std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"160\" viewBox=\"0 0 512 160\">"
-        "<text x=\"64\" y=\"104\" font-family=\"Liberation Sans\" font-weight=\"700\" font-size=\"64\" "
-        "fill=\"#141414\">HELLO</text></svg>";
-    qv::RenderedRGBA rendered = qv::FerroxVecBridge::renderSVGRGBA(svg, 512, 160, "#ffffff", false);
-    const auto png = qv::ImageCodec::encodePNG({std::move(rendered.pixels), rendered.width, rendered.height});
-    return {png.begin(), png.end()};
 }
 
 TEST(TraceCommand, OutliningFollowsRetypingSoTheRetypedTextBecomesPaths) {
