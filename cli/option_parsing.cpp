@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "cli/cli_failure.h"
 
@@ -65,6 +66,15 @@ PhysicalWidthAndUnits parsePhysicalWidthAndUnits(std::optional<double> widthMm, 
                                 "' (expected r12|r2000).");
     }
     return {widthMm ? widthMm : widthIn, widthIn ? "in" : "mm", version};
+}
+
+std::optional<double> parseMinSSIM(std::optional<double> minSsim) {
+    if (minSsim && !(std::isfinite(*minSsim) && *minSsim >= 0 && *minSsim <= 1)) {
+        char typed[64];
+        std::snprintf(typed, sizeof typed, "%g", *minSsim);
+        throw CLIFailure::usage(std::string("Invalid --min-ssim '") + typed + "' (expected a number from 0 to 1).");
+    }
+    return minSsim;
 }
 
 std::optional<std::vector<std::string>> parsePalette(const std::optional<std::string>& raw) {

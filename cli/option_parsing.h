@@ -22,6 +22,9 @@ std::string parsePrecision(std::string_view raw);
 NativeTraceMode parseTraceMode(std::string_view raw);
 PhysicalWidthAndUnits parsePhysicalWidthAndUnits(std::optional<double> widthMm, std::optional<double> widthIn,
                                                  std::string_view dxfVersionRaw);
+// The --min-ssim gate: absent stays absent; anything but a finite number from 0 to 1 (the
+// argument parser lets "nan" and "inf" through as numbers) throws CLIFailure::usage.
+std::optional<double> parseMinSSIM(std::optional<double> minSsim);
 // Items of a comma list, trimmed, empties dropped; absent when nothing is left. Never throws.
 std::optional<std::vector<std::string>> parsePalette(const std::optional<std::string>& raw);
 

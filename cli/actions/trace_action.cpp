@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/atomic_file.h"
 #include "cli/cli_actions.h"
@@ -9,9 +10,9 @@
 #include "cli/option_parsing.h"
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
+#include "core/export/native_exporters.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "core/svg/text_utils.h"
-#include "core/text/text_outliner.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -20,20 +21,13 @@ std::string lowercaseExtension(const std::filesystem::path& path) {
     return svgtext::toLower(path.extension().string());
 }
 
-// Retyping, cut-ready preparation and the CAD writers live in subsystems this build does not have
-// yet; asking for them fails before any file is read rather than after a whole run.
-void requireAvailableSteps(const TraceCommand& command) {
-    if (command.retype)
-        throw CLIFailure::usage("--retype is not available in this build yet.");
-    if (command.weld || command.knockout || command.expandStrokes) {
-        throw CLIFailure::usage(
-            "--weld, --knockout and --expand-strokes are not available in this build yet.");
-    }
+// An output named for another kind of file would receive SVG text under that name.
+void requireKnownOutputKind(const TraceCommand& command) {
     const std::string extension = lowercaseExtension(command.output);
-    if (extension == ".dxf" || extension == ".eps") {
-        throw CLIFailure::usage(extension.substr(1) +
-                                " output is not available in this build yet; write .svg.");
-    }
+    if (extension.empty() || extension == "." || extension == ".svg" || extension == ".dxf" || extension == ".eps")
+        return;
+    throw CLIFailure::usage("Unsupported output extension '" + std::filesystem::path(command.output).extension().string() +
+                            "'. Expected .svg, .dxf, .eps or no extension (SVG).");
 }
 
 // Stage lines end with a line break; the decoding line is rewritten in place, the three trailing
@@ -53,15 +47,46 @@ void printProgress(const NativePipelineProgress& event) {
     std::fputs(line.c_str(), stderr);
 }
 
+// Text recovery, outlining and cut preparation, in that order, each on what the one before left.
+// Cut preparation always outlines: a cutter cannot follow live text.
+std::string finishDocument(const TraceCommand& command, const NativePipelineResult& result) {
+    std::string svg = result.winner.svgText;
+    if (command.retype)
+        svg = NativeExporters::retypeSVG(svg, result.origRGBA).svgText;
+    if (command.outlineText)
+        svg = NativeExporters::outlineText(svg).svgText;
+    if (command.weld || command.knockout || command.expandStrokes) {
+        svg = NativeExporters::prepareCutReadySVG(svg, /*closeOpenPaths=*/true, /*simplifyTolerance=*/0,
+                                                  /*stripBackground=*/false, command.expandStrokes, command.weld,
+                                                  command.knockout, /*outlineText=*/true)
+                  .svgText;
+    }
+    return svg;
+}
+
+std::vector<std::uint8_t> outputBytes(const TraceCommand& command, const std::string& svg,
+                                      const PhysicalWidthAndUnits& width) {
+    const std::string extension = lowercaseExtension(command.output);
+    if (extension == ".dxf") {
+        const DXFExportOptions options{width.physicalWidth, width.units, width.dxfVersion,
+                                       /*useSplines=*/width.dxfVersion == "R2000"};
+        return NativeExporters::exportDXF(svg, options);
+    }
+    if (extension == ".eps")
+        return NativeExporters::exportEPS(svg, EPSExportOptions{command.cmyk});
+    return {svg.begin(), svg.end()};
+}
+
 }  // namespace
 
 void runTrace(const TraceCommand& command) {
     (void)locateResourceBundle();
     const NativeTraceMode mode = parseTraceMode(command.mode);
     const std::string precision = parsePrecision(command.precision);
-    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    requireAvailableSteps(command);
+    const PhysicalWidthAndUnits width =
+        parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
     refuseOutputOverInput(command.input, command.output);
+    requireKnownOutputKind(command);
 
     // This build has no on-device model: auto mode routes every image to the tracer, and the
     // model modes fail with the pipeline's model-engine-unavailable error.
@@ -72,13 +97,12 @@ void runTrace(const TraceCommand& command) {
         orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
     std::fputs("\n", stderr);
 
-    std::string svg = result.winner.svgText;
-    if (command.outlineText) svg = TextOutliner::outlineAllText(svg, /*allowFerroxFallback=*/true).svgText;
-    writeFileAtomically(command.output, svg);
+    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), width);
+    writeFileAtomically(command.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::printf(
         "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "
         "GB\n",
-        command.output.c_str(), svg.size(), std::string(rawValue(result.mode)).c_str(),
+        command.output.c_str(), bytes.size(), std::string(rawValue(result.mode)).c_str(),
         result.winner.name.c_str(), result.winner.metrics.ssim, result.winner.metrics.edgeIoU,
         result.totalSeconds, result.peakMemoryGB);
     std::fflush(stdout);

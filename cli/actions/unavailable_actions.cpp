@@ -1,12 +1,10 @@
 // Commands whose work lives in subsystems this build does not have yet. Each checks what it can
 // check from its options, as the finished command would, and then fails with a clear message.
-#include <filesystem>
 
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
 #include "cli/resource_location.h"
-#include "core/bridge/discovery/user_folders.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -26,26 +24,13 @@ void runInstallCLI(const std::optional<std::string>&) {
 void runUninstallCLI(const std::optional<std::string>&) {
     notInThisBuild("uninstall-cli");
 }
-void runRetype(const std::string&, const std::string&, const std::string&) {
-    notInThisBuild("retype");
-}
-
-void runConvert(const ConvertCommand& command) {
-    (void)locateResourceBundle();
-    parseTraceMode(command.mode);
-    parsePrecision(command.precision);
-    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    if (!std::filesystem::exists(UserFolders::expandingTilde(command.input))) {
-        throw CLIFailure::usage("Input file not found: " + UserFolders::expandingTilde(command.input).string());
-    }
-    notInThisBuild("convert");
-}
 
 void runBatch(const BatchCommand& command) {
     (void)locateResourceBundle();
     parseTraceMode(command.mode);
     parsePrecision(command.precision);
     parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    parseMinSSIM(command.minSsim);
     notInThisBuild("batch");
 }
 

@@ -90,7 +90,7 @@ TEST(QuorvelExecutable, AnswersEachKindOfCommandLine) {
         {{"convert", "missing.png", "-o", "o.svg"},
          1,
          IsEmpty(),
-         StrEq("Error: Input file not found: missing.png\n")},
+         testing::MatchesRegex("Error: Input file not found: /.*/missing\\.png\n")},
         {{"facetor", "missing.png", "-o", "out.svg"},
          1,
          IsEmpty(),

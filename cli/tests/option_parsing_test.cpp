@@ -84,6 +84,21 @@ TEST(PhysicalWidthParsing, PicksTheGivenWidthItsUnitsAndTheUpperCasedVersion) {
     EXPECT_EQ(none.units, "mm");
 }
 
+TEST(MinSSIMParsing, AcceptsOnlyFiniteNumbersFromZeroToOne) {
+    for (const double accepted : {0.0, 0.95, 1.0}) EXPECT_EQ(parseMinSSIM(accepted), accepted);
+    EXPECT_EQ(parseMinSSIM(std::nullopt), std::nullopt);
+    const std::pair<double, const char*> refused[] = {
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-0.5, "-0.5"},
+        {1.5, "1.5"},
+    };
+    for (const auto& [value, typed] : refused) {
+        EXPECT_EQ(failureOf([value] { parseMinSSIM(value); }),
+                  std::string("Invalid --min-ssim '") + typed + "' (expected a number from 0 to 1).");
+    }
+}
+
 TEST(PaletteParsing, KeepsNonEmptyTrimmedItemsInOrder) {
     using List = std::vector<std::string>;
     EXPECT_EQ(parsePalette(std::string("#112233, ,#AbC,")), List({"#112233", "#AbC"}));

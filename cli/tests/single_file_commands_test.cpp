@@ -171,6 +171,7 @@ TEST(SingleFileCommands, AnOutputThatIsTheInputIsRefusedBeforeAnyWork) {
         {"facetor", "a.png", "-o", "./linked.png"},
         {"trace", "a.png", "-o", "alias.png"},
         {"trace", "a.png", "-o", "a.png", "--mode", "facetor"},
+        {"convert", "a.png", "-o", "linked.png", "--mode", "facetor"},
     };
     for (const auto& arguments : overwriting) {
         const auto result = runQuorvel(arguments, scratch.path());

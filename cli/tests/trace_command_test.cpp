@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/imaging/image_codec.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "hello_lettering.h"
 #include "run_process.h"
 
 namespace {
@@ -35,7 +37,7 @@ TEST(TraceCommand, TracesInProcessAndReportsTheRun) {
     EXPECT_THAT(result.err, testing::MatchesRegex("(\\[[a-z]+\\] [^\n]*\n)*\n"));
 }
 
-TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
+TEST(TraceCommand, RefusesOtherOutputKindsAndBadWidthsBeforeReadingTheImage) {
     ScratchFolder scratch;
     struct Case {
         std::string output;
@@ -43,11 +45,7 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
         std::string message;
     };
     const Case cases[] = {
-        {"out.svg", {"--retype"}, "Error: --retype is not available in this build yet.\n"},
-        {"out.svg",
-         {"--weld"},
-         "Error: --weld, --knockout and --expand-strokes are not available in this build yet.\n"},
-        {"out.DXF", {}, "Error: dxf output is not available in this build yet; write .svg.\n"},
+        {"out.png", {}, "Error: Unsupported output extension '.png'. Expected .svg, .dxf, .eps or no extension (SVG).\n"},
         {"out.eps", {"--width-in", "0"}, "Error: Invalid --width-in positive number\n"},
     };
     for (const auto& c : cases) {
@@ -59,6 +57,31 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
     }
 }
 
+TEST(TraceCommand, WritesDXFAndEPSByTheExtensionInAnyCase) {
+    ScratchFolder scratch;
+    scratch.write("in.png", twoColourPNG());
+    const auto dxf = runQuorvel({"trace", "in.png", "-o", "a.DXF", "--mode", "facetor", "--weld", "--dxf-version",
+                                 "r2000", "--width-mm", "50"},
+                                scratch.path());
+    ASSERT_EQ(dxf.exitCode, 0) << dxf.err;
+    EXPECT_THAT(dxf.out, StartsWith("Saved a.DXF (" + std::to_string(std::filesystem::file_size(scratch / "a.DXF")) +
+                                    " bytes) · mode=facetor"));
+    const auto read = runProcess("/usr/bin/python3", "python3",
+                                 {"-c",
+                                  "import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
+                                  "print(d.dxfversion, d.header['$INSUNITS'], len(d.modelspace()))",
+                                  (scratch / "a.DXF").string()},
+                                 scratch.path());
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_THAT(read.out, testing::MatchesRegex("AC1015 4 [1-9][0-9]*\n"));
+
+    const auto eps = runQuorvel({"trace", "in.png", "-o", "b.eps", "--mode", "facetor", "--cmyk"}, scratch.path());
+    ASSERT_EQ(eps.exitCode, 0) << eps.err;
+    const std::string text = ScratchFolder::read(scratch / "b.eps");
+    EXPECT_THAT(text, StartsWith("%!PS-Adobe-3.0 EPSF-3.0"));
+    EXPECT_THAT(text, testing::HasSubstr("setcmykcolor"));
+}
+
 TEST(TraceCommand, OutliningTheTracedDocumentKeepsItWhenItHoldsNoText) {
     ScratchFolder scratch;
     scratch.write("in.png", twoColourPNG());
@@ -67,6 +90,22 @@ TEST(TraceCommand, OutliningTheTracedDocumentKeepsItWhenItHoldsNoText) {
         runQuorvel({"trace", "in.png", "-o", "outlined.svg", "--mode", "facetor", "--outline-text"}, scratch.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ScratchFolder::read(scratch / "outlined.svg"), ScratchFolder::read(scratch / "plain.svg"));
+}
+
+TEST(TraceCommand, OutliningFollowsRetypingSoTheRetypedTextBecomesPaths) {
+    ScratchFolder scratch;
+    scratch.write("hello.png", helloPNG());
+    const auto retyped = runQuorvel({"trace", "hello.png", "-o", "live.svg", "--mode", "facetor", "--retype"},
+                                    scratch.path());
+    ASSERT_EQ(retyped.exitCode, 0) << retyped.err;
+    EXPECT_THAT(ScratchFolder::read(scratch / "live.svg"), testing::ContainsRegex("<text [^>]*>HELLO</text>"));
+
+    const auto outlined = runQuorvel(
+        {"trace", "hello.png", "-o", "outlined.svg", "--mode", "facetor", "--retype", "--outline-text"}, scratch.path());
+    ASSERT_EQ(outlined.exitCode, 0) << outlined.err;
+    const std::string svg = ScratchFolder::read(scratch / "outlined.svg");
+    EXPECT_EQ(svg.find("<text"), std::string::npos) << svg;
+    EXPECT_THAT(svg, testing::HasSubstr("id=\"retype-text-0\""));
 }
 
 TEST(TraceCommand, AMissingImageFailsWithoutOutput) {

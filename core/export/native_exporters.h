@@ -1,15 +1,66 @@
 #pragma once
-// The exports that turn a finished SVG into another file: a colour-separation archive,
-// a one-page raster PDF and a timelapse GIF of recorded frames. Every operation is
-// synchronous and stateless; errors of the toolkit, the renderer and the encoders pass
-// through unchanged.
+// The one facade through which every front end turns a finished SVG into another output:
+// cut-ready SVG with its audits, DXF, EPS, presets, outlined text, and the exports written
+// here (a colour-separation archive, a one-page raster PDF and a timelapse GIF of recorded
+// frames). Every operation is synchronous and stateless; errors of the vectorizer library,
+// the toolkit, the text layer, the renderer and the encoders pass through unchanged.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/export/code_export_records.h"
+#include "core/export/cut_ready_result.h"
+#include "core/imaging/rgba_image.h"
+#include "core/text/local_retype_result.h"
+#include "core/text/text_outline_result.h"
+#include "core/vec_bridge/export_records.h"
+#include "core/vec_bridge/fabrication_records.h"
+#include "core/vec_bridge/preset_records.h"
+
 namespace qv::NativeExporters {
+
+// Whether "<text" occurs anywhere, in any case. Deliberately textual: a comment or the start of
+// a textPath counts too, which at worst costs one outlining pass that changes nothing.
+bool containsLiveText(std::string_view svg);
+
+// Audits the input, outlines its live text when asked (an outlining error is raised), prepares
+// the geometry with the view box always normalised, and audits and inspects the result.
+CutReadyResult prepareCutReadySVG(const std::string& svg, bool closeOpenPaths, double simplifyTolerance,
+                                  bool stripBackground, bool expandStrokes, bool weldSameColor,
+                                  bool knockoutOverlaps, bool outlineText);
+
+// DXF bytes. Live text is outlined first on a best-effort basis: when outlining fails the
+// drawing is still written, from the input with its text.
+std::vector<std::uint8_t> exportDXF(const std::string& svg, const DXFExportOptions& options);
+
+// EPS bytes of the input as it stands.
+std::vector<std::uint8_t> exportEPS(const std::string& svg, const EPSExportOptions& options);
+
+// A preset's bundle. The cutting and screen-print presets, and the patent variant of the journal
+// preset, need outlines: their live text is outlined first (an outlining error is raised). The
+// spec reaches the library unchanged.
+PresetApplyResult applyPreset(const std::string& svg, const PresetSpec& spec);
+
+FabricationAudit analyzeFabrication(const std::string& svg);
+std::vector<PresetInfo> listPresets();
+
+// Every live text element as outline paths, the vectorizer's outliner allowed as a fallback.
+TextOutlineResult outlineText(const std::string& svg);
+
+// Traced lettering in the SVG turned back into live text recognised in the source image.
+LocalRetypeResult retypeSVG(const std::string& svg, const RGBAImage& origRGBA);
+
+// The code exporters, forwarded unchanged (see svg_code_exporter.h).
+NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format, const std::string& name,
+                                    const SVGCodeExportOptions& options);
+std::string toReactTSX(const std::string& svg, const std::string& componentName, const SVGCodeExportOptions& options);
+std::string toVueSFC(const std::string& svg, const std::string& componentName, const SVGCodeExportOptions& options);
+std::string toSwiftUICode(const std::string& svg, const std::string& structName, const SVGCodeExportOptions& options);
+std::string toSwiftUIShape(const std::string& svg, const std::string& structName, const SVGCodeExportOptions& options);
+std::string minifySVG(const std::string& svg);
 
 // A stored ZIP of one SVG plate per solid paint colour ("01_ff0000.svg", ...), in the
 // order the colours first appear (fill before stroke), then "manifest.json". Marks, when

@@ -1,0 +1,236 @@
+// convert: one image in, one output file out, its kind chosen by the output's extension. This build
+// has no bridge, so the work is always done in-process and the summary says daemon=no.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/atomic_file.h"
+#include "cli/cli_actions.h"
+#include "cli/cli_failure.h"
+#include "cli/convert_output.h"
+#include "cli/option_parsing.h"
+#include "cli/output_path.h"
+#include "cli/resource_location.h"
+#include "core/batch/batch_artifact_renderer.h"
+#include "core/batch/machine_presets.h"
+#include "core/bridge/discovery/user_folders.h"
+#include "core/export/native_exporters.h"
+#include "core/imaging/image_codec.h"
+#include "core/pipeline/native_pipeline_orchestrator.h"
+#include "core/pipeline/scoring.h"
+#include "core/svg/svg_edit.h"
+#include "core/svg/text_utils.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
+
+namespace qv::CLIActions {
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The checked options and everything derived from them before any file is read.
+struct ConvertPlan {
+    NativeTraceMode mode = NativeTraceMode::accurate;
+    std::string precision;
+    PhysicalWidthAndUnits width;
+    std::optional<double> minSsim;
+    fs::path input;
+    fs::path output;
+    std::optional<std::string> presetID;
+    bool machinePreset = false;
+    bool cutReady = false;
+    ConvertOutput kind;
+    std::string stem;
+    DXFExportOptions dxf;
+    EPSExportOptions eps;
+    std::optional<std::vector<std::string>> palette;
+};
+
+// The document being converted with the figures that describe it.
+struct Conversion {
+    std::string svg;
+    std::string winnerName;
+    NativeAccuracyMetrics metrics;
+};
+
+// The bytes to write and the SVG they were made from.
+struct OutputBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string madeFrom;
+};
+
+ConvertPlan planConversion(const ConvertCommand& command) {
+    ConvertPlan plan;
+    plan.mode = parseTraceMode(command.mode);
+    plan.precision = parsePrecision(command.precision);
+    plan.width = parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    plan.minSsim = parseMinSSIM(command.minSsim);
+
+    plan.input = fs::absolute(UserFolders::expandingTilde(command.input));
+    if (!fs::exists(plan.input))
+        throw CLIFailure::usage("Input file not found: " + plan.input.string());
+    plan.output = fs::absolute(UserFolders::expandingTilde(command.output));
+    refuseOutputOverInput(plan.input, plan.output);
+
+    if (command.preset)
+        plan.presetID = svgtext::toLower(svgtext::trim(*command.preset));
+    plan.machinePreset = plan.presetID && isMachinePresetID(*plan.presetID);
+    plan.cutReady = command.cutReady || plan.presetID == "cut-ready";
+    plan.kind = convertOutputFor(plan.output, plan.machinePreset);
+    plan.stem = plan.output.stem().string();
+
+    plan.dxf = {plan.width.physicalWidth, plan.width.units, plan.width.dxfVersion,
+                /*useSplines=*/plan.width.dxfVersion == "R2000"};
+    plan.eps.cmyk = command.cmyk || plan.presetID == "screenprint_dtf";
+    plan.palette = parsePalette(command.palette);
+    return plan;
+}
+
+// This build has no on-device model: auto mode routes every image to the tracer, and the model
+// modes fail with the pipeline's model-engine-unavailable error.
+Conversion convertInProcess(const ConvertPlan& plan, const ConvertCommand& command) {
+    NativePipelineOrchestrator orchestrator(nullptr, plan.precision);
+    const NativeTraceRequest request(plan.input, plan.mode, !command.noColorSnap,
+                                     command.stripBackground ? std::optional<bool>(true) : std::nullopt,
+                                     command.maxTokens);
+    const NativePipelineResult result =
+        orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, {}, {});
+    return {result.winner.svgText, result.winner.name, result.winner.metrics};
+}
+
+// The tracer replaces a model winner that matched worse than asked, but only when it scores
+// strictly better overall.
+Conversion applyAutoFallback(Conversion winner, const ConvertPlan& plan, const ConvertCommand& command,
+                             const RGBAImage& image) {
+    if (!command.autoFallback || !plan.minSsim || plan.mode == NativeTraceMode::facetor ||
+        winner.metrics.ssim >= *plan.minSsim)
+        return winner;
+    std::string traced = FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height, 4, 6, 16, 2);
+    const NativeAccuracyMetrics fallback =
+        Scoring::scoreSVG(traced, image, Scoring::kEvalSize, Scoring::kAlphaWeight).metrics;
+    if (winner.metrics.composite < fallback.composite)
+        return {std::move(traced), "facetor", fallback};
+    return winner;
+}
+
+std::string applyColorEdits(const std::string& svg, const ConvertPlan& plan, const ConvertCommand& command) {
+    if (!plan.palette && !command.maxColors && !command.currentColor && !command.stripBackground)
+        return svg;
+    SVGEdit::SVGEdits edits;
+    if (command.stripBackground)
+        edits.stripBackground = true;
+    edits.targetPalette = plan.palette;
+    edits.maxColors = command.maxColors;
+    edits.monochromeCurrentColor = command.currentColor;
+    return SVGEdit::applySVGEdits(svg, edits);
+}
+
+std::string retypeIfAsked(const std::string& svg, const ConvertCommand& command, const RGBAImage& image) {
+    return command.retype ? NativeExporters::retypeSVG(svg, image).svgText : svg;
+}
+
+std::string outlineTextIfAsked(const std::string& svg, const ConvertCommand& command) {
+    return command.outlineText ? NativeExporters::outlineText(svg).svgText : svg;
+}
+
+// Presets size their bundles in the units their machines work in.
+std::string presetUnits(const ConvertPlan& plan) {
+    if (plan.width.physicalWidth)
+        return plan.width.units;
+    return plan.presetID == "lightburn_laser" || plan.presetID == "journal_patent" ? "mm" : "in";
+}
+
+FabricationOptions cutOptionsFor(const ConvertCommand& command) {
+    FabricationOptions options;
+    options.stripBackground = command.stripBackground;
+    options.expandStrokes = command.expandStrokes;
+    options.weldSameColor = command.weld;
+    options.knockoutOverlaps = command.knockout;
+    return options;
+}
+
+// The renderer's base SVG (what every output but cut-svg is made from) comes back as its svg
+// artifact, so asking for it beside the wanted kind names the SVG the output was made from at the
+// cost of no second preparation.
+OutputBytes renderOne(const std::string& svg, BatchOutputFormat format, const ConvertPlan& plan,
+                      const RGBAImage& image, bool cutReady, const FabricationOptions& cutOptions) {
+    const std::vector<BatchOutputFormat> formats =
+        format == BatchOutputFormat::svg || format == BatchOutputFormat::cutSvg
+            ? std::vector<BatchOutputFormat>{format}
+            : std::vector<BatchOutputFormat>{format, BatchOutputFormat::svg};
+    const std::vector<RenderedArtifact> artifacts =
+        BatchArtifactRenderer::renderArtifacts(svg, plan.stem, image.width, image.height, formats, cutReady,
+                                               cutOptions, plan.dxf, plan.eps, /*includeRegMarks=*/true);
+    if (artifacts.empty())
+        return {{svg.begin(), svg.end()}, svg};
+    const auto& written = artifacts.front().data;
+    const auto& base = artifacts.back().data;
+    return {written, {base.begin(), base.end()}};
+}
+
+OutputBytes presetOutput(const std::string& svg, const ConvertPlan& plan, const ConvertCommand& command,
+                         const RGBAImage& image) {
+    PresetSpec spec;
+    spec.presetId = *plan.presetID;
+    spec.physicalWidth = plan.width.physicalWidth;
+    spec.units = presetUnits(plan);
+    spec.maxColors = command.maxColors;
+    if (command.stripBackground)
+        spec.stripBackground = true;
+    spec.includeUnderbase = command.includeUnderbase();
+    spec.chokePt = 0.5;
+    spec.trapPt = 0;
+    spec.includeRegistrationMarks = true;
+    spec.variant = command.variant;
+    PresetApplyResult applied = NativeExporters::applyPreset(svg, spec);
+    if (plan.kind.presetArchive)
+        return {std::move(applied.zipData), applied.bundle.previewSvg};
+    // The preview is already prepared by the preset: only closing and the origin are asked for.
+    return renderOne(applied.bundle.previewSvg, plan.kind.format, plan, image, /*cutReady=*/false,
+                     FabricationOptions{});
+}
+
+OutputBytes outputBytes(const std::string& svg, const ConvertPlan& plan, const ConvertCommand& command,
+                        const RGBAImage& image) {
+    if (plan.machinePreset)
+        return presetOutput(svg, plan, command, image);
+    return renderOne(svg, plan.kind.format, plan, image, plan.cutReady, cutOptionsFor(command));
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+void runConvert(const ConvertCommand& command) {
+    (void)locateResourceBundle();
+    const ConvertPlan plan = planConversion(command);
+
+    const Clock::time_point start = Clock::now();
+    const RGBAImage image = ImageCodec::loadStraightRGBA(plan.input);
+
+    Conversion conversion = applyAutoFallback(convertInProcess(plan, command), plan, command, image);
+    std::string svg = applyColorEdits(conversion.svg, plan, command);
+    svg = retypeIfAsked(svg, command, image);
+    svg = outlineTextIfAsked(svg, command);
+    const OutputBytes output = outputBytes(svg, plan, command, image);
+
+    // The figures describe what was written: once the edits, a preset or cut preparation changed
+    // the winner, the document the output came from is scored as the pipeline scores.
+    if (output.madeFrom != conversion.svg) {
+        conversion.metrics =
+            Scoring::scoreSVG(output.madeFrom, image, Scoring::kEvalSize, Scoring::kAlphaWeight).metrics;
+    }
+
+    writeFileAtomically(plan.output,
+                        std::string_view(reinterpret_cast<const char*>(output.bytes.data()), output.bytes.size()));
+    std::printf("Saved %s (%zu bytes) · winner=%s · daemon=no · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs\n",
+                plan.output.c_str(), output.bytes.size(), conversion.winnerName.c_str(), conversion.metrics.ssim,
+                conversion.metrics.edgeIoU, secondsSince(start));
+    std::fflush(stdout);
+}
+
+}  // namespace qv::CLIActions

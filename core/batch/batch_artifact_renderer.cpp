@@ -1,0 +1,105 @@
+#include "core/batch/batch_artifact_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/batch/code_component_artifact.h"
+#include "core/export/native_exporters.h"
+#include "core/imaging/image_codec.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
+
+namespace qv::BatchArtifactRenderer {
+namespace {
+
+// Twice the source: sharp on high-density screens.
+constexpr double kPNGUpscale = 2;
+
+std::vector<std::uint8_t> utf8Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// The cut-prepared document of one call, made on first use only: preparation is the costly step.
+class CutPreparedSlot {
+  public:
+    CutPreparedSlot(const std::string& svg, const FabricationOptions& options) : svg_(svg), options_(options) {}
+
+    const std::string& get() {
+        if (!prepared_) {
+            prepared_ = NativeExporters::prepareCutReadySVG(
+                            svg_, options_.closeOpenPaths, options_.simplifyTolerance, options_.stripBackground,
+                            options_.expandStrokes, options_.weldSameColor, options_.knockoutOverlaps,
+                            /*outlineText=*/true)
+                            .svgText;
+        }
+        return *prepared_;
+    }
+
+  private:
+    const std::string& svg_;
+    const FabricationOptions& options_;
+    std::optional<std::string> prepared_;
+};
+
+bool changesGeometry(bool cutReady, const FabricationOptions& options) {
+    return cutReady || options.expandStrokes || options.weldSameColor || options.knockoutOverlaps ||
+           options.simplifyTolerance > 0;
+}
+
+std::vector<std::uint8_t> renderPNG(const std::string& svg, std::int64_t origWidth, std::int64_t origHeight) {
+    const PixelSize size = pngSize(origWidth, origHeight);
+    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, size.width, size.height, std::nullopt, false);
+    return ImageCodec::encodePNG(RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height});
+}
+
+}  // namespace
+
+PixelSize pngSize(std::int64_t origWidth, std::int64_t origHeight) {
+    const double width = static_cast<double>(std::max<std::int64_t>(origWidth, 1));
+    const double height = static_cast<double>(std::max<std::int64_t>(origHeight, 1));
+    const double longer = std::max(width, height);
+    const double shorter = std::min(width, height);
+    double scale = std::min(kPNGUpscale, static_cast<double>(kMaxPNGSide) / longer);
+    scale = std::max(scale, static_cast<double>(kMinPNGSide) / shorter);
+    auto side = [&](double source) {
+        const double pixels = std::round(source * scale);
+        return static_cast<std::int64_t>(
+            std::clamp(pixels, static_cast<double>(kMinPNGSide), static_cast<double>(kMaxPNGSide)));
+    };
+    return {side(width), side(height)};
+}
+
+std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const std::string& stem,
+                                              std::int64_t origWidth, std::int64_t origHeight,
+                                              const std::vector<BatchOutputFormat>& formats, bool cutReady,
+                                              const FabricationOptions& cutOptions, const DXFExportOptions& dxf,
+                                              const EPSExportOptions& eps, bool includeRegMarks) {
+    const std::vector<BatchOutputFormat> effective =
+        formats.empty() ? std::vector<BatchOutputFormat>{BatchOutputFormat::svg} : formats;
+    CutPreparedSlot cutPrepared(svgText, cutOptions);
+    const std::string& base = changesGeometry(cutReady, cutOptions) ? cutPrepared.get() : svgText;
+
+    std::vector<RenderedArtifact> artifacts;
+    for (const BatchOutputFormat format : effective) {
+        std::vector<std::uint8_t> data;
+        switch (format) {
+            case BatchOutputFormat::svg: data = utf8Bytes(base); break;
+            case BatchOutputFormat::cutSvg: data = utf8Bytes(cutPrepared.get()); break;
+            case BatchOutputFormat::dxf: data = NativeExporters::exportDXF(base, dxf); break;
+            case BatchOutputFormat::eps: data = NativeExporters::exportEPS(base, eps); break;
+            case BatchOutputFormat::pdf: data = NativeExporters::exportPDF(base, origWidth, origHeight); break;
+            case BatchOutputFormat::png: data = renderPNG(base, origWidth, origHeight); break;
+            case BatchOutputFormat::tsx:
+            case BatchOutputFormat::vue:
+            case BatchOutputFormat::swift: data = utf8Bytes(codeComponentText(format, base, stem)); break;
+            case BatchOutputFormat::separations:
+                data = NativeExporters::exportColorSeparationsZIP(base, includeRegMarks);
+                break;
+        }
+        artifacts.push_back({format, BatchOutputFormats::filename(format, stem), std::move(data),
+                             BatchOutputFormats::isBinary(format)});
+    }
+    return artifacts;
+}
+
+}  // namespace qv::BatchArtifactRenderer
