@@ -9,6 +9,7 @@
 #include "core/benchmark/corpus_report.h"
 #include "core/benchmark/number_text.h"
 #include "core/encoding/base64.h"
+#include "core/encoding/xml_escape.h"
 
 namespace qv::CorpusRunner {
 namespace {
@@ -117,20 +118,6 @@ const char* const kScript = R"(
 </body>
 </html>)";
 
-std::string escapeHTML(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // The bytes of a file named by a recorded relative path, which must stay inside its folder.
 std::optional<std::vector<uint8_t>> readContained(const fs::path& folder, const std::string& relativePath) {
     if (!CorpusPaths::isContainedRelativePath(relativePath))
@@ -200,19 +187,19 @@ std::string card(const CorpusImageResult& image, const std::optional<std::string
     std::string label = primary ? primary->mode : "primary";
     std::transform(label.begin(), label.end(), label.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const std::string bucket = escapeHTML(CorpusBuckets::rawValue(image.bucket));
+    const std::string bucket = XmlText::escapeAttribute(CorpusBuckets::rawValue(image.bucket));
 
     return "<article class=\"card\" data-bucket=\"" + bucket + "\">\n" +
            "  <header class=\"card-head\">\n"
            "    <div>\n"
-           "      <strong>" + escapeHTML(image.id) + "</strong>\n" +
-           "      <span class=\"badge\">" + escapeHTML(CorpusBuckets::displayTitle(image.bucket)) + "</span>\n" +
+           "      <strong>" + XmlText::escapeAttribute(image.id) + "</strong>\n" +
+           "      <span class=\"badge\">" + XmlText::escapeAttribute(CorpusBuckets::displayTitle(image.bucket)) + "</span>\n" +
            "    </div>\n"
-           "    <div class=\"metrics\">" + escapeHTML(metricsText) + "</div>\n" +
+           "    <div class=\"metrics\">" + XmlText::escapeAttribute(metricsText) + "</div>\n" +
            "  </header>\n"
            "  <div class=\"grid-4\">\n" +
            figure("Original Raster", "Original", rasterDataURI(corpusBaseURL, image.filename)) +
-           figure(escapeHTML(label) + " SVG", "Primary SVG", svgDataURI(outDir, primary)) +
+           figure(XmlText::escapeAttribute(label) + " SVG", "Primary SVG", svgDataURI(outDir, primary)) +
            figure("4x Diff Heatmap", "Diff", image.diffHeatmapPath ? rasterDataURI(outDir, *image.diffHeatmapPath) : "") +
            figure("Facetor SVG", "Facetor SVG", svgDataURI(outDir, facetor)) +
            "  </div>\n"
@@ -243,13 +230,13 @@ std::string renderGalleryHTML(const CorpusMetricsReport& report, const fs::path&
     const std::string total = std::to_string(report.totalImages);
 
     std::string page = kHead;
-    page += total + " images \u00B7 Modes: " + escapeHTML(modes) + " \u00B7 Generated " + escapeHTML(report.generatedAt) +
+    page += total + " images \u00B7 Modes: " + XmlText::escapeAttribute(modes) + " \u00B7 Generated " + XmlText::escapeAttribute(report.generatedAt) +
             "</p>\n";
     page += "  <div class=\"toolbar\">\n    <button type=\"button\" class=\"filter-btn active\" data-filter=\"all\">All (" +
             total + ")</button>";
     for (const CorpusBucketSummary& summary : report.bucketSummaries) {
         page += "\n<button type=\"button\" class=\"filter-btn\" data-filter=\"" +
-                escapeHTML(CorpusBuckets::rawValue(summary.bucket)) + "\">" + escapeHTML(summary.displayTitle) + " (" +
+                XmlText::escapeAttribute(CorpusBuckets::rawValue(summary.bucket)) + "\">" + XmlText::escapeAttribute(summary.displayTitle) + " (" +
                 std::to_string(summary.imageCount) + ")</button>";
     }
     page += "\n  </div>\n  <main class=\"cards\">";

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "core/benchmark/number_text.h"
+#include "core/encoding/xml_escape.h"
 
 namespace qv::ProceduralSVG {
 namespace {
@@ -40,16 +41,8 @@ std::string oneLineGroup(std::string_view id, const std::string& child) {
 
 std::string escapeText(std::string_view text) {
     std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&apos;"; break;
-            default: escaped += c;
-        }
-    }
+    for (const char c : XmlText::escapeAttribute(text))
+        escaped += c == '\'' ? std::string("&apos;") : std::string(1, c);
     return escaped;
 }
 

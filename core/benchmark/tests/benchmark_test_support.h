@@ -1,46 +1,25 @@
 #pragma once
-// A scratch folder per test, small generated images and a stand-in conversion engine.
+// Small generated images, file helpers and a stand-in conversion engine; scratch folders are the
+// command line tests' own.
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "cli/tests/scratch_folder.h"
 #include "core/imaging/image_codec.h"
 #include "core/pipeline/run_results.h"
 
 namespace qv::benchmark_test {
 
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::temp_directory_path() /
-                ("qv_benchmark_" + std::string(test->name()) + "_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+using ::ScratchFolder;
 
 inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ScratchFolder::read(file);
 }
 
 inline void writeFile(const std::filesystem::path& file, const std::string& content) {
