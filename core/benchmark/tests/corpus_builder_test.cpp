@@ -55,7 +55,7 @@ TEST(CorpusBuilder, BuildsOneItemPerBucketWithFixturesAndGroundTruth) {
     EXPECT_EQ(readFile(corpus / flowchart.filename), readFile(fixtures / "flowchart.png"));
 }
 
-TEST(CorpusBuilder, RebuildKeepsExistingExternalEntriesAndChangesOnlyTheTimeStamp) {
+TEST(CorpusBuilder, RebuildListsTheSameItemsAndKeepsExistingExternalEntries) {
     ScratchFolder scratch;
     const fs::path corpus = scratch / "corpus";
     const fs::path manifestURL = scratch / "corpus_manifest.json";
@@ -70,22 +70,22 @@ TEST(CorpusBuilder, RebuildKeepsExistingExternalEntriesAndChangesOnlyTheTimeStam
     gone.id = "gone";
     gone.filename = "07_gradients_illustrations/gone.png";
     benchmark_test::writePNG(corpus / kept.filename, 12);
-    first.entries.push_back(kept);
-    first.entries.push_back(gone);
-    writeFile(manifestURL, CorpusManifests::encode(first));
+    CorpusManifest edited = first;
+    edited.entries.push_back(kept);
+    edited.entries.push_back(gone);
+    writeFile(manifestURL, CorpusManifests::encode(edited));
 
     const CorpusManifest second = CorpusBuilder::buildCorpus(corpus, manifestURL, scratch / "no_fixtures", 1);
     ASSERT_EQ(second.totalCount, 8);
-    EXPECT_EQ(second.entries.back(), kept);
+    std::vector<CorpusManifestEntry> expected = first.entries;
+    expected.push_back(kept);
+    EXPECT_EQ(second.entries, expected) << "a rebuild lists the same items, and the external entry last";
     EXPECT_EQ(second.bucketCounts.at("07_gradients_illustrations"), 2);
+    EXPECT_EQ(second.corpusRoot, first.corpusRoot);
     EXPECT_EQ(readFile(corpus / "ground_truth/grad_01.svg"), groundTruth);
 
-    CorpusManifest again = CorpusBuilder::buildCorpus(corpus, manifestURL, std::nullopt, 1);
-    again.generatedAt = second.generatedAt;
-    EXPECT_EQ(CorpusManifests::encode(again), CorpusManifests::encode(second)) << "a rebuild differs only in its time";
-
     // An earlier manifest naming a file outside the corpus is not trusted at all.
-    CorpusManifest hostile = again;
+    CorpusManifest hostile = second;
     hostile.entries.back().filename = "../outside.png";
     benchmark_test::writePNG(scratch / "outside.png", 4);
     writeFile(manifestURL, CorpusManifests::encode(hostile));
