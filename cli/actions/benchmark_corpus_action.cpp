@@ -30,8 +30,7 @@ std::string trimmedText(const std::string& text) {
 }
 
 std::string lowercase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -141,7 +140,8 @@ void runBenchmarkRun(const BenchmarkRunCommand& command) {
         runCorpusEvaluation(command, kDefaultManifest);
     } else {
         rejectCommandLine(
-            "Specify '--manifest <path>' (or run from repo root with benchmarks/corpus_manifest.json), subcommand "
+            "Specify '--manifest <path>' (or run from repo root with benchmarks/corpus_manifest.json), "
+            "subcommand "
             "'build-corpus', or '--fixtures-dir <path>'.");
     }
 }
@@ -154,9 +154,10 @@ void runBenchmarkBuildCorpus(const BenchmarkBuildCorpusCommand& command) {
     else if (fs::exists("benchmarks/fixtures", error))
         fixtures = fs::path("benchmarks/fixtures");
     // The manifest records the corpus folder as an absolute path, so a run finds it from anywhere.
-    const CorpusManifest manifest =
-        CorpusBuilder::buildCorpus(fs::absolute(command.corpusDir), command.manifest, fixtures, command.perBucket);
-    std::cout << "Built stratified corpus: " << manifest.totalCount << " images -> " << command.manifest << "\n";
+    const CorpusManifest manifest = CorpusBuilder::buildCorpus(fs::absolute(command.corpusDir),
+                                                               command.manifest, fixtures, command.perBucket);
+    std::cout << "Built stratified corpus: " << manifest.totalCount << " images -> " << command.manifest
+              << "\n";
     for (const CorpusBucket bucket : CorpusBuckets::allCases()) {
         const auto found = manifest.bucketCounts.find(std::string(CorpusBuckets::rawValue(bucket)));
         std::cout << "  " << CorpusBuckets::rawValue(bucket) << ": "

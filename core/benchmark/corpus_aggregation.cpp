@@ -25,8 +25,7 @@ double finiteMean(const std::vector<double>& values) {
     if (finite.empty())
         return 0;
     double sum = 0;
-    for (const double value : finite)
-        sum += value;
+    for (const double value : finite) sum += value;
     return sum / static_cast<double>(finite.size());
 }
 
@@ -51,8 +50,8 @@ std::vector<WorstEntry> worstBy(std::vector<WorstEntry> candidates, double Worst
     return candidates;
 }
 
-std::map<std::string, CorpusModeAggregate> aggregatesOver(const std::vector<const CorpusImageResult*>& results,
-                                                          const std::vector<std::string>& modes) {
+std::map<std::string, CorpusModeAggregate> aggregatesOver(
+    const std::vector<const CorpusImageResult*>& results, const std::vector<std::string>& modes) {
     std::map<std::string, CorpusModeAggregate> aggregates;
     for (const std::string& mode : modes) {
         std::vector<CorpusModeResult> items;
@@ -104,15 +103,15 @@ CorpusMetricStats summarizeStats(const std::vector<double>& values) {
     if (sorted.empty())
         return {};
     double sum = 0;
-    for (const double value : sorted)
-        sum += value;
+    for (const double value : sorted) sum += value;
     return {.mean = roundedHalfAway(sum / static_cast<double>(sorted.size()), 5),
             .median = roundedHalfAway(quantile(sorted, 0.5), 5),
             .p10 = roundedHalfAway(quantile(sorted, 0.1), 5),
             .p90 = roundedHalfAway(quantile(sorted, 0.9), 5)};
 }
 
-std::optional<CorpusModeAggregate> computeAggregate(const std::string& mode, const std::vector<CorpusModeResult>& items) {
+std::optional<CorpusModeAggregate> computeAggregate(const std::string& mode,
+                                                    const std::vector<CorpusModeResult>& items) {
     if (items.empty())
         return std::nullopt;
     std::vector<double> ssim, edgeIoU, composite, editability, anchors, bytes, wall, rss;
@@ -155,8 +154,7 @@ CorpusMetricsReport buildReport(const CorpusRunConfig& config, const std::vector
     report.results = results;
 
     std::vector<const CorpusImageResult*> all;
-    for (const CorpusImageResult& result : results)
-        all.push_back(&result);
+    for (const CorpusImageResult& result : results) all.push_back(&result);
     report.overallAggregates = aggregatesOver(all, modesEvaluated);
 
     for (const CorpusBucket bucket : CorpusBuckets::allCases()) {
@@ -167,14 +165,16 @@ CorpusMetricsReport buildReport(const CorpusRunConfig& config, const std::vector
         }
         if (inBucket.empty())
             continue;
-        report.bucketSummaries.push_back({.bucket = bucket,
-                                          .displayTitle = std::string(CorpusBuckets::displayTitle(bucket)),
-                                          .expectedStrategy = std::string(CorpusBuckets::expectedStrategy(bucket)),
-                                          .imageCount = static_cast<int64_t>(inBucket.size()),
-                                          .modeAggregates = aggregatesOver(inBucket, modesEvaluated)});
+        report.bucketSummaries.push_back(
+            {.bucket = bucket,
+             .displayTitle = std::string(CorpusBuckets::displayTitle(bucket)),
+             .expectedStrategy = std::string(CorpusBuckets::expectedStrategy(bucket)),
+             .imageCount = static_cast<int64_t>(inBucket.size()),
+             .modeAggregates = aggregatesOver(inBucket, modesEvaluated)});
     }
 
-    const auto primary = pickPrimaryMode({modesEvaluated.begin(), modesEvaluated.end()}, primaryModeFallbackOrder());
+    const auto primary =
+        pickPrimaryMode({modesEvaluated.begin(), modesEvaluated.end()}, primaryModeFallbackOrder());
     if (!primary)
         return report;
     std::vector<WorstEntry> candidates;

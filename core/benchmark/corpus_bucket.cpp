@@ -34,8 +34,7 @@ const BucketRow& rowOf(CorpusBucket bucket) {
 const std::vector<CorpusBucket>& allCases() {
     static const std::vector<CorpusBucket> cases = [] {
         std::vector<CorpusBucket> all;
-        for (const BucketRow& row : kRows)
-            all.push_back(row.bucket);
+        for (const BucketRow& row : kRows) all.push_back(row.bucket);
         return all;
     }();
     return cases;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/benchmark/corpus_paths.h"
 #include "core/benchmark/procedural_templates.h"
 #include "core/benchmark/utc_timestamp.h"
 #include "core/files/atomic_file.h"
@@ -34,8 +35,7 @@ std::string bytesOf(const std::vector<uint8_t>& bytes) {
 // The external entries of an earlier build whose files still exist; an earlier manifest that
 // cannot be read, decoded or trusted gives nothing.
 std::vector<CorpusManifestEntry> keptExternalEntries(const fs::path& corpusDir, const fs::path& manifestURL) {
-    std::error_code error;
-    if (!fs::exists(manifestURL, error))
+    if (!CorpusPaths::existsQuietly(manifestURL))
         return {};
     CorpusManifest earlier;
     try {
@@ -46,7 +46,7 @@ std::vector<CorpusManifestEntry> keptExternalEntries(const fs::path& corpusDir, 
     }
     std::vector<CorpusManifestEntry> kept;
     for (const CorpusManifestEntry& entry : earlier.entries) {
-        if (entry.source == "external" && fs::exists(corpusDir / entry.filename, error))
+        if (entry.source == "external" && CorpusPaths::existsQuietly(corpusDir / entry.filename))
             kept.push_back(entry);
     }
     return kept;
@@ -62,7 +62,8 @@ CorpusManifestEntry buildProceduralItem(const fs::path& corpusDir, CorpusBucket 
     RGBAImage image{rendered.pixels, rendered.width, rendered.height};
     std::vector<uint8_t> encoded;
     if (spec.jpegDegrade) {
-        image = ImageCodec::resizeRGBA(image, spec.jpegDegrade->targetWidth, spec.jpegDegrade->targetHeight, true);
+        image = ImageCodec::resizeRGBA(image, spec.jpegDegrade->targetWidth, spec.jpegDegrade->targetHeight,
+                                       true);
         encoded = ImageCodec::encodeJPEG(image, spec.jpegDegrade->quality);
     } else {
         encoded = ImageCodec::encodePNG(image);
@@ -82,11 +83,11 @@ CorpusManifestEntry buildProceduralItem(const fs::path& corpusDir, CorpusBucket 
             .height = image.height};
 }
 
-void copyFixtures(const fs::path& corpusDir, const fs::path& fixturesDir, std::vector<CorpusManifestEntry>& entries) {
+void copyFixtures(const fs::path& corpusDir, const fs::path& fixturesDir,
+                  std::vector<CorpusManifestEntry>& entries) {
     for (const BaselineFixture& fixture : kFixtures) {
         const fs::path source = fixturesDir / fixture.fileName;
-        std::error_code error;
-        if (!fs::exists(source, error))
+        if (!CorpusPaths::existsQuietly(source))
             continue;
         const RGBAImage decoded = ImageCodec::loadStraightRGBA(source);
         const std::string filename =
@@ -117,8 +118,7 @@ void copyFixtures(const fs::path& corpusDir, const fs::path& fixturesDir, std::v
 // The folder's path as written into the manifest: no trailing slash.
 std::string corpusRootText(const fs::path& corpusDir) {
     std::string root = corpusDir.lexically_normal().string();
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
 }
 
@@ -137,8 +137,7 @@ CorpusManifest buildCorpus(const fs::path& corpusDir, const fs::path& manifestUR
         for (int64_t index = 0; index < countPerBucket; ++index)
             entries.push_back(buildProceduralItem(corpusDir, bucket, index));
     }
-    std::error_code error;
-    if (existingFixturesDir && fs::exists(*existingFixturesDir, error))
+    if (existingFixturesDir && CorpusPaths::existsQuietly(*existingFixturesDir))
         copyFixtures(corpusDir, *existingFixturesDir, entries);
     entries.insert(entries.end(), kept.begin(), kept.end());
 
@@ -150,8 +149,7 @@ CorpusManifest buildCorpus(const fs::path& corpusDir, const fs::path& manifestUR
                             .entries = std::move(entries)};
     for (const CorpusBucket bucket : CorpusBuckets::allCases()) {
         int64_t count = 0;
-        for (const CorpusManifestEntry& entry : manifest.entries)
-            count += entry.bucket == bucket ? 1 : 0;
+        for (const CorpusManifestEntry& entry : manifest.entries) count += entry.bucket == bucket ? 1 : 0;
         manifest.bucketCounts[std::string(CorpusBuckets::rawValue(bucket))] = count;
     }
     const std::string encoded = CorpusManifests::encode(manifest);

@@ -155,8 +155,9 @@ std::string svgDataURI(const fs::path& outDir, const CorpusModeResult* result) {
 
 std::string metricsLine(const std::string& mode, const CorpusModeResult& result) {
     const char* dot = " \u00B7 ";
-    return mode + ": SSIM " + fixed(result.ssim, 3) + dot + "Edit " + fixed(result.editability.editabilityScore, 3) +
-           dot + std::to_string(result.editability.anchorNodeCount) + " nodes" + dot +
+    return mode + ": SSIM " + fixed(result.ssim, 3) + dot + "Edit " +
+           fixed(result.editability.editabilityScore, 3) + dot +
+           std::to_string(result.editability.anchorNodeCount) + " nodes" + dot +
            std::to_string(result.editability.byteSize) + "B";
 }
 
@@ -168,8 +169,8 @@ const CorpusModeResult* resultFor(const CorpusImageResult& image, const std::opt
 }
 
 std::string figure(const std::string& caption, const char* alt, const std::string& source) {
-    return "    <figure><figcaption>" + caption + "</figcaption><img loading=\"lazy\" alt=\"" + alt + "\" src=\"" +
-           source + "\" /></figure>\n";
+    return "    <figure><figcaption>" + caption + "</figcaption><img loading=\"lazy\" alt=\"" + alt +
+           "\" src=\"" + source + "\" /></figure>\n";
 }
 
 std::string card(const CorpusImageResult& image, const std::optional<std::string>& primaryMode,
@@ -182,8 +183,7 @@ std::string card(const CorpusImageResult& image, const std::optional<std::string
     if (facetor && !(primary && primary->mode == facetor->mode))
         metrics.push_back(metricsLine("facetor", *facetor));
     std::string metricsText;
-    for (std::size_t i = 0; i < metrics.size(); ++i)
-        metricsText += (i ? " | " : "") + metrics[i];
+    for (std::size_t i = 0; i < metrics.size(); ++i) metricsText += (i ? " | " : "") + metrics[i];
     std::string label = primary ? primary->mode : "primary";
     std::transform(label.begin(), label.end(), label.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -192,15 +192,18 @@ std::string card(const CorpusImageResult& image, const std::optional<std::string
     return "<article class=\"card\" data-bucket=\"" + bucket + "\">\n" +
            "  <header class=\"card-head\">\n"
            "    <div>\n"
-           "      <strong>" + XmlText::escapeAttribute(image.id) + "</strong>\n" +
-           "      <span class=\"badge\">" + XmlText::escapeAttribute(CorpusBuckets::displayTitle(image.bucket)) + "</span>\n" +
+           "      <strong>" +
+           XmlText::escapeAttribute(image.id) + "</strong>\n" + "      <span class=\"badge\">" +
+           XmlText::escapeAttribute(CorpusBuckets::displayTitle(image.bucket)) + "</span>\n" +
            "    </div>\n"
-           "    <div class=\"metrics\">" + XmlText::escapeAttribute(metricsText) + "</div>\n" +
+           "    <div class=\"metrics\">" +
+           XmlText::escapeAttribute(metricsText) + "</div>\n" +
            "  </header>\n"
            "  <div class=\"grid-4\">\n" +
            figure("Original Raster", "Original", rasterDataURI(corpusBaseURL, image.filename)) +
            figure(XmlText::escapeAttribute(label) + " SVG", "Primary SVG", svgDataURI(outDir, primary)) +
-           figure("4x Diff Heatmap", "Diff", image.diffHeatmapPath ? rasterDataURI(outDir, *image.diffHeatmapPath) : "") +
+           figure("4x Diff Heatmap", "Diff",
+                  image.diffHeatmapPath ? rasterDataURI(outDir, *image.diffHeatmapPath) : "") +
            figure("Facetor SVG", "Facetor SVG", svgDataURI(outDir, facetor)) +
            "  </div>\n"
            "</article>";
@@ -221,7 +224,8 @@ std::optional<std::string> dataURIForSVG(const fs::path& url) {
     return "data:image/svg+xml;base64," + Base64::encode(bytes);
 }
 
-std::string renderGalleryHTML(const CorpusMetricsReport& report, const fs::path& corpusBaseURL, const fs::path& outDir) {
+std::string renderGalleryHTML(const CorpusMetricsReport& report, const fs::path& corpusBaseURL,
+                              const fs::path& outDir) {
     const auto primaryMode = pickPrimaryMode({report.modesEvaluated.begin(), report.modesEvaluated.end()},
                                              primaryModeFallbackOrder());
     std::string modes;
@@ -230,14 +234,17 @@ std::string renderGalleryHTML(const CorpusMetricsReport& report, const fs::path&
     const std::string total = std::to_string(report.totalImages);
 
     std::string page = kHead;
-    page += total + " images \u00B7 Modes: " + XmlText::escapeAttribute(modes) + " \u00B7 Generated " + XmlText::escapeAttribute(report.generatedAt) +
-            "</p>\n";
-    page += "  <div class=\"toolbar\">\n    <button type=\"button\" class=\"filter-btn active\" data-filter=\"all\">All (" +
-            total + ")</button>";
+    page += total + " images \u00B7 Modes: " + XmlText::escapeAttribute(modes) + " \u00B7 Generated " +
+            XmlText::escapeAttribute(report.generatedAt) + "</p>\n";
+    page +=
+        "  <div class=\"toolbar\">\n    <button type=\"button\" class=\"filter-btn active\" "
+        "data-filter=\"all\">All (" +
+        total + ")</button>";
     for (const CorpusBucketSummary& summary : report.bucketSummaries) {
         page += "\n<button type=\"button\" class=\"filter-btn\" data-filter=\"" +
-                XmlText::escapeAttribute(CorpusBuckets::rawValue(summary.bucket)) + "\">" + XmlText::escapeAttribute(summary.displayTitle) + " (" +
-                std::to_string(summary.imageCount) + ")</button>";
+                XmlText::escapeAttribute(CorpusBuckets::rawValue(summary.bucket)) + "\">" +
+                XmlText::escapeAttribute(summary.displayTitle) + " (" + std::to_string(summary.imageCount) +
+                ")</button>";
     }
     page += "\n  </div>\n  <main class=\"cards\">";
     if (!report.results.empty())

@@ -46,8 +46,8 @@ void from_json(const nlohmann::json& json, CorpusManifestEntry& e) {
 }
 
 void to_json(nlohmann::json& json, const CorpusManifest& m) {
-    json = {{"version", m.version},         {"generated_at", m.generatedAt}, {"corpus_root", m.corpusRoot},
-            {"total_count", m.totalCount},  {"bucket_counts", m.bucketCounts}, {"entries", m.entries}};
+    json = {{"version", m.version},        {"generated_at", m.generatedAt},   {"corpus_root", m.corpusRoot},
+            {"total_count", m.totalCount}, {"bucket_counts", m.bucketCounts}, {"entries", m.entries}};
 }
 
 void from_json(const nlohmann::json& json, CorpusManifest& m) {
@@ -96,7 +96,8 @@ void requireSafeEntries(const CorpusManifest& manifest) {
         if (!seen.insert(entry.id).second)
             throw CorpusManifestError(name + " repeats the id of an earlier entry.");
         if (!CorpusPaths::isContainedRelativePath(entry.filename))
-            throw CorpusManifestError(name + " has a filename outside the corpus root: '" + entry.filename + "'.");
+            throw CorpusManifestError(name + " has a filename outside the corpus root: '" + entry.filename +
+                                      "'.");
     }
 }
 

@@ -26,4 +26,9 @@ bool isContainedRelativePath(std::string_view path) {
     }
 }
 
+bool existsQuietly(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
 }  // namespace qv::CorpusPaths

@@ -76,8 +76,10 @@ json editabilityJSON(const EditabilityMetrics& metrics) {
 
 EditabilityMetrics editabilityFromJSON(const json& object) {
     json finite = object;
-    const bool nullRatio = finite.is_object() && finite.contains("cubic_curve_ratio") && finite["cubic_curve_ratio"].is_null();
-    const bool nullScore = finite.is_object() && finite.contains("editability_score") && finite["editability_score"].is_null();
+    const bool nullRatio =
+        finite.is_object() && finite.contains("cubic_curve_ratio") && finite["cubic_curve_ratio"].is_null();
+    const bool nullScore =
+        finite.is_object() && finite.contains("editability_score") && finite["editability_score"].is_null();
     if (nullRatio)
         finite["cubic_curve_ratio"] = 0.0;
     if (nullScore)
@@ -123,8 +125,7 @@ void to_json(json& j, const CorpusImageResult& v) {
          {"width", v.width},
          {"height", v.height},
          {"mode_results", json::object()}};
-    for (const auto& [mode, result] : v.modeResults)
-        j["mode_results"][mode] = result;
+    for (const auto& [mode, result] : v.modeResults) j["mode_results"][mode] = result;
     if (v.diffHeatmapPath)
         j["diff_heatmap_path"] = *v.diffHeatmapPath;
     if (v.error)
@@ -194,8 +195,7 @@ void to_json(json& j, const CorpusBucketSummary& v) {
          {"expected_strategy", v.expectedStrategy},
          {"image_count", v.imageCount},
          {"mode_aggregates", json::object()}};
-    for (const auto& [mode, aggregate] : v.modeAggregates)
-        j["mode_aggregates"][mode] = aggregate;
+    for (const auto& [mode, aggregate] : v.modeAggregates) j["mode_aggregates"][mode] = aggregate;
 }
 
 void from_json(const json& j, CorpusBucketSummary& v) {
@@ -239,8 +239,7 @@ void to_json(json& j, const CorpusMetricsReport& v) {
          {"worst_ssim", v.worstSSIM},
          {"worst_editability", v.worstEditability},
          {"results", v.results}};
-    for (const auto& [mode, aggregate] : v.overallAggregates)
-        j["overall_aggregates"][mode] = aggregate;
+    for (const auto& [mode, aggregate] : v.overallAggregates) j["overall_aggregates"][mode] = aggregate;
 }
 
 void from_json(const json& j, CorpusMetricsReport& v) {
@@ -265,8 +264,7 @@ std::string normalisedMode(const std::string& mode) {
     if (first == std::string::npos)
         return {};
     std::string trimmed = mode.substr(first, mode.find_last_not_of(kBlanks) - first + 1);
-    for (char& c : trimmed)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : trimmed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return trimmed;
 }
 
@@ -287,7 +285,8 @@ std::vector<std::string> normalisedModes(const std::vector<std::string>& modes) 
 CorpusRunConfig::CorpusRunConfig(std::filesystem::path manifestURL, std::filesystem::path outDir,
                                  std::vector<std::string> modes, bool resume, std::optional<int64_t> limit,
                                  std::optional<CorpusBucket> bucketFilter,
-                                 std::map<std::string, std::filesystem::path> externalDirs, std::string precision)
+                                 std::map<std::string, std::filesystem::path> externalDirs,
+                                 std::string precision)
     : manifestURL(std::move(manifestURL)),
       outDir(std::move(outDir)),
       modes(normalisedModes(modes)),

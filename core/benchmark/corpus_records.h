@@ -19,8 +19,9 @@ namespace qv {
 
 struct CorpusRunConfig {
     // Modes are trimmed, lower-cased and de-duplicated in order; none left means "facetor".
-    CorpusRunConfig(std::filesystem::path manifestURL, std::filesystem::path outDir, std::vector<std::string> modes,
-                    bool resume, std::optional<int64_t> limit, std::optional<CorpusBucket> bucketFilter,
+    CorpusRunConfig(std::filesystem::path manifestURL, std::filesystem::path outDir,
+                    std::vector<std::string> modes, bool resume, std::optional<int64_t> limit,
+                    std::optional<CorpusBucket> bucketFilter,
                     std::map<std::string, std::filesystem::path> externalDirs, std::string precision);
 
     std::filesystem::path manifestURL;

@@ -26,7 +26,8 @@ double quantile(const std::vector<double>& sorted, double q);
 // Mean, median, p10 and p90 rounded to 5 decimals; values that are not numbers are left out.
 CorpusMetricStats summarizeStats(const std::vector<double>& values);
 // None for an empty list.
-std::optional<CorpusModeAggregate> computeAggregate(const std::string& mode, const std::vector<CorpusModeResult>& items);
+std::optional<CorpusModeAggregate> computeAggregate(const std::string& mode,
+                                                    const std::vector<CorpusModeResult>& items);
 
 CorpusMetricsReport buildReport(const CorpusRunConfig& config, const std::vector<std::string>& modesEvaluated,
                                 const std::vector<CorpusImageResult>& results);

@@ -19,8 +19,7 @@ std::string percent(double fraction) {
 
 std::string joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i ? separator : "") + items[i];
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
     return text;
 }
 
@@ -31,7 +30,8 @@ std::string row(const std::vector<std::string>& cells) {
 std::string overallRow(const CorpusModeAggregate& a) {
     return row({code(a.mode), std::to_string(a.count),
                 fixed(a.ssim.mean, 4) + " / " + fixed(a.ssim.median, 4) + " / " + fixed(a.ssim.p10, 4),
-                fixed(a.edgeIoU.mean, 4), fixed(a.editabilityScore.mean, 4) + " / " + fixed(a.editabilityScore.median, 4),
+                fixed(a.edgeIoU.mean, 4),
+                fixed(a.editabilityScore.mean, 4) + " / " + fixed(a.editabilityScore.median, 4),
                 fixed(a.meanAnchorNodes, 1), fixed(a.meanByteSize, 0), fixed(a.meanWallSeconds, 3),
                 percent(a.cricutReadyRate), fixed(a.peakRssMB, 1)});
 }
@@ -62,35 +62,36 @@ std::string csvField(const std::string& value) {
     if (text.find_first_of(",\"\n\r") == std::string::npos)
         return text;
     std::string quoted = "\"";
-    for (const char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
 
 }  // namespace
 
 std::string renderMarkdownReport(const CorpusMetricsReport& report) {
-    std::vector<std::string> lines{"# Quorvel Stratified Corpus Evaluation Report",
-                                   "",
-                                   "- **Generated:** " + report.generatedAt,
-                                   "- **Images Evaluated:** " + std::to_string(report.totalImages),
-                                   "- **Modes / Comparators:** " + joined(report.modesEvaluated, ", "),
-                                   "- **Precision:** " + code(report.precision),
-                                   "",
-                                   "## Overall Mode Comparison",
-                                   "",
-                                   "| Mode | Count | SSIM (Mean / Med / P10) | Edge-IoU (Mean) | Editability (Mean / Med) | "
-                                   "Mean Anchors | Mean Bytes | Mean Time (s) | Cricut Pass | Peak RSS (MB) |",
-                                   "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"};
+    std::vector<std::string> lines{
+        "# Quorvel Stratified Corpus Evaluation Report",
+        "",
+        "- **Generated:** " + report.generatedAt,
+        "- **Images Evaluated:** " + std::to_string(report.totalImages),
+        "- **Modes / Comparators:** " + joined(report.modesEvaluated, ", "),
+        "- **Precision:** " + code(report.precision),
+        "",
+        "## Overall Mode Comparison",
+        "",
+        "| Mode | Count | SSIM (Mean / Med / P10) | Edge-IoU (Mean) | Editability (Mean / Med) | "
+        "Mean Anchors | Mean Bytes | Mean Time (s) | Cricut Pass | Peak RSS (MB) |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"};
     for (const std::string& mode : report.modesEvaluated) {
         const auto found = report.overallAggregates.find(mode);
         if (found != report.overallAggregates.end())
             lines.push_back(overallRow(found->second));
     }
-    lines.insert(lines.end(), {"", "## Per-Bucket Breakdown", "",
-                               "| Bucket | Images | Strategy | Mode | SSIM (Mean / P10) | Edge-IoU | Editability | "
-                               "Anchors | Cricut Pass |",
-                               "|---|---:|---|---|---:|---:|---:|---:|---:|"});
+    lines.insert(lines.end(),
+                 {"", "## Per-Bucket Breakdown", "",
+                  "| Bucket | Images | Strategy | Mode | SSIM (Mean / P10) | Edge-IoU | Editability | "
+                  "Anchors | Cricut Pass |",
+                  "|---|---:|---|---|---:|---:|---:|---:|---:|"});
     for (const CorpusBucketSummary& summary : report.bucketSummaries) {
         for (const std::string& mode : report.modesEvaluated) {
             const auto found = summary.modeAggregates.find(mode);
@@ -113,7 +114,8 @@ std::string renderMarkdownReport(const CorpusMetricsReport& report) {
 
 std::string renderHumanEvalCSV(const CorpusMetricsReport& report) {
     std::vector<std::string> lines{
-        "image_id,bucket,quorvel_svg_path,ssim,editability_score,usable_without_manual_fix,failure_mode,notes"};
+        "image_id,bucket,quorvel_svg_path,ssim,editability_score,usable_without_manual_fix,failure_mode,"
+        "notes"};
     const auto primary = pickPrimaryMode({report.modesEvaluated.begin(), report.modesEvaluated.end()},
                                          primaryModeFallbackOrder());
     if (primary) {
@@ -122,8 +124,9 @@ std::string renderHumanEvalCSV(const CorpusMetricsReport& report) {
             if (found == result.modeResults.end())
                 continue;
             const CorpusModeResult& mode = found->second;
-            lines.push_back(csvField(result.id) + "," + csvField(std::string(CorpusBuckets::rawValue(result.bucket))) +
-                            "," + csvField(mode.svgPath) + "," + fixed(mode.ssim, 4) + "," +
+            lines.push_back(csvField(result.id) + "," +
+                            csvField(std::string(CorpusBuckets::rawValue(result.bucket))) + "," +
+                            csvField(mode.svgPath) + "," + fixed(mode.ssim, 4) + "," +
                             fixed(mode.editability.editabilityScore, 4) + ",,,");
         }
     }

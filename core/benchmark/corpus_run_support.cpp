@@ -17,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool existsQuietly(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
+using CorpusPaths::existsQuietly;
 
 // Checkpoints may be edited or copied from elsewhere; their paths are joined to the run's folders.
 bool hasContainedPaths(const CorpusImageResult& record) {
@@ -62,11 +59,13 @@ std::optional<CorpusImageResult> loadCheckpointIfValid(const fs::path& checkpoin
     }
     if (!hasContainedPaths(record))
         return std::nullopt;
-    std::erase_if(record.modeResults, [&outDir](const auto& item) { return !existsQuietly(outDir / item.second.svgPath); });
+    std::erase_if(record.modeResults,
+                  [&outDir](const auto& item) { return !existsQuietly(outDir / item.second.svgPath); });
     return record;
 }
 
-std::optional<fs::path> resolveExternalSVG(const std::optional<fs::path>& folder, const CorpusManifestEntry& entry) {
+std::optional<fs::path> resolveExternalSVG(const std::optional<fs::path>& folder,
+                                           const CorpusManifestEntry& entry) {
     if (!folder)
         return std::nullopt;
     const fs::path byID = *folder / (entry.id + ".svg");
@@ -100,7 +99,8 @@ double currentResidentMemoryMB() {
     if (pageSize <= 0)
         return 0;
     constexpr double kBytesPerMiB = 1024.0 * 1024.0;
-    return NumberText::roundedHalfAway(static_cast<double>(residentPages) * static_cast<double>(pageSize) / kBytesPerMiB, 2);
+    return NumberText::roundedHalfAway(
+        static_cast<double>(residentPages) * static_cast<double>(pageSize) / kBytesPerMiB, 2);
 }
 
 }  // namespace qv::CorpusRunner

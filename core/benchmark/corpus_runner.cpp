@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/benchmark/corpus_paths.h"
 #include "core/benchmark/corpus_report.h"
 #include "core/benchmark/number_text.h"
 #include "core/files/atomic_file.h"
@@ -29,10 +30,7 @@ constexpr double kHeatmapAmplification = 4.0;
 // Heat maps are for looking at, not measuring; a small PNG keeps the gallery light.
 constexpr int64_t kHeatmapMaxSide = 384;
 
-bool existsQuietly(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
+using CorpusPaths::existsQuietly;
 
 std::string bytesText(const std::vector<uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
@@ -67,7 +65,8 @@ struct ImageWork {
     }
 };
 
-std::vector<CorpusManifestEntry> selectEntries(const CorpusManifest& manifest, const CorpusRunConfig& config) {
+std::vector<CorpusManifestEntry> selectEntries(const CorpusManifest& manifest,
+                                               const CorpusRunConfig& config) {
     std::vector<CorpusManifestEntry> selected;
     for (const CorpusManifestEntry& entry : manifest.entries) {
         if (!config.bucketFilter || entry.bucket == *config.bucketFilter)
@@ -102,7 +101,8 @@ CorpusImageResult freshRecord(const CorpusManifestEntry& entry) {
 }
 
 ImageWork planImage(const RunState& run, const CorpusManifestEntry& entry) {
-    auto checkpoint = loadCheckpointIfValid(run.checkpoints / (entry.id + ".json"), run.config.outDir, run.config.resume);
+    auto checkpoint =
+        loadCheckpointIfValid(run.checkpoints / (entry.id + ".json"), run.config.outDir, run.config.resume);
     ImageWork work{entry, checkpoint ? std::move(*checkpoint) : freshRecord(entry), {}, {}, false, false};
     for (const std::string& mode : run.config.modes) {
         if (!work.record.modeResults.contains(mode))
@@ -115,9 +115,9 @@ ImageWork planImage(const RunState& run, const CorpusManifestEntry& entry) {
             work.pendingComparators.emplace_back(label, *svg);
     }
     if (run.primaryMode) {
-        const bool primaryWillHaveResult =
-            work.record.modeResults.contains(*run.primaryMode) ||
-            std::find(work.pendingModes.begin(), work.pendingModes.end(), *run.primaryMode) != work.pendingModes.end();
+        const bool primaryWillHaveResult = work.record.modeResults.contains(*run.primaryMode) ||
+                                           std::find(work.pendingModes.begin(), work.pendingModes.end(),
+                                                     *run.primaryMode) != work.pendingModes.end();
         const bool heatmapOnDisk =
             work.record.diffHeatmapPath && existsQuietly(run.config.outDir / *work.record.diffHeatmapPath);
         work.needsHeatmap = primaryWillHaveResult && !heatmapOnDisk;
@@ -129,8 +129,11 @@ ImageWork planImage(const RunState& run, const CorpusManifestEntry& entry) {
 void ensureModelEngine(RunState& run, const ImageWork& work) {
     const bool needsModel = std::any_of(work.pendingModes.begin(), work.pendingModes.end(),
                                         [](const std::string& mode) { return mode != "facetor"; });
-    if (needsModel && !run.modelEngine)
-        run.modelEngine = run.engineFactory();
+    if (!needsModel || run.modelEngine)
+        return;
+    run.modelEngine = run.engineFactory();
+    if (!run.modelEngine)
+        throw NativePipelineError::mlEngineUnavailable("The engine factory made no engine.");
 }
 
 double elapsedSeconds(std::chrono::steady_clock::time_point start) {
@@ -148,8 +151,9 @@ void convertMode(RunState& run, ImageWork& work, const std::string& modeName) {
     const auto start = std::chrono::steady_clock::now();
     NativeTraceResult result;
     try {
-        result = engine.trace(NativeTraceRequest(run.corpusRoot / work.entry.filename, *mode, true, std::nullopt, kMaxTokens),
-                              run.stop);
+        result = engine.trace(
+            NativeTraceRequest(run.corpusRoot / work.entry.filename, *mode, true, std::nullopt, kMaxTokens),
+            run.stop);
     } catch (const NativeRunCancelled&) {
         throw;
     } catch (const std::exception& error) {
@@ -229,8 +233,7 @@ void workImage(RunState& run, ImageWork& work) {
         return;
     }
     ensureModelEngine(run, work);
-    for (const std::string& mode : work.pendingModes)
-        convertMode(run, work, mode);
+    for (const std::string& mode : work.pendingModes) convertMode(run, work, mode);
     for (const auto& [label, svgFile] : work.pendingComparators)
         addComparator(run, work, label, svgFile, source);
     if (work.needsHeatmap && work.record.modeResults.contains(*run.primaryMode))
@@ -263,7 +266,8 @@ CorpusMetricsReport run(const CorpusRunConfig& config, const EngineFactory& engi
                  .tracer = nullptr,
                  .modelEngine = nullptr,
                  .comparatorLabels = comparatorLabelsOf(config),
-                 .primaryMode = pickPrimaryMode({config.modes.begin(), config.modes.end()}, primaryModeFallbackOrder()),
+                 .primaryMode =
+                     pickPrimaryMode({config.modes.begin(), config.modes.end()}, primaryModeFallbackOrder()),
                  .stop = stop};
     for (const fs::path& folder : {config.outDir, run.checkpoints, run.svgs, run.diffs})
         fs::create_directories(folder);
@@ -281,13 +285,15 @@ CorpusMetricsReport run(const CorpusRunConfig& config, const EngineFactory& engi
             throw NativeRunCancelled();
         const CorpusManifestEntry& entry = selected[index];
         ImageWork work = planImage(run, entry);
-        CorpusProgressEvent event{static_cast<int64_t>(index), total, entry.id, entry.bucket, false, "completed"};
+        CorpusProgressEvent event{
+            static_cast<int64_t>(index), total, entry.id, entry.bucket, false, "completed"};
         if (work.nothingToDo()) {
             event.resumed = true;
             event.status = "resumed";
         } else {
             workImage(run, work);
-            Files::writeFileAtomically(run.checkpoints / (entry.id + ".json"), CorpusRecords::encode(work.record));
+            Files::writeFileAtomically(run.checkpoints / (entry.id + ".json"),
+                                       CorpusRecords::encode(work.record));
             if (work.failed)
                 event.status = "failed";
         }
@@ -299,8 +305,9 @@ CorpusMetricsReport run(const CorpusRunConfig& config, const EngineFactory& engi
     // End: the modes that produced something, the report and its four files.
     std::vector<std::string> reportedModes;
     for (const std::string& mode : evaluatedModes) {
-        const bool hasResult = std::any_of(results.begin(), results.end(),
-                                           [&mode](const CorpusImageResult& r) { return r.modeResults.contains(mode); });
+        const bool hasResult =
+            std::any_of(results.begin(), results.end(),
+                        [&mode](const CorpusImageResult& r) { return r.modeResults.contains(mode); });
         if (hasResult)
             reportedModes.push_back(mode);
     }

@@ -39,7 +39,8 @@ CorpusMetricsReport run(const CorpusRunConfig& config, const EngineFactory& engi
 // The folder entry file names resolve against: the manifest's corpus root when it holds the first
 // entry's file, else a "corpus" folder beside the manifest when that does, else the manifest's own
 // folder.
-std::filesystem::path resolveCorpusRoot(const CorpusManifest& manifest, const std::filesystem::path& manifestURL);
+std::filesystem::path resolveCorpusRoot(const CorpusManifest& manifest,
+                                        const std::filesystem::path& manifestURL);
 
 // The checkpointed record with the mode results whose SVG is still on disk; none when resuming is
 // off, the file does not decode, or one of its paths would reach outside its folder.

@@ -12,7 +12,8 @@ std::string fixed(double value, int decimals) {
         return value > 0 ? "inf" : "-inf";
     // to_chars rounds as printf does and never consults the locale; 400 digits hold any double.
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return std::string(buffer, result.ptr);
 }
 

@@ -83,8 +83,7 @@ void Document::line(int depth, std::string text) {
 void Document::block(int depth, const std::string& startTagText, std::string_view name,
                      const std::vector<std::string>& children) {
     line(depth, startTagText);
-    for (const std::string& child : children)
-        line(depth + 1, child);
+    for (const std::string& child : children) line(depth + 1, child);
     line(depth, "</" + std::string(name) + ">");
 }
 

@@ -23,24 +23,31 @@ struct PaletteTuple {
 };
 
 constexpr std::array<PaletteTuple, 15> kPalettes{{
-    {"#0A84FF", "#FF9F0A", "#1C2B4D", "#F2F6FF"}, {"#FF3B30", "#FFCC00", "#3A1216", "#FFF7F5"},
-    {"#10B981", "#3B82F6", "#064E3B", "#ECFDF5"}, {"#6366F1", "#EC4899", "#1E1B4B", "#EEF2FF"},
-    {"#F97316", "#06B6D4", "#431407", "#FFF7ED"}, {"#8B5CF6", "#F59E0B", "#2E1065", "#F5F3FF"},
-    {"#0EA5E9", "#22C55E", "#0C4A6E", "#F0F9FF"}, {"#E11D48", "#6366F1", "#4C0519", "#FFF1F2"},
-    {"#14B8A6", "#F43F5E", "#134E4A", "#F0FDFA"}, {"#D97706", "#2563EB", "#451A03", "#FFFBEB"},
-    {"#7C3AED", "#34D399", "#2E1065", "#FAF5FF"}, {"#0284C7", "#FB7185", "#082F49", "#F0F9FF"},
-    {"#16A34A", "#EAB308", "#14532D", "#F0FDF4"}, {"#DB2777", "#38BDF8", "#500724", "#FDF2F8"},
+    {"#0A84FF", "#FF9F0A", "#1C2B4D", "#F2F6FF"},
+    {"#FF3B30", "#FFCC00", "#3A1216", "#FFF7F5"},
+    {"#10B981", "#3B82F6", "#064E3B", "#ECFDF5"},
+    {"#6366F1", "#EC4899", "#1E1B4B", "#EEF2FF"},
+    {"#F97316", "#06B6D4", "#431407", "#FFF7ED"},
+    {"#8B5CF6", "#F59E0B", "#2E1065", "#F5F3FF"},
+    {"#0EA5E9", "#22C55E", "#0C4A6E", "#F0F9FF"},
+    {"#E11D48", "#6366F1", "#4C0519", "#FFF1F2"},
+    {"#14B8A6", "#F43F5E", "#134E4A", "#F0FDFA"},
+    {"#D97706", "#2563EB", "#451A03", "#FFFBEB"},
+    {"#7C3AED", "#34D399", "#2E1065", "#FAF5FF"},
+    {"#0284C7", "#FB7185", "#082F49", "#F0F9FF"},
+    {"#16A34A", "#EAB308", "#14532D", "#F0FDF4"},
+    {"#DB2777", "#38BDF8", "#500724", "#FDF2F8"},
     {"#4F46E5", "#F97316", "#1E1B4B", "#EEF2FF"},
 }};
 
-constexpr std::array<const char*, 15> kHeadlines{"APEX",  "FORGE", "NOVA",  "VOLT",   "PULSE",
-                                                 "DELTA", "CRAFT", "ORBIT", "SPARK",  "VERGE",
+constexpr std::array<const char*, 15> kHeadlines{"APEX",  "FORGE",  "NOVA",   "VOLT",  "PULSE",
+                                                 "DELTA", "CRAFT",  "ORBIT",  "SPARK", "VERGE",
                                                  "PRISM", "ZENITH", "STRATA", "SOLAR", "KINETIC"};
 
 constexpr std::array<const char*, 15> kTaglines{
-    "PRECISION STUDIO", "VECTOR LABS",     "SIGN & PRINT CO", "HARDWARE SYSTEMS", "DESIGN FOUNDRY",
-    "MARINE WORKS",     "SUMMIT SUPPLY",   "AUDIO ENGINEERING", "CUSTOM APPAREL", "DIGITAL ARCHIVE",
-    "MAKER WORKSHOP",   "PACIFIC OPTICAL", "CLOUD TELEMETRY", "METRO GRAPHICS",   "LASER FAB CO"};
+    "PRECISION STUDIO", "VECTOR LABS",     "SIGN & PRINT CO",   "HARDWARE SYSTEMS", "DESIGN FOUNDRY",
+    "MARINE WORKS",     "SUMMIT SUPPLY",   "AUDIO ENGINEERING", "CUSTOM APPAREL",   "DIGITAL ARCHIVE",
+    "MAKER WORKSHOP",   "PACIFIC OPTICAL", "CLOUD TELEMETRY",   "METRO GRAPHICS",   "LASER FAB CO"};
 
 constexpr std::array<const char*, 5> kWordmarkFonts{"Helvetica", "Georgia", "Avenir", "Menlo",
                                                     "Times New Roman"};
@@ -53,7 +60,8 @@ struct ItemBasics {
     ProceduralSpec spec;
 };
 
-ItemBasics startItem(int64_t index, const char* prefix, const char* extension, int64_t width, int64_t height) {
+ItemBasics startItem(int64_t index, const char* prefix, const char* extension, int64_t width,
+                     int64_t height) {
     char number[32];
     std::snprintf(number, sizeof number, "%02lld", static_cast<long long>(index + 1));
     ItemBasics item{index, kPalettes[static_cast<std::size_t>(index % 15)], number, {}};
@@ -65,32 +73,44 @@ ItemBasics startItem(int64_t index, const char* prefix, const char* extension, i
 }
 
 std::string backgroundRect(int64_t width, int64_t height, const std::string& fill) {
-    return emptyElement("rect", {{"x", "0"}, {"y", "0"}, {"width", to_string(width)},
-                                 {"height", to_string(height)}, {"fill", fill}});
+    return emptyElement(
+        "rect",
+        {{"x", "0"}, {"y", "0"}, {"width", to_string(width)}, {"height", to_string(height)}, {"fill", fill}});
 }
 
-std::string circle(const std::string& cx, const std::string& cy, const std::string& r, const std::string& fill) {
+std::string circle(const std::string& cx, const std::string& cy, const std::string& r,
+                   const std::string& fill) {
     return emptyElement("circle", {{"cx", cx}, {"cy", cy}, {"r", r}, {"fill", fill}});
 }
 
-std::string roundedRect(int64_t x, int64_t y, int64_t width, int64_t height, int64_t rx, const std::string& fill) {
-    return emptyElement("rect", {{"x", to_string(x)}, {"y", to_string(y)}, {"width", to_string(width)},
-                                 {"height", to_string(height)}, {"rx", to_string(rx)}, {"fill", fill}});
+std::string roundedRect(int64_t x, int64_t y, int64_t width, int64_t height, int64_t rx,
+                        const std::string& fill) {
+    return emptyElement("rect", {{"x", to_string(x)},
+                                 {"y", to_string(y)},
+                                 {"width", to_string(width)},
+                                 {"height", to_string(height)},
+                                 {"rx", to_string(rx)},
+                                 {"fill", fill}});
 }
 
-std::string line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const char* stroke, const char* strokeWidth) {
-    return emptyElement("line", {{"x1", to_string(x1)}, {"y1", to_string(y1)}, {"x2", to_string(x2)},
-                                 {"y2", to_string(y2)}, {"stroke", stroke}, {"stroke-width", strokeWidth}});
+std::string line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const char* stroke,
+                 const char* strokeWidth) {
+    return emptyElement("line", {{"x1", to_string(x1)},
+                                 {"y1", to_string(y1)},
+                                 {"x2", to_string(x2)},
+                                 {"y2", to_string(y2)},
+                                 {"stroke", stroke},
+                                 {"stroke-width", strokeWidth}});
 }
 
 std::string strokedPath(const std::string& d, const std::string& stroke, const char* strokeWidth) {
-    return emptyElement("path", {{"d", d}, {"fill", "none"}, {"stroke", stroke}, {"stroke-width", strokeWidth}});
+    return emptyElement("path",
+                        {{"d", d}, {"fill", "none"}, {"stroke", stroke}, {"stroke-width", strokeWidth}});
 }
 
 std::string groupStart(const char* id, Attributes more = {}) {
     std::string tag = "<g id=\"" + std::string(id) + "\"";
-    for (const auto& [name, value] : more)
-        tag += " " + std::string(name) + "=\"" + value + "\"";
+    for (const auto& [name, value] : more) tag += " " + std::string(name) + "=\"" + value + "\"";
     return tag + ">";
 }
 
@@ -111,11 +131,16 @@ ProceduralSpec cleanLogo(int64_t index) {
 
     Document doc(512, 512);
     doc.line(1, withBackground ? oneLineGroup("background", backgroundRect(512, 512, p.surface)) : "");
-    doc.line(1, oneLineGroup("outer-mark", emptyElement("path", {{"d", polygonPath(vertices)}, {"fill", p.primary}})));
+    doc.line(1, oneLineGroup("outer-mark",
+                             emptyElement("path", {{"d", polygonPath(vertices)}, {"fill", p.primary}})));
     doc.line(1, oneLineGroup("inner-core", circle("256", "256", to_string(coreRadius), p.deep)));
     doc.line(1, oneLineGroup("accent-orb", circle("256", "256", to_string(orbRadius), p.accent)));
-    doc.line(1, oneLineGroup("ribbon", emptyElement("path", {{"d", "M126 312 C210 250 302 250 386 312 L364 360 C292 310 220 310 148 360 Z"},
-                                                             {"fill", p.surface}})));
+    doc.line(1,
+             oneLineGroup(
+                 "ribbon",
+                 emptyElement("path",
+                              {{"d", "M126 312 C210 250 302 250 386 312 L364 360 C292 310 220 310 148 360 Z"},
+                               {"fill", p.surface}})));
     item.spec.svg = doc.finish();
     item.spec.tags = {"logo", withBackground ? "solid_bg" : "alpha", "geometric"};
     item.spec.notes = "Procedural clean logo #" + item.number + " (" + to_string(sides) + "-gon)";
@@ -137,9 +162,14 @@ ProceduralSpec shopEmblem(int64_t index) {
               {circle("256", "256", to_string(ringOffset + 140), p.deep),
                circle("256", "256", to_string(ringOffset + 114), p.primary),
                roundedRect(74, 214, 364, 84, 16, p.accent),
-               textElement("text", {{"x", "256"}, {"y", "272"}, {"text-anchor", "middle"},
-                                    {"font-family", "Helvetica"}, {"font-weight", "bold"},
-                                    {"font-size", "48"}, {"fill", p.deep}},
+               textElement("text",
+                           {{"x", "256"},
+                            {"y", "272"},
+                            {"text-anchor", "middle"},
+                            {"font-family", "Helvetica"},
+                            {"font-weight", "bold"},
+                            {"font-size", "48"},
+                            {"fill", p.deep}},
                            word)});
     item.spec.svg = doc.finish();
     item.spec.jpegDegrade = JPEGDegradeSpec{side, side, quality};
@@ -165,17 +195,26 @@ ProceduralSpec wordmark(int64_t index) {
               {roundedRect(34, 94, 76, 76, 18, p.primary), circle("72", "132", "22", p.accent),
                roundedRect(52, 190, 408, 6, 3, p.deep)});
     doc.block(1, groupStart("headline"), "g",
-              {textElement("text", {{"x", to_string(134 + shift)}, {"y", "148"}, {"font-family", font},
-                                    {"font-weight", "bold"}, {"font-size", "56"}, {"fill", p.deep}},
+              {textElement("text",
+                           {{"x", to_string(134 + shift)},
+                            {"y", "148"},
+                            {"font-family", font},
+                            {"font-weight", "bold"},
+                            {"font-size", "56"},
+                            {"fill", p.deep}},
                            headline)});
     doc.block(1, groupStart("tagline"), "g",
-              {textElement("text", {{"x", to_string(136 + shift)}, {"y", "232"}, {"font-family", "Helvetica"},
-                                    {"font-size", "22"}, {"letter-spacing", "3"}, {"fill", p.primary}},
+              {textElement("text",
+                           {{"x", to_string(136 + shift)},
+                            {"y", "232"},
+                            {"font-family", "Helvetica"},
+                            {"font-size", "22"},
+                            {"letter-spacing", "3"},
+                            {"fill", p.primary}},
                            tagline)});
     item.spec.svg = doc.finish();
     std::string lowerFont = font;
-    for (char& c : lowerFont)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowerFont) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     item.spec.tags = {"wordmark", "typography", lowerFont};
     item.spec.notes = "Wordmark '" + headline + "' using " + font;
     return item.spec;
@@ -196,8 +235,13 @@ ProceduralSpec interfaceItem(int64_t index) {
         doc.block(1, groupStart("ui-card"), "g",
                   {roundedRect(44, 56, 424, 400, 28, panel), roundedRect(76, 92, 160, 26, 13, p.primary),
                    roundedRect(76, 142, 320, 18, 9, ink),
-                   emptyElement("rect", {{"x", "76"}, {"y", "176"}, {"width", "248"}, {"height", "14"},
-                                         {"rx", "7"}, {"fill", ink}, {"opacity", "0.6"}}),
+                   emptyElement("rect", {{"x", "76"},
+                                         {"y", "176"},
+                                         {"width", "248"},
+                                         {"height", "14"},
+                                         {"rx", "7"},
+                                         {"fill", ink},
+                                         {"opacity", "0.6"}}),
                    roundedRect(76, 232, 360, 110, 18, canvas), circle("134", "287", "30", p.accent),
                    roundedRect(184, 268, 212, 16, 8, ink), roundedRect(184, 296, 144, 12, 6, p.primary),
                    roundedRect(76, 374, 160, 48, 14, p.primary), roundedRect(256, 374, 180, 48, 14, canvas)});
@@ -208,9 +252,12 @@ ProceduralSpec interfaceItem(int64_t index) {
                    emptyElement("polygon", {{"points", "354,96 426,138 354,180"}, {"fill", p.accent}}),
                    roundedRect(40, 276, 196, 196, 36, panel), roundedRect(92, 328, 92, 92, 20, p.accent),
                    roundedRect(276, 276, 196, 196, 36, panel),
-                   emptyElement("path", {{"d", "M326 374 L362 410 L428 338"}, {"fill", "none"},
-                                         {"stroke", p.primary}, {"stroke-width", "20"},
-                                         {"stroke-linecap", "round"}, {"stroke-linejoin", "round"}})});
+                   emptyElement("path", {{"d", "M326 374 L362 410 L428 338"},
+                                         {"fill", "none"},
+                                         {"stroke", p.primary},
+                                         {"stroke-width", "20"},
+                                         {"stroke-linecap", "round"},
+                                         {"stroke-linejoin", "round"}})});
     }
     item.spec.svg = doc.finish();
     const char* theme = dark ? "dark" : "light";
@@ -220,7 +267,8 @@ ProceduralSpec interfaceItem(int64_t index) {
 }
 
 void chartAxes(Document& doc, bool withGrid) {
-    std::vector<std::string> lines{line(76, 54, 76, 346, "#1F2937", "3"), line(76, 346, 592, 346, "#1F2937", "3")};
+    std::vector<std::string> lines{line(76, 54, 76, 346, "#1F2937", "3"),
+                                   line(76, 346, 592, 346, "#1F2937", "3")};
     if (withGrid) {
         lines.push_back(line(76, 248, 592, 248, "#E5E7EB", "1.5"));
         lines.push_back(line(76, 150, 592, 150, "#E5E7EB", "1.5"));
@@ -232,17 +280,22 @@ void lineChart(Document& doc, const ItemBasics& item) {
     const int64_t i = item.index;
     const std::string primary = item.palette.primary;
     const std::array<int64_t, 4> xs{96, 236, 396, 556};
-    const std::array<int64_t, 4> ys{290 - (11 * i) % 60, 220 - (7 * i) % 45, 165 - (9 * i) % 50, 120 + (5 * i) % 40};
-    std::vector<std::string> series{strokedPath("M96 " + to_string(ys[0]) + " L236 " + to_string(ys[1]) + " L396 " +
-                                                    to_string(ys[2]) + " L556 " + to_string(ys[3]),
+    const std::array<int64_t, 4> ys{290 - (11 * i) % 60, 220 - (7 * i) % 45, 165 - (9 * i) % 50,
+                                    120 + (5 * i) % 40};
+    std::vector<std::string> series{strokedPath("M96 " + to_string(ys[0]) + " L236 " + to_string(ys[1]) +
+                                                    " L396 " + to_string(ys[2]) + " L556 " + to_string(ys[3]),
                                                 primary, "5")};
     for (std::size_t k = 0; k < xs.size(); ++k)
         series.push_back(circle(to_string(xs[k]), to_string(ys[k]), "7", primary));
     doc.block(1, groupStart("series-primary"), "g", series);
     doc.block(1, groupStart("legend"), "g",
               {roundedRect(440, 34, 152, 38, 8, "#F3F4F6"), roundedRect(456, 49, 22, 8, 4, primary),
-               textElement("text", {{"x", "488"}, {"y", "58"}, {"font-family", "Helvetica"}, {"font-size", "14"},
-                                    {"fill", "#111827"}},
+               textElement("text",
+                           {{"x", "488"},
+                            {"y", "58"},
+                            {"font-family", "Helvetica"},
+                            {"font-size", "14"},
+                            {"fill", "#111827"}},
                            "Fig " + item.number)});
 }
 
@@ -255,8 +308,12 @@ void barChart(Document& doc, const ItemBasics& item) {
     const int64_t c = (29 * i) % 160;
     // Every bar ends on the axis at y 346.
     auto bar = [](int64_t x, int64_t y, int64_t height, const std::string& fill) {
-        return emptyElement("rect", {{"x", to_string(x)}, {"y", to_string(y)}, {"width", "52"},
-                                     {"height", to_string(height)}, {"rx", "6"}, {"fill", fill}});
+        return emptyElement("rect", {{"x", to_string(x)},
+                                     {"y", to_string(y)},
+                                     {"width", "52"},
+                                     {"height", to_string(height)},
+                                     {"rx", "6"},
+                                     {"fill", fill}});
     };
     doc.block(1, groupStart("bars"), "g",
               {bar(128, 256 - a, a + 90, primary), bar(190, 226 - b, b + 120, accent),
@@ -288,7 +345,8 @@ ProceduralSpec chart(int64_t index) {
             chartAxes(doc, false);
             barChart(doc, item);
             break;
-        default: flowDiagram(doc, item);
+        default:
+            flowDiagram(doc, item);
     }
     item.spec.svg = doc.finish();
     item.spec.tags = {"scientific", "chart_diagram"};
@@ -303,19 +361,23 @@ ProceduralSpec cutStencil(int64_t index) {
     const double innerRadius = 120.0 + 14.0 * static_cast<double>(index % 4);
     std::vector<std::pair<double, double>> star;
     for (int64_t i = 0; i < 2 * points; ++i) {
-        const double angle = static_cast<double>(i) * std::numbers::pi / static_cast<double>(points) - std::numbers::pi / 2;
+        const double angle =
+            static_cast<double>(i) * std::numbers::pi / static_cast<double>(points) - std::numbers::pi / 2;
         star.push_back(vertexAbout256(i % 2 == 0 ? 196.0 : innerRadius, angle));
     }
     const int64_t sides = 4 + index % 4;
     std::vector<std::pair<double, double>> core;
     for (int64_t j = 0; j < sides; ++j) {
-        const double degrees = (360.0 / static_cast<double>(sides)) * static_cast<double>(j) + 15.0 * static_cast<double>(index);
+        const double degrees =
+            (360.0 / static_cast<double>(sides)) * static_cast<double>(j) + 15.0 * static_cast<double>(index);
         core.push_back(vertexAbout256(74.0, degreesToRadians(degrees)));
     }
     Document doc(512, 512);
-    doc.line(1, oneLineGroup("cut-outer", emptyElement("path", {{"d", polygonPath(star)}, {"fill", p.deep}})));
+    doc.line(1,
+             oneLineGroup("cut-outer", emptyElement("path", {{"d", polygonPath(star)}, {"fill", p.deep}})));
     doc.line(1, oneLineGroup("cut-ring", circle("256", "256", "108", p.primary)));
-    doc.line(1, oneLineGroup("cut-core", emptyElement("path", {{"d", polygonPath(core)}, {"fill", p.accent}})));
+    doc.line(1,
+             oneLineGroup("cut-core", emptyElement("path", {{"d", polygonPath(core)}, {"fill", p.accent}})));
     doc.line(1, oneLineGroup("cut-eye", circle("256", "256", "28", p.surface)));
     item.spec.svg = doc.finish();
     item.spec.tags = {"cricut", "laser", "stencil"};
@@ -333,28 +395,37 @@ ProceduralSpec gradientIllustration(int64_t index) {
     const int64_t e = 18 * (index % 5);
     const int64_t orbX = 160 + (21 * index) % 210;
     const int64_t orbY = 128 + (13 * index) % 80;
-    auto dune = [e](int64_t start, int64_t control1, int64_t control2, int64_t end) {
-        return "M0 " + to_string(start + e) + " C180 " + to_string(control1 + e) + " 360 " + to_string(control2 + e) +
-               " 512 " + to_string(end + e) + " L512 512 L0 512 Z";
+    // A dune: a curve across the canvas from (0, y0) to (512, y3), closed along the bottom edge.
+    auto dune = [e](int64_t x1, int64_t x2, int64_t y0, int64_t y1, int64_t y2, int64_t y3) {
+        return "M0 " + to_string(y0 + e) + " C" + to_string(x1) + " " + to_string(y1 + e) + " " +
+               to_string(x2) + " " + to_string(y2 + e) + " 512 " + to_string(y3 + e) + " L512 512 L0 512 Z";
     };
-    std::string back = "M0 " + to_string(270 + e) + " C140 " + to_string(202 + e) + " 320 " + to_string(322 + e) +
-                       " 512 " + to_string(240 + e) + " L512 512 L0 512 Z";
 
     Document doc(512, 512);
     doc.line(1, "<defs>");
-    doc.block(2, startTag("linearGradient", {{"id", "skyGrad"}, {"x1", "0%"}, {"y1", "0%"}, {"x2", "100%"}, {"y2", "100%"}}),
+    doc.block(2,
+              startTag("linearGradient",
+                       {{"id", "skyGrad"}, {"x1", "0%"}, {"y1", "0%"}, {"x2", "100%"}, {"y2", "100%"}}),
               "linearGradient",
               {gradientStop("0%", p.surface), gradientStop("55%", p.primary), gradientStop("100%", p.deep)});
-    doc.block(2, startTag("radialGradient", {{"id", "orbGrad"}, {"cx", "40%"}, {"cy", "35%"}, {"r", "65%"}}),
-              "radialGradient",
-              {gradientStop("0%", "#FFFFFF"), gradientStop("45%", p.accent), gradientStop("100%", p.primary)});
+    doc.block(
+        2, startTag("radialGradient", {{"id", "orbGrad"}, {"cx", "40%"}, {"cy", "35%"}, {"r", "65%"}}),
+        "radialGradient",
+        {gradientStop("0%", "#FFFFFF"), gradientStop("45%", p.accent), gradientStop("100%", p.primary)});
     doc.line(1, "</defs>");
-    doc.line(1, oneLineGroup("sky", emptyElement("rect", {{"x", "0"}, {"y", "0"}, {"width", "512"}, {"height", "512"},
-                                                          {"rx", "48"}, {"fill", "url(#skyGrad)"}})));
+    doc.line(1, oneLineGroup("sky", emptyElement("rect", {{"x", "0"},
+                                                          {"y", "0"},
+                                                          {"width", "512"},
+                                                          {"height", "512"},
+                                                          {"rx", "48"},
+                                                          {"fill", "url(#skyGrad)"}})));
     doc.line(1, oneLineGroup("orb", circle(to_string(orbX), to_string(orbY), "76", "url(#orbGrad)")));
-    doc.block(1, groupStart("dunes-back"), "g",
-              {emptyElement("path", {{"d", back}, {"fill", p.primary}, {"opacity", "0.85"}})});
-    doc.block(1, groupStart("dunes-front"), "g", {emptyElement("path", {{"d", dune(356, 294, 402, 332)}, {"fill", p.deep}})});
+    doc.block(
+        1, groupStart("dunes-back"), "g",
+        {emptyElement(
+            "path", {{"d", dune(140, 320, 270, 202, 322, 240)}, {"fill", p.primary}, {"opacity", "0.85"}})});
+    doc.block(1, groupStart("dunes-front"), "g",
+              {emptyElement("path", {{"d", dune(180, 360, 356, 294, 402, 332)}, {"fill", p.deep}})});
     item.spec.svg = doc.finish();
     item.spec.tags = {"gradient", "illustration", "long_tail"};
     item.spec.notes = "Multi-stop gradient illustration #" + item.number;
@@ -365,13 +436,20 @@ ProceduralSpec gradientIllustration(int64_t index) {
 
 ProceduralSpec buildProceduralSpec(CorpusBucket bucket, int64_t index) {
     switch (bucket) {
-        case CorpusBucket::cleanLogos: return cleanLogo(index);
-        case CorpusBucket::noisyShopJpegs: return shopEmblem(index);
-        case CorpusBucket::wordmarksTypography: return wordmark(index);
-        case CorpusBucket::uiIconsScreenshots: return interfaceItem(index);
-        case CorpusBucket::chartsDiagrams: return chart(index);
-        case CorpusBucket::cutLaserEmbroidery: return cutStencil(index);
-        case CorpusBucket::gradientsIllustrations: return gradientIllustration(index);
+        case CorpusBucket::cleanLogos:
+            return cleanLogo(index);
+        case CorpusBucket::noisyShopJpegs:
+            return shopEmblem(index);
+        case CorpusBucket::wordmarksTypography:
+            return wordmark(index);
+        case CorpusBucket::uiIconsScreenshots:
+            return interfaceItem(index);
+        case CorpusBucket::chartsDiagrams:
+            return chart(index);
+        case CorpusBucket::cutLaserEmbroidery:
+            return cutStencil(index);
+        case CorpusBucket::gradientsIllustrations:
+            return gradientIllustration(index);
     }
     return cleanLogo(index);
 }

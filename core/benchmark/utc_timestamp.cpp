@@ -5,7 +5,8 @@
 namespace qv::UTCTimestamp {
 
 std::string format(std::chrono::system_clock::time_point instant) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
     std::tm parts{};
     ::gmtime_r(&seconds, &parts);
     char text[32];

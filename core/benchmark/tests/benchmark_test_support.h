@@ -56,7 +56,9 @@ inline const std::string kSquareSVG =
 // position in the run (counted from 1); `throwOn` names the requests that fail.
 class FakeEngine : public NativeVectorizationEngine {
   public:
-    std::function<NativeAccuracyMetrics(int)> metricsFor = [](int) { return NativeAccuracyMetrics{0.9, 0.8, 0.85, 0, 0}; };
+    std::function<NativeAccuracyMetrics(int)> metricsFor = [](int) {
+        return NativeAccuracyMetrics{0.9, 0.8, 0.85, 0, 0};
+    };
     std::function<bool(int)> throwOn = [](int) { return false; };
     std::atomic<int> calls{0};
 

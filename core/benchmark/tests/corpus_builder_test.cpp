@@ -25,7 +25,8 @@ TEST(CorpusBuilder, BuildsOneItemPerBucketWithFixturesAndGroundTruth) {
     ScratchFolder scratch;
     const fs::path corpus = scratch / "corpus";
     const fs::path fixtures = scratch / "fixtures";
-    for (const char* name : {"sample_badge.png", "wide_logo_alpha.png", "flowchart.png", "line_chart.png", "frog_mug.png"})
+    for (const char* name :
+         {"sample_badge.png", "wide_logo_alpha.png", "flowchart.png", "line_chart.png", "frog_mug.png"})
         benchmark_test::writePNG(fixtures / name, 12);
     const fs::path manifestURL = scratch / "deeper/still/corpus_manifest.json";
 
@@ -62,10 +63,17 @@ TEST(CorpusBuilder, RebuildListsTheSameItemsAndKeepsExistingExternalEntries) {
     CorpusManifest first = CorpusBuilder::buildCorpus(corpus, manifestURL, std::nullopt, 1);
     const std::string groundTruth = readFile(corpus / "ground_truth/grad_01.svg");
 
-    CorpusManifestEntry kept{.id = "photo", .bucket = CorpusBucket::gradientsIllustrations,
-                             .filename = "07_gradients_illustrations/photo.png", .source = "external",
-                             .license = "CC-BY-4.0", .hasGroundTruthSVG = false, .groundTruthSVGPath = std::nullopt,
-                             .tags = {"mine"}, .notes = "added by hand", .width = 12, .height = 12};
+    CorpusManifestEntry kept{.id = "photo",
+                             .bucket = CorpusBucket::gradientsIllustrations,
+                             .filename = "07_gradients_illustrations/photo.png",
+                             .source = "external",
+                             .license = "CC-BY-4.0",
+                             .hasGroundTruthSVG = false,
+                             .groundTruthSVGPath = std::nullopt,
+                             .tags = {"mine"},
+                             .notes = "added by hand",
+                             .width = 12,
+                             .height = 12};
     CorpusManifestEntry gone = kept;
     gone.id = "gone";
     gone.filename = "07_gradients_illustrations/gone.png";
@@ -97,7 +105,8 @@ TEST(CorpusBuilder, AFixtureThatIsNotAnImageFailsAndLeavesTheManifest) {
     const fs::path manifestURL = scratch / "corpus_manifest.json";
     writeFile(manifestURL, "earlier manifest");
     writeFile(scratch / "fixtures/frog_mug.png", "not an image");
-    EXPECT_THROW(CorpusBuilder::buildCorpus(scratch / "corpus", manifestURL, scratch / "fixtures", 1), ImageCodecError);
+    EXPECT_THROW(CorpusBuilder::buildCorpus(scratch / "corpus", manifestURL, scratch / "fixtures", 1),
+                 ImageCodecError);
     EXPECT_EQ(readFile(manifestURL), "earlier manifest");
     EXPECT_TRUE(fs::exists(scratch / "corpus/07_gradients_illustrations/grad_01.png"));
 }

@@ -94,8 +94,9 @@ TEST(CorpusManifest, UnsafeIdsAndFilenamesAreRefusedNamingTheEntry) {
             EXPECT_NE(std::string(error.what()).find(c.complaint), std::string::npos) << error.what();
         }
     }
-    EXPECT_THROW(CorpusManifests::requireSafeEntries(manifestOf({entry("a", "x/a.png"), entry("a", "y/a.png")})),
-                 CorpusManifestError);
+    EXPECT_THROW(
+        CorpusManifests::requireSafeEntries(manifestOf({entry("a", "x/a.png"), entry("a", "y/a.png")})),
+        CorpusManifestError);
     EXPECT_NO_THROW(CorpusManifests::requireSafeEntries(manifestOf({entry("=1+1", "x/sub/a b.png")})));
 }
 

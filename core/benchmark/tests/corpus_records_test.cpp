@@ -23,14 +23,26 @@ CorpusModeResult modeResult(double ssim) {
     editability.anchorNodeCount = 12;
     editability.editabilityScore = 0.75;
     editability.byteSize = 420;
-    return {.mode = "fast", .svgPath = "svgs/a_fast.svg", .ssim = ssim, .edgeIoU = 0.5, .composite = 0.6,
-            .wallSeconds = 1.25, .rssMB = 88.5, .editability = editability};
+    return {.mode = "fast",
+            .svgPath = "svgs/a_fast.svg",
+            .ssim = ssim,
+            .edgeIoU = 0.5,
+            .composite = 0.6,
+            .wallSeconds = 1.25,
+            .rssMB = 88.5,
+            .editability = editability};
 }
 
 CorpusImageResult imageResult() {
-    return {.id = "a", .bucket = CorpusBucket::noisyShopJpegs, .filename = "02_noisy_shop_jpegs/a.jpg",
-            .source = "procedural", .width = 249, .height = 249, .diffHeatmapPath = std::nullopt,
-            .modeResults = {}, .error = std::nullopt};
+    return {.id = "a",
+            .bucket = CorpusBucket::noisyShopJpegs,
+            .filename = "02_noisy_shop_jpegs/a.jpg",
+            .source = "procedural",
+            .width = 249,
+            .height = 249,
+            .diffHeatmapPath = std::nullopt,
+            .modeResults = {},
+            .error = std::nullopt};
 }
 
 TEST(CorpusRunConfig, ModesAreNormalisedInOrder) {
@@ -39,10 +51,8 @@ TEST(CorpusRunConfig, ModesAreNormalisedInOrder) {
         std::vector<std::string> expected;
     };
     for (const Case& c : {Case{{" Fast", "fast", "", "ACCURATE\n"}, {"fast", "accurate"}},
-                          Case{{}, {"facetor"}},
-                          Case{{" ", "\t"}, {"facetor"}},
-                          Case{{"Facetor", "facetor"}, {"facetor"}},
-                          Case{{"acurate"}, {"acurate"}}}) {
+                          Case{{}, {"facetor"}}, Case{{" ", "\t"}, {"facetor"}},
+                          Case{{"Facetor", "facetor"}, {"facetor"}}, Case{{"acurate"}, {"acurate"}}}) {
         EXPECT_EQ(configWithModes(c.given).modes, c.expected);
     }
 }
@@ -116,14 +126,18 @@ TEST(CorpusRecords, ReportRoundTripsAndKeepsEveryKey) {
     aggregate.mode = "fast";
     aggregate.count = 1;
     report.overallAggregates["fast"] = aggregate;
-    report.bucketSummaries.push_back({CorpusBucket::noisyShopJpegs, "Noisy Shop JPEGs", "mlx_accurate+postprocess", 1,
+    report.bucketSummaries.push_back({CorpusBucket::noisyShopJpegs,
+                                      "Noisy Shop JPEGs",
+                                      "mlx_accurate+postprocess",
+                                      1,
                                       {{"fast", aggregate}}});
     report.worstSSIM = {WorstEntry{"a", "02_noisy_shop_jpegs", "fast", 0.9, 0.5, 0.75, 12}};
     report.results = {imageResult()};
     const std::string text = CorpusRecords::encode(report);
     const json written = json::parse(text);
-    for (const char* key : {"bucket_summaries", "generated_at", "manifest_path", "modes_evaluated", "overall_aggregates",
-                            "precision", "results", "total_images", "worst_editability", "worst_ssim"})
+    for (const char* key :
+         {"bucket_summaries", "generated_at", "manifest_path", "modes_evaluated", "overall_aggregates",
+          "precision", "results", "total_images", "worst_editability", "worst_ssim"})
         EXPECT_TRUE(written.contains(key)) << key;
     EXPECT_EQ(written.get<CorpusMetricsReport>(), report);
 }

@@ -16,8 +16,14 @@ using namespace CorpusRunner;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 CorpusModeResult modeResult(const std::string& mode, double ssim, double editability, int64_t anchors = 10) {
-    CorpusModeResult result{.mode = mode, .svgPath = "svgs/x_" + mode + ".svg", .ssim = ssim, .edgeIoU = 0.5,
-                            .composite = 0.6, .wallSeconds = 1, .rssMB = 100, .editability = {}};
+    CorpusModeResult result{.mode = mode,
+                            .svgPath = "svgs/x_" + mode + ".svg",
+                            .ssim = ssim,
+                            .edgeIoU = 0.5,
+                            .composite = 0.6,
+                            .wallSeconds = 1,
+                            .rssMB = 100,
+                            .editability = {}};
     result.editability.anchorNodeCount = anchors;
     result.editability.editabilityScore = editability;
     result.editability.byteSize = 1000;
@@ -25,15 +31,21 @@ CorpusModeResult modeResult(const std::string& mode, double ssim, double editabi
 }
 
 CorpusImageResult image(const std::string& id, CorpusBucket bucket, std::vector<CorpusModeResult> modes) {
-    CorpusImageResult record{.id = id, .bucket = bucket, .filename = "f/" + id + ".png", .source = "procedural",
-                             .width = 64, .height = 64, .diffHeatmapPath = std::nullopt, .modeResults = {},
+    CorpusImageResult record{.id = id,
+                             .bucket = bucket,
+                             .filename = "f/" + id + ".png",
+                             .source = "procedural",
+                             .width = 64,
+                             .height = 64,
+                             .diffHeatmapPath = std::nullopt,
+                             .modeResults = {},
                              .error = std::nullopt};
-    for (CorpusModeResult& mode : modes)
-        record.modeResults[mode.mode] = std::move(mode);
+    for (CorpusModeResult& mode : modes) record.modeResults[mode.mode] = std::move(mode);
     return record;
 }
 
-const CorpusRunConfig kConfig("bench/corpus_manifest.json", "out", {"fast"}, false, std::nullopt, std::nullopt, {}, "q8");
+const CorpusRunConfig kConfig("bench/corpus_manifest.json", "out", {"fast"}, false, std::nullopt,
+                              std::nullopt, {}, "q8");
 
 TEST(CorpusAggregation, QuantilesAndStatistics) {
     const std::vector<double> sorted{1, 2, 3, 4};
@@ -44,7 +56,8 @@ TEST(CorpusAggregation, QuantilesAndStatistics) {
     EXPECT_DOUBLE_EQ(quantile(sorted, 2), 4);
     EXPECT_EQ(summarizeStats({0.123456789}), (CorpusMetricStats{0.12346, 0.12346, 0.12346, 0.12346}));
     EXPECT_EQ(summarizeStats({}), CorpusMetricStats{});
-    EXPECT_EQ(summarizeStats({4, kNaN, 2}), summarizeStats({2, 4})) << "a score that is not a number is left out";
+    EXPECT_EQ(summarizeStats({4, kNaN, 2}), summarizeStats({2, 4}))
+        << "a score that is not a number is left out";
 }
 
 TEST(CorpusAggregation, ModeAggregateRoundsItsMeans) {
@@ -78,7 +91,8 @@ TEST(CorpusAggregation, ReportGroupsBucketsAndKeepsTenWorstInResultOrder) {
     std::vector<CorpusImageResult> results;
     for (int i = 0; i < 15; ++i) {
         const CorpusBucket bucket = i < 10 ? CorpusBucket::chartsDiagrams : CorpusBucket::cleanLogos;
-        results.push_back(image("img" + std::to_string(i), bucket, {modeResult("fast", i == 3 ? kNaN : 0.5 + i * 0.01, 0.9 - i * 0.01)}));
+        results.push_back(image("img" + std::to_string(i), bucket,
+                                {modeResult("fast", i == 3 ? kNaN : 0.5 + i * 0.01, 0.9 - i * 0.01)}));
     }
     results.push_back(image("error_only", CorpusBucket::chartsDiagrams, {}));
     results.back().error = "fast: engine gave up";
@@ -108,7 +122,10 @@ CorpusMetricsReport reportWith(CorpusModeAggregate aggregate, std::vector<Corpus
     report.precision = "q8";
     report.modesEvaluated = {aggregate.mode, "missing"};
     report.overallAggregates[aggregate.mode] = aggregate;
-    report.bucketSummaries.push_back({CorpusBucket::chartsDiagrams, "Charts & Diagrams", "mlx_accurate", 2,
+    report.bucketSummaries.push_back({CorpusBucket::chartsDiagrams,
+                                      "Charts & Diagrams",
+                                      "mlx_accurate",
+                                      2,
                                       {{aggregate.mode, aggregate}}});
     report.worstSSIM = {WorstEntry{"img3", "05_charts_diagrams", aggregate.mode, kNaN, 0.5, 0.25, 7}};
     report.totalImages = static_cast<int64_t>(results.size());
@@ -127,13 +144,17 @@ TEST(CorpusMarkdown, RowsFormatAsPrintfWould) {
     aggregate.meanAnchorNodes = 10.67;
     aggregate.peakRssMB = 250.25;
     const std::string text = renderMarkdownReport(reportWith(aggregate));
-    EXPECT_NE(text.find("| `fast` | 5000000000 | 0.9123 / 0.9000 / 0.8000 | 0.0000 | 0.0000 / 0.0000 | 10.7 | 1234 | "
-                        "1.667 | 66.7% | 250.2 |\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "| `fast` | 5000000000 | 0.9123 / 0.9000 / 0.8000 | 0.0000 | 0.0000 / 0.0000 | 10.7 | 1234 | "
+            "1.667 | 66.7% | 250.2 |\n"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("| `05_charts_diagrams` | 2 | `mlx_accurate` | `fast` | 0.9123 / 0.8000 | 0.0000 | 0.0000 | 10.7 | 66.7% |\n"),
+    EXPECT_NE(text.find("| `05_charts_diagrams` | 2 | `mlx_accurate` | `fast` | 0.9123 / 0.8000 | 0.0000 | "
+                        "0.0000 | 10.7 | 66.7% |\n"),
               std::string::npos);
-    EXPECT_NE(text.find("| `img3` | `05_charts_diagrams` | `fast` | nan | 0.5000 | 0.2500 | 7 |\n"), std::string::npos);
+    EXPECT_NE(text.find("| `img3` | `05_charts_diagrams` | `fast` | nan | 0.5000 | 0.2500 | 7 |\n"),
+              std::string::npos);
     EXPECT_NE(text.find("- **Modes / Comparators:** fast, missing\n"), std::string::npos);
     EXPECT_EQ(text.find("missing"), text.rfind("missing")) << "a mode without an aggregate has no rows";
     aggregate.meanByteSize = 1235.5;
@@ -141,7 +162,8 @@ TEST(CorpusMarkdown, RowsFormatAsPrintfWould) {
 
     const std::string empty = renderMarkdownReport(CorpusMetricsReport{});
     EXPECT_NE(empty.find("- **Modes / Comparators:** \n- **Precision:** ``\n"), std::string::npos);
-    EXPECT_NE(empty.find("## Bottom 10 Worst Editability\n\n| ID | Bucket | Mode | Editability | SSIM | Edge-IoU | Anchors |\n"
+    EXPECT_NE(empty.find("## Bottom 10 Worst Editability\n\n| ID | Bucket | Mode | Editability | SSIM | "
+                         "Edge-IoU | Anchors |\n"
                          "|---|---|---|---:|---:|---:|---:|\n"),
               std::string::npos);
     EXPECT_EQ(empty.back(), '\n');
@@ -150,22 +172,25 @@ TEST(CorpusMarkdown, RowsFormatAsPrintfWould) {
 TEST(CorpusSheet, QuotesAndDisarmsTextFields) {
     CorpusModeAggregate aggregate;
     aggregate.mode = "fast";
-    std::vector<CorpusImageResult> results{image("plain", CorpusBucket::cleanLogos, {modeResult("fast", 0.91234, 0.5)}),
-                                           image("a,b", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
-                                           image("say \"hi\"", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
-                                           image("=1+1", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
-                                           image("\rcr", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
-                                           image("no_fast", CorpusBucket::cleanLogos, {modeResult("facetor", 0.5, 0.5)})};
+    std::vector<CorpusImageResult> results{
+        image("plain", CorpusBucket::cleanLogos, {modeResult("fast", 0.91234, 0.5)}),
+        image("a,b", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
+        image("say \"hi\"", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
+        image("=1+1", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
+        image("\rcr", CorpusBucket::cleanLogos, {modeResult("fast", 0.5, 0.5)}),
+        image("no_fast", CorpusBucket::cleanLogos, {modeResult("facetor", 0.5, 0.5)})};
     const std::string sheet = renderHumanEvalCSV(reportWith(aggregate, results));
     EXPECT_EQ(sheet,
-              "image_id,bucket,quorvel_svg_path,ssim,editability_score,usable_without_manual_fix,failure_mode,notes\n"
+              "image_id,bucket,quorvel_svg_path,ssim,editability_score,usable_without_manual_fix,failure_"
+              "mode,notes\n"
               "plain,01_clean_logos,svgs/x_fast.svg,0.9123,0.5000,,,\n"
               "\"a,b\",01_clean_logos,svgs/x_fast.svg,0.5000,0.5000,,,\n"
               "\"say \"\"hi\"\"\",01_clean_logos,svgs/x_fast.svg,0.5000,0.5000,,,\n"
               "'=1+1,01_clean_logos,svgs/x_fast.svg,0.5000,0.5000,,,\n"
               "\"'\rcr\",01_clean_logos,svgs/x_fast.svg,0.5000,0.5000,,,\n");
     EXPECT_EQ(renderHumanEvalCSV(CorpusMetricsReport{}),
-              "image_id,bucket,quorvel_svg_path,ssim,editability_score,usable_without_manual_fix,failure_mode,notes\n");
+              "image_id,bucket,quorvel_svg_path,ssim,editability_score,usable_without_manual_fix,failure_"
+              "mode,notes\n");
 }
 
 // Every picture source of the page, decoded.
@@ -195,12 +220,15 @@ TEST(CorpusGallery, EmbedsEveryPictureAndEscapesEveryText) {
     benchmark_test::writeFile(out / "svgs/x_facetor.svg", benchmark_test::kSquareSVG);
     benchmark_test::writePNG(out / "diffs/plain_accurate_diff4x.png", 4);
 
-    CorpusImageResult plain = image("plain", CorpusBucket::cleanLogos,
-                                    {modeResult("accurate", 0.9, 0.5), modeResult("facetor", 0.8, 0.6), modeResult("<b>\"&", 0.7, 0.4)});
+    CorpusImageResult plain = image(
+        "plain", CorpusBucket::cleanLogos,
+        {modeResult("accurate", 0.9, 0.5), modeResult("facetor", 0.8, 0.6), modeResult("<b>\"&", 0.7, 0.4)});
     plain.diffHeatmapPath = "diffs/plain_accurate_diff4x.png";
-    CorpusImageResult photo = image("<id>&\"", CorpusBucket::noisyShopJpegs, {modeResult("facetor", 0.5, 0.5)});
+    CorpusImageResult photo =
+        image("<id>&\"", CorpusBucket::noisyShopJpegs, {modeResult("facetor", 0.5, 0.5)});
     photo.filename = "f/photo.JPG";
-    CorpusImageResult escaping = image("gone", CorpusBucket::noisyShopJpegs, {modeResult("accurate", 0.5, 0.5)});
+    CorpusImageResult escaping =
+        image("gone", CorpusBucket::noisyShopJpegs, {modeResult("accurate", 0.5, 0.5)});
     escaping.filename = "../../etc/passwd";
     escaping.diffHeatmapPath = "/etc/passwd";
     escaping.modeResults.at("accurate").svgPath = "../svgs/x_accurate.svg";
@@ -214,10 +242,13 @@ TEST(CorpusGallery, EmbedsEveryPictureAndEscapesEveryText) {
 
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_EQ(page.find("<svg"), std::string::npos) << "pictures are never inline SVG";
-    EXPECT_NE(page.find("Modes: accurate, facetor, &lt;b&gt;&quot;&amp; \u00B7 Generated 2026-03-01T09:30:00Z</p>"), std::string::npos);
+    EXPECT_NE(
+        page.find("Modes: accurate, facetor, &lt;b&gt;&quot;&amp; \u00B7 Generated 2026-03-01T09:30:00Z</p>"),
+        std::string::npos);
     EXPECT_NE(page.find(">Clean &amp; &lt;Logos&gt; (1)</button>"), std::string::npos);
     EXPECT_NE(page.find("<strong>&lt;id&gt;&amp;&quot;</strong>"), std::string::npos);
-    EXPECT_NE(page.find("<div class=\"metrics\">accurate: SSIM 0.900 \u00B7 Edit 0.500 \u00B7 10 nodes \u00B7 1000B | facetor: SSIM 0.800"),
+    EXPECT_NE(page.find("<div class=\"metrics\">accurate: SSIM 0.900 \u00B7 Edit 0.500 \u00B7 10 nodes "
+                        "\u00B7 1000B | facetor: SSIM 0.800"),
               std::string::npos);
     EXPECT_NE(page.find("<figcaption>PRIMARY SVG</figcaption>"), std::string::npos);
     EXPECT_NE(page.find("<figcaption>ACCURATE SVG</figcaption>"), std::string::npos);
@@ -225,15 +256,19 @@ TEST(CorpusGallery, EmbedsEveryPictureAndEscapesEveryText) {
 
     const auto sources = pictures(page);
     ASSERT_EQ(sources.size(), 12u) << "four pictures on each card";
-    const std::vector<std::string> types{"image/png", "image/svg+xml", "image/png", "image/svg+xml",  // plain
-                                         "image/jpeg", "", "", "image/svg+xml",                        // photo
-                                         "", "", "", ""};                                              // paths outside
+    const std::vector<std::string> types{"image/png",  "image/svg+xml",
+                                         "image/png",  "image/svg+xml",  // plain
+                                         "image/jpeg", "",
+                                         "",           "image/svg+xml",  // photo
+                                         "",           "",
+                                         "",           ""};  // paths outside
     for (std::size_t i = 0; i < sources.size(); ++i) {
         EXPECT_EQ(sources[i].first, types[i]) << "picture " << i;
         if (types[i] == "image/png" || types[i] == "image/jpeg") {
             EXPECT_NO_THROW(ImageCodec::loadStraightRGBA(sources[i].second, "picture")) << i;
         } else if (types[i] == "image/svg+xml") {
-            EXPECT_EQ(std::string(sources[i].second.begin(), sources[i].second.end()), benchmark_test::kSquareSVG);
+            EXPECT_EQ(std::string(sources[i].second.begin(), sources[i].second.end()),
+                      benchmark_test::kSquareSVG);
         }
     }
 }
@@ -241,7 +276,9 @@ TEST(CorpusGallery, EmbedsEveryPictureAndEscapesEveryText) {
 TEST(CorpusGallery, AnEmptyReportStillGivesTheWholePage) {
     const std::string page = renderGalleryHTML(CorpusMetricsReport{}, "/nowhere", "/nowhere");
     EXPECT_NE(page.find("<p class=\"sub\">0 images \u00B7 Modes:  \u00B7 Generated </p>"), std::string::npos);
-    EXPECT_NE(page.find("data-filter=\"all\">All (0)</button>\n  </div>\n  <main class=\"cards\">\n  </main>"), std::string::npos);
+    EXPECT_NE(
+        page.find("data-filter=\"all\">All (0)</button>\n  </div>\n  <main class=\"cards\">\n  </main>"),
+        std::string::npos);
     EXPECT_NE(page.find("<script>"), std::string::npos);
 }
 

@@ -35,9 +35,16 @@ struct SmallCorpus {
             const std::string id = "img_" + std::to_string(i);
             const std::string filename = std::string(CorpusBuckets::rawValue(bucket)) + "/" + id + ".png";
             benchmark_test::writePNG(scratch / "corpus" / filename, 48);
-            manifest.entries.push_back({.id = id, .bucket = bucket, .filename = filename, .source = "procedural",
-                                        .license = "CC0-1.0", .hasGroundTruthSVG = false,
-                                        .groundTruthSVGPath = std::nullopt, .tags = {}, .notes = "", .width = 48,
+            manifest.entries.push_back({.id = id,
+                                        .bucket = bucket,
+                                        .filename = filename,
+                                        .source = "procedural",
+                                        .license = "CC0-1.0",
+                                        .hasGroundTruthSVG = false,
+                                        .groundTruthSVGPath = std::nullopt,
+                                        .tags = {},
+                                        .notes = "",
+                                        .width = 48,
                                         .height = 48});
         }
         manifest.totalCount = count;
@@ -59,8 +66,7 @@ struct Events {
     }
     std::vector<std::string> statuses() const {
         std::vector<std::string> out;
-        for (const auto& event : seen)
-            out.push_back(event.status);
+        for (const auto& event : seen) out.push_back(event.status);
         return out;
     }
 };
@@ -83,15 +89,17 @@ CorpusRunner::EngineFactory handing(const std::shared_ptr<FakeEngine>& engine, i
 TEST(CorpusRunner, TracerRunWritesEveryFileAndResumesWithoutWork) {
     SmallCorpus corpus(2);
     Events events;
-    const CorpusMetricsReport report = CorpusRunner::run(corpus.config({"facetor"}), noModel(), events.callback());
+    const CorpusMetricsReport report =
+        CorpusRunner::run(corpus.config({"facetor"}), noModel(), events.callback());
     EXPECT_EQ(events.statuses(), (std::vector<std::string>{"completed", "completed"}));
     EXPECT_EQ(events.seen[1].index, 1);
     EXPECT_EQ(events.seen[1].total, 2);
     EXPECT_EQ(report.totalImages, 2);
     EXPECT_EQ(report.precision, "bf16");
     EXPECT_EQ(report.modesEvaluated, std::vector<std::string>{"facetor"});
-    for (const char* file : {"corpus_metrics.json", "corpus_report.md", "human_eval_sheet.csv", "gallery.html",
-                             "checkpoints/img_1.json", "svgs/img_1_facetor.svg", "diffs/img_2_facetor_diff4x.png"})
+    for (const char* file :
+         {"corpus_metrics.json", "corpus_report.md", "human_eval_sheet.csv", "gallery.html",
+          "checkpoints/img_1.json", "svgs/img_1_facetor.svg", "diffs/img_2_facetor_diff4x.png"})
         EXPECT_TRUE(fs::exists(corpus.outDir / file)) << file;
     const CorpusImageResult& first = report.results.front();
     EXPECT_EQ(first.diffHeatmapPath, "diffs/img_1_facetor_diff4x.png");
@@ -99,12 +107,15 @@ TEST(CorpusRunner, TracerRunWritesEveryFileAndResumesWithoutWork) {
     EXPECT_GT(tracer.ssim, 0.5);
     EXPECT_GT(tracer.rssMB, 1.0);
     EXPECT_GT(tracer.editability.pathCount, 0);
-    EXPECT_EQ(json::parse(readFile(corpus.outDir / "checkpoints/img_1.json")).get<CorpusImageResult>(), first);
-    EXPECT_EQ(json::parse(readFile(corpus.outDir / "corpus_metrics.json")).get<CorpusMetricsReport>(), report);
+    EXPECT_EQ(json::parse(readFile(corpus.outDir / "checkpoints/img_1.json")).get<CorpusImageResult>(),
+              first);
+    EXPECT_EQ(json::parse(readFile(corpus.outDir / "corpus_metrics.json")).get<CorpusMetricsReport>(),
+              report);
 
     const auto checkpointTime = fs::last_write_time(corpus.outDir / "checkpoints/img_1.json");
     Events resumed;
-    const CorpusMetricsReport again = CorpusRunner::run(corpus.config({"facetor"}, true), noModel(), resumed.callback());
+    const CorpusMetricsReport again =
+        CorpusRunner::run(corpus.config({"facetor"}, true), noModel(), resumed.callback());
     EXPECT_EQ(resumed.statuses(), (std::vector<std::string>{"resumed", "resumed"}));
     EXPECT_TRUE(resumed.seen[0].resumed);
     EXPECT_EQ(again.results, report.results);
@@ -131,10 +142,11 @@ TEST(CorpusRunner, AFailingOrUnscorableImageIsRecordedAndTheRunGoesOn) {
     };
     int made = 0;
     Events events;
-    const CorpusMetricsReport report = CorpusRunner::run(corpus.config({"fast"}), handing(engine, &made), events.callback());
+    const CorpusMetricsReport report =
+        CorpusRunner::run(corpus.config({"fast"}), handing(engine, &made), events.callback());
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(events.statuses(),
-              (std::vector<std::string>{"completed", "completed", "completed", "completed", "failed", "failed"}));
+    EXPECT_EQ(events.statuses(), (std::vector<std::string>{"completed", "completed", "completed", "completed",
+                                                           "failed", "failed"}));
     ASSERT_EQ(report.results.size(), 6u);
     EXPECT_EQ(report.results[4].error, "fast: engine gave up on request 5");
     EXPECT_TRUE(report.results[4].modeResults.empty());
@@ -143,13 +155,15 @@ TEST(CorpusRunner, AFailingOrUnscorableImageIsRecordedAndTheRunGoesOn) {
     EXPECT_TRUE(third["mode_results"]["fast"]["ssim"].is_null());
     EXPECT_EQ(report.overallAggregates.at("fast").count, 4);
     EXPECT_DOUBLE_EQ(report.overallAggregates.at("fast").ssim.mean, 0.9) << "the missing score is left out";
-    EXPECT_NE(readFile(corpus.outDir / "corpus_report.md").find("| `img_3` | `01_clean_logos` | `fast` | nan |"),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(corpus.outDir / "corpus_report.md").find("| `img_3` | `01_clean_logos` | `fast` | nan |"),
+        std::string::npos);
 
     // Resuming retries only what failed.
     writeFile(corpus.scratch / "corpus" / corpus.manifest.entries[5].filename, "still not an image");
     Events resumed;
-    const CorpusMetricsReport again = CorpusRunner::run(corpus.config({"fast"}, true), handing(engine), resumed.callback());
+    const CorpusMetricsReport again =
+        CorpusRunner::run(corpus.config({"fast"}, true), handing(engine), resumed.callback());
     EXPECT_EQ(engine->calls.load(), 6);
     EXPECT_EQ(resumed.statuses(),
               (std::vector<std::string>{"resumed", "resumed", "resumed", "resumed", "completed", "failed"}));
@@ -173,8 +187,9 @@ TEST(CorpusRunner, ComparatorsAreScoredUnderTheirOwnLabel) {
     EXPECT_FALSE(report.results[1].error);
 
     Events events;
-    const CorpusMetricsReport broken = CorpusRunner::run(
-        corpus.config({"facetor"}, false, {{"other", corpus.scratch / "other"}}), noModel(), events.callback());
+    const CorpusMetricsReport broken =
+        CorpusRunner::run(corpus.config({"facetor"}, false, {{"other", corpus.scratch / "other"}}), noModel(),
+                          events.callback());
     EXPECT_EQ(events.statuses(), (std::vector<std::string>{"failed", "completed"}));
     EXPECT_NE(broken.results[0].error.value_or("").rfind("other: ", 0), std::string::npos);
 }
@@ -212,11 +227,13 @@ TEST(CorpusRunner, FactoryFailureCancellationAndUnsupportedModes) {
     const CorpusRunner::EngineFactory failing = []() -> std::shared_ptr<NativeVectorizationEngine> {
         throw NativePipelineError::mlEngineUnavailable("The model checkpoint is not downloaded.");
     };
-    EXPECT_THROW(CorpusRunner::run(corpus.config({"facetor", "accurate"}), failing, nullptr), NativePipelineError);
+    EXPECT_THROW(CorpusRunner::run(corpus.config({"facetor", "accurate"}), failing, nullptr),
+                 NativePipelineError);
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(CorpusRunner::run(corpus.config({"facetor"}), noModel(), nullptr, stop.get_token()), NativeRunCancelled);
+    EXPECT_THROW(CorpusRunner::run(corpus.config({"facetor"}), noModel(), nullptr, stop.get_token()),
+                 NativeRunCancelled);
 
     auto engine = std::make_shared<FakeEngine>();
     int made = 0;
@@ -238,7 +255,8 @@ TEST(CorpusRunner, CheckpointsWithOutsidePathsAreIgnored) {
     EXPECT_FALSE(CorpusRunner::loadCheckpointIfValid(checkpoint, corpus.outDir, true));
 
     Events events;
-    const CorpusMetricsReport report = CorpusRunner::run(corpus.config({"facetor"}, true), noModel(), events.callback());
+    const CorpusMetricsReport report =
+        CorpusRunner::run(corpus.config({"facetor"}, true), noModel(), events.callback());
     EXPECT_EQ(events.statuses(), std::vector<std::string>{"completed"});
     EXPECT_EQ(report.results[0].modeResults.at("facetor").svgPath, "svgs/img_1_facetor.svg");
 }
