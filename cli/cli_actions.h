@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/benchmark_command_values.h"
 #include "cli/command_values.h"
 
 // The bodies of the commands, built into the command module (the executable reaches them through
@@ -26,5 +27,7 @@ void runPreflight(const std::string& svgPath);
 void runScore(const std::string& origPath, const std::string& svgPath);
 void runServeNative(uint16_t port, bool useToken, const std::string& precisionRaw);
 void runMCP(const MCPCommand& command);
+void runBenchmarkRun(const BenchmarkRunCommand& command);
+void runBenchmarkBuildCorpus(const BenchmarkBuildCorpusCommand& command);
 
 }  // namespace qv::CLIActions

@@ -21,6 +21,8 @@ struct CommandBodies {
     decltype(&CLIActions::runScore) runScore;
     decltype(&CLIActions::runServeNative) runServeNative;
     decltype(&CLIActions::runMCP) runMCP;
+    decltype(&CLIActions::runBenchmarkRun) runBenchmarkRun;
+    decltype(&CLIActions::runBenchmarkBuildCorpus) runBenchmarkBuildCorpus;
 };
 
 // The one symbol the command module exports: a function returning its CommandBodies.

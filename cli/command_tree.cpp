@@ -76,6 +76,8 @@ CommandTree::CommandTree()
     score.add_option("orig-image", v.scoreOrigImage, "Original raster image.")->required();
     score.add_option("candidate-svg", v.scoreCandidateSVG, "Candidate SVG file.")->required();
 
+    declareBenchmark();
+
     auto& s = serveNative;
     auto& serve =
         addCommand("serve-native", "Start the standalone LocalBridgeServer HTTP daemon on loopback.",
@@ -110,7 +112,8 @@ CLI::App& CommandTree::addCommand(const std::string& word, const std::string& ab
 }
 
 CommandTree::RunOperation CommandTree::parse(const std::vector<std::string>& arguments) {
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    const std::vector<std::string> words = withDefaultBenchmarkSubcommand(arguments);
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
     root_.parse(reversed);
     if (convertApp_->parsed()) {
         convert.underbasePref = convertUnderbase_.lastGiven(*convertApp_);

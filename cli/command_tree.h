@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/benchmark_command_values.h"
 #include "cli/command_values.h"
 #include "cli/option_binding.h"
 
@@ -52,6 +53,8 @@ class CommandTree {
     TraceCommand trace;
     ServeNativeCommand serveNative;
     MCPCommand mcp;
+    BenchmarkRunCommand benchmarkRun;
+    BenchmarkBuildCorpusCommand buildCorpus;
     SmallCommandValues small;
 
   private:
@@ -59,6 +62,8 @@ class CommandTree {
     void declareConvert();
     void declareBatch();
     void declareTrace();
+    void declareBenchmark();
+    static std::vector<std::string> withDefaultBenchmarkSubcommand(std::vector<std::string> arguments);
     RunOperation helpFor(const std::vector<std::string>& words) const;
 
     CLI::App root_;
@@ -68,6 +73,7 @@ class CommandTree {
     CLI::App* convertApp_ = nullptr;
     CLI::App* batchApp_ = nullptr;
     CLI::App* helpApp_ = nullptr;
+    CLI::App* benchmarkApp_ = nullptr;
 };
 
 }  // namespace qv::cli

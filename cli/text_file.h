@@ -1,11 +1,9 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "core/files/text_file.h"
 
 namespace qv::CLIActions {
 
-// The whole file as text. Throws std::system_error naming the path when it cannot be read.
-std::string readTextFile(const std::filesystem::path& path);
+using Files::readTextFile;
 
 }  // namespace qv::CLIActions

@@ -20,6 +20,8 @@ constexpr qv::cli::CommandBodies kBodies{
     .runScore = &qv::CLIActions::runScore,
     .runServeNative = &qv::CLIActions::runServeNative,
     .runMCP = &qv::CLIActions::runMCP,
+    .runBenchmarkRun = &qv::CLIActions::runBenchmarkRun,
+    .runBenchmarkBuildCorpus = &qv::CLIActions::runBenchmarkBuildCorpus,
 };
 
 }  // namespace

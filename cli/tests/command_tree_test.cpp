@@ -13,7 +13,7 @@ TEST(CommandTree, ListsTheSubcommandsInHelpOrder) {
     const std::vector<std::string> expected{
         "doctor", "presets",      "install-cli", "uninstall-cli", "convert", "batch",
         "trace",  "facetor",      "inspect",     "outline-text",  "retype",  "preflight",
-        "score",  "serve-native", "mcp",         "version",       "help"};
+        "score",  "benchmark",    "serve-native", "mcp",          "version", "help"};
     EXPECT_EQ(words, expected);
 }
 

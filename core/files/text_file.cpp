@@ -1,11 +1,11 @@
-#include "cli/text_file.h"
+#include "core/files/text_file.h"
 
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-namespace qv::CLIActions {
+namespace qv::Files {
 
 std::string readTextFile(const std::filesystem::path& path) {
     std::error_code error;
@@ -21,4 +21,4 @@ std::string readTextFile(const std::filesystem::path& path) {
     return text;
 }
 
-}  // namespace qv::CLIActions
+}  // namespace qv::Files

@@ -1,4 +1,4 @@
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace qv::CLIActions {
+namespace qv::Files {
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,4 +74,4 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes) {
     }
 }
 
-}  // namespace qv::CLIActions
+}  // namespace qv::Files

@@ -1,0 +1,168 @@
+// The corpus benchmark commands: build the stratified corpus, and evaluate modes on it.
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_actions.h"
+#include "cli/cli_failure.h"
+#include "cli/option_parsing.h"
+#include "cli/resource_location.h"
+#include "core/benchmark/corpus_builder.h"
+#include "core/benchmark/corpus_runner.h"
+#include "core/benchmark/number_text.h"
+#include "core/pipeline/native_pipeline_orchestrator.h"
+
+namespace qv::CLIActions {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultManifest = "benchmarks/corpus_manifest.json";
+
+std::string trimmedText(const std::string& text) {
+    constexpr const char* kBlanks = " \t\n\r\f\v";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string lowercase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Rejections of these values are rejections of the command line (exit code 64), as the parser's
+// own are.
+[[noreturn]] void rejectCommandLine(const std::string& message) {
+    throw CLI::ValidationError(message);
+}
+
+std::vector<std::string> parseModes(const std::string& raw) {
+    std::vector<std::string> modes;
+    std::size_t start = 0;
+    while (start <= raw.size()) {
+        const std::size_t comma = std::min(raw.find(',', start), raw.size());
+        std::string piece = lowercase(trimmedText(raw.substr(start, comma - start)));
+        if (!piece.empty())
+            modes.push_back(std::move(piece));
+        start = comma + 1;
+    }
+    if (modes.empty())
+        rejectCommandLine("Provide at least one mode via --modes (e.g. accurate,fast,facetor).");
+    for (const std::string& mode : modes) {
+        if (!nativeTraceModeFromRaw(mode))
+            rejectCommandLine("Unsupported mode '" + mode + "'. Expected: auto, accurate, fast, or facetor.");
+    }
+    return modes;
+}
+
+std::optional<CorpusBucket> parseBucket(const std::optional<std::string>& raw) {
+    if (!raw)
+        return std::nullopt;
+    const std::string text = trimmedText(*raw);
+    if (text.empty())
+        return std::nullopt;
+    if (const auto bucket = CorpusBuckets::fromRaw(text))
+        return bucket;
+    std::string ids;
+    for (const CorpusBucket bucket : CorpusBuckets::allCases())
+        ids += (ids.empty() ? "" : ", ") + std::string(CorpusBuckets::rawValue(bucket));
+    rejectCommandLine("Unknown bucket '" + text + "'. Expected one of: " + ids);
+}
+
+std::map<std::string, fs::path> parseExternalDirs(const std::vector<std::string>& values) {
+    std::map<std::string, fs::path> folders;
+    for (const std::string& value : values) {
+        const std::size_t equals = value.find('=');
+        const std::string label = equals == std::string::npos ? "" : trimmedText(value.substr(0, equals));
+        const std::string path = equals == std::string::npos ? "" : trimmedText(value.substr(equals + 1));
+        if (label.empty() || path.empty())
+            rejectCommandLine("Invalid --external-dir '" + value + "'. Expected <label>=<path>.");
+        folders[label] = fs::path(path);
+    }
+    return folders;
+}
+
+// The on-device model is not part of this build: a run that needs it ends here, before any model
+// mode is converted.
+std::shared_ptr<NativeVectorizationEngine> makeModelEngine() {
+    (void)locateResourceBundle();
+    throw NativePipelineError::mlEngineUnavailable(
+        "The on-device model is not available in this build; evaluate with --modes facetor.");
+}
+
+void printProgress(const CorpusProgressEvent& event) {
+    std::cout << "[" << event.index + 1 << "/" << event.total << "] " << event.imageID << " ("
+              << CorpusBuckets::rawValue(event.bucket) << ") \u2014 " << event.status << std::endl;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+void printSummary(const CorpusMetricsReport& report, const std::string& outDirText) {
+    using NumberText::fixed;
+    std::cout << "Stratified corpus complete: " << report.totalImages << " images -> " << outDirText << "\n";
+    for (const std::string& mode : report.modesEvaluated) {
+        const auto found = report.overallAggregates.find(mode);
+        if (found == report.overallAggregates.end())
+            continue;
+        const CorpusModeAggregate& a = found->second;
+        std::cout << "  " << padded(a.mode, 10) << " | SSIM " << fixed(a.ssim.mean, 4) << " | EdgeIoU "
+                  << fixed(a.edgeIoU.mean, 4) << " | Editability " << fixed(a.editabilityScore.mean, 4)
+                  << " | Anchors " << fixed(a.meanAnchorNodes, 1) << " | PeakRSS " << fixed(a.peakRssMB, 1)
+                  << " MB\n";
+    }
+}
+
+void runCorpusEvaluation(const BenchmarkRunCommand& command, const std::string& manifestPath) {
+    const std::vector<std::string> modes = parseModes(command.modes);
+    const std::optional<CorpusBucket> bucket = parseBucket(command.bucket);
+    std::map<std::string, fs::path> externalDirs = parseExternalDirs(command.externalDir);
+    const std::string precision = parsePrecision(command.precision);
+    const CorpusRunConfig config(manifestPath, command.outDir, modes, command.resume, command.limit, bucket,
+                                 std::move(externalDirs), precision);
+    const CorpusMetricsReport report = CorpusRunner::run(config, makeModelEngine, printProgress);
+    printSummary(report, command.outDir);
+}
+
+}  // namespace
+
+void runBenchmarkRun(const BenchmarkRunCommand& command) {
+    if (command.manifest) {
+        runCorpusEvaluation(command, *command.manifest);
+    } else if (command.fixturesDir) {
+        throw CLIFailure::usage("The five-fixture parity benchmark is not available in this build yet.");
+    } else if (std::error_code error; fs::exists(kDefaultManifest, error)) {
+        runCorpusEvaluation(command, kDefaultManifest);
+    } else {
+        rejectCommandLine(
+            "Specify '--manifest <path>' (or run from repo root with benchmarks/corpus_manifest.json), "
+            "subcommand "
+            "'build-corpus', or '--fixtures-dir <path>'.");
+    }
+}
+
+void runBenchmarkBuildCorpus(const BenchmarkBuildCorpusCommand& command) {
+    std::optional<fs::path> fixtures;
+    std::error_code error;
+    if (command.fixturesDir)
+        fixtures = fs::path(*command.fixturesDir);
+    else if (fs::exists("benchmarks/fixtures", error))
+        fixtures = fs::path("benchmarks/fixtures");
+    // The manifest records the corpus folder as an absolute path, so a run finds it from anywhere.
+    const CorpusManifest manifest = CorpusBuilder::buildCorpus(fs::absolute(command.corpusDir),
+                                                               command.manifest, fixtures, command.perBucket);
+    std::cout << "Built stratified corpus: " << manifest.totalCount << " images -> " << command.manifest
+              << "\n";
+    for (const CorpusBucket bucket : CorpusBuckets::allCases()) {
+        const auto found = manifest.bucketCounts.find(std::string(CorpusBuckets::rawValue(bucket)));
+        std::cout << "  " << CorpusBuckets::rawValue(bucket) << ": "
+                  << (found == manifest.bucketCounts.end() ? 0 : found->second) << "\n";
+    }
+}
+
+}  // namespace qv::CLIActions
