@@ -11,6 +11,7 @@
 #include "cli/resource_location.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "core/svg/text_utils.h"
+#include "core/text/local_retype_engine.h"
 #include "core/text/text_outliner.h"
 
 namespace qv::CLIActions {
@@ -20,11 +21,9 @@ std::string lowercaseExtension(const std::filesystem::path& path) {
     return svgtext::toLower(path.extension().string());
 }
 
-// Retyping, cut-ready preparation and the CAD writers live in subsystems this build does not have
+// Cut-ready preparation and the CAD writers live in subsystems this build does not have
 // yet; asking for them fails before any file is read rather than after a whole run.
 void requireAvailableSteps(const TraceCommand& command) {
-    if (command.retype)
-        throw CLIFailure::usage("--retype is not available in this build yet.");
     if (command.weld || command.knockout || command.expandStrokes) {
         throw CLIFailure::usage(
             "--weld, --knockout and --expand-strokes are not available in this build yet.");
@@ -53,6 +52,11 @@ void printProgress(const NativePipelineProgress& event) {
     std::fputs(line.c_str(), stderr);
 }
 
+// Live text in place of the traced lettering, read from the run's own source pixels.
+std::string retypedSVG(const std::string& svg, const NativePipelineResult& result) {
+    return LocalRetypeEngine::retype(svg, result.origRGBA).svgText;
+}
+
 }  // namespace
 
 void runTrace(const TraceCommand& command) {
@@ -73,6 +77,7 @@ void runTrace(const TraceCommand& command) {
     std::fputs("\n", stderr);
 
     std::string svg = result.winner.svgText;
+    if (command.retype) svg = retypedSVG(svg, result);
     if (command.outlineText) svg = TextOutliner::outlineAllText(svg, /*allowFerroxFallback=*/true).svgText;
     writeFileAtomically(command.output, svg);
     std::printf(

@@ -26,9 +26,6 @@ void runInstallCLI(const std::optional<std::string>&) {
 void runUninstallCLI(const std::optional<std::string>&) {
     notInThisBuild("uninstall-cli");
 }
-void runRetype(const std::string&, const std::string&, const std::string&) {
-    notInThisBuild("retype");
-}
 
 void runConvert(const ConvertCommand& command) {
     (void)locateResourceBundle();

@@ -278,6 +278,16 @@ std::optional<FaceInfo> FontDatabase::match(const FontRequest& request) const {
     return FaceInfo{font->face.path, font->face.index, font->face.family};
 }
 
+bool FontDatabase::hasGlyphs(const FontFaceEntry& entry, std::string_view utf8) const {
+    std::lock_guard lock(state_->shapingMutex);
+    LoadedFace* face = state_->face(entry);
+    if (!face) return false;
+    for (const auto& ch : decodeUtf8(toValidUtf8(utf8))) {
+        if (FT_Get_Char_Index(face->ft, ch.codepoint) == 0) return false;
+    }
+    return true;
+}
+
 ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::string_view language) const {
     std::lock_guard lock(state_->shapingMutex);
     ShapedLine line;

@@ -119,6 +119,10 @@ public:
     std::optional<ResolvedFont> resolveFont(std::optional<std::string_view> familyList, double size, int weight,
                                             bool italic) const;
 
+    // Whether the face itself, without fallbacks, has a glyph for every character of the text
+    // (invalid bytes count as U+FFFD); false when the face cannot be opened.
+    bool hasGlyphs(const FontFaceEntry& face, std::string_view utf8) const;
+
     // The face resolveFont gives for the request, or nullopt when no font is installed.
     std::optional<FaceInfo> match(const FontRequest& request) const;
     // Shapes segments left to right as one line, each segment with HarfBuzz in its own face;

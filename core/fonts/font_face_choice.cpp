@@ -59,6 +59,14 @@ double cssWeightToTrait(int w) {
     return 0.62;
 }
 
+int cssWeightOfTrait(double trait) {
+    int best = 100;
+    for (int weight = 200; weight <= 900; weight += 100) {
+        if (std::abs(cssWeightToTrait(weight) - trait) < std::abs(cssWeightToTrait(best) - trait)) best = weight;
+    }
+    return best;
+}
+
 const FontFaceEntry& chooseFace(std::span<const FontFaceEntry> faces, double targetTrait, bool italic) {
     const FontFaceEntry* best = &faces.front();
     double bestScore = faceScore(*best, targetTrait, italic);

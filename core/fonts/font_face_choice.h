@@ -26,6 +26,9 @@ struct FontFaceEntry {
 
 // A CSS weight (100..900) on the -1..1 trait scale faces are compared on.
 double cssWeightToTrait(int cssWeight);
+// The CSS weight (100, 200, .. 900) whose trait is nearest, the lighter of two equally near: the
+// weight a style names a face by, so every CSS renderer picks that face again.
+int cssWeightOfTrait(double trait);
 
 // The face with the smallest 4·|trait − target| + 10 (when its italic flag differs from the wanted
 // one) + 3 (when condensed); of equal faces the earlier stays. `faces` must not be empty.

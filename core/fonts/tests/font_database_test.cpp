@@ -56,6 +56,19 @@ TEST(FontDatabaseTest, ShapesWithAdvancesClustersAndOutlines) {
     EXPECT_TRUE(text.glyphs[3].outline.empty());  // the space
 }
 
+TEST(FontDatabaseTest, GlyphCoverageIsTheFaceItsOwnWithoutFallbacks) {
+    const auto liberation = db().resolveFont(std::string_view("Liberation Sans"), 12, 400, false);
+    const auto dejavu = db().resolveFont(std::string_view("DejaVu Sans"), 12, 400, false);
+    ASSERT_TRUE(liberation && dejavu);
+    EXPECT_TRUE(db().hasGlyphs(liberation->face, "Caf\xc3\xa9 42"));
+    EXPECT_TRUE(db().hasGlyphs(liberation->face, ""));
+    EXPECT_FALSE(db().hasGlyphs(liberation->face, "snow\xe2\x98\x83"));  // drawn by a fallback, not the face
+    EXPECT_TRUE(db().hasGlyphs(dejavu->face, "snow\xe2\x98\x83"));
+    FontFaceEntry missing = liberation->face;
+    missing.path = "/nonexistent/font.ttf";
+    EXPECT_FALSE(db().hasGlyphs(missing, "a"));
+}
+
 TEST(FontDatabaseTest, MissingCharactersComeFromFallbackFaces) {
     // The snowman is not in the Liberation fonts but is in DejaVu Sans.
     const ShapedText text = db().shape("a\xe2\x98\x83", {{"serif"}});

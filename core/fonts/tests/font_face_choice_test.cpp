@@ -12,6 +12,14 @@ TEST(FontFaceChoiceTest, CSSWeightsMapOntoTheTraitScale) {
     for (const auto& [weight, trait] : cases) EXPECT_EQ(cssWeightToTrait(weight), trait) << weight;
 }
 
+TEST(FontFaceChoiceTest, TraitsMapBackOntoTheWeightThatNamesThem) {
+    for (int weight = 100; weight <= 900; weight += 100) EXPECT_EQ(cssWeightOfTrait(cssWeightToTrait(weight)), weight);
+    EXPECT_EQ(cssWeightOfTrait(0.05), 400);
+    EXPECT_EQ(cssWeightOfTrait(0.38), 700);
+    EXPECT_EQ(cssWeightOfTrait(5), 900);
+    EXPECT_EQ(cssWeightOfTrait(-5), 100);
+}
+
 FontFaceEntry face(const char* name, double trait, bool italic, bool condensed) {
     return {.postScriptName = name, .weightTrait = trait, .isItalic = italic, .isCondensed = condensed};
 }

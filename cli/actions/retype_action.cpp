@@ -1,0 +1,24 @@
+#include <cstdio>
+
+#include "cli/atomic_file.h"
+#include "cli/cli_actions.h"
+#include "cli/text_file.h"
+#include "core/bridge/discovery/user_folders.h"
+#include "core/imaging/image_codec.h"
+#include "core/text/local_retype_engine.h"
+
+namespace qv::CLIActions {
+
+void runRetype(const std::string& origPath, const std::string& svgPath, const std::string& outputPath) {
+    const RGBAImage image = ImageCodec::loadStraightRGBA(UserFolders::expandingTilde(origPath));
+    const std::string svg = readTextFile(UserFolders::expandingTilde(svgPath));
+    const LocalRetypeResult result = LocalRetypeEngine::retype(svg, image);
+    const std::filesystem::path output = UserFolders::expandingTilde(outputPath);
+    writeFileAtomically(output, result.svgText);
+    std::printf("Local Retype recovered %lld text node(s) (skipped=%lld) -> %s\n",
+                static_cast<long long>(result.recoveredCount), static_cast<long long>(result.skippedCount),
+                output.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace qv::CLIActions

@@ -1,0 +1,184 @@
+// Rendering one candidate face as a tiny SVG and comparing it with the reference ink.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/fonts/utf8_decoder.h"
+#include "core/pipeline/scoring.h"
+#include "core/text/font_matcher_p.h"
+#include "core/text/font_resolution.h"
+#include "core/vec_bridge/ferrox_vec_bridge.h"
+
+namespace qv::FontMatcher {
+
+namespace {
+
+// Letter spacing this small is rounding noise, not spacing.
+constexpr double kSpacingWorthWriting = 0.05;
+// A mask pixel is ink when its grey sum is below this (about 200 a channel).
+constexpr float kMaskInkSum = 600;
+// A rendered pixel is ink when its channel sum is at most this: anything visibly off white.
+constexpr int kRenderedInkSum = 644;
+// Weights of the composite score.
+constexpr double kSSIMWeight = 0.55, kEdgeWeight = 0.25, kMaskWeight = 0.20;
+// How far one refinement step may rescale: more means the first placement was plainly wrong.
+constexpr double kMinRefineScale = 0.85, kMaxRefineScale = 1.18;
+// Width errors the spacing correction takes on: large enough to matter, small enough to be spacing.
+constexpr double kMinWidthError = 0.75, kMaxRelativeWidthError = 0.14;
+// Spacing estimates outside this relative width error are a poor face, not spacing.
+constexpr double kMinSpacingShare = 0.02, kMaxSpacingShare = 0.15;
+
+std::string formatFixed(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+void appendEscaped(std::string& out, std::string_view text, bool quotes) {
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"':
+                if (quotes) {
+                    out += "&quot;";
+                    break;
+                }
+                [[fallthrough]];
+            default: out += c;
+        }
+    }
+}
+
+std::optional<RenderedRGBA> render(std::string_view text, std::string_view family, int weight,
+                                   const CandidatePlacement& placement, const ReferenceEvalImage& eval) {
+    try {
+        return FerroxVecBridge::renderSVGRGBA(probeSVG(text, family, weight, placement, eval.width, eval.height),
+                                              eval.width, eval.height, "#ffffff", false);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<float> overWhite(const RenderedRGBA& rendered) {
+    std::vector<float> rgb(rendered.pixels.size() / 4 * 3);
+    for (std::size_t p = 0, o = 0; p + 3 < rendered.pixels.size(); p += 4, o += 3) {
+        const float a = rendered.pixels[p + 3] / 255.0f;
+        for (int c = 0; c < 3; ++c) rgb[o + c] = rendered.pixels[p + c] * a + 255 * (1 - a);
+    }
+    return rgb;
+}
+
+std::optional<geometry::Rect> inkOf(const RenderedRGBA& rendered) {
+    return renderedInkRect(rendered.pixels, rendered.width, rendered.height);
+}
+
+}  // namespace
+
+std::string probeSVG(std::string_view text, std::string_view family, int weight, const CandidatePlacement& placement,
+                     int width, int height) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+                      "\" viewBox=\"0 0 " + w + " " + h + "\">\n  <text x=\"" + formatFixed(placement.x) + "\" y=\"" +
+                      formatFixed(placement.y) + "\" font-family=\"";
+    appendEscaped(svg, family, true);
+    svg += "\" font-size=\"" + formatFixed(placement.fontSize) + "\" font-weight=\"" + std::to_string(weight) + "\"";
+    if (std::abs(placement.letterSpacing) > kSpacingWorthWriting) {
+        svg += " letter-spacing=\"" + formatFixed(placement.letterSpacing) + "\"";
+    }
+    svg += " fill=\"#000000\">";
+    appendEscaped(svg, text, false);
+    return svg + "</text>\n</svg>";
+}
+
+double computeMaskIoU(const std::vector<float>& refRGB, const std::vector<float>& candRGB) {
+    const std::size_t n = std::min(refRGB.size(), candRGB.size());
+    if (n < 3) return 0;
+    std::size_t unionCount = 0, intersection = 0;
+    for (std::size_t i = 0; i + 2 < n; i += 3) {
+        const bool a = refRGB[i] + refRGB[i + 1] + refRGB[i + 2] < kMaskInkSum;
+        const bool b = candRGB[i] + candRGB[i + 1] + candRGB[i + 2] < kMaskInkSum;
+        unionCount += a || b;
+        intersection += a && b;
+    }
+    return unionCount == 0 ? 1.0 : static_cast<double>(intersection) / static_cast<double>(unionCount);
+}
+
+std::optional<geometry::Rect> renderedInkRect(const std::vector<std::uint8_t>& pixels, std::int64_t width,
+                                              std::int64_t height) {
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width * height) * 4) return std::nullopt;
+    std::int64_t minX = width, minY = height, maxX = -1, maxY = -1;
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = &pixels[static_cast<std::size_t>(y * width) * 4];
+        for (std::int64_t x = 0; x < width; ++x) {
+            if (row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2] > kRenderedInkSum) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return std::nullopt;
+    return geometry::Rect{static_cast<double>(minX), static_cast<double>(minY), static_cast<double>(maxX - minX + 1),
+                          static_cast<double>(maxY - minY + 1)};
+}
+
+CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCandidate& candidate,
+                                    const ReferenceEvalImage& eval) {
+    CandidatePlacement placement;
+    placement.fontSize = eval.inkHeight / std::max(candidate.pathRectAt100.height, 1.0) * 100;
+    if (candidate.glyphCount >= 2) {
+        const double slack = eval.inkWidth - candidate.pathRectAt100.width * placement.fontSize / 100;
+        const double rel = eval.inkWidth >= 1 ? std::abs(slack) / eval.inkWidth : std::abs(slack);
+        if (rel >= kMinSpacingShare && rel <= kMaxSpacingShare) {
+            placement.letterSpacing = slack / static_cast<double>(candidate.glyphCount - 1);
+        }
+    }
+    const auto font = fonts::FontDatabase::shared().resolveFont(std::string_view(candidate.family), placement.fontSize,
+                                                                candidate.weight, false);
+    const geometry::Rect rect =
+        font ? TextOutliner::measurePathBounds(text, *font, placement.letterSpacing).rect : geometry::Rect{};
+    placement.x = eval.inkX - rect.x;
+    placement.y = eval.inkY - rect.y;
+    return placement;
+}
+
+std::optional<double> scoreCandidate(std::string_view text, const PreFilteredCandidate& candidate,
+                                     const CandidatePlacement& placement, const ReferenceEvalImage& eval) {
+    const auto rendered = render(text, candidate.family, candidate.weight, placement, eval);
+    if (!rendered) return std::nullopt;
+    const std::vector<float> candRGB = overWhite(*rendered);
+    const double ssim = Scoring::computeSSIM(eval.refRGB, candRGB, eval.width, eval.height, 3);
+    const double edge = Scoring::computeEdgeIoU(eval.refRGB, candRGB, eval.width, eval.height);
+    const double mask = computeMaskIoU(eval.refRGB, candRGB);
+    return kSSIMWeight * ssim + kEdgeWeight * edge + kMaskWeight * mask;
+}
+
+CandidatePlacement refinePlacementWithRenderer(std::string_view text, std::string_view family, int weight,
+                                               const CandidatePlacement& initial, const ReferenceEvalImage& eval) {
+    const auto first = render(text, family, weight, initial, eval);
+    const auto firstInk = first ? inkOf(*first) : std::nullopt;
+    if (!firstInk) return initial;
+
+    const double scale = std::clamp(eval.inkHeight / firstInk->height, kMinRefineScale, kMaxRefineScale);
+    CandidatePlacement scaled = initial;
+    scaled.fontSize *= scale;
+    scaled.letterSpacing *= scale;
+    const auto second = render(text, family, weight, scaled, eval);
+    const auto ink = second ? inkOf(*second) : std::nullopt;
+    if (!ink) return scaled;
+
+    CandidatePlacement refined = scaled;
+    refined.x += eval.inkX - ink->x;
+    refined.y += (eval.inkY + eval.inkHeight) - ink->bottom();
+    const std::size_t characters = fonts::decodeUtf8(fonts::toValidUtf8(text)).size();
+    if (characters > 1) {
+        const double widthError = eval.inkWidth - ink->width;
+        const double relative = eval.inkWidth >= 1 ? std::abs(widthError) / eval.inkWidth : std::abs(widthError);
+        if (std::abs(widthError) > kMinWidthError && relative <= kMaxRelativeWidthError) {
+            refined.letterSpacing += widthError / static_cast<double>(characters - 1);
+        }
+    }
+    return refined;
+}
+
+}  // namespace qv::FontMatcher
