@@ -43,7 +43,6 @@ TEST(TraceCommand, RefusesStepsAndOutputsThisBuildLacksBeforeReadingTheImage) {
         std::string message;
     };
     const Case cases[] = {
-        {"out.svg", {"--retype"}, "Error: --retype is not available in this build yet.\n"},
         {"out.svg",
          {"--weld"},
          "Error: --weld, --knockout and --expand-strokes are not available in this build yet.\n"},

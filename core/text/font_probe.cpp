@@ -17,8 +17,11 @@ namespace {
 constexpr double kSpacingWorthWriting = 0.05;
 // A mask pixel is ink when its grey sum is below this (about 200 a channel).
 constexpr float kMaskInkSum = 600;
-// A rendered pixel is ink when its channel sum is at most this: anything visibly off white.
-constexpr int kRenderedInkSum = 644;
+// A pixel is ink when at least half covered: its channel sum at most half of white's. Both the
+// reference and the renderings are judged so, and a half-covered edge pixel is where the outline
+// runs, so neither the reference's hard-sampled edges nor a rendering's shaded rim moves the
+// rectangles apart.
+constexpr int kRenderedInkSum = 382;
 // Weights of the composite score.
 constexpr double kSSIMWeight = 0.55, kEdgeWeight = 0.25, kMaskWeight = 0.20;
 // How far one refinement step may rescale: more means the first placement was plainly wrong.
@@ -72,6 +75,18 @@ std::vector<float> overWhite(const RenderedRGBA& rendered) {
 
 std::optional<geometry::Rect> inkOf(const RenderedRGBA& rendered) {
     return renderedInkRect(rendered.pixels, rendered.width, rendered.height);
+}
+
+// The reference's ink judged as a rendering's is. The source's ink rectangle leaves the shaded
+// rim out, a rendering's took it in: refining one against the other drew text a tenth too
+// small. Measured alike, at the same resolution, the two agree.
+geometry::Rect referenceInk(const ReferenceEvalImage& eval) {
+    std::vector<std::uint8_t> pixels(eval.refRGB.size() / 3 * 4, 255);
+    for (std::size_t i = 0, o = 0; i + 2 < eval.refRGB.size(); i += 3, o += 4) {
+        for (int c = 0; c < 3; ++c) pixels[o + c] = static_cast<std::uint8_t>(std::clamp(eval.refRGB[i + c], 0.0f, 255.0f));
+    }
+    return renderedInkRect(pixels, eval.width, eval.height)
+        .value_or(geometry::Rect{eval.inkX, eval.inkY, eval.inkWidth, eval.inkHeight});
 }
 
 }  // namespace
@@ -159,7 +174,8 @@ CandidatePlacement refinePlacementWithRenderer(std::string_view text, std::strin
     const auto firstInk = first ? inkOf(*first) : std::nullopt;
     if (!firstInk) return initial;
 
-    const double scale = std::clamp(eval.inkHeight / firstInk->height, kMinRefineScale, kMaxRefineScale);
+    const geometry::Rect target = referenceInk(eval);
+    const double scale = std::clamp(target.height / firstInk->height, kMinRefineScale, kMaxRefineScale);
     CandidatePlacement scaled = initial;
     scaled.fontSize *= scale;
     scaled.letterSpacing *= scale;
@@ -168,12 +184,12 @@ CandidatePlacement refinePlacementWithRenderer(std::string_view text, std::strin
     if (!ink) return scaled;
 
     CandidatePlacement refined = scaled;
-    refined.x += eval.inkX - ink->x;
-    refined.y += (eval.inkY + eval.inkHeight) - ink->bottom();
+    refined.x += target.x - ink->x;
+    refined.y += target.bottom() - ink->bottom();
     const std::size_t characters = fonts::decodeUtf8(fonts::toValidUtf8(text)).size();
     if (characters > 1) {
-        const double widthError = eval.inkWidth - ink->width;
-        const double relative = eval.inkWidth >= 1 ? std::abs(widthError) / eval.inkWidth : std::abs(widthError);
+        const double widthError = target.width - ink->width;
+        const double relative = target.width >= 1 ? std::abs(widthError) / target.width : std::abs(widthError);
         if (std::abs(widthError) > kMinWidthError && relative <= kMaxRelativeWidthError) {
             refined.letterSpacing += widthError / static_cast<double>(characters - 1);
         }

@@ -85,9 +85,8 @@ TEST(FontMatcherTest, MatchesTheFamilyAndFaceOfRenderedLettering) {
         std::set<std::string> families;
         for (const auto& candidate : result.topCandidates) families.insert(svgtext::toLower(candidate.fontFamily));
         EXPECT_EQ(families.size(), result.topCandidates.size());
-        // The placement comes near the size: the ink scan keeps the antialiased rim out, the
-        // rendered ink it is refined against takes it in, so sizes come out a few per cent small.
-        EXPECT_NEAR(result.fontSizePerInkHeight * result.inkPixelRect.height, 52, 4);
+        // The placement reproduces the size, 52 px, to within the rim the ink scan leaves out.
+        EXPECT_NEAR(result.fontSizePerInkHeight * result.inkPixelRect.height, 52, 2.5);
     }
 }
 
@@ -162,8 +161,11 @@ TEST(FontMatcherProbeTest, MaskOverlapAndRenderedInk) {
 
     std::vector<std::uint8_t> pixels(4 * 3 * 4, 255);
     EXPECT_FALSE(renderedInkRect(pixels, 4, 3).has_value());
-    std::fill_n(&pixels[(1 * 4 + 2) * 4], 3, 214);  // channel sum 642: ink
-    EXPECT_EQ(renderedInkRect(pixels, 4, 3), (geometry::Rect{2, 1, 1, 1}));
+    std::fill_n(&pixels[(1 * 4 + 2) * 4], 3, 128);  // less than half covered
+    EXPECT_FALSE(renderedInkRect(pixels, 4, 3).has_value());
+    std::fill_n(&pixels[(1 * 4 + 2) * 4], 3, 127);
+    std::fill_n(&pixels[(2 * 4 + 3) * 4], 3, 0);
+    EXPECT_EQ(renderedInkRect(pixels, 4, 3), (geometry::Rect{2, 1, 2, 2}));
 }
 
 }  // namespace
