@@ -22,8 +22,8 @@ constexpr double kInkShareOfFarthest = 0.55;
 // The foreground when nothing in the box stands out: a near black.
 constexpr RGB kDefaultForeground{28, 28, 30};
 // The ink scan's tolerances: near the ink colour, and clear of the background.
-constexpr double kInkColourTolerance = 75;
-constexpr double kInkBackgroundClearance = 35;
+constexpr int kInkColourTolerance = 75;
+constexpr int kInkBackgroundClearance = 35;
 // The reference shows this much margin around the ink, and is at most this large.
 constexpr double kReferenceMarginShare = 0.08;
 constexpr double kReferenceMaxSide = 180;
@@ -32,10 +32,12 @@ constexpr int kReferenceMinSide = 24;
 constexpr double kOpaqueCoverageLimit = 95;
 constexpr double kTransparentCoverageLimit = 85;
 
-double distance(const std::uint8_t* pixel, RGB colour) {
-    const double dr = pixel[0] - colour.red, dg = pixel[1] - colour.green, db = pixel[2] - colour.blue;
-    return std::sqrt(dr * dr + dg * dg + db * db);
+int distanceSquared(const std::uint8_t* pixel, RGB colour) {
+    const int dr = pixel[0] - colour.red, dg = pixel[1] - colour.green, db = pixel[2] - colour.blue;
+    return dr * dr + dg * dg + db * db;
 }
+
+double distance(const std::uint8_t* pixel, RGB colour) { return std::sqrt(static_cast<double>(distanceSquared(pixel, colour))); }
 
 // Per channel, the element at count / 2 of the sorted bytes.
 struct ChannelSamples {
@@ -117,8 +119,13 @@ ForegroundAnalysis analyzeForegroundAndInkRect(const RGBAImage& image, const Rec
     for (std::int64_t y = std::max<std::int64_t>(0, y0 - pad); y < std::min(y1 + pad, H); ++y) {
         for (std::int64_t x = std::max<std::int64_t>(0, x0 - pad); x < std::min(x1 + pad, W); ++x) {
             const std::uint8_t* pixel = pixelAt(x, y);
-            if (pixel[3] < kOpaqueAlpha || distance(pixel, analysis.fgRGB) > kInkColourTolerance) continue;
-            if (analysis.hasOpaqueBG && distance(pixel, analysis.bgRGB) < kInkBackgroundClearance) continue;
+            if (pixel[3] < kOpaqueAlpha || distanceSquared(pixel, analysis.fgRGB) > kInkColourTolerance * kInkColourTolerance) {
+                continue;
+            }
+            if (analysis.hasOpaqueBG &&
+                distanceSquared(pixel, analysis.bgRGB) < kInkBackgroundClearance * kInkBackgroundClearance) {
+                continue;
+            }
             minX = std::min(minX, x), maxX = std::max(maxX, x);
             minY = std::min(minY, y), maxY = std::max(maxY, y);
         }

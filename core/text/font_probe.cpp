@@ -73,6 +73,12 @@ std::vector<float> overWhite(const RenderedRGBA& rendered) {
     return rgb;
 }
 
+std::vector<float> firstChannel(const std::vector<float>& rgb) {
+    std::vector<float> grey(rgb.size() / 3);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = rgb[i * 3];
+    return grey;
+}
+
 std::optional<geometry::Rect> inkOf(const RenderedRGBA& rendered) {
     return renderedInkRect(rendered.pixels, rendered.width, rendered.height);
 }
@@ -162,7 +168,9 @@ std::optional<double> scoreCandidate(std::string_view text, const PreFilteredCan
     const auto rendered = render(text, candidate.family, candidate.weight, placement, eval);
     if (!rendered) return std::nullopt;
     const std::vector<float> candRGB = overWhite(*rendered);
-    const double ssim = Scoring::computeSSIM(eval.refRGB, candRGB, eval.width, eval.height, 3);
+    // Reference and probe are grey, three equal channels, so one channel gives the same mean
+    // similarity at a third of the cost, which is most of a match's own work.
+    const double ssim = Scoring::computeSSIM(firstChannel(eval.refRGB), firstChannel(candRGB), eval.width, eval.height, 1);
     const double edge = Scoring::computeEdgeIoU(eval.refRGB, candRGB, eval.width, eval.height);
     const double mask = computeMaskIoU(eval.refRGB, candRGB);
     return kSSIMWeight * ssim + kEdgeWeight * edge + kMaskWeight * mask;
