@@ -1,7 +1,6 @@
 #pragma once
 // The steps of text recognition, for its tests and the engine adapter.
 
-#include <functional>
 #include <string>
 #include <vector>
 

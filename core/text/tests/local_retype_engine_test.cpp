@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "core/pipeline/scoring.h"
 #include "core/svg/svg_edit.h"
 #include "core/svg/svg_path_geometry.h"
@@ -354,6 +356,37 @@ TEST(LocalRetypeTest, RetypesRenderedLetteringAndLeavesItsOwnOutputAlone) {
     const std::string backup = elementMarkup(first.svgText, "<g id=\"retype-orig-0\"", "</g>");
     ASSERT_FALSE(backup.empty());
     EXPECT_THAT(second.svgText, HasSubstr(backup));
+}
+
+TEST(LocalRetypeRecordsTest, RecordsRoundTripThroughTheirJSONKeysAndRequireEveryKey) {
+    const RecognizedTextBox box{"Hi", 0.5, 1, 2, 3, 4, -1.5, {0.1, 0.2, 0.3, 0.4}};
+    const nlohmann::json boxJSON = box;
+    EXPECT_EQ(boxJSON.dump(),
+              "{\"baseline_angle_degrees\":-1.5,\"confidence\":0.5,\"height\":4.0,\"normalized_box\":[0.1,0.2,0.3,"
+              "0.4],\"text\":\"Hi\",\"width\":3.0,\"x\":1.0,\"y\":2.0}");
+    EXPECT_EQ(boxJSON.get<RecognizedTextBox>(), box);
+
+    LocalRetypeResult result;
+    result.svgText = "<svg/>";
+    result.recoveredCount = 1;
+    result.skippedCount = 2;
+    result.regions = {{0, "retype-text-0", "retype-orig-0", "Hi", "Liberation Sans", 700,
+                       {{"Liberation Sans", 700, 0.9}}, "#000000", 28, 48, 46, 4, 0, 0.9}};
+    result.warnings = {"w"};
+    const nlohmann::json resultJSON = result;
+    EXPECT_EQ(resultJSON.at("regions").at(0).at("font_candidates").at(0).at("font_family"), "Liberation Sans");
+    for (const char* key : {"index", "text_id", "backup_group_id", "font_weight", "foreground_hex", "font_size",
+                            "replaced_element_count", "baseline_angle_degrees", "match_score"}) {
+        EXPECT_TRUE(resultJSON.at("regions").at(0).contains(key)) << key;
+    }
+    EXPECT_EQ(resultJSON.get<LocalRetypeResult>(), result);
+
+    nlohmann::json missing = boxJSON;
+    missing.erase("normalized_box");
+    EXPECT_THROW(missing.get<RecognizedTextBox>(), nlohmann::json::exception);
+    missing = resultJSON;
+    missing.erase("skipped_count");
+    EXPECT_THROW(missing.get<LocalRetypeResult>(), nlohmann::json::exception);
 }
 
 }  // namespace
