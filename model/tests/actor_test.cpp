@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "model/actor/tessaly_svg_actor.h"
+#include "model/tests/scratch_directory.h"
+#include "model/tests/scripted_checkpoint.h"
+
+namespace qv::model {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+// Snapshots in folders of the test's own, counted as they are looked up.
+class FolderSource : public CheckpointSource {
+  public:
+    std::string repositoryID(MLXModelPrecision precision) const override {
+        return precision == MLXModelPrecision::q8 ? "quorvel-test/scripted-q8" : "quorvel-test/scripted-bf16";
+    }
+    std::optional<fs::path> completeSnapshot(MLXModelPrecision precision) const override {
+        ++lookups;
+        const auto it = folders.find(precision);
+        if (it == folders.end() || !fs::exists(it->second / "model.safetensors"))
+            return std::nullopt;
+        return it->second;
+    }
+    TessalySVGModelConfig readConfig(const fs::path& snapshot) const override {
+        for (const auto& [precision, folder] : folders)
+            if (folder == snapshot)
+                return scriptedConfig(precision);
+        throw std::runtime_error("unknown snapshot");
+    }
+
+    std::map<MLXModelPrecision, fs::path> folders;
+    mutable int lookups = 0;
+};
+
+std::vector<std::uint8_t> whiteCanvas() { return std::vector<std::uint8_t>(prompt_layout::kCanvasBytes, 255); }
+
+class Actor : public ScratchDirectory {
+  protected:
+    std::shared_ptr<TessalySVGActor> actorWith(MLXModelPrecision precision,
+                                               std::initializer_list<MLXModelPrecision> present) {
+        source_ = std::make_shared<FolderSource>();
+        for (MLXModelPrecision p : present) {
+            const fs::path folder = dir_ / (p == MLXModelPrecision::q8 ? "q8" : "bf16");
+            if (!fs::exists(folder))
+                writeScriptedCheckpoint(folder, p);
+            source_->folders[p] = folder;
+        }
+        return TessalySVGActor::create(precision, source_);
+    }
+    std::shared_ptr<FolderSource> source_;
+};
+
+TEST_F(Actor, ANewActorLoadsNothing) {
+    const auto actor = actorWith(MLXModelPrecision::bf16, {MLXModelPrecision::bf16});
+    EXPECT_FALSE(actor->isModelLoaded());
+    EXPECT_EQ(actor->precision(), "bf16");
+    EXPECT_EQ(actor->backendID(), "tessaly_svg_mlx");
+    actor->unload();
+    EXPECT_EQ(source_->lookups, 0);
+}
+
+TEST_F(Actor, AMissingCheckpointFailsWithTheDownloadMessageAndLeavesTheActorUnloaded) {
+    for (const auto& [precision, message] : std::map<MLXModelPrecision, std::string>{
+             {MLXModelPrecision::q8,
+              "No cached Q8 checkpoint found (quorvel-test/scripted-q8). Download the model first in Settings."},
+             {MLXModelPrecision::bf16,
+              "No cached BF16 checkpoint found (quorvel-test/scripted-bf16). Download the model first in Settings."}}) {
+        const auto actor = actorWith(precision, {});
+        try {
+            actor->warmup({});
+            ADD_FAILURE() << "warm-up without a checkpoint succeeded";
+        } catch (const TessalySVGActorError& e) {
+            EXPECT_EQ(e.kind, TessalySVGActorError::Kind::checkpointNotDownloaded);
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        EXPECT_THROW(actor->generateFast(whiteCanvas(), 10, {}, {}), TessalySVGActorError);
+        EXPECT_FALSE(actor->isModelLoaded());
+        // A stop already requested wins before anything is looked up.
+        std::stop_source stopped;
+        stopped.request_stop();
+        const int before = source_->lookups;
+        EXPECT_THROW(actor->generateFast(whiteCanvas(), 10, {}, stopped.get_token()), NativeRunCancelled);
+        EXPECT_THROW(actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 10, {}, stopped.get_token()),
+                     NativeRunCancelled);
+        EXPECT_EQ(source_->lookups, before);
+    }
+}
+
+TEST_F(Actor, AFailedLoadStoresNothing) {
+    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
+    fs::remove(dir_ / "q8" / "tokenizer.json");
+    EXPECT_THROW(actor->warmup({}), std::system_error);
+    EXPECT_FALSE(actor->isModelLoaded());
+}
+
+class ActorDecodes : public Actor, public ::testing::WithParamInterface<MLXModelPrecision> {};
+
+TEST_P(ActorDecodes, BothDecodesWriteTheScriptedSVGAndTheSecondEmbeddingIsCached) {
+    const auto actor = actorWith(GetParam(), {GetParam()});
+    const NativeFastDecode fast = actor->generateFast(whiteCanvas(), 12000, {}, {});
+    EXPECT_TRUE(actor->isModelLoaded());
+    EXPECT_EQ(fast.candidate.rawText, scriptedSVG());
+    EXPECT_EQ(fast.candidate.spec.name, "fast_greedy");
+    EXPECT_EQ(fast.candidate.stoppedReason, "eos");
+    EXPECT_GT(fast.visionSeconds, 0);
+    EXPECT_GT(fast.peakMemoryGB, 0);
+
+    const NativeBestOfNDecode batch = actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 12000, {}, {});
+    EXPECT_EQ(batch.visionSeconds, 0.0);
+    ASSERT_EQ(batch.candidates.size(), 3u);
+    for (const RawDecodedCandidate& c : batch.candidates) {
+        EXPECT_EQ(c.rawText, scriptedSVG()) << c.spec.name;
+        EXPECT_EQ(c.stoppedReason, "eos") << c.spec.name;
+    }
+    EXPECT_EQ(source_->lookups, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Precisions, ActorDecodes, ::testing::Values(MLXModelPrecision::q8, MLXModelPrecision::bf16),
+                         [](const auto& info) { return info.param == MLXModelPrecision::q8 ? "q8" : "bf16"; });
+
+TEST_F(Actor, WarmUpRunsOncePerLoad) {
+    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
+    actor->warmup({});
+    EXPECT_TRUE(actor->hasWarmedPipelines());
+    // A warmed actor does no work, so a stop request has nothing to interrupt.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_NO_THROW(actor->warmup(stopped.get_token()));
+    actor->unload();
+    EXPECT_FALSE(actor->isModelLoaded());
+    EXPECT_FALSE(actor->hasWarmedPipelines());
+    EXPECT_THROW(actor->warmup(stopped.get_token()), NativeRunCancelled);
+    actor->warmup({});
+    EXPECT_TRUE(actor->hasWarmedPipelines());
+}
+
+TEST_F(Actor, VisionCacheHitsOnEqualBytesAndEmptiesOnPrecisionSwitch) {
+    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8, MLXModelPrecision::bf16});
+    std::vector<std::uint8_t> canvas = whiteCanvas();
+    const auto first = actor->probeVisionCache(canvas);
+    EXPECT_FALSE(first.cacheHit);
+    EXPECT_EQ(first.shape, (Shape{1, 1060, 64}));
+    const auto again = actor->probeVisionCache(whiteCanvas());
+    EXPECT_TRUE(again.cacheHit);
+    EXPECT_EQ(again.visionSeconds, 0.0);
+    canvas[12345] = 0;
+    EXPECT_FALSE(actor->probeVisionCache(canvas).cacheHit);
+
+    actor->switchPrecision(MLXModelPrecision::q8);
+    EXPECT_TRUE(actor->isModelLoaded());
+    EXPECT_TRUE(actor->probeVisionCache(canvas).cacheHit);
+    actor->switchPrecision(MLXModelPrecision::bf16);
+    EXPECT_FALSE(actor->isModelLoaded());
+    EXPECT_EQ(actor->precision(), "bf16");
+    EXPECT_FALSE(actor->probeVisionCache(canvas).cacheHit);
+    EXPECT_TRUE(actor->isModelLoaded());
+
+    canvas.pop_back();
+    try {
+        actor->probeVisionCache(canvas);
+        ADD_FAILURE() << "a short canvas was accepted";
+    } catch (const TessalySVGActorError& e) {
+        EXPECT_EQ(std::string(e.what()), "Expected 2048x2048 RGB buffer (12,582,912 bytes), got 12582911 bytes.");
+    }
+}
+
+}  // namespace
+}  // namespace qv::model
