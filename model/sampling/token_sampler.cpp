@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace qv::model::SVGTokenSampler {
 namespace {
 
 constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
+// The nucleus walk's buckets: 2048 over the 64 nats below the largest entry (anything
+// deeper weighs less than e^-64 of it and shares the last bucket).
+constexpr std::size_t kTopPBuckets = 2048;
+constexpr double kTopPBucketDepth = 64.0;
 
 std::int64_t argMax(std::span<const float> x) {
     std::int64_t best = 0;
@@ -76,39 +79,44 @@ void logSoftmax(std::span<float> x) {
 void applyTopP(std::span<float> x, float topP) {
     if (!(topP > 0 && topP < 1))
         return;
+    // Walking the entries from the most probable down, an entry survives while the mass
+    // ranked above it is still short of the mark. A flat row keeps most of its entries, so
+    // the walk goes by buckets of log-probability first and orders only the bucket in
+    // which the mark falls.
+    const float top = *std::max_element(x.begin(), x.end());
+    const auto bucketOf = [&](float v) {
+        const double depth = (double(top) - double(v)) / kTopPBucketDepth * double(kTopPBuckets);
+        return depth < double(kTopPBuckets - 1) ? std::size_t(depth) : std::size_t(kTopPBuckets - 1);
+    };
+    std::vector<double> mass(kTopPBuckets, 0.0);
     double total = 0;
-    for (float v : x) total += std::exp(double(v));
-    const double target = double(topP) * total;
-
-    // Walk the entries from the most probable down; an entry survives while the mass ranked
-    // above it is still short of the target. Most rows keep few entries, so the order is
-    // built only as far as needed, doubling the sorted prefix until the target is reached.
-    std::vector<std::int32_t> order(x.size());
-    std::iota(order.begin(), order.end(), 0);
-    const auto higher = [&](std::int32_t a, std::int32_t b) { return x[std::size_t(a)] > x[std::size_t(b)]; };
-    std::size_t sorted = std::min<std::size_t>(64, x.size());
-    for (;;) {
-        std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(sorted), order.end(), higher);
-        double above = 0;
-        std::size_t last = 0;
-        bool reached = false;
-        for (std::size_t r = 0; r < sorted; ++r) {
-            if (above >= target) {
-                reached = true;
-                break;
-            }
-            last = r;
-            above += std::exp(double(x[std::size_t(order[r])]));
-        }
-        if (reached || sorted == x.size()) {
-            const float threshold = x[std::size_t(order[last])];
-            for (float& v : x)
-                if (v < threshold)
-                    v = kMinusInfinity;
-            return;
-        }
-        sorted = std::min(x.size(), sorted * 2);
+    for (float v : x) {
+        const double a = std::exp(double(v));
+        mass[bucketOf(v)] += a;
+        total += a;
     }
+    const double target = double(topP) * total;
+    double above = 0;
+    std::size_t crossing = 0;
+    while (crossing + 1 < kTopPBuckets && above + mass[crossing] < target) above += mass[crossing++];
+
+    std::vector<float> inBucket;
+    for (float v : x)
+        if (bucketOf(v) == crossing)
+            inBucket.push_back(v);
+    if (inBucket.empty())
+        return;  // rounding left the mark past the whole mass: everything survives
+    std::sort(inBucket.begin(), inBucket.end(), std::greater<float>());
+    float threshold = inBucket.front();
+    for (float v : inBucket) {
+        if (above >= target)
+            break;
+        threshold = v;
+        above += std::exp(double(v));
+    }
+    for (float& v : x)
+        if (v < threshold)
+            v = kMinusInfinity;
 }
 
 void applyTopK(std::span<float> x, std::int64_t topK) {
