@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/imaging/image_codec.h"
 #include "model/actor/tessaly_svg_actor.h"
 #include "model/tests/scratch_directory.h"
 #include "model/tests/scripted_checkpoint.h"
@@ -167,6 +168,47 @@ TEST_F(Actor, VisionCacheHitsOnEqualBytesAndEmptiesOnPrecisionSwitch) {
     } catch (const TessalySVGActorError& e) {
         EXPECT_EQ(std::string(e.what()), "Expected 2048x2048 RGB buffer (12,582,912 bytes), got 12582911 bytes.");
     }
+}
+
+// 256 × 256 white with a #e02020 square from 64 to 192: what the scripted checkpoint draws.
+std::vector<std::uint8_t> squarePNG() {
+    RGBAImage image{std::vector<std::uint8_t>(256 * 256 * 4, 255), 256, 256};
+    for (int y = 64; y < 192; ++y)
+        for (int x = 64; x < 192; ++x) {
+            std::uint8_t* p = image.pixels.data() + (y * 256 + x) * 4;
+            p[0] = 0xe0;
+            p[1] = p[2] = 0x20;
+        }
+    return ImageCodec::encodePNG(image);
+}
+
+TEST_F(Actor, ConvertsThroughAPipelineOfItsOwnAndAStoppedStreamCancelsTheRun) {
+    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
+    const NativeTraceRequest request(squarePNG(), NativeTraceMode::fast, true, std::nullopt, 100);
+    const NativeTraceResult result = actor->trace(request, {});
+    EXPECT_EQ(result.winnerName, "fast_greedy");
+    EXPECT_GE(result.metrics.ssim, 0.95);
+
+    std::vector<std::string> stages;
+    int tokenEvents = 0;
+    actor->traceStream(
+        request,
+        [&](const NativePipelineProgress& event) {
+            if (const auto* stage = std::get_if<NativePipelineStageEvent>(&event))
+                stages.push_back(stage->stage);
+            else
+                ++tokenEvents;
+        },
+        {});
+    EXPECT_EQ(stages.front(), "encoding");
+    EXPECT_GT(tokenEvents, 0);
+
+    std::stop_source consumer;
+    const auto stopAtFirstToken = [&](const NativePipelineProgress& event) {
+        if (std::holds_alternative<NativePipelineTokenEvent>(event))
+            consumer.request_stop();
+    };
+    EXPECT_THROW(actor->traceStream(request, stopAtFirstToken, consumer.get_token()), NativeRunCancelled);
 }
 
 }  // namespace
