@@ -47,14 +47,24 @@ struct Fixture {
 };
 
 std::unique_ptr<ByteLevelTokenizer> benchTokenizer(std::int64_t eos) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qv_bench_tokenizer_" + std::to_string(::getpid()) + ".json");
-    const nlohmann::json added = nlohmann::json::array(
-        {{{"id", 0}, {"content", "<\xEF\xBD\x9C" "begin\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>"}, {"special", true}},
-         {{"id", eos}, {"content", "<\xEF\xBD\x9C" "end\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>"}, {"special", true}},
-         {{"id", 2}, {"content", "<image>"}, {"special", true}}});
-    std::ofstream(file) << nlohmann::json{{"model", {{"vocab", {{"\xC4\xA0SVG", 3}, {":", 4}}}}}, {"added_tokens", added}}
-                               .dump();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("qv_bench_tokenizer_" + std::to_string(::getpid()) + ".json");
+    const nlohmann::json added =
+        nlohmann::json::array({{{"id", 0},
+                                {"content",
+                                 "<\xEF\xBD\x9C"
+                                 "begin\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>"},
+                                {"special", true}},
+                               {{"id", eos},
+                                {"content",
+                                 "<\xEF\xBD\x9C"
+                                 "end\xE2\x96\x81of\xE2\x96\x81sentence\xEF\xBD\x9C>"},
+                                {"special", true}},
+                               {{"id", 2}, {"content", "<image>"}, {"special", true}}});
+    std::ofstream(file) << nlohmann::json{
+        {"model", {{"vocab", {{"\xC4\xA0SVG", 3}, {":", 4}}}}},
+        {"added_tokens",
+         added}}.dump();
     auto tokenizer = std::make_unique<ByteLevelTokenizer>(file);
     std::filesystem::remove(file);
     return tokenizer;
@@ -73,7 +83,8 @@ const Fixture& fixture() {
         out->head = std::make_unique<GreedyHead>(out->model->languageModel().lmHead());
         out->prompt = Tensor::floats({1, kPromptPositions, config.hiddenSize});
         float* p = out->prompt.mutableData<float>();
-        for (std::int64_t i = 0; i < out->prompt.numel(); ++i) p[i] = float(int(i * 2654435761u % 201) - 100) / 400.0f;
+        for (std::int64_t i = 0; i < out->prompt.numel(); ++i)
+            p[i] = float(int(i * 2654435761u % 201) - 100) / 400.0f;
         return out;
     }();
     return *f;
@@ -89,7 +100,8 @@ double measureSgemmRate() {
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         gemm(true, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::max(best, 2.0 * double(m * n * k) / seconds);
     }
     return best;
@@ -122,7 +134,8 @@ double bareStepRate() {
 
 double fastRate() {
     static const double rate = [] {
-        const RawDecodedCandidate c = decodeFastGreedy(fixture().decodeModel(), fixture().prompt, kDecodeTokens, {}, {});
+        const RawDecodedCandidate c =
+            decodeFastGreedy(fixture().decodeModel(), fixture().prompt, kDecodeTokens, {}, {});
         return double(c.tokenCount) / c.decodeSeconds;
     }();
     return rate;

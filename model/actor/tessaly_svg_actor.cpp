@@ -1,7 +1,6 @@
 #include "model/actor/tessaly_svg_actor.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "model/decode/best_of_n_decode.h"
@@ -31,7 +30,9 @@ std::shared_ptr<TessalySVGActor> TessalySVGActor::create(MLXModelPrecision preci
 TessalySVGActor::TessalySVGActor(MLXModelPrecision precision, std::shared_ptr<const CheckpointSource> source)
     : source_(std::move(source)), activePrecision_(precision) {}
 
-std::string TessalySVGActor::precision() { return precisionRawValue(activePrecision_.load()); }
+std::string TessalySVGActor::precision() {
+    return precisionRawValue(activePrecision_.load());
+}
 
 bool TessalySVGActor::hasWarmedPipelines() {
     std::lock_guard lock(mutex_);
@@ -124,8 +125,9 @@ void TessalySVGActor::runWarmupSequence(const Loaded& loaded) {
         std::optional<RowRandomState> state;
         if (specs[std::size_t(i)].temperature > 0)
             state.emplace(std::uint32_t(i + 1));
-        (void)SVGTokenSampler::sampleRow(std::span<const float>(logits.data() + i * vocab, std::size_t(vocab)),
-                                         specs[std::size_t(i)], &seen, state ? &*state : nullptr);
+        (void)SVGTokenSampler::sampleRow(
+            std::span<const float>(logits.data() + i * vocab, std::size_t(vocab)), specs[std::size_t(i)],
+            &seen, state ? &*state : nullptr);
     }
     if (vocab > 1)
         seen[1] = true;
@@ -147,13 +149,15 @@ VisionEmbeddingCache::Result TessalySVGActor::embedCached(const std::vector<std:
     return result;
 }
 
-TessalySVGActor::VisionProbe TessalySVGActor::probeVisionCache(const std::vector<std::uint8_t>& canvas2048RGB) {
+TessalySVGActor::VisionProbe TessalySVGActor::probeVisionCache(
+    const std::vector<std::uint8_t>& canvas2048RGB) {
     std::lock_guard lock(mutex_);
     const VisionEmbeddingCache::Result result = embedCached(canvas2048RGB);
     return {result.visionSeconds, result.cacheHit, result.embeddings.shape()};
 }
 
-NativeFastDecode TessalySVGActor::generateFast(const std::vector<std::uint8_t>& canvas2048RGB, std::int64_t maxTokens,
+NativeFastDecode TessalySVGActor::generateFast(const std::vector<std::uint8_t>& canvas2048RGB,
+                                               std::int64_t maxTokens,
                                                const NativeDecodeProgressCallback& onProgress,
                                                std::stop_token stop) {
     std::lock_guard lock(mutex_);
@@ -172,7 +176,8 @@ NativeFastDecode TessalySVGActor::generateFast(const std::vector<std::uint8_t>& 
 }
 
 NativeBestOfNDecode TessalySVGActor::generateBestOfN(const std::vector<std::uint8_t>& canvas2048RGB,
-                                                     const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
+                                                     const std::vector<CandidateSpec>& specs,
+                                                     std::int64_t maxTokens,
                                                      const NativeDecodeProgressCallback& onProgress,
                                                      std::stop_token stop) {
     std::lock_guard lock(mutex_);
@@ -183,8 +188,8 @@ NativeBestOfNDecode TessalySVGActor::generateBestOfN(const std::vector<std::uint
     memory::resetPeakMemory();
     const VisionEmbeddingCache::Result prompt = embedCached(canvas2048RGB);
     throwIfCancelled(stop, true);
-    BestOfNRows rows = decodeBestOfN({loaded.model, loaded.tokenizer, loaded.greedyHead}, prompt.embeddings, specs,
-                                     maxTokens, onProgress, stop);
+    BestOfNRows rows = decodeBestOfN({loaded.model, loaded.tokenizer, loaded.greedyHead}, prompt.embeddings,
+                                     specs, maxTokens, onProgress, stop);
     NativeBestOfNDecode out;
     out.candidates = std::move(rows.candidates);
     out.visionSeconds = timing::round4(prompt.visionSeconds);
@@ -201,10 +206,11 @@ NativeTraceResult TessalySVGActor::trace(const NativeTraceRequest& request, std:
     return orchestrator.trace(request, std::move(stop));
 }
 
-void TessalySVGActor::traceStream(const NativeTraceRequest& request, const NativePipelineProgressCallback& onEvent,
-                                  std::stop_token stop) {
+void TessalySVGActor::traceStream(const NativeTraceRequest& request,
+                                  const NativePipelineProgressCallback& onEvent, std::stop_token stop) {
     NativePipelineOrchestrator orchestrator(shared_from_this(), precision());
-    (void)orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, onEvent, std::move(stop));
+    (void)orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, onEvent,
+                           std::move(stop));
 }
 
 }  // namespace qv::model

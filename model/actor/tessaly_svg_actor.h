@@ -62,7 +62,8 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     VisionProbe probeVisionCache(const std::vector<std::uint8_t>& canvas2048RGB);
 
     NativeFastDecode generateFast(const std::vector<std::uint8_t>& canvas2048RGB, std::int64_t maxTokens,
-                                  const NativeDecodeProgressCallback& onProgress, std::stop_token stop) override;
+                                  const NativeDecodeProgressCallback& onProgress,
+                                  std::stop_token stop) override;
     NativeBestOfNDecode generateBestOfN(const std::vector<std::uint8_t>& canvas2048RGB,
                                         const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
                                         const NativeDecodeProgressCallback& onProgress,

@@ -15,9 +15,6 @@ using timing::secondsBetween;
 
 namespace {
 
-// Progress events after the first are at least this far apart.
-constexpr double kProgressInterval = 0.15;
-
 // Everything one candidate carries through the call.
 struct Row {
     const CandidateSpec* spec = nullptr;
@@ -70,7 +67,8 @@ std::vector<std::int64_t> BatchDecoder::prefill(const Tensor& promptEmbeds) {
     if (n > 1)
         for (auto& cache : caches_) cache.replicate(n);
     std::vector<float> replicated(std::size_t(n * width));
-    for (std::int64_t r = 0; r < n; ++r) std::memcpy(replicated.data() + r * width, last, std::size_t(width) * 4);
+    for (std::int64_t r = 0; r < n; ++r)
+        std::memcpy(replicated.data() + r * width, last, std::size_t(width) * 4);
     return sampleActive(replicated.data());
 }
 
@@ -123,7 +121,8 @@ void BatchDecoder::report(const NativeDecodeProgressCallback& onProgress, std::i
     std::int64_t total = 0;
     for (const Row& row : rows_) total += std::int64_t(row.tokens.size());
     const double tps = timing::round1(double(total) / std::max(secondsBetween(t0_, now), 0.001));
-    onProgress({"decoding", total, continuing, tps, m_.tokenizer.decode(rows_[*firstContinuing].tokens, false)});
+    onProgress(
+        {"decoding", total, continuing, tps, m_.tokenizer.decode(rows_[*firstContinuing].tokens, false)});
 }
 
 BestOfNRows BatchDecoder::run(const Tensor& promptEmbeds, std::int64_t maxTokens,
@@ -166,7 +165,8 @@ BestOfNRows BatchDecoder::run(const Tensor& promptEmbeds, std::int64_t maxTokens
             continuing.push_back(k);
             continuingTokens.push_back(token);
         }
-        if (onProgress && !continuing.empty() && (i == 1 || secondsBetween(lastProgress, now) >= kProgressInterval)) {
+        if (onProgress && !continuing.empty() &&
+            (i == 1 || secondsBetween(lastProgress, now) >= kProgressInterval)) {
             lastProgress = now;
             report(onProgress, std::int64_t(continuing.size()), active_[continuing.front()], now);
         }
@@ -231,9 +231,9 @@ std::vector<RowSeeding> rowSeedings(const std::vector<CandidateSpec>& specs) {
     return seedings;
 }
 
-BestOfNRows decodeBestOfN(const DecodeModel& m, const Tensor& promptEmbeds, const std::vector<CandidateSpec>& specs,
-                          std::int64_t maxTokens, const NativeDecodeProgressCallback& onProgress,
-                          const std::stop_token& stop) {
+BestOfNRows decodeBestOfN(const DecodeModel& m, const Tensor& promptEmbeds,
+                          const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
+                          const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop) {
     if (specs.empty())
         throw std::invalid_argument("Best-of-N decoding needs at least one candidate.");
     BatchDecoder decoder(m, specs);

@@ -33,8 +33,8 @@ struct BestOfNRows {
 
 // promptEmbeds: [1, P, hidden]. Throws std::invalid_argument for an empty list and
 // NativeRunCancelled at the top of any step once a stop is requested.
-BestOfNRows decodeBestOfN(const DecodeModel& m, const Tensor& promptEmbeds, const std::vector<CandidateSpec>& specs,
-                          std::int64_t maxTokens, const NativeDecodeProgressCallback& onProgress,
-                          const std::stop_token& stop);
+BestOfNRows decodeBestOfN(const DecodeModel& m, const Tensor& promptEmbeds,
+                          const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
+                          const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop);
 
 }  // namespace qv::model

@@ -31,6 +31,10 @@ inline std::int64_t decodeBudget(std::int64_t maxTokens, std::int64_t promptLeng
     return std::max<std::int64_t>(std::min(maxTokens, room), 1);
 }
 
+// Progress events after the first are at least this far apart: each one decodes the
+// whole token list to text.
+constexpr double kProgressInterval = 0.15;
+
 namespace stop_reason {
 inline const std::string kEndOfSequence = "eos";
 inline const std::string kMaxTokens = "max_tokens";

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "model/decode/decode_timing.h"
-#include "model/decode/memory_housekeeping.h"
 #include "model/sampling/loop_guard.h"
 
 namespace qv::model {
@@ -14,8 +13,6 @@ using timing::secondsBetween;
 
 namespace {
 
-// Progress events after the first are at least this far apart.
-constexpr double kProgressInterval = 0.15;
 // Room reserved up front for the generated ids: a typical SVG answer fits.
 constexpr std::int64_t kReservedTokens = 4096;
 
@@ -33,7 +30,8 @@ const CandidateSpec& fastGreedySpec() {
 }
 
 RawDecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptEmbeds, std::int64_t maxTokens,
-                                     const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop) {
+                                     const NativeDecodeProgressCallback& onProgress,
+                                     const std::stop_token& stop) {
     const auto& lm = m.model.languageModel();
     const std::int64_t budget = decodeBudget(maxTokens, std::int64_t(m.tokenizer.promptTokenIDs.size()));
 
@@ -65,8 +63,8 @@ RawDecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptE
         if (onProgress && (secondsBetween(lastProgress, now) >= kProgressInterval || tokens.size() == 1)) {
             lastProgress = now;
             const double seconds = std::max(secondsBetween(*firstToken, Clock::now()), 0.001);
-            onProgress({"decoding", std::int64_t(tokens.size()), 1, timing::round1(double(tokens.size()) / seconds),
-                        m.tokenizer.decode(tokens, false)});
+            onProgress({"decoding", std::int64_t(tokens.size()), 1,
+                        timing::round1(double(tokens.size()) / seconds), m.tokenizer.decode(tokens, false)});
         }
         if (i >= budget)
             break;

@@ -19,6 +19,7 @@ const CandidateSpec& fastGreedySpec();
 // promptEmbeds: [1, P, hidden] with P the tokenizer's prompt length. Throws
 // NativeRunCancelled at the top of any step once a stop is requested.
 RawDecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptEmbeds, std::int64_t maxTokens,
-                                     const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop);
+                                     const NativeDecodeProgressCallback& onProgress,
+                                     const std::stop_token& stop);
 
 }  // namespace qv::model

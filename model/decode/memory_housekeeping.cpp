@@ -9,7 +9,9 @@
 
 namespace qv::model::memory {
 
-void releaseBufferCache() { malloc_trim(0); }
+void releaseBufferCache() {
+    malloc_trim(0);
+}
 
 void resetPeakMemory() {
     // Writing 5 to clear_refs resets the high-water mark (Linux 4.0 and later); without the

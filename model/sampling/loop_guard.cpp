@@ -24,8 +24,8 @@ bool LoopGuard::push(std::int64_t token) {
         ++runLength_;
     }
     if (runLength_ >= singleTokenLimit_) {
-        reason_ = "single-token repeat (token=" + std::to_string(token) + ", count=" + std::to_string(runLength_) +
-                  ")";
+        reason_ = "single-token repeat (token=" + std::to_string(token) +
+                  ", count=" + std::to_string(runLength_) + ")";
         return true;
     }
     return cycleFound();
@@ -51,7 +51,8 @@ bool LoopGuard::cycleFound() {
         const std::unordered_set<std::int64_t> distinct(tokens_.begin() + windowStart,
                                                         tokens_.begin() + windowStart + p);
         if (distinct.size() >= 2) {
-            reason_ = "periodic token loop (period=" + std::to_string(p) + ", span=" + std::to_string(span) + ")";
+            reason_ =
+                "periodic token loop (period=" + std::to_string(p) + ", span=" + std::to_string(span) + ")";
             return true;
         }
     }

@@ -12,7 +12,9 @@ std::uint64_t splitMix(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
@@ -43,6 +45,8 @@ std::uint64_t RowRandomState::next() {
     return result;
 }
 
-double RowRandomState::nextUniform() { return double(next() >> 11) * 0x1.0p-53; }
+double RowRandomState::nextUniform() {
+    return double(next() >> 11) * 0x1.0p-53;
+}
 
 }  // namespace qv::model

@@ -38,7 +38,9 @@ class FolderSource : public CheckpointSource {
     mutable int lookups = 0;
 };
 
-std::vector<std::uint8_t> whiteCanvas() { return std::vector<std::uint8_t>(prompt_layout::kCanvasBytes, 255); }
+std::vector<std::uint8_t> whiteCanvas() {
+    return std::vector<std::uint8_t>(prompt_layout::kCanvasBytes, 255);
+}
 
 class Actor : public ScratchDirectory {
   protected:
@@ -68,9 +70,11 @@ TEST_F(Actor, ANewActorLoadsNothing) {
 TEST_F(Actor, AMissingCheckpointFailsWithTheDownloadMessageAndLeavesTheActorUnloaded) {
     for (const auto& [precision, message] : std::map<MLXModelPrecision, std::string>{
              {MLXModelPrecision::q8,
-              "No cached Q8 checkpoint found (quorvel-test/scripted-q8). Download the model first in Settings."},
+              "No cached Q8 checkpoint found (quorvel-test/scripted-q8). Download the model first in "
+              "Settings."},
              {MLXModelPrecision::bf16,
-              "No cached BF16 checkpoint found (quorvel-test/scripted-bf16). Download the model first in Settings."}}) {
+              "No cached BF16 checkpoint found (quorvel-test/scripted-bf16). Download the model first in "
+              "Settings."}}) {
         const auto actor = actorWith(precision, {});
         try {
             actor->warmup({});
@@ -86,8 +90,9 @@ TEST_F(Actor, AMissingCheckpointFailsWithTheDownloadMessageAndLeavesTheActorUnlo
         stopped.request_stop();
         const int before = source_->lookups;
         EXPECT_THROW(actor->generateFast(whiteCanvas(), 10, {}, stopped.get_token()), NativeRunCancelled);
-        EXPECT_THROW(actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 10, {}, stopped.get_token()),
-                     NativeRunCancelled);
+        EXPECT_THROW(
+            actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 10, {}, stopped.get_token()),
+            NativeRunCancelled);
         EXPECT_EQ(source_->lookups, before);
     }
 }
@@ -111,7 +116,8 @@ TEST_P(ActorDecodes, BothDecodesWriteTheScriptedSVGAndTheSecondEmbeddingIsCached
     EXPECT_GT(fast.visionSeconds, 0);
     EXPECT_GT(fast.peakMemoryGB, 0);
 
-    const NativeBestOfNDecode batch = actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 12000, {}, {});
+    const NativeBestOfNDecode batch =
+        actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 12000, {}, {});
     EXPECT_EQ(batch.visionSeconds, 0.0);
     ASSERT_EQ(batch.candidates.size(), 3u);
     for (const RawDecodedCandidate& c : batch.candidates) {
@@ -121,8 +127,11 @@ TEST_P(ActorDecodes, BothDecodesWriteTheScriptedSVGAndTheSecondEmbeddingIsCached
     EXPECT_EQ(source_->lookups, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Precisions, ActorDecodes, ::testing::Values(MLXModelPrecision::q8, MLXModelPrecision::bf16),
-                         [](const auto& info) { return info.param == MLXModelPrecision::q8 ? "q8" : "bf16"; });
+INSTANTIATE_TEST_SUITE_P(Precisions, ActorDecodes,
+                         ::testing::Values(MLXModelPrecision::q8, MLXModelPrecision::bf16),
+                         [](const auto& info) {
+                             return info.param == MLXModelPrecision::q8 ? "q8" : "bf16";
+                         });
 
 TEST_F(Actor, WarmUpRunsOncePerLoad) {
     const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
@@ -166,7 +175,8 @@ TEST_F(Actor, VisionCacheHitsOnEqualBytesAndEmptiesOnPrecisionSwitch) {
         actor->probeVisionCache(canvas);
         ADD_FAILURE() << "a short canvas was accepted";
     } catch (const TessalySVGActorError& e) {
-        EXPECT_EQ(std::string(e.what()), "Expected 2048x2048 RGB buffer (12,582,912 bytes), got 12582911 bytes.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Expected 2048x2048 RGB buffer (12,582,912 bytes), got 12582911 bytes.");
     }
 }
 
@@ -191,15 +201,14 @@ TEST_F(Actor, ConvertsThroughAPipelineOfItsOwnAndAStoppedStreamCancelsTheRun) {
 
     std::vector<std::string> stages;
     int tokenEvents = 0;
-    actor->traceStream(
-        request,
-        [&](const NativePipelineProgress& event) {
-            if (const auto* stage = std::get_if<NativePipelineStageEvent>(&event))
-                stages.push_back(stage->stage);
-            else
-                ++tokenEvents;
-        },
-        {});
+    actor->traceStream(request,
+                       [&](const NativePipelineProgress& event) {
+                           if (const auto* stage = std::get_if<NativePipelineStageEvent>(&event))
+                               stages.push_back(stage->stage);
+                           else
+                               ++tokenEvents;
+                       },
+                       {});
     EXPECT_EQ(stages.front(), "encoding");
     EXPECT_GT(tokenEvents, 0);
 

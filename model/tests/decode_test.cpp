@@ -21,13 +21,19 @@ TEST(DecodeBudget, CutsToTheContextAndNeverBelowOne) {
     struct Case {
         std::int64_t maxTokens, prompt, budget;
     };
-    for (const Case& c : std::vector<Case>{{0, 1060, 1}, {-5, 1060, 1}, {1, 1060, 1}, {12000, 1060, 12000},
-                                           {40000, 1060, 31708}, {100, 32768, 1}})
+    for (const Case& c : std::vector<Case>{{0, 1060, 1},
+                                           {-5, 1060, 1},
+                                           {1, 1060, 1},
+                                           {12000, 1060, 12000},
+                                           {40000, 1060, 31708},
+                                           {100, 32768, 1}})
         EXPECT_EQ(decodeBudget(c.maxTokens, c.prompt), c.budget) << c.maxTokens << " / " << c.prompt;
 }
 
 TEST(RowSeedingTable, SeedsSampledRowsFromTheirOwnSeedOrTheFirstSeedPlusTheirPosition) {
-    const auto spec = [](float t, std::optional<std::uint64_t> seed) { return CandidateSpec{"c", t, 1, 0, 1, seed}; };
+    const auto spec = [](float t, std::optional<std::uint64_t> seed) {
+        return CandidateSpec{"c", t, 1, 0, 1, seed};
+    };
     const auto seeds = [](const std::vector<RowSeeding>& rows) {
         std::vector<std::string> out;
         for (const RowSeeding& r : rows)
@@ -76,7 +82,8 @@ class Decoding : public ScratchDirectory {
         return decodeFastGreedy(m(), prompt_, maxTokens, cb, stop);
     }
     std::vector<RawDecodedCandidate> best(const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
-                                          const NativeDecodeProgressCallback& cb = {}, std::stop_token stop = {}) {
+                                          const NativeDecodeProgressCallback& cb = {},
+                                          std::stop_token stop = {}) {
         return decodeBestOfN(m(), prompt_, specs, maxTokens, cb, stop).candidates;
     }
 
@@ -120,7 +127,8 @@ TEST_F(Decoding, FastDecodeStopReasons) {
     const std::vector<Case> cases{
         {"end of sequence first", {{kColon, kEOS, 16}}, 100, "", "eos", 0, false},
         {"max tokens 0 keeps one token", defaultScript(), 0, scriptedChunks()[0], "max_tokens", 1, true},
-        {"max tokens 2", defaultScript(), 2, scriptedChunks()[0] + scriptedChunks()[1], "max_tokens", 2, true},
+        {"max tokens 2", defaultScript(), 2, scriptedChunks()[0] + scriptedChunks()[1], "max_tokens", 2,
+         true},
         {"one id over and over",
          {{kColon, kChunk1, 16}, {kChunk1, kChunk1, 16}},
          100,
@@ -169,7 +177,8 @@ TEST_F(Decoding, ARowReachingEndOfSequenceIsPrunedAndTheOthersGoOn) {
     // After chunk 1 the script prefers ":" (16) to the end (12); ":" is a prompt token, so
     // a penalty of 2 halves it to 8 and that row ends instead.
     useScripted({{kColon, kChunk1, 16}, {kChunk1, kColon, 16}, {kChunk1, kEOS, 12}});
-    const std::vector<CandidateSpec> specs{{"greedy", 0, 1, 0, 1, std::nullopt}, {"shy", 0.2f, 1, 0, 2.0f, 3}};
+    const std::vector<CandidateSpec> specs{{"greedy", 0, 1, 0, 1, std::nullopt},
+                                           {"shy", 0.2f, 1, 0, 2.0f, 3}};
     std::vector<NativeDecodeProgress> events;
     const auto results = best(specs, 9, [&](const NativeDecodeProgress& p) { events.push_back(p); });
     EXPECT_EQ(results[1].stoppedReason, "eos");

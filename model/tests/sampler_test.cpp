@@ -79,9 +79,9 @@ TEST(TokenSampler, NucleusKeepsTheSmallestSetReachingTheMarkOfTheRowsOwnMass) {
         {{0.5f, 0.3f, 0.2f}, 0.0f, {0, 1, 2}},
         {{0.5f, 0.3f, 0.2f}, 1.0f, {0, 1, 2}},
         {{0.5f, 0.3f, 0.2f}, 1.5f, {0, 1, 2}},
-        {{0.4f, 0.3f, 0.3f}, 0.5f, {0, 1, 2}},          // a tie with the last survivor survives
-        {{0.25f, 0.15f, 0.1f}, 0.7f, {0, 1}},           // mass 0.5: the mark is 0.35, not 0.7
-        {{0.9f, 0.05f, 0.05f}, 0.01f, {0}},             // the most probable always survives
+        {{0.4f, 0.3f, 0.3f}, 0.5f, {0, 1, 2}},  // a tie with the last survivor survives
+        {{0.25f, 0.15f, 0.1f}, 0.7f, {0, 1}},   // mass 0.5: the mark is 0.35, not 0.7
+        {{0.9f, 0.05f, 0.05f}, 0.01f, {0}},     // the most probable always survives
     };
     for (const Case& c : cases) {
         std::vector<float> x = logsOf(c.probabilities);
@@ -109,8 +109,11 @@ TEST(TokenSampler, TopKKeepsExactlyKTheLargestTiesToLowerIds) {
         std::set<int> kept;
     };
     const std::vector<Case> cases{
-        {{1, 5, 3, 5, 2}, 2, {1, 3}},       {{1, 5, 3, 5, 2}, 3, {1, 2, 3}}, {{4, 4, 4, 1}, 2, {0, 1}},
-        {{1, 5, 3, 5, 2}, 0, {0, 1, 2, 3, 4}}, {{1, 5, 3, 5, 2}, -1, {0, 1, 2, 3, 4}},
+        {{1, 5, 3, 5, 2}, 2, {1, 3}},
+        {{1, 5, 3, 5, 2}, 3, {1, 2, 3}},
+        {{4, 4, 4, 1}, 2, {0, 1}},
+        {{1, 5, 3, 5, 2}, 0, {0, 1, 2, 3, 4}},
+        {{1, 5, 3, 5, 2}, -1, {0, 1, 2, 3, 4}},
         {{1, 5, 3, 5, 2}, 5, {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
@@ -128,7 +131,8 @@ TEST(TokenSampler, NucleusRunsBeforeTopKAndOnlySurvivorsAreDrawn) {
     EXPECT_EQ(drawn, (std::set<std::int64_t>{1, 3}));
     // The nucleus alone keeps the third most probable too.
     std::set<std::int64_t> nucleusOnly;
-    for (int i = 0; i < 300; ++i) nucleusOnly.insert(S::sampleRow(logits, sampled(1.0f, 0.9f), nullptr, &state));
+    for (int i = 0; i < 300; ++i)
+        nucleusOnly.insert(S::sampleRow(logits, sampled(1.0f, 0.9f), nullptr, &state));
     EXPECT_EQ(nucleusOnly, (std::set<std::int64_t>{1, 2, 3}));
 }
 
@@ -139,7 +143,8 @@ TEST(TokenSampler, DrawsFollowTheTemperedProbabilities) {
         RowRandomState state(17);
         int first = 0;
         const int draws = 4000;
-        for (int i = 0; i < draws; ++i) first += S::sampleRow(logits, sampled(temperature), nullptr, &state) == 0;
+        for (int i = 0; i < draws; ++i)
+            first += S::sampleRow(logits, sampled(temperature), nullptr, &state) == 0;
         EXPECT_NEAR(double(first) / draws, share, 0.03) << temperature;
     }
 }
@@ -153,7 +158,8 @@ TEST(TokenSampler, TemperatureClampAndSeededStreams) {
     const auto stream = [&](std::uint32_t seed, float temperature) {
         RowRandomState state(seed);
         std::vector<std::int64_t> tokens;
-        for (int i = 0; i < 40; ++i) tokens.push_back(S::sampleRow(flat, sampled(temperature), nullptr, &state));
+        for (int i = 0; i < 40; ++i)
+            tokens.push_back(S::sampleRow(flat, sampled(temperature), nullptr, &state));
         return tokens;
     };
     EXPECT_EQ(stream(11, 0.7f), stream(11, 0.7f));
@@ -162,7 +168,8 @@ TEST(TokenSampler, TemperatureClampAndSeededStreams) {
     const std::vector<float> close{0.0f, 0.001f};
     RowRandomState a(8), b(8);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(S::sampleRow(close, sampled(0.005f), nullptr, &a), S::sampleRow(close, sampled(0.01f), nullptr, &b));
+        EXPECT_EQ(S::sampleRow(close, sampled(0.005f), nullptr, &a),
+                  S::sampleRow(close, sampled(0.01f), nullptr, &b));
 }
 
 // ---- loop guard -----------------------------------------------------------------------

@@ -104,42 +104,42 @@ json configJSON(const TessalySVGModelConfig& c, MLXModelPrecision precision) {
     const auto& t = c.languageConfig;
     const auto& sam = c.visionConfig.width.sam;
     const auto& clip = c.visionConfig.width.clip;
-    json j = {
-        {"language_config",
-         {{"vocab_size", t.vocabSize},
-          {"hidden_size", t.hiddenSize},
-          {"intermediate_size", t.intermediateSize},
-          {"moe_intermediate_size", t.moeIntermediateSize},
-          {"num_hidden_layers", t.numHiddenLayers},
-          {"num_attention_heads", t.numAttentionHeads},
-          {"num_key_value_heads", t.numKeyValueHeads},
-          {"n_shared_experts", t.nSharedExperts},
-          {"n_routed_experts", t.nRoutedExperts},
-          {"num_experts_per_tok", t.numExpertsPerTok},
-          {"first_k_dense_replace", t.firstKDenseReplace},
-          {"moe_layer_freq", t.moeLayerFreq}}},
-        {"vision_config",
-         {{"width",
-           {{"clip-l-14-224",
-             {{"width", clip.width},
-              {"layers", clip.layers},
-              {"heads", clip.heads},
-              {"image_size", clip.imageSize},
-              {"patch_size", clip.patchSize},
-              {"intermediate_size", clip.intermediateSize}}},
-            {"sam_vit_b",
-             {{"image_size", sam.imageSize},
-              {"patch_size", sam.patchSize},
-              {"width", sam.width},
-              {"layers", sam.layers},
-              {"heads", sam.heads},
-              {"window_size", sam.windowSize},
-              {"out_chans", sam.outChans},
-              {"global_attn_indexes", sam.globalAttnIndexes},
-              {"downsample_channels", sam.downsampleChannels}}}}}}},
-        {"projector_config", {{"input_dim", c.projectorConfig.inputDim}, {"n_embed", c.projectorConfig.nEmbed}}},
-        {"tile_tag", "2D"},
-        {"global_view_pos", "head"}};
+    json j = {{"language_config",
+               {{"vocab_size", t.vocabSize},
+                {"hidden_size", t.hiddenSize},
+                {"intermediate_size", t.intermediateSize},
+                {"moe_intermediate_size", t.moeIntermediateSize},
+                {"num_hidden_layers", t.numHiddenLayers},
+                {"num_attention_heads", t.numAttentionHeads},
+                {"num_key_value_heads", t.numKeyValueHeads},
+                {"n_shared_experts", t.nSharedExperts},
+                {"n_routed_experts", t.nRoutedExperts},
+                {"num_experts_per_tok", t.numExpertsPerTok},
+                {"first_k_dense_replace", t.firstKDenseReplace},
+                {"moe_layer_freq", t.moeLayerFreq}}},
+              {"vision_config",
+               {{"width",
+                 {{"clip-l-14-224",
+                   {{"width", clip.width},
+                    {"layers", clip.layers},
+                    {"heads", clip.heads},
+                    {"image_size", clip.imageSize},
+                    {"patch_size", clip.patchSize},
+                    {"intermediate_size", clip.intermediateSize}}},
+                  {"sam_vit_b",
+                   {{"image_size", sam.imageSize},
+                    {"patch_size", sam.patchSize},
+                    {"width", sam.width},
+                    {"layers", sam.layers},
+                    {"heads", sam.heads},
+                    {"window_size", sam.windowSize},
+                    {"out_chans", sam.outChans},
+                    {"global_attn_indexes", sam.globalAttnIndexes},
+                    {"downsample_channels", sam.downsampleChannels}}}}}}},
+              {"projector_config",
+               {{"input_dim", c.projectorConfig.inputDim}, {"n_embed", c.projectorConfig.nEmbed}}},
+              {"tile_tag", "2D"},
+              {"global_view_pos", "head"}};
     if (precision == MLXModelPrecision::q8)
         j["quantization"] = {{"bits", 8}, {"group_size", 64}, {"mode", "affine"}};
     return j;
@@ -173,7 +173,10 @@ std::string scriptedSVG() {
 }
 
 std::vector<ScriptedTransition> defaultScript() {
-    return {{kColon, kChunk1, 16.0f}, {kChunk1, kChunk2, 16.0f}, {kChunk2, kChunk3, 16.0f}, {kChunk3, kEOS, 16.0f}};
+    return {{kColon, kChunk1, 16.0f},
+            {kChunk1, kChunk2, 16.0f},
+            {kChunk2, kChunk3, 16.0f},
+            {kChunk3, kEOS, 16.0f}};
 }
 
 TessalySVGModelConfig scriptedConfig(MLXModelPrecision precision) {
@@ -186,7 +189,9 @@ TessalySVGModelConfig scriptedConfig(MLXModelPrecision precision) {
     return config;
 }
 
-void writeScriptedTokenizer(const std::filesystem::path& file) { std::ofstream(file) << tokenizerJSON().dump(); }
+void writeScriptedTokenizer(const std::filesystem::path& file) {
+    std::ofstream(file) << tokenizerJSON().dump();
+}
 
 void writeScriptedCheckpoint(const std::filesystem::path& folder, MLXModelPrecision precision,
                              const std::vector<ScriptedTransition>& script) {
