@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/pipeline/native_pipeline_orchestrator.h"
+#include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/decode_model.h"
 #include "model/decode/decode_timing.h"
@@ -12,10 +13,6 @@
 
 namespace qv::model {
 namespace {
-
-std::string precisionRawValue(MLXModelPrecision precision) {
-    return precision == MLXModelPrecision::q8 ? "q8" : "bf16";
-}
 
 // Input positions of the warm-up's prefill: enough for attention over several positions.
 constexpr std::int64_t kWarmupPrefillPositions = 4;
@@ -31,7 +28,7 @@ TessalySVGActor::TessalySVGActor(MLXModelPrecision precision, std::shared_ptr<co
     : source_(std::move(source)), activePrecision_(precision) {}
 
 std::string TessalySVGActor::precision() {
-    return precisionRawValue(activePrecision_.load());
+    return rawValue(activePrecision_.load());
 }
 
 bool TessalySVGActor::hasWarmedPipelines() {
@@ -47,7 +44,7 @@ TessalySVGActor::Loaded TessalySVGActor::ensureLoaded() {
     const MLXModelPrecision precision = activePrecision_.load();
     const std::optional<std::filesystem::path> snapshot = source_->completeSnapshot(precision);
     if (!snapshot)
-        throw TessalySVGActorError::checkpointNotDownloaded(precisionRawValue(precision),
+        throw TessalySVGActorError::checkpointNotDownloaded(rawValue(precision),
                                                             source_->repositoryID(precision));
     // Everything is built aside and stored only when all of it succeeded.
     auto model = std::make_unique<TessalySVGModel>(source_->readConfig(*snapshot));
@@ -76,12 +73,34 @@ void TessalySVGActor::unload() noexcept {
     unloadLocked();
 }
 
-void TessalySVGActor::switchPrecision(MLXModelPrecision precision) {
+ModelsStatusSnapshot TessalySVGActor::switchPrecision(MLXModelPrecision precision) {
+    {
+        std::lock_guard lock(mutex_);
+        if (precision != activePrecision_.load()) {
+            unloadLocked();
+            activePrecision_ = precision;
+        }
+    }
+    return modelsStatusSnapshot();
+}
+
+ModelsStatusSnapshot TessalySVGActor::modelsStatusSnapshot() {
+    return HubCheckpointManager::modelsStatus(activePrecision_.load(), loaded_.load());
+}
+
+void TessalySVGActor::load(const ModelRegistryEntry& modelSpec, std::stop_token stop) {
+    if (modelSpec.backendType != kBackendID)
+        throw ModelRegistryError::unsupportedBackendType(modelSpec.backendType);
+    const std::optional<MLXModelPrecision> precision = modelSpec.legacyPrecision();
+    if (!precision)
+        throw ModelRegistryError::unsupportedPrecision(modelSpec.precision);
     std::lock_guard lock(mutex_);
-    if (precision == activePrecision_.load())
-        return;
-    unloadLocked();
-    activePrecision_ = precision;
+    if (*precision != activePrecision_.load()) {
+        unloadLocked();
+        activePrecision_ = *precision;
+    }
+    throwIfCancelled(stop, false);
+    ensureLoaded();
 }
 
 // ---- warm-up --------------------------------------------------------------------------

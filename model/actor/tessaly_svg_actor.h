@@ -18,16 +18,19 @@
 #include "core/pipeline/native_engine_protocol.h"
 #include "core/pipeline/run_results.h"
 #include "model/actor/checkpoint_source.h"
+#include "model/backend/model_backend_factory.h"
+#include "model/checkpoint/checkpoint_status.h"
 #include "model/config/model_precision.h"
 #include "model/greedy_head.h"
 #include "model/prompt/prompt_embeddings.h"
+#include "model/registry/model_registry.h"
 #include "model/tessaly_svg_model.h"
 #include "model/tokenizer/byte_level_tokenizer.h"
 
 namespace qv::model {
 
 class TessalySVGActor : public NativeSVGDecoderBackend,
-                        public NativeVectorizationEngine,
+                        public MLXSVGModelBackend,
                         public std::enable_shared_from_this<TessalySVGActor> {
   public:
     static constexpr const char* kBackendID = "tessaly_svg_mlx";
@@ -36,7 +39,7 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     static std::shared_ptr<TessalySVGActor> create(MLXModelPrecision precision,
                                                    std::shared_ptr<const CheckpointSource> source);
 
-    std::string backendID() const { return kBackendID; }
+    std::string backendID() const override { return kBackendID; }
     // "q8" or "bf16".
     std::string precision() override;
     MLXModelPrecision currentPrecision() const { return activePrecision_.load(); }
@@ -49,8 +52,14 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     void warmup(std::stop_token stop) override;
     // Drops model, tokenizer, head, embedding cache and warm flag.
     void unload() noexcept override;
-    // Unloads when the precision changes; loads nothing.
-    void switchPrecision(MLXModelPrecision precision);
+    // Unloads when the precision changes; loads nothing. Returns the status afterwards.
+    ModelsStatusSnapshot switchPrecision(MLXModelPrecision precision);
+    // Both checkpoints' status with this actor's precision and load state.
+    ModelsStatusSnapshot modelsStatusSnapshot();
+    // Switches to the entry's precision (unloading when it changes) and loads. Throws
+    // ModelRegistryError for another backend type or a precision that is neither q8 nor
+    // bf16 in any letter case, before anything changes; then the loading errors.
+    void load(const ModelRegistryEntry& modelSpec, std::stop_token stop) override;
 
     // The canvas's prompt embeddings through the cache: seconds spent, whether it hit, and
     // the shape [1, P, n_embed].
@@ -74,7 +83,7 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     // The same run with the default candidates and raw baselines, every progress event
     // handed to `onEvent` as it happens; returns when the run ends, throws its error.
     void traceStream(const NativeTraceRequest& request, const NativePipelineProgressCallback& onEvent,
-                     std::stop_token stop);
+                     std::stop_token stop) override;
 
   private:
     TessalySVGActor(MLXModelPrecision precision, std::shared_ptr<const CheckpointSource> source);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/imaging/image_codec.h"
+#include "model/actor/shared_backend_factory.h"
 #include "model/actor/tessaly_svg_actor.h"
 #include "model/tests/scratch_directory.h"
 #include "model/tests/scripted_checkpoint.h"
@@ -178,6 +179,62 @@ TEST_F(Actor, VisionCacheHitsOnEqualBytesAndEmptiesOnPrecisionSwitch) {
         EXPECT_EQ(std::string(e.what()),
                   "Expected 2048x2048 RGB buffer (12,582,912 bytes), got 12582911 bytes.");
     }
+}
+
+ModelRegistryEntry entryWith(const std::string& precision,
+                             const std::string& backendType = "tessaly_svg_mlx") {
+    ModelRegistryEntry entry = *ModelRegistry::builtIn().entry(MLXModelPrecision::q8);
+    entry.precision = precision;
+    entry.backendType = backendType;
+    return entry;
+}
+
+TEST_F(Actor, LoadingARegistryEntrySwitchesToItsPrecisionOrRefusesBeforeAnythingChanges) {
+    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8, MLXModelPrecision::bf16});
+    actor->load(entryWith("q8"), {});
+    ASSERT_TRUE(actor->isModelLoaded());
+    actor->load(entryWith("BF16"), {});
+    EXPECT_EQ(actor->precision(), "bf16");
+    EXPECT_TRUE(actor->isModelLoaded());
+    EXPECT_EQ(source_->lookups, 2);
+
+    struct Refusal {
+        ModelRegistryEntry entry;
+        ModelRegistryError::Kind kind;
+        std::string message;
+    };
+    const std::vector<Refusal> refusals{
+        {entryWith("Fp16"), ModelRegistryError::Kind::unsupportedPrecision,
+         "Unsupported checkpoint precision 'Fp16'."},
+        {entryWith("q8", "Tessaly_SVG_MLX"), ModelRegistryError::Kind::unsupportedBackendType,
+         "No MLXSVGModelBackend registered for backend_type 'Tessaly_SVG_MLX'."}};
+    for (const Refusal& r : refusals) {
+        try {
+            actor->load(r.entry, {});
+            ADD_FAILURE() << r.message;
+        } catch (const ModelRegistryError& e) {
+            EXPECT_EQ(e.kind, r.kind);
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+        EXPECT_EQ(actor->precision(), "bf16");
+        EXPECT_TRUE(actor->isModelLoaded());
+    }
+
+    const ModelsStatusSnapshot same = actor->switchPrecision(MLXModelPrecision::bf16);
+    EXPECT_TRUE(same.modelLoaded);
+    const ModelsStatusSnapshot switched = actor->switchPrecision(MLXModelPrecision::q8);
+    EXPECT_FALSE(switched.modelLoaded);
+    EXPECT_EQ(switched.activePrecision, "q8");
+}
+
+TEST(SharedBackendFactory, BuildsModelActorsForTheEntrysPrecision) {
+    ModelRegistryEntry entry = *ModelRegistry::builtIn().entry(MLXModelPrecision::bf16);
+    entry.precision = "BF16";
+    const auto backend = sharedModelBackendFactory().makeBackend(entry, false);
+    EXPECT_EQ(backend->backendID(), "tessaly_svg_mlx");
+    const auto* actor = dynamic_cast<TessalySVGActor*>(backend.get());
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->currentPrecision(), MLXModelPrecision::bf16);
 }
 
 // 256 × 256 white with a #e02020 square from 64 to 192: what the scripted checkpoint draws.

@@ -10,6 +10,7 @@
 #include "model/tessaly_svg_model.h"
 #include "model/tests/tiny_model.h"
 #include "model/weights/random_checkpoint.h"
+#include "model/weights/tiny_checkpoint.h"
 
 namespace qv::model::testing {
 namespace {
@@ -100,51 +101,6 @@ std::map<std::string, Tensor> packedTensors(const TessalySVGModelConfig& config,
     return std::move(packer.out);
 }
 
-json configJSON(const TessalySVGModelConfig& c, MLXModelPrecision precision) {
-    const auto& t = c.languageConfig;
-    const auto& sam = c.visionConfig.width.sam;
-    const auto& clip = c.visionConfig.width.clip;
-    json j = {{"language_config",
-               {{"vocab_size", t.vocabSize},
-                {"hidden_size", t.hiddenSize},
-                {"intermediate_size", t.intermediateSize},
-                {"moe_intermediate_size", t.moeIntermediateSize},
-                {"num_hidden_layers", t.numHiddenLayers},
-                {"num_attention_heads", t.numAttentionHeads},
-                {"num_key_value_heads", t.numKeyValueHeads},
-                {"n_shared_experts", t.nSharedExperts},
-                {"n_routed_experts", t.nRoutedExperts},
-                {"num_experts_per_tok", t.numExpertsPerTok},
-                {"first_k_dense_replace", t.firstKDenseReplace},
-                {"moe_layer_freq", t.moeLayerFreq}}},
-              {"vision_config",
-               {{"width",
-                 {{"clip-l-14-224",
-                   {{"width", clip.width},
-                    {"layers", clip.layers},
-                    {"heads", clip.heads},
-                    {"image_size", clip.imageSize},
-                    {"patch_size", clip.patchSize},
-                    {"intermediate_size", clip.intermediateSize}}},
-                  {"sam_vit_b",
-                   {{"image_size", sam.imageSize},
-                    {"patch_size", sam.patchSize},
-                    {"width", sam.width},
-                    {"layers", sam.layers},
-                    {"heads", sam.heads},
-                    {"window_size", sam.windowSize},
-                    {"out_chans", sam.outChans},
-                    {"global_attn_indexes", sam.globalAttnIndexes},
-                    {"downsample_channels", sam.downsampleChannels}}}}}}},
-              {"projector_config",
-               {{"input_dim", c.projectorConfig.inputDim}, {"n_embed", c.projectorConfig.nEmbed}}},
-              {"tile_tag", "2D"},
-              {"global_view_pos", "head"}};
-    if (precision == MLXModelPrecision::q8)
-        j["quantization"] = {{"bits", 8}, {"group_size", 64}, {"mode", "affine"}};
-    return j;
-}
-
 json tokenizerJSON() {
     json vocab = {{"\xC4\xA0SVG", kSVG}, {":", kColon}};
     const auto& chunks = scriptedChunks();
@@ -197,7 +153,7 @@ void writeScriptedCheckpoint(const std::filesystem::path& folder, MLXModelPrecis
                              const std::vector<ScriptedTransition>& script) {
     std::filesystem::create_directories(folder);
     const TessalySVGModelConfig config = scriptedConfig(precision);
-    std::ofstream(folder / "config.json") << configJSON(config, precision).dump(2);
+    std::ofstream(folder / "config.json") << encodeModelConfig(config).dump(2);
     writeScriptedTokenizer(folder / "tokenizer.json");
     std::map<std::string, Tensor> tensors = plainTensors(config, script);
     if (precision == MLXModelPrecision::q8) {
