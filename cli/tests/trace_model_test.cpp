@@ -57,33 +57,40 @@ class ModelTrace : public testing::Test {
     ScratchFolder scratch_;
 };
 
-TEST_F(ModelTrace, TheModelModesDrawTheScriptedSquareAtBothPrecisions) {
-    useHubWith({MLXModelPrecision::q8, MLXModelPrecision::bf16});
-    for (const std::string precision : {"q8", "bf16"}) {
-        const auto fast =
-            runQuorvel({"trace", "square.png", "--mode", "fast", "--precision", precision, "-o", "out.svg"},
-                       scratch_.path());
-        ASSERT_EQ(fast.exitCode, 0) << fast.err;
-        const std::string svg = ScratchFolder::read(scratch_ / "out.svg");
-        EXPECT_THAT(fast.out, StartsWith("Saved out.svg (" + std::to_string(svg.size()) +
-                                         " bytes) · mode=fast · winner=fast_greedy · SSIM="));
-        EXPECT_GE(ssimOf(fast.out), 0.95) << fast.out;
-        // The model's 1024 grid covers the whole square picture, and the document maps it
-        // onto the picture's 256 pixels, so the scripted rect lands on 64 ... 192.
-        EXPECT_THAT(svg, HasSubstr("viewBox=\"0.00 0.00 1024.00 1024.00\" width=\"256\" height=\"256\""));
-        EXPECT_THAT(svg, HasSubstr("<rect x=\"256\" y=\"256\" width=\"512\" height=\"512\" fill=\"#e02020\"/>"));
-        // Live token progress on the decoding line.
-        EXPECT_THAT(fast.err, HasSubstr("[decoding] tokens=1 active=1 tps="));
+class ModelTraceAt : public ModelTrace, public testing::WithParamInterface<MLXModelPrecision> {};
 
-        const auto accurate = runQuorvel(
-            {"trace", "square.png", "--mode", "accurate", "--precision", precision, "-o", "accurate.svg"},
-            scratch_.path());
-        ASSERT_EQ(accurate.exitCode, 0) << accurate.err;
-        EXPECT_THAT(accurate.out,
-                    testing::ContainsRegex("· mode=accurate · winner=(greedy|low_temp|balanced) · "));
-        EXPECT_GE(ssimOf(accurate.out), 0.95) << accurate.out;
-    }
+TEST_P(ModelTraceAt, TheModelModesDrawTheScriptedSquare) {
+    useHubWith({GetParam()});
+    const std::string precision = GetParam() == MLXModelPrecision::q8 ? "q8" : "bf16";
+    const auto fast =
+        runQuorvel({"trace", "square.png", "--mode", "fast", "--precision", precision, "-o", "out.svg"},
+                   scratch_.path());
+    ASSERT_EQ(fast.exitCode, 0) << fast.err;
+    const std::string svg = ScratchFolder::read(scratch_ / "out.svg");
+    EXPECT_THAT(fast.out, StartsWith("Saved out.svg (" + std::to_string(svg.size()) +
+                                     " bytes) · mode=fast · winner=fast_greedy · SSIM="));
+    EXPECT_GE(ssimOf(fast.out), 0.95) << fast.out;
+    // The model's 1024 grid covers the whole square picture, and the document maps it
+    // onto the picture's 256 pixels, so the scripted rect lands on 64 ... 192.
+    EXPECT_THAT(svg, HasSubstr("viewBox=\"0.00 0.00 1024.00 1024.00\" width=\"256\" height=\"256\""));
+    EXPECT_THAT(svg, HasSubstr("<rect x=\"256\" y=\"256\" width=\"512\" height=\"512\" fill=\"#e02020\"/>"));
+    // Live token progress on the decoding line.
+    EXPECT_THAT(fast.err, HasSubstr("[decoding] tokens=1 active=1 tps="));
+
+    const auto accurate = runQuorvel(
+        {"trace", "square.png", "--mode", "accurate", "--precision", precision, "-o", "accurate.svg"},
+        scratch_.path());
+    ASSERT_EQ(accurate.exitCode, 0) << accurate.err;
+    EXPECT_THAT(accurate.out,
+                testing::ContainsRegex("· mode=accurate · winner=(greedy|low_temp|balanced) · "));
+    EXPECT_GE(ssimOf(accurate.out), 0.95) << accurate.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Precisions, ModelTraceAt,
+                         testing::Values(MLXModelPrecision::q8, MLXModelPrecision::bf16),
+                         [](const auto& info) {
+                             return info.param == MLXModelPrecision::q8 ? "q8" : "bf16";
+                         });
 
 TEST_F(ModelTrace, WithoutACheckpointTheModelModeFailsAndAutoTraces) {
     useHubWith({});
