@@ -22,6 +22,7 @@
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/fast_greedy_decode.h"
 #include "model/decode/memory_housekeeping.h"
+#include "bench/model_sgemm_rate.h"
 #include "model/greedy_head.h"
 #include "model/tensor/weight_matrix.h"
 #include "model/tessaly_svg_model.h"
@@ -92,23 +93,9 @@ const Fixture& fixture() {
 
 // ---- limits measured in this run ----------------------------------------------------------
 
-double measureSgemmRate() {
-    // The shape of a dense feed-forward projection over the prompt.
-    const std::int64_t m = kPromptPositions, n = 6848, k = 1280;
-    std::vector<float> a(std::size_t(m * k), 0.5f), b(std::size_t(n * k), 0.25f), c(std::size_t(m * n));
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        gemm(true, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::max(best, 2.0 * double(m * n * k) / seconds);
-    }
-    return best;
-}
-
 double sgemmRate() {
-    static const double rate = measureSgemmRate();
+    // The shape of a dense feed-forward projection over the prompt.
+    static const double rate = bench::measureSgemmRate(kPromptPositions, 6848, 1280);
     return rate;
 }
 
