@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/model_sgemm_rate.h"
 #include "model/greedy_head.h"
 #include "model/tensor/quantized.h"
 #include "model/tensor/thread_pool.h"
@@ -67,24 +68,9 @@ double readBandwidth() {
     return bandwidth;
 }
 
-double measureSgemmRate() {
-    // The shape of the first encoder's qkv projection over a 1024 view.
-    const std::int64_t m = 4096, n = 2304, k = 768;
-    std::vector<float> a(static_cast<std::size_t>(m * k), 0.5f), b(static_cast<std::size_t>(n * k), 0.25f),
-        c(static_cast<std::size_t>(m * n));
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        gemm(true, m, n, k, 1.0f, a.data(), k, b.data(), k, 0.0f, c.data(), n);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::max(best, 2.0 * double(m * n * k) / seconds);
-    }
-    return best;
-}
-
 double sgemmRate() {
-    static const double rate = measureSgemmRate();
+    // The shape of the first encoder's qkv projection over a 1024 view.
+    static const double rate = bench::measureSgemmRate(4096, 2304, 768);
     return rate;
 }
 

@@ -23,9 +23,6 @@ pkg_check_modules(QV_TESSERACT REQUIRED IMPORTED_TARGET GLOBAL tesseract lept)
 # Tesseract runs its loops on OpenMP threads; text recognition tunes that runtime.
 find_package(OpenMP REQUIRED COMPONENTS CXX)
 pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl>=7.85)
-pkg_check_modules(QV_TESSERACT REQUIRED IMPORTED_TARGET GLOBAL tesseract lept)
-# Tesseract runs its loops on OpenMP threads; text recognition tunes that runtime.
-find_package(OpenMP REQUIRED COMPONENTS CXX)
 
 # giflib ships no pkg-config file on Debian 12.
 find_path(QV_GIF_INCLUDE gif_lib.h REQUIRED)

@@ -13,6 +13,8 @@
 #include "core/export/native_exporters.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
 #include "core/svg/text_utils.h"
+#include "model/actor/hub_checkpoint_source.h"
+#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -88,9 +90,11 @@ void runTrace(const TraceCommand& command) {
     refuseOutputOverInput(command.input, command.output);
     requireKnownOutputKind(command);
 
-    // This build has no on-device model: auto mode routes every image to the tracer, and the
-    // model modes fail with the pipeline's model-engine-unavailable error.
-    NativePipelineOrchestrator orchestrator(nullptr, precision);
+    // The model actor loads the hub's checkpoint only when the run decodes; without one the
+    // model modes fail with its message and auto mode traces with the tracer.
+    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
+                                                      model::hubCheckpointSource());
+    NativePipelineOrchestrator orchestrator(actor, precision);
     const NativeTraceRequest request(std::filesystem::path(command.input), mode, !command.noColorSnap,
                                      std::nullopt, command.maxTokens);
     const NativePipelineResult result =

@@ -2,12 +2,22 @@
 
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
 namespace qv::model {
 
 using namespace prompt_layout;
+
+TessalySVGActorError TessalySVGActorError::checkpointNotDownloaded(const std::string& precision,
+                                                                  const std::string& repository) {
+    std::string upper = precision;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return TessalySVGActorError(Kind::checkpointNotDownloaded, "No cached " + upper + " checkpoint found (" +
+                                                                   repository +
+                                                                   "). Download the model first in Settings.");
+}
 
 TessalySVGActorError TessalySVGActorError::invalidCanvasByteCount(std::size_t received) {
     return TessalySVGActorError(

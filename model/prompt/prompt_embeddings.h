@@ -16,11 +16,13 @@
 
 namespace qv::model {
 
-// The model actor's errors that arise here.
+// The model actor's errors: a checkpoint missing from the cache, and a canvas of the wrong size.
 class TessalySVGActorError : public std::runtime_error {
   public:
-    enum class Kind { invalidCanvasByteCount };
+    enum class Kind { checkpointNotDownloaded, invalidCanvasByteCount };
     TessalySVGActorError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    // precision: "q8" or "bf16"; repository: the precision's hub repository id.
+    static TessalySVGActorError checkpointNotDownloaded(const std::string& precision, const std::string& repository);
     static TessalySVGActorError invalidCanvasByteCount(std::size_t received);
     Kind kind;
 };

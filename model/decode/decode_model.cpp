@@ -1,0 +1,16 @@
+#include "model/decode/decode_model.h"
+
+#include "core/pipeline/native_engine_protocol.h"
+#include "model/decode/memory_housekeeping.h"
+
+namespace qv::model {
+
+void throwIfCancelled(const std::stop_token& stop, bool decoding) {
+    if (!stop.stop_requested())
+        return;
+    if (decoding)
+        memory::releaseBufferCache();
+    throw NativeRunCancelled();
+}
+
+}  // namespace qv::model
