@@ -8,11 +8,12 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
-#include "cli/resource_location.h"
 #include "core/benchmark/corpus_builder.h"
 #include "core/benchmark/corpus_runner.h"
 #include "core/benchmark/number_text.h"
 #include "core/pipeline/native_pipeline_orchestrator.h"
+#include "model/actor/hub_checkpoint_source.h"
+#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -86,12 +87,14 @@ std::map<std::string, fs::path> parseExternalDirs(const std::vector<std::string>
     return folders;
 }
 
-// The on-device model is not part of this build: a run that needs it ends here, before any model
-// mode is converted.
-std::shared_ptr<NativeVectorizationEngine> makeModelEngine() {
-    (void)locateResourceBundle();
-    throw NativePipelineError::mlEngineUnavailable(
-        "The on-device model is not available in this build; evaluate with --modes facetor.");
+// The model modes convert through the pipeline around the model actor, warmed before the first
+// image so that no image's time carries the load; without a checkpoint the run ends with the
+// actor's message.
+std::shared_ptr<NativeVectorizationEngine> makeModelEngine(const std::string& precision) {
+    const auto actor =
+        model::TessalySVGActor::create(*model::precisionFromRawValue(precision), model::hubCheckpointSource());
+    actor->warmup({});
+    return std::make_shared<NativePipelineOrchestrator>(actor, precision);
 }
 
 void printProgress(const CorpusProgressEvent& event) {
@@ -125,7 +128,8 @@ void runCorpusEvaluation(const BenchmarkRunCommand& command, const std::string& 
     const std::string precision = parsePrecision(command.precision);
     const CorpusRunConfig config(manifestPath, command.outDir, modes, command.resume, command.limit, bucket,
                                  std::move(externalDirs), precision);
-    const CorpusMetricsReport report = CorpusRunner::run(config, makeModelEngine, printProgress);
+    const CorpusMetricsReport report =
+        CorpusRunner::run(config, [&] { return makeModelEngine(precision); }, printProgress);
     printSummary(report, command.outDir);
 }
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "run_process.h"
 
 namespace {
@@ -43,10 +45,13 @@ TEST(BenchmarkCommand, BuildsACorpusAndEvaluatesTheTracerOnIt) {
     EXPECT_THAT(resumed.out, StartsWith("[1/2] clean_01 (01_clean_logos) \u2014 resumed\n"
                                         "[2/2] shop_01 (02_noisy_shop_jpegs) \u2014 resumed\n"));
 
+    // A hub cache without the checkpoint: the run ends with the model's message before any image.
+    setenv("HF_HOME", (scratch.path() / "hub-home").c_str(), 1);
     const auto model = runQuorvel(
         {"benchmark", "--modes", "fast,facetor", "--out-dir", "build/model", "--limit", "1"}, scratch.path());
+    unsetenv("HF_HOME");
     EXPECT_EQ(model.exitCode, 1);
-    EXPECT_THAT(model.err, HasSubstr("on-device model is not available"));
+    EXPECT_THAT(model.err, HasSubstr("No cached Q8 checkpoint found"));
     EXPECT_EQ(model.out, "");
 }
 
