@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,13 +128,7 @@ BENCHMARK(BM_TraceWithPrecisionBeyondTheWriter)->Unit(benchmark::kMillisecond);
 
 // More colours than a ZIP archive has entries for.
 void BM_SeparateTooManyColours(benchmark::State& state) {
-    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>";
-    for (int i = 0; i < 70000; ++i) {
-        char color[8];
-        std::snprintf(color, sizeof color, "%06x", i * 7);
-        svg += std::string("<rect fill='#") + color + "'/>";
-    }
-    svg += "</svg>";
+    const std::string svg = distinctFills(70000);
     measureHostile(state, [&] { qv::NativeExporters::exportColorSeparationsZIP(svg, false); });
 }
 BENCHMARK(BM_SeparateTooManyColours)->Unit(benchmark::kMillisecond);

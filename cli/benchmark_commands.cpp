@@ -9,7 +9,7 @@ namespace qv::cli {
 void CommandTree::declareBenchmark() {
     CLI::App* group = root_.add_subcommand("benchmark",
                                            "Run 105+ image stratified benchmark corpus evaluation, "
-                                           "build-corpus generator, or 5-fixture MLX parity "
+                                           "build-corpus generator, or 5-fixture on-device model parity "
                                            "check.");
     benchmarkApp_ = group;
 

@@ -3,6 +3,7 @@
 // style engine or the rasteriser run for minutes or fill the memory. The tests hold each to its
 // clear error or its picture; the benchmarks time the same texts.
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -65,6 +66,17 @@ inline std::string manyRulesOverManyElements() {
                 "' width='1' height='1' x='" + std::to_string(i % 64) + "' y='" + std::to_string(i / 64 % 64) + "'/>";
     }
     return kHostileOpen + "<style>" + css + "</style><g>" + body + "</g></svg>";
+}
+
+// Rectangles of as many distinct fills, each its own separation plate.
+inline std::string distinctFills(int count) {
+    std::string body;
+    for (int i = 0; i < count; ++i) {
+        char color[8];
+        std::snprintf(color, sizeof color, "%06x", i * 7);
+        body += std::string("<rect fill='#") + color + "'/>";
+    }
+    return kHostileOpen + body + "</svg>";
 }
 
 }  // namespace qv::testing

@@ -10,6 +10,7 @@
 #include "core/svg/xml_document.h"
 #include "core/svg/xml_helpers.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "tests/support/hostile_documents.h"
 
 namespace qv {
 namespace {
@@ -217,14 +218,8 @@ TEST(ColorSeparationsTest, RegistrationMarksSitInTheCornersOfTheDocumentBox) {
 }
 
 TEST(ColorSeparationsTest, MoreColoursThanTheArchiveHoldsFailAtOnce) {
-    std::string body;
-    for (int i = 0; i < 70000; ++i) {
-        char color[8];
-        std::snprintf(color, sizeof color, "%06x", i * 7);
-        body += std::string(R"(<rect fill="#)") + color + R"("/>)";
-    }
     try {
-        NativeExporters::exportColorSeparationsZIP(svgOf(body), false);
+        NativeExporters::exportColorSeparationsZIP(qv::testing::distinctFills(70000), false);
         FAIL() << "no error";
     } catch (const StoredZipWriter::LimitError& error) {
         EXPECT_STREQ(error.what(),
