@@ -19,6 +19,7 @@ pkg_check_modules(QV_HARFBUZZ REQUIRED IMPORTED_TARGET GLOBAL harfbuzz)
 pkg_check_modules(QV_POLYCLIPPING REQUIRED IMPORTED_TARGET GLOBAL polyclipping)
 pkg_check_modules(QV_CRYPTO REQUIRED IMPORTED_TARGET GLOBAL libcrypto)
 pkg_check_modules(QV_ICU REQUIRED IMPORTED_TARGET GLOBAL icu-uc)
+pkg_check_modules(QV_UTF8PROC REQUIRED IMPORTED_TARGET GLOBAL libutf8proc)
 pkg_check_modules(QV_TESSERACT REQUIRED IMPORTED_TARGET GLOBAL tesseract lept)
 # Tesseract runs its loops on OpenMP threads; text recognition tunes that runtime.
 find_package(OpenMP REQUIRED COMPONENTS CXX)

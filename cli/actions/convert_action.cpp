@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/convert_output.h"
@@ -225,7 +225,7 @@ void runConvert(const ConvertCommand& command) {
             Scoring::scoreSVG(output.madeFrom, image, Scoring::kEvalSize, Scoring::kAlphaWeight).metrics;
     }
 
-    writeFileAtomically(plan.output,
+    Files::writeFileAtomically(plan.output,
                         std::string_view(reinterpret_cast<const char*>(output.bytes.data()), output.bytes.size()));
     std::printf("Saved %s (%zu bytes) · winner=%s · daemon=no · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs\n",
                 plan.output.c_str(), output.bytes.size(), conversion.winnerName.c_str(), conversion.metrics.ssim,

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/output_path.h"
 #include "core/imaging/image_codec.h"
@@ -15,7 +15,7 @@ void runFacetor(const std::string& input, const std::string& output) {
     const std::string svg = FerroxVecBridge::traceFacetor(image.pixels, image.width, image.height,
                                                           /*filterSpeckle=*/4, /*colorPrecision=*/6,
                                                           /*layerDifference=*/16, /*pathPrecision=*/2);
-    writeFileAtomically(output, svg);
+    Files::writeFileAtomically(output, svg);
     std::cout << "Saved " << output << " (" << svg.size() << " bytes) via native Ferrox Facetor" << std::endl;
 }
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
 #include "core/bridge/discovery/user_folders.h"
@@ -12,7 +12,7 @@ void runOutlineText(const std::string& svgPath, const std::string& outputPath) {
     const std::string svg = readTextFile(UserFolders::expandingTilde(svgPath));
     const TextOutlineResult result = TextOutliner::outlineAllText(svg, /*allowFerroxFallback=*/true);
     const std::filesystem::path output = UserFolders::expandingTilde(outputPath);
-    writeFileAtomically(output, result.svgText);
+    Files::writeFileAtomically(output, result.svgText);
     std::printf("Outlined %lld text node(s) into %lld path(s) -> %s\n",
                 static_cast<long long>(result.outlinedTextCount), static_cast<long long>(result.generatedPathCount),
                 output.c_str());

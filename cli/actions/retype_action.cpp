@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
 #include "core/bridge/discovery/user_folders.h"
@@ -14,7 +14,7 @@ void runRetype(const std::string& origPath, const std::string& svgPath, const st
     const std::string svg = readTextFile(UserFolders::expandingTilde(svgPath));
     const LocalRetypeResult result = LocalRetypeEngine::retype(svg, image);
     const std::filesystem::path output = UserFolders::expandingTilde(outputPath);
-    writeFileAtomically(output, result.svgText);
+    Files::writeFileAtomically(output, result.svgText);
     std::printf("Local Retype recovered %lld text node(s) (skipped=%lld) -> %s\n",
                 static_cast<long long>(result.recoveredCount), static_cast<long long>(result.skippedCount),
                 output.c_str());

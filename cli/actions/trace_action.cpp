@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
@@ -102,7 +102,7 @@ void runTrace(const TraceCommand& command) {
     std::fputs("\n", stderr);
 
     const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), width);
-    writeFileAtomically(command.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Files::writeFileAtomically(command.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::printf(
         "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "
         "GB\n",

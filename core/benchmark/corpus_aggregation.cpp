@@ -3,7 +3,7 @@
 
 #include "core/benchmark/corpus_report.h"
 #include "core/benchmark/number_text.h"
-#include "core/benchmark/utc_timestamp.h"
+#include "core/encoding/utc_timestamp.h"
 
 namespace qv::CorpusRunner {
 namespace {

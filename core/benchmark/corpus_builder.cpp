@@ -4,7 +4,7 @@
 
 #include "core/benchmark/corpus_paths.h"
 #include "core/benchmark/procedural_templates.h"
-#include "core/benchmark/utc_timestamp.h"
+#include "core/encoding/utc_timestamp.h"
 #include "core/files/atomic_file.h"
 #include "core/imaging/image_codec.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"

@@ -1,12 +1,10 @@
 #include "core/bridge/bridge_routes.h"
 
+#include "core/bridge/discovery/bridge_device_label.h"
 #include "core/bridge/local_bridge_server.h"
 
 namespace qv::BridgeRoutes {
 namespace {
-
-// What the health answer names as the engine's device: this build decodes on the CPU.
-constexpr const char* kDevice = "CPU (OpenBLAS) Native";
 
 // The decoder's precision and load state are read without waiting behind a decode, so clients'
 // short probes are answered while conversions run.
@@ -15,7 +13,7 @@ HTTPUnaryResponse health(BridgeRouteCall& call) {
     const std::string precision = orchestrator.currentPrecision();
     const bool loaded = orchestrator.isModelLoaded();
     return HTTPUnaryResponse::json(
-        {{"status", "ok"}, {"model_loaded", loaded}, {"precision", precision}, {"device", kDevice}});
+        {{"status", "ok"}, {"model_loaded", loaded}, {"precision", precision}, {"device", std::string(kBridgeDeviceLabel)}});
 }
 
 }  // namespace

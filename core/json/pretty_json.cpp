@@ -19,13 +19,26 @@ bool needsNoEscaping(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
 }
 
-std::string quoted(const std::string& text) {
+std::string quotedPlain(const std::string& text) {
     if (needsNoEscaping(text)) return '"' + text + '"';
     try {
         return nlohmann::json(text).dump();
     } catch (const nlohmann::json::type_error&) {
         throw EncodingError("Unable to encode a string that is not valid UTF-8 in JSON.");
     }
+}
+
+// No escape sequence of the plain form contains "/", so every slash left is a literal one.
+std::string quoted(const std::string& text, bool escapeSlashes) {
+    std::string plain = quotedPlain(text);
+    if (!escapeSlashes || plain.find('/') == std::string::npos) return plain;
+    std::string escaped;
+    escaped.reserve(plain.size() + 8);
+    for (const char c : plain) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 std::string number(double value) {
@@ -42,6 +55,8 @@ std::string number(double value) {
 template <typename Json>
 class Writer {
   public:
+    explicit Writer(WriteOptions options) : options_(options) {}
+
     std::string take() { return std::move(out_); }
 
     void value(const Json& v, int depth) {
@@ -53,7 +68,7 @@ class Writer {
                 array(v, depth);
                 break;
             case nlohmann::json::value_t::string:
-                out_ += quoted(v.template get_ref<const std::string&>());
+                out_ += quoted(v.template get_ref<const std::string&>(), options_.escapeSlashes);
                 break;
             case nlohmann::json::value_t::number_float:
                 out_ += number(v.template get<double>());
@@ -66,6 +81,7 @@ class Writer {
 
   private:
     void newline(int depth) {
+        if (options_.compact) return;
         out_ += '\n';
         out_.append(static_cast<size_t>(depth * kIndentWidth), ' ');
     }
@@ -87,8 +103,8 @@ class Writer {
                 out_ += ',';
             first = false;
             newline(depth + 1);
-            out_ += quoted(std::string(key));
-            out_ += " : ";
+            out_ += quoted(std::string(key), options_.escapeSlashes);
+            out_ += options_.compact ? ":" : " : ";
             value(*member, depth + 1);
         }
         newline(depth);
@@ -113,23 +129,24 @@ class Writer {
         out_ += ']';
     }
 
+    WriteOptions options_;
     std::string out_;
 };
 
 template <typename Json>
-std::string writeAny(const Json& value) {
-    Writer<Json> writer;
+std::string writeAny(const Json& value, WriteOptions options) {
+    Writer<Json> writer(options);
     writer.value(value, 0);
     return writer.take();
 }
 
 }  // namespace
 
-std::string write(const nlohmann::json& value) {
-    return writeAny(value);
+std::string write(const nlohmann::json& value, WriteOptions options) {
+    return writeAny(value, options);
 }
-std::string write(const nlohmann::ordered_json& value) {
-    return writeAny(value);
+std::string write(const nlohmann::ordered_json& value, WriteOptions options) {
+    return writeAny(value, options);
 }
 
 }  // namespace qv::PrettyJSON

@@ -13,11 +13,19 @@ class EncodingError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+struct WriteOptions {
+    // "/" inside strings (keys included) written as "\/", as the files and event lines of batch
+    // runs carry them for readers that expect it.
+    bool escapeSlashes = false;
+    // One line without spaces (`{"a":1,"b":[]}`), for JSON-lines output; keys stay sorted.
+    bool compact = false;
+};
+
 // The house layout for JSON meant for people: members sorted by key in byte order, two spaces of
 // indentation per level, `"key" : value`, one element per line, empty containers as `{}` and `[]`,
 // and numbers with an integral value written without a fraction. No trailing line break.
 // Throws EncodingError, so a caller never prints half a document.
-std::string write(const nlohmann::json& value);
-std::string write(const nlohmann::ordered_json& value);
+std::string write(const nlohmann::json& value, WriteOptions options = {});
+std::string write(const nlohmann::ordered_json& value, WriteOptions options = {});
 
 }  // namespace qv::PrettyJSON

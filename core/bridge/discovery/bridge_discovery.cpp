@@ -35,6 +35,9 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kPrivateFileMode = 0600;
+// The token inside is an access right: a record anyone else may read or change is not trusted.
+constexpr mode_t kGroupAndOtherBits = 0077;
+constexpr std::int64_t kHighestPort = 65535;
 // A discovery record is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
@@ -116,7 +119,7 @@ std::optional<std::string> readOwnedFile(int folderFd, const std::string& name) 
         return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        std::size_t(info.st_size) > kMaxRecordBytes)
+        (info.st_mode & kGroupAndOtherBits) != 0 || std::size_t(info.st_size) > kMaxRecordBytes)
         return std::nullopt;
     std::string text(std::size_t(info.st_size), '\0');
     std::size_t filled = 0;
@@ -142,7 +145,39 @@ std::optional<BridgeDiscoveryInfo> parseRecord(const std::optional<std::string>&
     }
 }
 
+// A process of this user still runs under the pid; /proc names its effective owner.
+bool isLiveProcessOfThisUser(std::int32_t pid) {
+    if (pid <= 0)
+        return false;
+    struct stat info {};
+    return ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+// Clients never go where the file's url points: only to the loopback port it names, so a
+// planted record cannot send the token to another host.
+std::optional<BridgeDiscoveryInfo> trustedRecord(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    if (!json.is_object() || !json.contains("port") || !json["port"].is_number_integer())
+        return std::nullopt;
+    auto record = parseRecord(text);
+    if (!record || record->port < 1 || record->port > kHighestPort || !isLiveProcessOfThisUser(record->pid))
+        return std::nullopt;
+    record->url = loopbackURL(record->port);
+    return record;
+}
+
 }  // namespace
+
+std::string loopbackURL(std::int64_t port) {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
 
 fs::path defaultBridgeFileURL() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && fs::path(runtime).is_absolute())
@@ -181,7 +216,7 @@ std::optional<BridgeDiscoveryInfo> readBridgeFile(const fs::path& file) {
     const FileDescriptor folderFd(openOwnedFolder(folder));
     if (!folderFd.valid())
         return std::nullopt;
-    return parseRecord(readOwnedFile(folderFd.get(), file.filename().string()));
+    return trustedRecord(readOwnedFile(folderFd.get(), file.filename().string()));
 }
 
 bool removeBridgeFileIfOwned(const fs::path& file, std::int32_t pid, const std::string& token) {

@@ -39,8 +39,14 @@ std::filesystem::path defaultBridgeFileURL();
 // inside is the bridge's access right, hence the care. Throws std::system_error naming the path.
 void writeBridgeFile(const std::filesystem::path& file, const BridgeDiscoveryInfo& info);
 
-// The record, when the file exists, is a plain file of the effective user and parses; else nothing.
+// The one reader every client uses. Gives the record only when the file, opened without following
+// a symbolic link, is a regular file of the effective user with no group or other permission
+// bits, parses, holds an integer port 1..65535 and a pid that is a live process of this user (a
+// dead pid means a stale file); else nothing. The `url` read is replaced by loopbackURL(port).
 std::optional<BridgeDiscoveryInfo> readBridgeFile(const std::filesystem::path& file);
+
+// "http://127.0.0.1:<port>", the only address a client sends the token to.
+std::string loopbackURL(std::int64_t port);
 
 // Deletes the file only while it still holds this pid and token, so a server that stops does not
 // unpublish another one that wrote the file after it. Never throws; true when it deleted.

@@ -61,6 +61,19 @@ TEST(PrettyJSON, NumbersAndStrings) {
     for (const auto& c : cases) EXPECT_EQ(write(c.value), c.expected) << c.value.dump();
 }
 
+TEST(PrettyJSON, SlashesAreEscapedInKeysAndValuesOnlyWhenAsked) {
+    const nlohmann::json record{{"cats/a.png", {{"outputs", {"out/a.svg", "tab\t/"}}}}, {"n", 1.5}};
+    EXPECT_EQ(write(record, {.escapeSlashes = true}),
+              "{\n  \"cats\\/a.png\" : {\n    \"outputs\" : [\n      \"out\\/a.svg\",\n      \"tab\\t\\/\"\n    ]\n  },\n"
+              "  \"n\" : 1.5\n}");
+    EXPECT_EQ(write(record, {.escapeSlashes = true, .compact = true}),
+              R"({"cats\/a.png":{"outputs":["out\/a.svg","tab\t\/"]},"n":1.5})");
+    EXPECT_EQ(write(record, {.compact = true}), R"({"cats/a.png":{"outputs":["out/a.svg","tab\t/"]},"n":1.5})");
+    EXPECT_EQ(nlohmann::json::parse(write(record, {.escapeSlashes = true})), record);
+    EXPECT_EQ(write(nlohmann::json{{"e", nlohmann::json::object()}, {"a", nlohmann::json::array()}}, {.compact = true}),
+              R"({"a":[],"e":{}})");
+}
+
 TEST(PrettyJSON, RefusesWhatJSONCannotCarry) {
     EXPECT_THROW(write(nlohmann::json{{"ssim", std::nan("")}}), EncodingError);
     EXPECT_THROW(write(nlohmann::json::array({std::numeric_limits<double>::infinity()})), EncodingError);

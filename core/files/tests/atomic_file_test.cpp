@@ -1,4 +1,4 @@
-#include "cli/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch_folder.h"
+#include "cli/tests/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qv::CLIActions::writeFileAtomically;
+using qv::Files::writeFileAtomically;
 
 size_t entriesIn(const fs::path& folder) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));

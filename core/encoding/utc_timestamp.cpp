@@ -1,4 +1,4 @@
-#include "core/benchmark/utc_timestamp.h"
+#include "core/encoding/utc_timestamp.h"
 
 #include <ctime>
 

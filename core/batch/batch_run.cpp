@@ -1,0 +1,202 @@
+#include "core/batch/batch_run_p.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+#include "core/batch/batch_discovery.h"
+#include "core/batch/batch_runner_error.h"
+#include "core/batch/daemon_delegation.h"
+#include "core/batch/local_item_processing.h"
+#include "core/encoding/utc_timestamp.h"
+
+namespace qv::BatchRunner {
+namespace fs = std::filesystem;
+
+BatchRun::BatchRun(BatchJobOptions options, const EngineFactory& engineFactory, const EventSink& onEvent,
+                   RunSignals signals)
+    : options_(std::move(options)), engineFactory_(engineFactory), onEvent_(onEvent), signals_(std::move(signals)) {}
+
+BatchRunSummary BatchRun::execute() {
+    // Discovery, then the dry run (which wins over watching) or the real run.
+    const std::vector<BatchDiscoveredFile> files = discoverFiles(options_.inputs, options_.recursive, options_.outputDir);
+    if (!options_.watch && files.empty())
+        throw BatchRunnerError::noInputsFound();
+    manifestURL_ = manifestURL(options_);
+    if (options_.dryRun)
+        return dryRun(files);
+
+    prepare();
+
+    // First pass over everything found, then the watch phase when asked for.
+    runPass(files, [this] { return signals_.cancellation.stop_requested(); }, [] {});
+    if (options_.watch)
+        watch();
+
+    const BatchManifest manifest = writeCurrentManifest();
+    return {manifest, manifestURL_, manifest.viaDaemon, manifest.processed, manifest.skipped, manifest.failed};
+}
+
+BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) {
+    const std::string mode(rawValue(options_.mode));
+    std::vector<BatchManifestItem> items;
+    for (const BatchDiscoveredFile& file : files) {
+        std::vector<std::string> planned;
+        for (const fs::path& output : resolvedOutputURLs(file, options_))
+            planned.push_back(output.string());
+        if (onEvent_)
+            onEvent_(BatchEvent{"dry_run", file.relativePath, "planned", {}, {}, {}, mode, false, false, 0.0, planned, {}});
+        std::optional<std::string> digest;
+        try {
+            digest = sha256Hex(file.inputURL);
+        } catch (const std::exception&) {
+        }
+        items.push_back({file.inputURL.string(), file.relativePath, "planned", digest, {}, {}, {}, {}, mode, false,
+                         false, 0.0, planned, {}});
+    }
+    return {manifestOf(std::move(items), false), manifestURL_, false, 0, 0, 0};
+}
+
+void BatchRun::prepare() {
+    // The output folder, the digest cache, then the daemon decision: a probed bridge serves the
+    // run when its precision is the job's, or for facetor jobs whatever its precision.
+    fs::create_directories(options_.outputDir);
+    cacheURL_ = options_.outputDir / kCacheFileName;
+    cache_ = loadCache(cacheURL_);
+    if (!options_.useDaemon)
+        return;
+    const auto status = probeDaemon(options_.bridgeFileURL);
+    if (!status)
+        return;
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    };
+    if (options_.mode == NativeTraceMode::facetor || lower(status->precision) == lower(options_.precision))
+        daemonInfo_ = status->info;
+}
+
+std::size_t BatchRun::passWidth(std::size_t fileCount) const {
+    if (options_.mode != NativeTraceMode::facetor || daemonInfo_ || fileCount < 2)
+        return 1;
+    const std::size_t wanted =
+        options_.concurrentFiles ? options_.concurrentFiles : std::max(1u, std::thread::hardware_concurrency());
+    return std::min(wanted, fileCount);
+}
+
+void BatchRun::runPass(const std::vector<BatchDiscoveredFile>& files, const std::function<bool()>& stopNow,
+                       const std::function<void()>& afterEach) {
+    // Each file sees the cache record it had before the pass: only its own commit changes it.
+    std::vector<std::optional<BatchCacheRecord>> cached;
+    for (const BatchDiscoveredFile& file : files) {
+        const auto it = cache_.find(file.relativePath);
+        cached.push_back(it == cache_.end() ? std::nullopt : std::optional(it->second));
+    }
+    const std::size_t width = passWidth(files.size());
+    if (width == 1) {
+        for (std::size_t i = 0; i < files.size() && !stopNow(); ++i) {
+            const bool handled = commitAndReport(handleItem(files[i], cached[i]));
+            if (handled)
+                afterEach();
+        }
+        return;
+    }
+
+    // Workers take files in order and park their results; this thread commits them in order.
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<std::optional<ItemResult>> results(files.size());
+    std::size_t nextToTake = 0;
+    std::size_t workersDone = 0;
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t w = 0; w < width; ++w) {
+            workers.emplace_back([&] {
+                for (;;) {
+                    std::size_t index;
+                    {
+                        std::lock_guard guard(lock);
+                        if (nextToTake == files.size() || stopNow())
+                            break;
+                        index = nextToTake++;
+                    }
+                    ItemResult result = handleItem(files[index], cached[index]);
+                    std::lock_guard guard(lock);
+                    results[index] = std::move(result);
+                    ready.notify_all();
+                }
+                std::lock_guard guard(lock);
+                ++workersDone;
+                ready.notify_all();
+            });
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::optional<ItemResult> result;
+            {
+                std::unique_lock guard(lock);
+                ready.wait(guard, [&] { return results[i] || (workersDone == width && i >= nextToTake); });
+                if (!results[i])
+                    break;
+                result = std::move(results[i]);
+            }
+            if (commitAndReport(std::move(*result)))
+                afterEach();
+        }
+    }
+}
+
+bool BatchRun::commitAndReport(ItemResult result) {
+    if (result.kind == ItemResult::Kind::leftForLater)
+        return false;
+    commit(std::move(result));
+    return true;
+}
+
+void BatchRun::commit(ItemResult result) {
+    // In the order a one-at-a-time run keeps: digest seen, cache, item, event.
+    seenDigests_[result.inputPath] = result.seen;
+    if (result.bridgeFailed)
+        daemonInfo_.reset();
+    if (result.cacheRecord) {
+        cache_[result.item.relativePath] = *result.cacheRecord;
+        saveCache(cache_, cacheURL_);
+    }
+    manifestItems_[result.item.relativePath] = result.item;
+    if (onEvent_)
+        onEvent_(result.event);
+}
+
+BatchManifest BatchRun::manifestOf(std::vector<BatchManifestItem> items, bool viaDaemon) const {
+    const auto count = [&](const char* status) {
+        return std::int64_t(std::count_if(items.begin(), items.end(), [&](const auto& i) { return i.status == status; }));
+    };
+    BatchManifest manifest;
+    manifest.generatedAt = UTCTimestamp::now();
+    manifest.outputDir = options_.outputDir.string();
+    manifest.totalFiles = std::int64_t(items.size());
+    manifest.processed = count("processed");
+    manifest.skipped = count("skipped");
+    manifest.failed = count("failed");
+    manifest.viaDaemon = viaDaemon;
+    manifest.items = std::move(items);
+    return manifest;
+}
+
+BatchManifest BatchRun::writeCurrentManifest() {
+    // The map holds the items in the byte order of their relative paths: code-point order for UTF-8.
+    std::vector<BatchManifestItem> items;
+    bool viaDaemon = false;
+    for (const auto& [path, item] : manifestItems_) {
+        items.push_back(item);
+        viaDaemon = viaDaemon || item.viaDaemon;
+    }
+    BatchManifest manifest = manifestOf(std::move(items), viaDaemon);
+    try {
+        writeManifest(manifest, manifestURL_);
+    } catch (const std::exception&) {
+        // A manifest that cannot be written never stops a run; the summary still names its place.
+    }
+    return manifest;
+}
+
+}  // namespace qv::BatchRunner
