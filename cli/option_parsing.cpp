@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli_failure.h"
+#include "model/config/model_precision.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -34,9 +35,8 @@ bool isPositiveFinite(double value) {
 }  // namespace
 
 std::string parsePrecision(std::string_view raw) {
-    const std::string normal = withCase(trimmed(raw), std::tolower);
-    if (normal == "q8" || normal == "bf16")
-        return normal;
+    if (const auto precision = model::precisionFromUserText(raw))
+        return model::rawValue(*precision);
     throw CLIFailure::usage("Invalid --precision '" + std::string(raw) + "' (expected q8|bf16).");
 }
 

@@ -40,9 +40,4 @@ void runServeNative(uint16_t, bool, const std::string& precisionRaw) {
     notInThisBuild("serve-native");
 }
 
-void runMCP(const MCPCommand& command) {
-    parsePrecision(command.precision);
-    notInThisBuild("mcp");
-}
-
 }  // namespace qv::CLIActions

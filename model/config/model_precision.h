@@ -28,4 +28,19 @@ inline std::optional<MLXModelPrecision> precisionFromRawValue(std::string_view t
     return std::nullopt;
 }
 
+// A precision as a user types it (an option value): blanks and line ends around it and the
+// letter case do not matter, so " BF16\n" is bf16.
+inline std::optional<MLXModelPrecision> precisionFromUserText(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\n\r\f\v";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    std::string folded(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return precisionFromRawValue(folded);
+}
+
 }  // namespace qv::model

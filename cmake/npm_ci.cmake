@@ -1,4 +1,4 @@
-# Installs the component readers of package-lock.json into the folder it stands in, quietly,
+# Installs the npm packages of the package-lock.json in NPM_DIR into that folder, quietly,
 # with npm's cache beside them; skipped when that lock file is already installed.
 set(stamp "${NPM_DIR}/node_modules/.quorvel-installed-lock.json")
 if(EXISTS "${stamp}")

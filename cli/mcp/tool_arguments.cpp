@@ -1,0 +1,84 @@
+#include "cli/mcp/tool_arguments.h"
+
+#include <cmath>
+
+#include "core/bridge/discovery/user_folders.h"
+#include "core/svg/text_utils.h"
+
+namespace qv::MCPTools {
+namespace {
+
+const nlohmann::json* member(const Arguments& args, std::string_view key) {
+    if (!args.is_object())
+        return nullptr;
+    const auto found = args.find(key);
+    return found == args.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::optional<std::string> argString(const Arguments& args, std::string_view key) {
+    const nlohmann::json* value = member(args, key);
+    if (value == nullptr || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<bool> argOptionalBool(const Arguments& args, std::string_view key) {
+    const nlohmann::json* value = member(args, key);
+    if (value == nullptr || !value->is_boolean())
+        return std::nullopt;
+    return value->get<bool>();
+}
+
+bool argBool(const Arguments& args, std::string_view key, bool fallback) {
+    return argOptionalBool(args, key).value_or(fallback);
+}
+
+std::optional<double> argDouble(const Arguments& args, std::string_view key) {
+    const nlohmann::json* value = member(args, key);
+    std::optional<double> number;
+    if (value != nullptr && value->is_number())
+        number = value->get<double>();
+    else if (value != nullptr && value->is_string())
+        number = svgtext::parseCNumber(value->get_ref<const std::string&>());
+    if (number && !std::isfinite(*number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<std::vector<std::string>> argStringArray(const Arguments& args, std::string_view key) {
+    const nlohmann::json* value = member(args, key);
+    if (value == nullptr)
+        return std::nullopt;
+    std::vector<std::string> items;
+    if (value->is_string()) {
+        for (const std::string_view piece : svgtext::split(value->get_ref<const std::string&>(), ",")) {
+            const std::string_view item = svgtext::trim(piece);
+            if (!item.empty())
+                items.emplace_back(item);
+        }
+        return items;
+    }
+    if (!value->is_array())
+        return std::nullopt;
+    for (const nlohmann::json& element : *value) {
+        if (element.is_string())
+            items.push_back(element.get<std::string>());
+    }
+    return items;
+}
+
+std::optional<NativeTraceMode> parseMode(std::string_view text) {
+    return nativeTraceModeFromRaw(normalizedID(text));
+}
+
+std::filesystem::path expandedPath(const std::string& text) {
+    return UserFolders::expandingTilde(text);
+}
+
+std::string normalizedID(std::string_view text) {
+    return svgtext::toLower(svgtext::trim(text));
+}
+
+}  // namespace qv::MCPTools

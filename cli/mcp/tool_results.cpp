@@ -1,0 +1,15 @@
+#include "cli/mcp/tool_results.h"
+
+#include "core/json/pretty_json.h"
+
+namespace qv::MCPTools {
+
+ToolCallResult jsonResult(const nlohmann::json& dictionary) {
+    return {PrettyJSON::write(dictionary), false};
+}
+
+ToolCallResult errorResult(const std::string& message) {
+    return {message, true};
+}
+
+}  // namespace qv::MCPTools
