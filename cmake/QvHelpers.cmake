@@ -39,3 +39,18 @@ function(qv_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
 endfunction()
+
+# qv_add_npm_fixture(FIXTURE name DIR folder FILES js/package.json js/package-lock.json ...): copies the
+# files (package.json and package-lock.json among them) into the build folder and adds the ctest
+# fixture `name` that installs that lock file there with `npm ci` (cmake/npm_ci.cmake), once per
+# lock file. Tests that use the packages require the fixture.
+function(qv_add_npm_fixture)
+  cmake_parse_arguments(N "" "FIXTURE;DIR" "FILES" ${ARGN})
+  foreach(file IN LISTS N_FILES)
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${N_DIR}/${name} COPYONLY)
+  endforeach()
+  add_test(NAME ${N_FIXTURE}_install
+    COMMAND ${CMAKE_COMMAND} -DNPM=${QV_NPM} -DNPM_DIR=${N_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/npm_ci.cmake)
+  set_tests_properties(${N_FIXTURE}_install PROPERTIES FIXTURES_SETUP ${N_FIXTURE})
+endfunction()

@@ -58,8 +58,10 @@ TEST_F(MCPCommandTest, PrecisionIgnoresCaseAndBlanksAndClosingInputEndsTheServer
 
 TEST_F(MCPCommandTest, MalformedInputIsAnsweredLineByLineAndTheServerReadsOn) {
     std::string input = "garbage that is not json\n";
-    input += "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"pad\":\"" + std::string(100 << 20, 'x') +
-             "\"}}\n";
+    input.reserve((100 << 20) + 1024);
+    input += "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"pad\":\"";
+    input.append(100 << 20, 'x');
+    input += "\"}}\n";
     input += "[1,2]\n";
     input += "{\"jsonrpc\":\"2.0\",\"id\":2}\n";
     input += "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"arguments\":{}}}\n";
