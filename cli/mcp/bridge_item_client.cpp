@@ -1,9 +1,71 @@
 #include "cli/mcp/bridge_item_client.h"
 
-namespace qv::MCPTools {
+#include <exception>
+#include <filesystem>
 
-std::optional<ImageConversion> convertThroughBridge(const ImageRequest&, model::MLXModelPrecision) {
-    return std::nullopt;
+#include "cli/mcp/vectorize_tools.h"
+#include "core/batch/batch_job_options.h"
+#include "core/batch/daemon_delegation.h"
+#include "core/fonts/utf8_decoder.h"
+#include "core/svg/text_utils.h"
+
+namespace qv::MCPTools {
+namespace {
+namespace fs = std::filesystem;
+
+bool servesPrecision(const DaemonProbeStatus& status, const ImageRequest& request,
+                     model::MLXModelPrecision precision) {
+    return request.mode == NativeTraceMode::facetor || svgtext::toLower(status.precision) == model::rawValue(precision);
+}
+
+// The image as a one-file batch item whose settings are the tool's: the bridge converts it,
+// applies currentColor and the preset, and answers the SVG alone.
+BatchJobOptions itemOptions(const ImageRequest& request, model::MLXModelPrecision precision) {
+    BatchJobOptions options;
+    options.mode = request.mode;
+    options.precision = model::rawValue(precision);
+    options.presetID = request.presetID;
+    options.presetIncludeUnderbase = true;
+    options.presetVariant = "journal";
+    options.formats = {BatchOutputFormat::svg};
+    options.colorSnap = request.colorSnap;
+    options.stripBackground = request.stripBackground;
+    options.maxTokens = kConversionMaxTokens;
+    options.monochromeCurrentColor = request.currentColor;
+    return normalisedJobOptions(std::move(options));
+}
+
+BatchDiscoveredFile itemFile(const ImageRequest& request) {
+    const fs::path image = fs::absolute(request.image);
+    return {image, image.filename().string(), "", image.stem().string()};
+}
+
+// The SVG artifact when its bytes are UTF-8 text, else the answer's own SVG.
+std::string answeredSVG(const BridgeBatchItemResponse& answer) {
+    if (const auto svg = answer.artifacts.find("svg"); svg != answer.artifacts.end()) {
+        if (const auto bytes = svg->second.decodedData()) {
+            std::string text(bytes->begin(), bytes->end());
+            if (fonts::toValidUtf8(text) == text)
+                return text;
+        }
+    }
+    return answer.svgText;
+}
+
+}  // namespace
+
+std::optional<ImageConversion> convertThroughBridge(const ImageRequest& request, model::MLXModelPrecision precision) {
+    try {
+        const auto status = BatchRunner::probeDaemon(BridgeDiscovery::defaultBridgeFileURL());
+        if (!status || !servesPrecision(*status, request, precision))
+            return std::nullopt;
+        const BridgeBatchItemResponse answer =
+            BatchRunner::dispatchViaDaemon(status->info, itemFile(request), itemOptions(request, precision));
+        return ImageConversion{answeredSVG(answer), answer.modeUsed, answer.winnerName, answer.metrics,
+                               /*viaDaemon=*/true};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace qv::MCPTools

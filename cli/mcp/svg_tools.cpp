@@ -93,7 +93,7 @@ std::vector<std::string> recommendedFixes(const FabricationAudit& audit, const s
 
 ToolCallResult handleInspectSVG(const Arguments& args) {
     const std::string svg = resolveSVGOrPath(argString(args, "svg_or_path"));
-    return {PrettyJSON::write(nlohmann::json(SVGEdit::inspectSVG(svg))), false};
+    return {PrettyJSON::write(nlohmann::json(SVGEdit::inspectSVG(svg)), kToolJSONLayout), false};
 }
 
 ToolCallResult handlePreflightFabrication(const Arguments& args) {

@@ -73,6 +73,16 @@ std::optional<NativeTraceMode> parseMode(std::string_view text) {
     return nativeTraceModeFromRaw(normalizedID(text));
 }
 
+ModeArgument argMode(const Arguments& args) {
+    std::string text = svgtext::toLower(argString(args, "mode").value_or("accurate"));
+    const std::optional<NativeTraceMode> mode = parseMode(text);
+    return {std::move(text), mode};
+}
+
+std::string unsupportedModeMessage(const std::string& modeText) {
+    return "Unsupported mode '" + modeText + "'; expected auto, accurate, fast, or facetor.";
+}
+
 std::filesystem::path expandedPath(const std::string& text) {
     return UserFolders::expandingTilde(text);
 }

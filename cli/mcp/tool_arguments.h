@@ -32,6 +32,16 @@ std::optional<std::vector<std::string>> argStringArray(const Arguments& args, st
 // Trimmed and lower-cased, then "auto", "fast", "accurate" or "facetor".
 std::optional<NativeTraceMode> parseMode(std::string_view text);
 
+// The "mode" argument of the conversion tools: its text ("accurate" when absent), lower-cased, and
+// the mode it names.
+struct ModeArgument {
+    std::string text;
+    std::optional<NativeTraceMode> mode;
+};
+ModeArgument argMode(const Arguments& args);
+// The error text for a mode no tool knows.
+std::string unsupportedModeMessage(const std::string& modeText);
+
 // A path argument as the user means it: a leading "~" is the home folder; a relative path stays
 // relative to the working folder.
 std::filesystem::path expandedPath(const std::string& text);

@@ -5,7 +5,7 @@
 namespace qv::MCPTools {
 
 ToolCallResult jsonResult(const nlohmann::json& dictionary) {
-    return {PrettyJSON::write(dictionary), false};
+    return {PrettyJSON::write(dictionary, kToolJSONLayout), false};
 }
 
 ToolCallResult errorResult(const std::string& message) {

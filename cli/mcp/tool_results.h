@@ -8,8 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/mcp/tool_result.h"
+#include "core/json/pretty_json.h"
 
 namespace qv::MCPTools {
+
+// The layout of every JSON text a tool answers: the batch manifest's (pretty, sorted keys, "/"
+// escaped), so that all six tools read alike.
+inline constexpr PrettyJSON::WriteOptions kToolJSONLayout{.escapeSlashes = true};
 
 // Throws PrettyJSON::EncodingError for a value JSON cannot carry (a NaN, text that is not
 // UTF-8).

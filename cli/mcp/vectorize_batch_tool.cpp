@@ -1,15 +1,18 @@
 // vectorize_batch: a folder of images through the batch run, answered with the run's manifest.
 #include <filesystem>
-#include <stdexcept>
 #include <variant>
 
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
+#include "core/batch/batch_job_options.h"
 #include "core/batch/batch_output_format.h"
-#include "core/svg/text_utils.h"
+#include "core/batch/batch_records.h"
+#include "core/batch/batch_runner.h"
+#include "core/bridge/discovery/bridge_discovery.h"
 
 namespace qv::MCPTools {
 namespace {
+
 
 struct BatchRequest {
     std::filesystem::path inputDir;
@@ -35,11 +38,10 @@ std::variant<BatchRequest, ToolCallResult> readBatchRequest(const Arguments& arg
     request.outputDir = expandedPath(*output);
     request.recursive = argBool(args, "recursive", false);
 
-    const std::string modeText = svgtext::toLower(argString(args, "mode").value_or("accurate"));
-    const std::optional<NativeTraceMode> mode = parseMode(modeText);
-    if (!mode)
-        return errorResult("Unsupported mode '" + modeText + "'; expected auto, accurate, fast, or facetor.");
-    request.mode = *mode;
+    const ModeArgument mode = argMode(args);
+    if (!mode.mode)
+        return errorResult(unsupportedModeMessage(mode.text));
+    request.mode = *mode.mode;
 
     std::string formats;
     for (const std::string& entry : argStringArray(args, "formats").value_or(std::vector<std::string>{"svg"}))
@@ -57,13 +59,39 @@ std::variant<BatchRequest, ToolCallResult> readBatchRequest(const Arguments& arg
     return request;
 }
 
+BatchJobOptions jobOptions(const BatchRequest& request, model::MLXModelPrecision precision, bool noDaemon) {
+    BatchJobOptions options;
+    options.inputs = {request.inputDir};
+    options.outputDir = request.outputDir;
+    options.recursive = request.recursive;
+    options.mode = request.mode;
+    options.precision = model::rawValue(precision);
+    options.presetID = request.presetID;
+    options.presetIncludeUnderbase = true;
+    options.presetVariant = "journal";
+    options.formats = request.formats;
+    options.colorSnap = true;
+    options.maxTokens = kConversionMaxTokens;
+    options.minSSIM = request.minSSIM;
+    options.autoFallback = request.autoFallback;
+    options.cutReady = request.cutReady;
+    options.dxfOptions = DXFExportOptions{std::nullopt, "mm", "R12", /*useSplines=*/false};
+    options.useDaemon = !noDaemon;
+    options.bridgeFileURL = BridgeDiscovery::defaultBridgeFileURL();
+    return options;
+}
+
 }  // namespace
 
-ToolCallResult handleVectorizeBatch(const Arguments& args, MCPVectorizerRuntime&, bool) {
+ToolCallResult handleVectorizeBatch(const Arguments& args, MCPVectorizerRuntime& runtime, bool noDaemon) {
     auto read = readBatchRequest(args);
     if (auto* refusal = std::get_if<ToolCallResult>(&read))
         return *refusal;
-    throw std::runtime_error("vectorize_batch is not wired yet.");
+    const BatchRunSummary summary =
+        BatchRunner::run(jobOptions(std::get<BatchRequest>(read), runtime.precision(), noDaemon),
+                         [&runtime] { return std::shared_ptr<NativeVectorizationEngine>(runtime.getOrchestrator()); });
+    // The text of the manifest file the run wrote into the output folder.
+    return {encodeBatchFile(nlohmann::json(summary.manifest)), summary.manifest.failed > 0};
 }
 
 }  // namespace qv::MCPTools

@@ -14,7 +14,6 @@
 #include "core/export/native_exporters.h"
 #include "core/pipeline/rounding.h"
 #include "core/svg/svg_edit.h"
-#include "core/svg/text_utils.h"
 
 namespace qv::MCPTools {
 namespace {
@@ -22,12 +21,6 @@ namespace fs = std::filesystem;
 
 // Scores are reported to 4 places, halves away from zero.
 constexpr int kScoreDecimals = 4;
-// The pipeline's token budget for one image.
-constexpr std::int64_t kMaxTokens = 12000;
-
-std::string unsupportedMode(const std::string& modeText) {
-    return "Unsupported mode '" + modeText + "'; expected auto, accurate, fast, or facetor.";
-}
 
 // The checked request, or the error result that answers the call.
 std::variant<ImageRequest, ToolCallResult> readImageRequest(const Arguments& args) {
@@ -44,12 +37,11 @@ std::variant<ImageRequest, ToolCallResult> readImageRequest(const Arguments& arg
     if (!fs::is_regular_file(status))
         return errorResult("Image path is not a regular file: " + request.image.string());
 
-    const std::string modeText = svgtext::toLower(argString(args, "mode").value_or("accurate"));
-    const std::optional<NativeTraceMode> mode = parseMode(modeText);
-    if (!mode)
-        return errorResult(unsupportedMode(modeText));
-    request.mode = *mode;
-    request.modeLabel = modeText == "auto" ? "accurate" : modeText;
+    const ModeArgument mode = argMode(args);
+    if (!mode.mode)
+        return errorResult(unsupportedModeMessage(mode.text));
+    request.mode = *mode.mode;
+    request.modeLabel = mode.text == "auto" ? "accurate" : mode.text;
 
     request.colorSnap = argBool(args, "color_snap", true);
     request.stripBackground = argOptionalBool(args, "strip_background");
@@ -77,7 +69,7 @@ PresetSpec machinePresetSpec(const ImageRequest& request) {
 
 // The pipeline's winner, then currentColor, then the preset: what the bridge does on its side.
 ImageConversion convertInProcess(const ImageRequest& request, MCPVectorizerRuntime& runtime) {
-    const NativeTraceRequest trace(request.image, request.mode, request.colorSnap, request.stripBackground, kMaxTokens);
+    const NativeTraceRequest trace(request.image, request.mode, request.colorSnap, request.stripBackground, kConversionMaxTokens);
     const NativePipelineResult result =
         runtime.getOrchestrator()->run(trace, defaultCandidateSpecs(), /*evalRawBaseline=*/true, {}, {});
     ImageConversion conversion{result.winner.svgText, request.modeLabel, result.winner.name, result.winner.metrics,
