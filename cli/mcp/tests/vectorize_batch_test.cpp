@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/mcp/tool_dispatch.h"
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
+#include "cli/mcp/tests/isolated_user_test.h"
 #include "core/batch/tests/batch_test_support.h"
 
 namespace qv::MCPTools {
@@ -12,13 +11,9 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-// No model checkpoint and no running bridge: the batch converts here, with the tracer.
-class VectorizeBatchTest : public ::testing::Test {
+// Without a model checkpoint or a running bridge the batch converts here, with the tracer.
+class VectorizeBatchTest : public IsolatedUserTest {
   protected:
-    ScratchFolder scratch;
-    ScopedEnvironment home{"HOME", scratch.path().c_str()};
-    ScopedEnvironment hub{"HF_HOME", (scratch.path() / "hub").c_str()};
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", scratch.path().c_str()};
     MCPVectorizerRuntime runtime{model::MLXModelPrecision::q8};
 
     ToolCallResult call(const json& args) { return callTool("vectorize_batch", args, runtime, /*noDaemon=*/false); }

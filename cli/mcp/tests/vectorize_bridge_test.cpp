@@ -5,8 +5,7 @@
 #include <unistd.h>
 
 #include "cli/mcp/tool_dispatch.h"
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
+#include "cli/mcp/tests/isolated_user_test.h"
 #include "core/batch/tests/batch_test_support.h"
 #include "core/batch/tests/loopback_bridge_double.h"
 #include "core/bridge/discovery/bridge_discovery.h"
@@ -48,12 +47,8 @@ LoopbackBridgeDouble::Handler bridge(std::string precision, int itemStatus) {
     };
 }
 
-class VectorizeBridgeTest : public ::testing::Test {
+class VectorizeBridgeTest : public IsolatedUserTest {
   protected:
-    ScratchFolder scratch;
-    ScopedEnvironment home{"HOME", scratch.path().c_str()};
-    ScopedEnvironment hub{"HF_HOME", (scratch.path() / "hub").c_str()};
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", scratch.path().c_str()};
 
     void SetUp() override { qv::testing::writeTestPNG(scratch / "in/art.png", 48, 48); }
 

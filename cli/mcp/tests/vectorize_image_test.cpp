@@ -6,8 +6,7 @@
 
 #include "cli/mcp/tool_dispatch.h"
 #include "cli/mcp/vectorize_tools.h"
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
+#include "cli/mcp/tests/isolated_user_test.h"
 #include "core/imaging/image_codec.h"
 
 namespace qv::MCPTools {
@@ -34,13 +33,9 @@ std::string squarePNG() {
     return {png.begin(), png.end()};
 }
 
-// No model checkpoint, no running bridge: every conversion happens here, with the tracer.
-class VectorizeImageTest : public testing::Test {
+// Without a model checkpoint or a running bridge every conversion happens here, with the tracer.
+class VectorizeImageTest : public IsolatedUserTest {
   protected:
-    ScratchFolder scratch;
-    ScopedEnvironment home{"HOME", scratch.path().c_str()};
-    ScopedEnvironment hub{"HF_HOME", (scratch.path() / "hub").c_str()};
-    ScopedEnvironment runtimeFolder{"XDG_RUNTIME_DIR", scratch.path().c_str()};
     MCPVectorizerRuntime runtime{model::MLXModelPrecision::q8};
 
     void SetUp() override { scratch.write("art.png", squarePNG()); }
