@@ -29,7 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kProbes = 400;
+// Enough probes that the p99 is not just the few worst of a handful.
+constexpr int kProbes = 1000;
 constexpr int kLightClients = 64;
 constexpr int kSlowLoris = 100;
 constexpr int kOversizedSenders = 4;

@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +12,7 @@
 namespace qv {
 
 BridgeConnection::BridgeConnection(int fd, std::shared_ptr<ConnectionSlots> slots)
-    : fd_(fd), slots_(std::move(slots)) {
-    slots_->take();
-}
+    : fd_(fd), slots_(std::move(slots)) {}
 
 BridgeConnection::~BridgeConnection() {
     ::shutdown(fd_, SHUT_RDWR);
@@ -37,6 +34,21 @@ bool BridgeConnection::send(std::string_view bytes) {
     return !failed_;
 }
 
+std::string_view BridgeConnection::sendWithoutWaiting(std::string_view bytes) {
+    while (!failed_ && !bytes.empty()) {
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return bytes;
+        if (sent <= 0)
+            failed_ = true;
+        else
+            bytes.remove_prefix(std::size_t(sent));
+    }
+    return failed_ ? std::string_view() : bytes;
+}
+
 namespace BridgeSockets {
 namespace {
 
@@ -50,7 +62,7 @@ constexpr int kListenBacklog = 512;
 }  // namespace
 
 int listenOnLoopback(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         fail("Could not create the bridge socket");
     const int on = 1;
@@ -66,7 +78,6 @@ int listenOnLoopback(std::uint16_t port) {
         throw std::system_error(error, std::generic_category(),
                                 "Could not listen on 127.0.0.1:" + std::to_string(port));
     }
-    setNonBlocking(fd, true);
     return fd;
 }
 
@@ -76,11 +87,6 @@ std::uint16_t localPort(int fd) {
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         fail("Could not read the bridge's port");
     return ntohs(address.sin_port);
-}
-
-void setNonBlocking(int fd, bool nonBlocking) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
 }
 
 void setSendTimeout(int fd, std::chrono::milliseconds timeout) {

@@ -18,7 +18,15 @@ class ConnectionSlots {
 
     bool full() const { return open_.load() >= limit_; }
     std::size_t open() const { return open_.load(); }
-    void take() { ++open_; }
+    // Takes a slot when one is free; several reader loops accept at once.
+    bool tryTake() {
+        std::size_t open = open_.load();
+        while (open < limit_) {
+            if (open_.compare_exchange_weak(open, open + 1))
+                return true;
+        }
+        return false;
+    }
     // Only a release from a full count wakes: otherwise the poll loop is listening already.
     void release() {
         if (open_.fetch_sub(1) == limit_)
@@ -31,7 +39,8 @@ class ConnectionSlots {
     std::atomic<std::size_t> open_{0};
 };
 
-// Owns the socket: closing happens when the last holder lets go, whichever thread that is.
+// Owns the socket and the slot taken for it: closing happens when the last holder lets go,
+// whichever thread that is.
 class BridgeConnection {
   public:
     BridgeConnection(int fd, std::shared_ptr<ConnectionSlots> slots);
@@ -44,6 +53,9 @@ class BridgeConnection {
     // peer counts as gone and every later send fails at once, so a vanished client costs one
     // timeout, not one per event.
     bool send(std::string_view bytes);
+    // Sends what the socket takes without waiting, for a thread that must never wait on one
+    // peer; returns the bytes still to send (none once all are sent, or when the peer is gone).
+    std::string_view sendWithoutWaiting(std::string_view bytes);
 
   private:
     int fd_;
@@ -55,10 +67,10 @@ namespace BridgeSockets {
 
 // A listening TCP socket on 127.0.0.1 (SO_REUSEADDR, so a restart need not wait out TIME_WAIT;
 // never SO_REUSEPORT, which would let another process share the port). Port 0: the system picks.
+// Non-blocking, for reader loops that share it.
 // Throws std::system_error.
 int listenOnLoopback(std::uint16_t port);
 std::uint16_t localPort(int fd);
-void setNonBlocking(int fd, bool nonBlocking);
 void setSendTimeout(int fd, std::chrono::milliseconds timeout);
 // Wakes a poll loop from any thread through an eventfd.
 void signalEvent(int eventFd);

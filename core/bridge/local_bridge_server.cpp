@@ -18,16 +18,20 @@ namespace {
 
 constexpr const char* kStreamPath = "/convert/stream";
 
-void sendAnswer(BridgeConnection& connection, int status, const std::string& contentType, HTTPHeaders headers,
-                const std::vector<std::uint8_t>& body) {
+std::string answerBytes(int status, const std::string& contentType, HTTPHeaders headers,
+                        const std::vector<std::uint8_t>& body) {
     std::string bytes = responseHead(status, contentType, std::move(headers), body.size());
     bytes.append(body.begin(), body.end());
-    connection.send(bytes);
+    return bytes;
 }
 
-void sendError(BridgeConnection& connection, const HTTPBridgeError& error, HTTPHeaders cors) {
+std::string errorAnswer(const HTTPBridgeError& error, HTTPHeaders cors) {
     const std::string body = errorBody(error.detail());
-    sendAnswer(connection, error.status, "application/json", std::move(cors), {body.begin(), body.end()});
+    return answerBytes(error.status, "application/json", std::move(cors), {body.begin(), body.end()});
+}
+
+bool opensStream(const ParsedHTTPRequest& request) {
+    return request.method == "POST" && request.path == kStreamPath;
 }
 
 }  // namespace
@@ -68,29 +72,34 @@ std::uint16_t LocalBridgeServer::start(std::uint16_t preferredPort) {
     }
     const std::uint16_t bound = BridgeSockets::localPort(listenFd);
 
-    workers_ = std::make_unique<WorkerPool>(limits_.probeWorkers, limits_.lightWorkers, limits_.heavyWorkers);
+    listenFd_ = listenFd;
+    workers_ = std::make_unique<WorkerPool>(limits_.probeWorkers, limits_.lightWorkers, limits_.heavyWorkers,
+                                            limits_.workerNiceIncrement);
     slots_ = std::make_shared<ConnectionSlots>(limits_.maxConnections, [this] {
         // Called from whichever thread closes a connection: a freed slot may resume accepting.
-        if (ConnectionPoller* poller = poller_.get())
-            poller->wake();
+        for (auto& loop : readerLoops_) loop->wake();
     });
-    poller_ = std::make_unique<ConnectionPoller>(
-        listenFd, PollerSettings{limits_.headerDeadline, limits_.bodyStallDeadline, limits_.sendTimeout, limits_.readLimits},
-        slots_, [this](std::shared_ptr<BridgeConnection> connection, ReadOutcome outcome) {
-            if (auto* refused = std::get_if<HTTPBridgeError>(&outcome)) {
-                workers_->submit(RouteLane::light, [connection, error = *refused](std::stop_token) {
-                    sendError(*connection, error, corsHeaders(std::nullopt, ""));
-                });
-                return;
-            }
-            dispatch(std::move(connection), std::get<ParsedHTTPRequest>(std::move(outcome)));
-        });
+    const PollerSettings reading{limits_.headerDeadline, limits_.bodyStallDeadline, limits_.sendTimeout,
+                                 limits_.readLimits};
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.readerLoops); ++i) {
+        readerLoops_.push_back(std::make_unique<ConnectionPoller>(
+            listenFd, reading, slots_, [this](std::shared_ptr<BridgeConnection> connection, ReadOutcome outcome) {
+                if (auto* refused = std::get_if<HTTPBridgeError>(&outcome)) {
+                    workers_->submit(RouteLane::light, [connection, error = *refused](std::stop_token) {
+                        connection->send(errorAnswer(error, corsHeaders(std::nullopt, "")));
+                    });
+                    return;
+                }
+                dispatch(std::move(connection), std::get<ParsedHTTPRequest>(std::move(outcome)));
+            }));
+    }
     {
         std::lock_guard state(state_);
         boundPort_ = bound;
         stopping_ = false;
     }
-    pollThread_ = std::jthread([this](std::stop_token stop) { poller_->run(stop); });
+    for (auto& loop : readerLoops_)
+        readerThreads_.emplace_back([loop = loop.get()](std::stop_token stop) { loop->run(stop); });
     writeDiscoveryFile(bound);
     return bound;
 }
@@ -102,20 +111,23 @@ void LocalBridgeServer::stop() {
         stopping_ = true;
         for (auto& [jobID, task] : activeTasks_) task.request_stop();
         activeTasks_.clear();
-        boundPort_.reset();
+        boundPort_ = 0;
     }
-    if (pollThread_.joinable()) {
-        pollThread_.request_stop();
-        poller_->wake();
-        pollThread_.join();
+    for (std::size_t i = 0; i < readerThreads_.size(); ++i) {
+        readerThreads_[i].request_stop();
+        readerLoops_[i]->wake();
     }
+    readerThreads_.clear();
     if (workers_)
         workers_->stop();
     joinStreams();
-    // Connections still held by finished work close here; nothing may wake the poller after this.
+    // Connections still held by finished work close here; nothing may wake a reader loop after this.
     workers_.reset();
-    poller_.reset();
+    readerLoops_.clear();
     slots_.reset();
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    listenFd_ = -1;
     if (bridgeFileURL_)
         BridgeDiscovery::removeBridgeFileIfOwned(*bridgeFileURL_, std::int32_t(::getpid()), token_);
 }
@@ -131,8 +143,9 @@ void LocalBridgeServer::joinStreams() {
 }
 
 std::optional<std::uint16_t> LocalBridgeServer::port() const {
-    std::lock_guard state(state_);
-    return boundPort_;
+    if (const std::uint16_t bound = boundPort_.load())
+        return bound;
+    return std::nullopt;
 }
 
 std::optional<std::string> LocalBridgeServer::baseURL() const {
@@ -209,51 +222,69 @@ bool LocalBridgeServer::cancelStreamedJob(const std::string& jobID) {
 }
 
 void LocalBridgeServer::dispatch(std::shared_ptr<BridgeConnection> connection, ParsedHTTPRequest request) {
-    const bool stream = request.method == "POST" && request.path == kStreamPath;
-    const RouteLane lane = stream ? RouteLane::heavy : routes_.laneFor(request.method, request.path);
+    const RouteLane lane = opensStream(request) ? RouteLane::heavy : routes_.laneFor(request.method, request.path);
+    if (lane == RouteLane::probe) {
+        answerProbe(std::move(connection), request);
+        return;
+    }
     auto shared = std::make_shared<ParsedHTTPRequest>(std::move(request));
     workers_->submit(lane, [this, connection = std::move(connection), shared](std::stop_token stop) mutable {
         serve(std::move(connection), *shared, stop);
     });
 }
 
-void LocalBridgeServer::serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
-                              std::stop_token stop) {
-    try {
-        checkHost(request, port().value_or(0));
-    } catch (const HTTPBridgeError& error) {
-        sendError(*connection, error, corsHeaders(std::nullopt, ""));
+// Probes answer from memory, so the reader loop answers them itself: under load, the hand-over to
+// a worker thread is where a probe would spend most of its time.
+void LocalBridgeServer::answerProbe(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request) {
+    const std::string answer = unaryAnswer(request, std::stop_token());
+    const std::string_view rest = connection->sendWithoutWaiting(answer);
+    if (rest.empty())
         return;
-    }
-    if (request.method == "OPTIONS") {
-        sendAnswer(*connection, 204, "text/plain", corsHeaders(request.origin(), designToolOrigin_), {});
-        return;
-    }
-    if (request.method == "POST" && request.path == kStreamPath) {
-        StreamedConversion::open(*this, std::move(connection), request);
-        return;
-    }
-    answerUnary(*connection, request, stop);
+    workers_->submit(RouteLane::probe, [connection = std::move(connection), rest = std::string(rest)](std::stop_token) {
+        connection->send(rest);
+    });
 }
 
-void LocalBridgeServer::answerUnary(BridgeConnection& connection, const ParsedHTTPRequest& request,
-                                    std::stop_token stop) {
+void LocalBridgeServer::serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
+                              std::stop_token stop) {
+    if (!opensStream(request)) {
+        connection->send(unaryAnswer(request, stop));
+    } else if (auto refused = hostRefusal(request)) {
+        connection->send(*refused);
+    } else {
+        StreamedConversion::open(*this, std::move(connection), request);
+    }
+}
+
+std::optional<std::string> LocalBridgeServer::hostRefusal(const ParsedHTTPRequest& request) const {
+    try {
+        checkHost(request, port().value_or(0));
+        return std::nullopt;
+    } catch (const HTTPBridgeError& error) {
+        return errorAnswer(error, corsHeaders(std::nullopt, ""));
+    }
+}
+
+std::string LocalBridgeServer::unaryAnswer(const ParsedHTTPRequest& request, std::stop_token stop) {
+    if (auto refused = hostRefusal(request))
+        return *refused;
     HTTPHeaders headers = corsHeaders(request.origin(), designToolOrigin_);
+    if (request.method == "OPTIONS")
+        return answerBytes(204, "text/plain", std::move(headers), {});
     try {
         const auto found = routes_.match(request.method, request.path);
         if (!found)
             throw routeNotFound(request);
-        const AccessPolicy policy = accessPolicy();
         if (found->route->check == AccessCheck::strict)
-            authorizeStrict(request, policy);
+            authorizeStrict(request, accessPolicy());
         else if (found->route->check == AccessCheck::bridge)
-            authorizeBridge(request, policy);
+            authorizeBridge(request, accessPolicy());
         BridgeRouteCall call{*this, request, found->jobID, stop};
         HTTPUnaryResponse response = found->route->handler(call);
         for (auto& [name, value] : response.extraHeaders) headers[name] = std::move(value);
-        sendAnswer(connection, response.status, response.contentType, std::move(headers), response.body);
+        return answerBytes(response.status, response.contentType, std::move(headers), response.body);
     } catch (const std::exception& error) {
-        sendError(connection, asBridgeError(error), std::move(headers));
+        return errorAnswer(asBridgeError(error), std::move(headers));
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The local HTTP bridge: listens on 127.0.0.1, publishes its discovery file, reads one request per
-// connection on a poll loop, serves it on a bounded worker pool, and streams conversions on
-// threads of their own. Everything the routes share (access setting, job store, running streams)
+// connection on a few reader loops, answers health probes there and everything else on a bounded
+// worker pool, and streams conversions on threads of their own. Everything the routes share (access setting, job store, running streams)
 // sits behind one mutex, which no heavy work ever holds.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/bridge/access_rule.h"
 #include "core/bridge/http_request_reader.h"
@@ -38,12 +40,20 @@ struct BridgeLimits {
     // Each connection costs a socket and a buffer; beyond this, new ones wait in the backlog.
     std::size_t maxConnections = 256;
     HTTPReadLimits readLimits;
-    // Health probes answer from memory; one thread keeps them off every other queue.
+    // Loops that accept and read requests: a burst of clients on one leaves the others free, so
+    // a probe seldom waits behind a queue of connections. Each is one mostly idle thread.
+    std::size_t readerLoops = 3;
+    // Health probes are answered on the reader loops; this thread only finishes an answer the
+    // socket could not take at once.
     std::size_t probeWorkers = 1;
     // Routes that answer quickly; enough to keep a few slow senders from holding up the rest.
     std::size_t lightWorkers = 4;
     // Image decoding and conversions; few, since each one uses a core's worth of work.
     std::size_t heavyWorkers = 2;
+    // Light and heavy workers (and the stream threads they start) run this much nicer than the
+    // reader loops: when cores are short, reading requests and answering probes go first; with
+    // cores to spare, the workers are just as fast.
+    int workerNiceIncrement = 5;
     // Events waiting for one slow stream client before token events start to merge.
     std::size_t streamQueueEvents = 64;
 };
@@ -103,9 +113,13 @@ class LocalBridgeServer {
   private:
     struct StreamThread;
     void dispatch(std::shared_ptr<BridgeConnection> connection, ParsedHTTPRequest request);
+    void answerProbe(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request);
     void serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
                std::stop_token stop);
-    void answerUnary(BridgeConnection& connection, const ParsedHTTPRequest& request, std::stop_token stop);
+    // The whole answer to a request that opens no stream, Host check and pre-flights included.
+    std::string unaryAnswer(const ParsedHTTPRequest& request, std::stop_token stop);
+    // The 400 answer to a request whose Host does not name this bridge; nothing when it does.
+    std::optional<std::string> hostRefusal(const ParsedHTTPRequest& request) const;
     void writeDiscoveryFile(std::uint16_t port);
     void joinStreams();
 
@@ -120,12 +134,16 @@ class LocalBridgeServer {
     std::mutex lifecycle_;
     std::shared_ptr<ConnectionSlots> slots_;
     std::unique_ptr<WorkerPool> workers_;
-    std::unique_ptr<ConnectionPoller> poller_;
-    std::jthread pollThread_;
+    int listenFd_ = -1;
+    std::vector<std::unique_ptr<ConnectionPoller>> readerLoops_;
+    std::vector<std::jthread> readerThreads_;
+
+    // 0 while not running. Every request's Host check reads it, so it is read without the lock:
+    // a probe must never wait for a thread that holds the lock but has lost its CPU.
+    std::atomic<std::uint16_t> boundPort_{0};
 
     // Shared state.
     mutable std::mutex state_;
-    std::optional<std::uint16_t> boundPort_;
     bool allowFigmaLoopback_;
     bool stopping_ = false;
     BridgeJobStore jobStore_;

@@ -1,13 +1,25 @@
 #include "core/bridge/worker_pool.h"
 
+#include <unistd.h>
+
+#include <tuple>
+
 namespace qv {
 
-WorkerPool::WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers) {
-    const std::pair<RouteLane, std::size_t> counts[] = {
-        {RouteLane::probe, probeWorkers}, {RouteLane::light, lightWorkers}, {RouteLane::heavy, heavyWorkers}};
-    for (const auto& [lane, count] : counts) {
-        for (std::size_t i = 0; i < count; ++i)
-            threads_.emplace_back([this, lane = &lanes_[int(lane)]](std::stop_token stop) { serve(*lane, stop); });
+WorkerPool::WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers,
+                       int niceIncrement) {
+    const std::tuple<RouteLane, std::size_t, int> counts[] = {{RouteLane::probe, probeWorkers, 0},
+                                                              {RouteLane::light, lightWorkers, niceIncrement},
+                                                              {RouteLane::heavy, heavyWorkers, niceIncrement}};
+    for (const auto& [lane, count, increment] : counts) {
+        for (std::size_t i = 0; i < count; ++i) {
+            threads_.emplace_back([this, lane = &lanes_[int(lane)], increment](std::stop_token stop) {
+                // On Linux a nice value belongs to the calling thread alone.
+                if (increment != 0)
+                    [[maybe_unused]] const int ignored = ::nice(increment);
+                serve(*lane, stop);
+            });
+        }
     }
 }
 

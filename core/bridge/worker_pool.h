@@ -1,7 +1,7 @@
 #pragma once
 // A fixed set of threads that serve whole requests, in lanes: requests that decode images or
 // convert never hold up light ones, and health probes, by which clients decide whether a bridge
-// is alive at all, never wait behind either.
+// is alive at all, never wait behind either (nor, when cores are short, for the CPU).
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,13 +14,19 @@
 
 namespace qv {
 
-enum class RouteLane { probe, light, heavy };
+enum class RouteLane {
+    probe,  // answered on the reader loop itself: its handlers must answer from memory, at once
+    light,
+    heavy,
+};
 
 class WorkerPool {
   public:
     using Task = std::function<void(std::stop_token)>;
 
-    WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers);
+    // The light and heavy lanes' threads raise their nice value by `niceIncrement`, and threads
+    // they start inherit it.
+    WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers, int niceIncrement);
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
     ~WorkerPool() { stop(); }

@@ -226,6 +226,56 @@ TEST_F(BridgeServerTest, SilentPeersAreClosedByTheirDeadlines) {
     }
 }
 
+TEST_F(BridgeServerTest, AStalledBodyIsCutByItsOwnDeadlineWhenThatComesFirst) {
+    BridgeLimits limits;
+    limits.headerDeadline = 20s;
+    limits.bodyStallDeadline = 300ms;
+    LocalBridgeServer server(configWith(std::nullopt, limits));
+    const std::uint16_t port = server.start(0);
+    test::ClientSocket client(port, 10s);
+    const auto start = std::chrono::steady_clock::now();
+    // The headers end in a later receive than the first, which set the header deadline.
+    const std::string stalled = httpRequest("POST", "/jobs/x/cancel", port, {{"Content-Length", "100"}}) + "{";
+    client.send(stalled.substr(0, 10));
+    std::this_thread::sleep_for(50ms);
+    client.send(stalled.substr(10));
+    EXPECT_EQ(client.readToEnd(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+}
+
+// Probes are answered by the reader loops themselves, so they need no worker at all; the Host
+// check and the CORS rule hold there as everywhere.
+TEST_F(BridgeServerTest, HealthIsAnsweredWithEveryWorkerLaneEmpty) {
+    BridgeLimits limits;
+    limits.probeWorkers = 0;
+    limits.lightWorkers = 0;
+    limits.heavyWorkers = 0;
+    LocalBridgeServer server(configWith(std::nullopt, limits));
+    const std::uint16_t port = server.start(0);
+    const std::string self = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::map<std::string, std::string> headers;
+        int status;
+        std::string allowedOrigin;  // empty: no Access-Control-Allow-Origin
+    };
+    const Case cases[] = {
+        {{}, 200, ""},
+        {{{"Origin", "http://localhost:5173"}}, 200, "http://localhost:5173"},
+        {{{"Origin", "http://localhost.evil.example"}}, 200, ""},
+        {{{"Host", "evil.example"}}, 400, ""},
+    };
+    for (const Case& probe : cases) {
+        SCOPED_TRACE(testing::PrintToString(probe.headers));
+        auto answer = roundTrip(port, httpRequest("GET", "/health", port, probe.headers));
+        EXPECT_EQ(answer.status, probe.status);
+        EXPECT_EQ(answer.headers["Access-Control-Allow-Origin"], probe.allowedOrigin);
+        if (probe.status == 200)
+            EXPECT_EQ(nlohmann::json::parse(answer.body)["status"], "ok");
+        else
+            EXPECT_EQ(answer.body, "{\"detail\":\"Host header must name this bridge: " + self + ".\"}");
+    }
+}
+
 TEST_F(BridgeServerTest, ConnectionsBeyondTheLimitWaitForAFreeSlot) {
     BridgeLimits limits;
     limits.maxConnections = 2;

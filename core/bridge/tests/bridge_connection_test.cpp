@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/bridge/bridge_connection.h"
+
+namespace qv {
+namespace {
+
+struct SocketPair {
+    int server = -1;
+    int peer = -1;
+    SocketPair() {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        server = fds[0];
+        peer = fds[1];
+    }
+    ~SocketPair() {
+        if (peer >= 0)
+            ::close(peer);
+    }
+    std::string drainPeer() {
+        std::string got;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) got.append(buffer, std::size_t(n));
+        return got;
+    }
+};
+
+TEST(BridgeConnectionTest, SendingWithoutWaitingLeavesWhatTheSocketCouldNotTake) {
+    auto slots = std::make_shared<ConnectionSlots>(4, [] {});
+    SocketPair sockets;
+    ASSERT_TRUE(slots->tryTake());
+    BridgeConnection connection(sockets.server, slots);
+
+    const std::string small = "HTTP/1.1 200 OK\r\n\r\n";
+    EXPECT_TRUE(connection.sendWithoutWaiting(small).empty());
+    EXPECT_EQ(sockets.drainPeer(), small);
+
+    // Far more than a socket buffer holds while the peer reads nothing.
+    std::string large(8 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = char('a' + i % 26);
+    const std::string_view rest = connection.sendWithoutWaiting(large);
+    ASSERT_FALSE(rest.empty());
+    ASSERT_LT(rest.size(), large.size());
+    EXPECT_EQ(rest.data() + rest.size(), large.data() + large.size());
+    const std::string delivered = sockets.drainPeer();
+    EXPECT_EQ(delivered, large.substr(0, large.size() - rest.size()));
+
+    // A peer that is gone leaves nothing worth sending.
+    ::close(sockets.peer);
+    sockets.peer = -1;
+    EXPECT_TRUE(connection.sendWithoutWaiting(rest).empty());
+    EXPECT_FALSE(connection.send("more"));
+}
+
+TEST(BridgeConnectionTest, SlotsAreTakenUpToTheLimitAndAFreedOneAtTheLimitWakes) {
+    int wakes = 0;
+    auto slots = std::make_shared<ConnectionSlots>(2, [&] { ++wakes; });
+    EXPECT_TRUE(slots->tryTake());
+    EXPECT_TRUE(slots->tryTake());
+    EXPECT_FALSE(slots->tryTake());
+    EXPECT_TRUE(slots->full());
+    slots->release();
+    EXPECT_EQ(wakes, 1);
+    slots->release();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(slots->open(), 0u);
+}
+
+}  // namespace
+}  // namespace qv
