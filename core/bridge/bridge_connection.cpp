@@ -21,25 +21,31 @@ BridgeConnection::~BridgeConnection() {
 }
 
 bool BridgeConnection::send(std::string_view bytes) {
-    while (!failed_ && !bytes.empty()) {
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0) {
-            failed_ = true;
-            break;
-        }
-        bytes.remove_prefix(std::size_t(sent));
-    }
+    sendSome(bytes, 0);
     return !failed_;
 }
 
-std::string_view BridgeConnection::sendWithoutWaiting(std::string_view bytes) {
+bool BridgeConnection::sendLast(std::string_view bytes) {
+    // More data is announced, so the bytes wait for the end of output and leave with it.
+    sendSome(bytes, MSG_MORE);
+    endOutput();
+    return !failed_;
+}
+
+std::string_view BridgeConnection::sendLastWithoutWaiting(std::string_view bytes) {
+    const std::string_view rest = sendSome(bytes, MSG_MORE | MSG_DONTWAIT);
+    if (!rest.empty())
+        return rest;
+    endOutput();
+    return {};
+}
+
+std::string_view BridgeConnection::sendSome(std::string_view bytes, int flags) {
     while (!failed_ && !bytes.empty()) {
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | flags);
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (sent < 0 && (flags & MSG_DONTWAIT) && (errno == EAGAIN || errno == EWOULDBLOCK))
             return bytes;
         if (sent <= 0)
             failed_ = true;
@@ -47,6 +53,10 @@ std::string_view BridgeConnection::sendWithoutWaiting(std::string_view bytes) {
             bytes.remove_prefix(std::size_t(sent));
     }
     return failed_ ? std::string_view() : bytes;
+}
+
+void BridgeConnection::endOutput() {
+    ::shutdown(fd_, SHUT_WR);
 }
 
 namespace BridgeSockets {

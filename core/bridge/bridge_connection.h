@@ -53,11 +53,19 @@ class BridgeConnection {
     // peer counts as gone and every later send fails at once, so a vanished client costs one
     // timeout, not one per event.
     bool send(std::string_view bytes);
-    // Sends what the socket takes without waiting, for a thread that must never wait on one
-    // peer; returns the bytes still to send (none once all are sent, or when the peer is gone).
-    std::string_view sendWithoutWaiting(std::string_view bytes);
+    // Sends the connection's last bytes and ends its output, so that the answer and the close
+    // can leave in one segment and the client wakes once.
+    bool sendLast(std::string_view bytes);
+    // The same without waiting, for a thread that must never wait on one peer: returns the bytes
+    // still to send through sendLast (none once all are sent, or when the peer is gone).
+    std::string_view sendLastWithoutWaiting(std::string_view bytes);
 
   private:
+    // Sends until done, the socket would block (only with MSG_DONTWAIT) or the peer is gone;
+    // returns what is left.
+    std::string_view sendSome(std::string_view bytes, int flags);
+    void endOutput();
+
     int fd_;
     std::shared_ptr<ConnectionSlots> slots_;
     bool failed_ = false;

@@ -86,7 +86,7 @@ std::uint16_t LocalBridgeServer::start(std::uint16_t preferredPort) {
             listenFd, reading, slots_, [this](std::shared_ptr<BridgeConnection> connection, ReadOutcome outcome) {
                 if (auto* refused = std::get_if<HTTPBridgeError>(&outcome)) {
                     workers_->submit(RouteLane::light, [connection, error = *refused](std::stop_token) {
-                        connection->send(errorAnswer(error, corsHeaders(std::nullopt, "")));
+                        connection->sendLast(errorAnswer(error, corsHeaders(std::nullopt, "")));
                     });
                     return;
                 }
@@ -237,20 +237,20 @@ void LocalBridgeServer::dispatch(std::shared_ptr<BridgeConnection> connection, P
 // a worker thread is where a probe would spend most of its time.
 void LocalBridgeServer::answerProbe(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request) {
     const std::string answer = unaryAnswer(request, std::stop_token());
-    const std::string_view rest = connection->sendWithoutWaiting(answer);
+    const std::string_view rest = connection->sendLastWithoutWaiting(answer);
     if (rest.empty())
         return;
     workers_->submit(RouteLane::probe, [connection = std::move(connection), rest = std::string(rest)](std::stop_token) {
-        connection->send(rest);
+        connection->sendLast(rest);
     });
 }
 
 void LocalBridgeServer::serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
                               std::stop_token stop) {
     if (!opensStream(request)) {
-        connection->send(unaryAnswer(request, stop));
+        connection->sendLast(unaryAnswer(request, stop));
     } else if (auto refused = hostRefusal(request)) {
-        connection->send(*refused);
+        connection->sendLast(*refused);
     } else {
         StreamedConversion::open(*this, std::move(connection), request);
     }

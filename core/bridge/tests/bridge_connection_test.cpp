@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "core/bridge/bridge_connection.h"
 
@@ -23,40 +24,55 @@ struct SocketPair {
         if (peer >= 0)
             ::close(peer);
     }
-    std::string drainPeer() {
+    // Everything until the other side ends its output.
+    std::string readToEnd() {
         std::string got;
         char buffer[65536];
         ssize_t n;
-        while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) got.append(buffer, std::size_t(n));
+        while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0) got.append(buffer, std::size_t(n));
         return got;
     }
 };
 
-TEST(BridgeConnectionTest, SendingWithoutWaitingLeavesWhatTheSocketCouldNotTake) {
+// Whatever the socket could not take is left for sendLast, and the output ends only once every
+// byte is out; a peer that is gone leaves nothing to send.
+TEST(BridgeConnectionTest, LastBytesSentWithoutWaitingLeaveTheRestAndEndTheOutputOnlyWhenAllAreOut) {
     auto slots = std::make_shared<ConnectionSlots>(4, [] {});
-    SocketPair sockets;
-    ASSERT_TRUE(slots->tryTake());
-    BridgeConnection connection(sockets.server, slots);
-
     const std::string small = "HTTP/1.1 200 OK\r\n\r\n";
-    EXPECT_TRUE(connection.sendWithoutWaiting(small).empty());
-    EXPECT_EQ(sockets.drainPeer(), small);
-
-    // Far more than a socket buffer holds while the peer reads nothing.
     std::string large(8 << 20, '\0');
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = char('a' + i % 26);
-    const std::string_view rest = connection.sendWithoutWaiting(large);
-    ASSERT_FALSE(rest.empty());
-    ASSERT_LT(rest.size(), large.size());
-    EXPECT_EQ(rest.data() + rest.size(), large.data() + large.size());
-    const std::string delivered = sockets.drainPeer();
-    EXPECT_EQ(delivered, large.substr(0, large.size() - rest.size()));
 
-    // A peer that is gone leaves nothing worth sending.
-    ::close(sockets.peer);
-    sockets.peer = -1;
-    EXPECT_TRUE(connection.sendWithoutWaiting(rest).empty());
-    EXPECT_FALSE(connection.send("more"));
+    {
+        SocketPair sockets;
+        ASSERT_TRUE(slots->tryTake());
+        BridgeConnection connection(sockets.server, slots);
+        EXPECT_TRUE(connection.sendLastWithoutWaiting(small).empty());
+        EXPECT_EQ(sockets.readToEnd(), small);
+    }
+    {
+        SocketPair sockets;
+        ASSERT_TRUE(slots->tryTake());
+        BridgeConnection connection(sockets.server, slots);
+        const std::string_view rest = connection.sendLastWithoutWaiting(large);
+        ASSERT_FALSE(rest.empty());
+        ASSERT_LT(rest.size(), large.size());
+        EXPECT_EQ(rest.data() + rest.size(), large.data() + large.size());
+        std::string received;
+        std::thread reader([&] { received = sockets.readToEnd(); });
+        EXPECT_TRUE(connection.sendLast(rest));
+        reader.join();
+        EXPECT_TRUE(received == large);
+    }
+    {
+        SocketPair sockets;
+        ASSERT_TRUE(slots->tryTake());
+        BridgeConnection connection(sockets.server, slots);
+        ::close(sockets.peer);
+        sockets.peer = -1;
+        EXPECT_TRUE(connection.sendLastWithoutWaiting(large).empty());
+        EXPECT_FALSE(connection.send("more"));
+    }
+    EXPECT_EQ(slots->open(), 0u);
 }
 
 TEST(BridgeConnectionTest, SlotsAreTakenUpToTheLimitAndAFreedOneAtTheLimitWakes) {
