@@ -208,39 +208,37 @@ TEST_F(BridgeServerTest, ContinueIsSentBeforeTheBodyIsRead) {
 }
 
 TEST_F(BridgeServerTest, SilentPeersAreClosedByTheirDeadlines) {
-    BridgeLimits limits;
-    limits.headerDeadline = 300ms;
-    limits.bodyStallDeadline = 300ms;
-    LocalBridgeServer server(configWith(std::nullopt, limits));
-    const std::uint16_t port = server.start(0);
     const std::string partialHeaders = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:";
-    const std::string stalledBody = httpRequest("POST", "/jobs/x/cancel", port, {{"Content-Length", "100"}}) + "{";
-    for (const std::string& opening : {partialHeaders, stalledBody}) {
+    struct Case {
+        std::chrono::milliseconds headerDeadline;
+        bool stalledBody;
+        // The headers end in a later receive than the first, which set the header deadline.
+        bool headersInTwoPieces;
+    };
+    for (const Case& silent : {Case{300ms, false, false}, Case{300ms, true, false}, Case{20s, true, true}}) {
+        SCOPED_TRACE(std::to_string(silent.headerDeadline.count()) + " ms for the headers");
+        BridgeLimits limits;
+        limits.headerDeadline = silent.headerDeadline;
+        limits.bodyStallDeadline = 300ms;
+        LocalBridgeServer server(configWith(std::nullopt, limits));
+        const std::uint16_t port = server.start(0);
+        const std::string opening =
+            silent.stalledBody ? httpRequest("POST", "/jobs/x/cancel", port, {{"Content-Length", "100"}}) + "{"
+                               : partialHeaders;
         test::ClientSocket client(port, 10s);
         const auto start = std::chrono::steady_clock::now();
-        client.send(opening);
+        if (silent.headersInTwoPieces) {
+            client.send(opening.substr(0, 10));
+            std::this_thread::sleep_for(50ms);
+            client.send(opening.substr(10));
+        } else {
+            client.send(opening);
+        }
         EXPECT_EQ(client.readToEnd(), "");
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_GE(waited, 250ms);
         EXPECT_LT(waited, 8s);
     }
-}
-
-TEST_F(BridgeServerTest, AStalledBodyIsCutByItsOwnDeadlineWhenThatComesFirst) {
-    BridgeLimits limits;
-    limits.headerDeadline = 20s;
-    limits.bodyStallDeadline = 300ms;
-    LocalBridgeServer server(configWith(std::nullopt, limits));
-    const std::uint16_t port = server.start(0);
-    test::ClientSocket client(port, 10s);
-    const auto start = std::chrono::steady_clock::now();
-    // The headers end in a later receive than the first, which set the header deadline.
-    const std::string stalled = httpRequest("POST", "/jobs/x/cancel", port, {{"Content-Length", "100"}}) + "{";
-    client.send(stalled.substr(0, 10));
-    std::this_thread::sleep_for(50ms);
-    client.send(stalled.substr(10));
-    EXPECT_EQ(client.readToEnd(), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
 }
 
 // Probes are answered by the reader loops themselves, so they need no worker at all; the Host
