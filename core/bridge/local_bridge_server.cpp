@@ -46,10 +46,15 @@ LocalBridgeServer::LocalBridgeServer(LocalBridgeServerConfig config)
       token_(config.token ? *config.token : RandomIds::accessToken()),
       bridgeFileURL_(std::move(config.bridgeFileURL)),
       designToolOrigin_(std::move(config.designToolOrigin)),
+      modelsStatusProvider_(std::move(config.modelsStatusProvider)),
+      modelsSwitchProvider_(std::move(config.modelsSwitchProvider)),
       limits_(config.limits),
       allowFigmaLoopback_(config.initialAllowFigmaLoopback) {
     BridgeRoutes::addServiceRoutes(routes_);
     BridgeRoutes::addJobRoutes(routes_);
+    BridgeRoutes::addConversionRoutes(routes_);
+    BridgeRoutes::addSVGRoutes(routes_);
+    BridgeRoutes::addExportRoutes(routes_);
 }
 
 LocalBridgeServer::~LocalBridgeServer() {
@@ -153,6 +158,13 @@ std::optional<std::string> LocalBridgeServer::baseURL() const {
     if (!bound)
         return std::nullopt;
     return "http://127.0.0.1:" + std::to_string(*bound);
+}
+
+nlohmann::json LocalBridgeServer::modelsStatus(const std::string& precision, bool modelLoaded) const {
+    if (modelsStatusProvider_)
+        return modelsStatusProvider_(precision, modelLoaded);
+    return {{"active_precision", precision}, {"model_loaded", modelLoaded}, {"free_disk_gb", 0.0},
+            {"models", nlohmann::json::array()}};
 }
 
 bool LocalBridgeServer::getAllowFigmaLoopback() const {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/bridge/access_rule.h"
 #include "core/bridge/http_request_reader.h"
@@ -58,6 +61,12 @@ struct BridgeLimits {
     std::size_t streamQueueEvents = 64;
 };
 
+// What the owner of a bridge knows of its model: the status for a precision label and load state,
+// and a switch to another precision that answers the new status. Both answer JSON objects; the
+// switch throws for a precision it does not know.
+using BridgeModelsStatusProvider = std::function<nlohmann::json(const std::string& precision, bool modelLoaded)>;
+using BridgeModelsSwitchProvider = std::function<nlohmann::json(const std::string& precision)>;
+
 struct LocalBridgeServerConfig {
     std::shared_ptr<NativePipelineOrchestrator> orchestrator;
     // Absent: a fresh random token. Empty: a bridge that checks no token.
@@ -67,6 +76,10 @@ struct LocalBridgeServerConfig {
     // Off unless the owner turns it on: the design tool's origin passes without the token.
     bool initialAllowFigmaLoopback = false;
     std::string designToolOrigin = kDesignToolOrigin;
+    // Empty: a status with no checkpoints and no free space known.
+    BridgeModelsStatusProvider modelsStatusProvider;
+    // Empty: precision switching is unavailable.
+    BridgeModelsSwitchProvider modelsSwitchProvider;
     BridgeLimits limits;
 };
 
@@ -96,6 +109,9 @@ class LocalBridgeServer {
     AccessPolicy accessPolicy() const;
 
     NativePipelineOrchestrator& orchestrator() { return *orchestrator_; }
+    nlohmann::json modelsStatus(const std::string& precision, bool modelLoaded) const;
+    // Empty when the owner gave no switch.
+    const BridgeModelsSwitchProvider& modelsSwitchProvider() const { return modelsSwitchProvider_; }
     const BridgeLimits& limits() const { return limits_; }
 
     void registerExternalJob(const std::string& jobID, RGBAImage origRGBA, std::vector<std::string> timelapseSVGs);
@@ -127,6 +143,8 @@ class LocalBridgeServer {
     const std::string token_;
     const std::optional<std::filesystem::path> bridgeFileURL_;
     const std::string designToolOrigin_;
+    const BridgeModelsStatusProvider modelsStatusProvider_;
+    const BridgeModelsSwitchProvider modelsSwitchProvider_;
     const BridgeLimits limits_;
     BridgeRouteTable routes_;
 

@@ -37,6 +37,13 @@ void to_json(nlohmann::json& j, const OutlineTextResponsePayload& payload) {
     putOptional(j, "metrics", payload.metrics);
 }
 
+void to_json(nlohmann::json& j, const RetypeResponsePayload& payload) {
+    j = payload.retype;
+    j["rendered_png_b64"] = payload.renderedPngB64;
+    j["diff_png_b64"] = payload.diffPngB64;
+    j["metrics"] = payload.metrics;
+}
+
 void to_json(nlohmann::json& j, const RegionRetraceResponsePayload& payload) {
     const NormalizedRect& box = payload.bbox;
     j = {{"svg_text", payload.svgText},

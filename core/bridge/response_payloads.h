@@ -12,6 +12,7 @@
 #include "core/pipeline/auto_router.h"
 #include "core/pipeline/native_engine_protocol.h"
 #include "core/svg/svg_inspection.h"
+#include "core/text/local_retype_result.h"
 #include "core/vec_bridge/normalized_rect.h"
 
 namespace qv {
@@ -40,6 +41,13 @@ struct OutlineTextResponsePayload {
     std::optional<NativeAccuracyMetrics> metrics;
 };
 
+struct RetypeResponsePayload {
+    LocalRetypeResult retype;  // svg_text, inspection, the counts, regions and warnings
+    std::string renderedPngB64;
+    std::string diffPngB64;
+    NativeAccuracyMetrics metrics;
+};
+
 struct RegionRetraceResponsePayload {
     std::string svgText;
     std::string groupID;
@@ -55,6 +63,7 @@ struct RegionRetraceResponsePayload {
 
 void to_json(nlohmann::json& j, const ApplySVGResponsePayload& payload);
 void to_json(nlohmann::json& j, const OutlineTextResponsePayload& payload);
+void to_json(nlohmann::json& j, const RetypeResponsePayload& payload);
 void to_json(nlohmann::json& j, const RegionRetraceResponsePayload& payload);
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/export/svg_code_exporter.h"
+#include "core/files/file_name_component.h"
 #include "core/svg/text_utils.h"
 
 namespace qv::SVGCodeExporter {
@@ -10,19 +11,9 @@ namespace {
 
 constexpr const char* kDefaultName = "TracedGraphic";
 
-// One path component the caller can join to its own folder: no folder steps, no hidden or
-// parent-folder names, no control characters. Spaces and every other character stay.
+// One path component the caller can join to its own folder. Spaces and every other character stay.
 std::string safeFileStem(std::string_view name) {
-    const std::size_t lastSeparator = name.find_last_of("/\\");
-    const std::string_view component =
-        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
-    std::string stem;
-    for (char c : component) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f)
-            stem += c;
-    }
-    stem.erase(0, stem.find_first_not_of('.'));
+    const std::string stem = Files::safeFileNameComponent(name);
     const std::string_view trimmed = svgtext::trim(stem);
     return trimmed.empty() ? kDefaultName : std::string(trimmed);
 }
