@@ -34,10 +34,4 @@ void runBatch(const BatchCommand& command) {
     notInThisBuild("batch");
 }
 
-void runServeNative(uint16_t, bool, const std::string& precisionRaw) {
-    (void)locateResourceBundle();
-    parsePrecision(precisionRaw);
-    notInThisBuild("serve-native");
-}
-
 }  // namespace qv::CLIActions
