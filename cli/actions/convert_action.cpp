@@ -1,5 +1,5 @@
-// convert: one image in, one output file out, its kind chosen by the output's extension. This build
-// has no bridge, so the work is always done in-process and the summary says daemon=no.
+// convert: one image in, one output file out, its kind chosen by the output's extension. A running
+// bridge does the work when one answers; otherwise it is done in-process.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +11,13 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/convert_output.h"
+#include "cli/convert_via_bridge.h"
 #include "cli/option_parsing.h"
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "core/batch/batch_artifact_renderer.h"
 #include "core/batch/machine_presets.h"
+#include "core/bridge/discovery/bridge_discovery.h"
 #include "core/bridge/discovery/user_folders.h"
 #include "core/export/native_exporters.h"
 #include "core/imaging/image_codec.h"
@@ -203,6 +205,44 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+BridgeConvertJob bridgeJobFor(const ConvertPlan& plan, const ConvertCommand& command) {
+    BridgeConvertJob job;
+    job.input = plan.input;
+    job.stem = plan.stem;
+    job.mode = plan.mode;
+    job.precision = plan.precision;
+    job.format = plan.kind.format;
+    job.colorSnap = !command.noColorSnap;
+    job.maxTokens = command.maxTokens;
+    job.autoFallback = command.autoFallback;
+    job.minSSIM = plan.minSsim;
+    job.monochromeCurrentColor = command.currentColor;
+    job.retype = command.retype;
+    job.outlineText = command.outlineText;
+    job.stripBackground = command.stripBackground;
+    job.cutReady = plan.cutReady;
+    job.expandStrokes = command.expandStrokes;
+    job.weldSameColor = command.weld;
+    job.knockoutOverlaps = command.knockout;
+    job.dxf = plan.dxf;
+    job.epsCMYK = plan.eps.cmyk;
+    job.palette = plan.palette;
+    job.maxColors = command.maxColors;
+    job.presetID = plan.presetID;
+    job.includeUnderbase = command.includeUnderbase();
+    job.variant = command.variant;
+    return job;
+}
+
+void writeAndReport(const ConvertPlan& plan, const std::vector<std::uint8_t>& bytes, const std::string& winnerName,
+                    bool viaDaemon, const NativeAccuracyMetrics& metrics, Clock::time_point start) {
+    Files::writeFileAtomically(plan.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::printf("Saved %s (%zu bytes) · winner=%s · daemon=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs\n",
+                plan.output.c_str(), bytes.size(), winnerName.c_str(), viaDaemon ? "yes" : "no", metrics.ssim,
+                metrics.edgeIoU, secondsSince(start));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void runConvert(const ConvertCommand& command) {
@@ -211,6 +251,16 @@ void runConvert(const ConvertCommand& command) {
 
     const Clock::time_point start = Clock::now();
     const RGBAImage image = ImageCodec::loadStraightRGBA(plan.input);
+    // A preset archive is always made here: the bridge answers a preset's preview, not its bundle.
+    if (command.useDaemon() && !plan.kind.presetArchive) {
+        if (const auto done = convertThroughBridge(bridgeJobFor(plan, command), BridgeDiscovery::defaultBridgeFileURL())) {
+            NativeAccuracyMetrics metrics;
+            metrics.ssim = done->ssim;
+            metrics.edgeIoU = done->edgeIoU;
+            writeAndReport(plan, done->bytes, done->winnerName, /*viaDaemon=*/true, metrics, start);
+            return;
+        }
+    }
 
     Conversion conversion = applyAutoFallback(convertInProcess(plan, command), plan, command, image);
     std::string svg = applyColorEdits(conversion.svg, plan, command);
@@ -225,12 +275,7 @@ void runConvert(const ConvertCommand& command) {
             Scoring::scoreSVG(output.madeFrom, image, Scoring::kEvalSize, Scoring::kAlphaWeight).metrics;
     }
 
-    Files::writeFileAtomically(plan.output,
-                        std::string_view(reinterpret_cast<const char*>(output.bytes.data()), output.bytes.size()));
-    std::printf("Saved %s (%zu bytes) · winner=%s · daemon=no · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs\n",
-                plan.output.c_str(), output.bytes.size(), conversion.winnerName.c_str(), conversion.metrics.ssim,
-                conversion.metrics.edgeIoU, secondsSince(start));
-    std::fflush(stdout);
+    writeAndReport(plan, output.bytes, conversion.winnerName, /*viaDaemon=*/false, conversion.metrics, start);
 }
 
 }  // namespace qv::CLIActions

@@ -87,16 +87,17 @@ void runServeNative(uint16_t port, bool useToken, const std::string& precisionRa
     const StopSignals stopSignals;
 
     // Nothing loads here: the warm-up route or the first model conversion loads the checkpoint.
-    const auto actor =
-        model::TessalySVGActor::create(*model::precisionFromRawValue(precision), model::hubCheckpointSource());
+    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
+                                                      model::hubCheckpointSource());
     LocalBridgeServerConfig config;
     config.orchestrator = std::make_shared<NativePipelineOrchestrator>(actor, precision);
     if (!useToken) {
         config.token = "";
-        std::fputs("Warning: the bridge runs without a token: every program of this machine may use it. "
-                   "Requests must still name this bridge as their host, and only loopback pages may read "
-                   "its answers.\n",
-                   stderr);
+        std::fputs(
+            "Warning: the bridge runs without a token: every program of this machine may use it. "
+            "Requests must still name this bridge as their host, and only loopback pages may read "
+            "its answers.\n",
+            stderr);
     }
     config.bridgeFileURL = BridgeDiscovery::defaultBridgeFileURL();
     config.modelsStatusProvider = modelsStatusFor;
@@ -107,8 +108,9 @@ void runServeNative(uint16_t port, bool useToken, const std::string& precisionRa
 
     const std::uint16_t bound = server.start(port);
     // The token itself is never printed: clients read it from the discovery file.
-    const std::string tokenNote =
-        server.bridgeToken().empty() ? "<none>" : "<in " + BridgeDiscovery::defaultBridgeFileURL().string() + ">";
+    const std::string tokenNote = server.bridgeToken().empty()
+                                      ? "<none>"
+                                      : "<in " + BridgeDiscovery::defaultBridgeFileURL().string() + ">";
     std::printf("Quorvel Native LocalBridgeServer listening on http://127.0.0.1:%u precision=%s token=%s\n",
                 unsigned(bound), precision.c_str(), tokenNote.c_str());
     std::fflush(stdout);

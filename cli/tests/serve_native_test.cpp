@@ -151,14 +151,16 @@ TEST_F(ServeNativeTest, ConvertHandsItsImageToTheRunningBridge) {
     ServeNative serve({"--port", "0"}, scratch.path());
     ASSERT_FALSE(serve.firstLine().empty());
 
-    const ProcessResult viaBridge = runQuorvel({"convert", "logo.png", "-o", "out.svg", "--mode", "facetor"}, scratch.path());
+    const ProcessResult viaBridge =
+        runQuorvel({"convert", "logo.png", "-o", "out.svg", "--mode", "facetor"}, scratch.path());
     ASSERT_EQ(viaBridge.exitCode, 0) << viaBridge.err;
     EXPECT_EQ(viaBridge.out.rfind("Saved " + (scratch / "out.svg").string() + " (", 0), 0u) << viaBridge.out;
-    EXPECT_NE(viaBridge.out.find(" · winner=facetor · daemon=yes · SSIM="), std::string::npos) << viaBridge.out;
+    EXPECT_NE(viaBridge.out.find(" · winner=facetor · daemon=yes · SSIM="), std::string::npos)
+        << viaBridge.out;
     EXPECT_NE(ScratchFolder::read(scratch / "out.svg").find("<svg"), std::string::npos);
 
-    const ProcessResult local =
-        runQuorvel({"convert", "logo.png", "-o", "out.svg", "--mode", "facetor", "--no-daemon"}, scratch.path());
+    const ProcessResult local = runQuorvel(
+        {"convert", "logo.png", "-o", "out.svg", "--mode", "facetor", "--no-daemon"}, scratch.path());
     EXPECT_NE(local.out.find(" · daemon=no · "), std::string::npos) << local.out;
     EXPECT_EQ(serve.terminate(), 0);
 }

@@ -23,15 +23,18 @@ std::optional<Value> firstOf(const std::optional<Value>& first, const std::optio
 }
 
 std::string paletteTransformed(const std::string& svg, const nlohmann::json& object, bool monochrome) {
-    const auto palette = firstOf(readStringArray(object, "target_palette"), readStringArray(object, "palette"));
+    const auto palette =
+        firstOf(readStringArray(object, "target_palette"), readStringArray(object, "palette"));
     const auto maxColors = readInt(object, "max_colors");
     if (!palette && !maxColors && !monochrome)
         return svg;
     return SVGEdit::applyPaletteTransform(svg, palette, maxColors, monochrome, /*useCSSVars=*/false);
 }
 
-std::string cutPrepared(const std::string& svg, bool closeOpenPaths, double simplifyTolerance, bool outlineText) {
-    return NativeExporters::prepareCutReadySVG(svg, closeOpenPaths, simplifyTolerance, /*stripBackground=*/false,
+std::string cutPrepared(const std::string& svg, bool closeOpenPaths, double simplifyTolerance,
+                        bool outlineText) {
+    return NativeExporters::prepareCutReadySVG(svg, closeOpenPaths, simplifyTolerance,
+                                               /*stripBackground=*/false,
                                                /*expandStrokes=*/false, /*weldSameColor=*/false,
                                                /*knockoutOverlaps=*/false, outlineText)
         .svgText;
@@ -42,9 +45,11 @@ std::string cutPrepared(const std::string& svg, bool closeOpenPaths, double simp
 PresetSpec parsePresetSpec(const nlohmann::json& object, const std::string& presetID) {
     PresetSpec spec;
     spec.presetId = presetID;
-    spec.physicalWidth = firstOf(readNumber(object, "physical_width"), readNumber(object, "dxf_physical_width"));
+    spec.physicalWidth =
+        firstOf(readNumber(object, "physical_width"), readNumber(object, "dxf_physical_width"));
     const bool metricPreset = presetID == "lightburn_laser" || presetID == "journal_patent";
-    spec.units = firstOf(readString(object, "units"), readString(object, "dxf_units")).value_or(metricPreset ? "mm" : "in");
+    spec.units = firstOf(readString(object, "units"), readString(object, "dxf_units"))
+                     .value_or(metricPreset ? "mm" : "in");
     spec.maxColors = readInt(object, "max_colors");
     spec.stripBackground = readBool(object, "strip_background");
     spec.includeUnderbase = readBool(object, "include_underbase").value_or(true);
@@ -55,7 +60,8 @@ PresetSpec parsePresetSpec(const nlohmann::json& object, const std::string& pres
     return spec;
 }
 
-std::string applyBridgeConvertTransforms(const std::string& svg, const nlohmann::json& object, bool monochrome) {
+std::string applyBridgeConvertTransforms(const std::string& svg, const nlohmann::json& object,
+                                         bool monochrome) {
     std::string transformed = paletteTransformed(svg, object, monochrome);
     const auto raw = firstOf(readString(object, "preset"), readString(object, "preset_id"));
     const std::string preset = raw ? svgtext::toLower(svgtext::trim(*raw)) : std::string();
@@ -64,9 +70,11 @@ std::string applyBridgeConvertTransforms(const std::string& svg, const nlohmann:
     if (preset == "icon-24" || preset == "icon_24")
         return SVGCodeExporter::normalizeIconSVG(transformed, kIconGrid, kIconPadding);
     if (preset == "cut-ready" || preset == "cut_ready")
-        return cutPrepared(transformed, /*closeOpenPaths=*/true, /*simplifyTolerance=*/0, /*outlineText=*/true);
+        return cutPrepared(transformed, /*closeOpenPaths=*/true, /*simplifyTolerance=*/0,
+                           /*outlineText=*/true);
     if (preset == "clean")
-        return cutPrepared(transformed, /*closeOpenPaths=*/false, kCleanSimplifyTolerance, /*outlineText=*/false);
+        return cutPrepared(transformed, /*closeOpenPaths=*/false, kCleanSimplifyTolerance,
+                           /*outlineText=*/false);
     if (isMachinePresetID(preset))
         return NativeExporters::applyPreset(transformed, parsePresetSpec(object, preset)).bundle.previewSvg;
     throw HTTPBridgeError(400, "Unsupported preset: " + preset);

@@ -21,6 +21,7 @@ PresetSpec parsePresetSpec(const nlohmann::json& object, const std::string& pres
 // SVG; "icon-24"/"icon_24" refit it to a 24 grid; "cut-ready"/"cut_ready" prepare it for cutting
 // with text outlined; "clean" only simplifies; a machine preset answers its preview. Any other
 // preset throws HTTPBridgeError 400 "Unsupported preset: <preset>".
-std::string applyBridgeConvertTransforms(const std::string& svg, const nlohmann::json& object, bool monochrome);
+std::string applyBridgeConvertTransforms(const std::string& svg, const nlohmann::json& object,
+                                         bool monochrome);
 
 }  // namespace qv::BridgeOptions

@@ -36,8 +36,8 @@ HTTPUnaryResponse exportCode(BridgeRouteCall& call) {
     options.forwardRef = readBool(body, "forward_ref").value_or(false);
     options.emSizing = readBool(body, "em_sizing").value_or(false);
     // The exporter reduces the name to one safe file-name component, so "filename" is never a path.
-    return HTTPUnaryResponse::encodable(
-        NativeExporters::exportCode(*svg, *format, readString(body, "name").value_or("TracedGraphic"), options));
+    return HTTPUnaryResponse::encodable(NativeExporters::exportCode(
+        *svg, *format, readString(body, "name").value_or("TracedGraphic"), options));
 }
 
 // A side of 0 is the document's own size, which only the renderer knows: a one-pixel strip
@@ -53,7 +53,8 @@ std::int64_t sideToRender(const std::string& svg, std::int64_t requested, bool h
 void requirePNGSizeWithinLimits(std::int64_t width, std::int64_t height) {
     if (width > kMaxPNGSide || height > kMaxPNGSide) {
         throw HTTPBridgeError(400, "PNG size " + std::to_string(width) + "x" + std::to_string(height) +
-                                       " is too large: at most " + std::to_string(kMaxPNGSide) + " pixels a side.");
+                                       " is too large: at most " + std::to_string(kMaxPNGSide) +
+                                       " pixels a side.");
     }
 }
 
@@ -71,8 +72,8 @@ HTTPUnaryResponse exportPNG(BridgeRouteCall& call) {
         height = sideToRender(*svg, height, /*horizontal=*/false);
         requirePNGSizeWithinLimits(width, height);
     }
-    RenderedRGBA rendered =
-        FerroxVecBridge::renderSVGRGBA(*svg, width, height, readString(body, "background"), /*crispEdges=*/false);
+    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(
+        *svg, width, height, readString(body, "background"), /*crispEdges=*/false);
     const RGBAImage image{std::move(rendered.pixels), rendered.width, rendered.height};
     return fileResponse(ImageCodec::encodePNG(image), "image/png");
 }
@@ -91,8 +92,9 @@ HTTPUnaryResponse exportDXF(BridgeRouteCall& call) {
 HTTPUnaryResponse exportEPS(BridgeRouteCall& call) {
     const nlohmann::json body = call.request.jsonObject();
     const std::string svg = requireString(body, "svg_text", kMissingSVG);
-    return fileResponse(NativeExporters::exportEPS(svg, EPSExportOptions{readBool(body, "cmyk").value_or(false)}),
-                        "application/postscript");
+    return fileResponse(
+        NativeExporters::exportEPS(svg, EPSExportOptions{readBool(body, "cmyk").value_or(false)}),
+        "application/postscript");
 }
 
 HTTPUnaryResponse exportSeparations(BridgeRouteCall& call) {
@@ -110,7 +112,8 @@ HTTPUnaryResponse listPresets(BridgeRouteCall&) {
 PresetApplyResult appliedPreset(BridgeRouteCall& call, const std::string& defaultPreset) {
     const nlohmann::json body = call.request.jsonObject();
     const std::string svg = requireString(body, "svg_text", kMissingSVG);
-    const auto named = readString(body, "preset_id") ? readString(body, "preset_id") : readString(body, "preset");
+    const auto named =
+        readString(body, "preset_id") ? readString(body, "preset_id") : readString(body, "preset");
     return NativeExporters::applyPreset(svg, parsePresetSpec(body, named.value_or(defaultPreset)));
 }
 
@@ -128,9 +131,10 @@ HTTPUnaryResponse timelapse(BridgeRouteCall& call) {
         throw HTTPBridgeError(404, "Job not found or expired.");
     if (job->timelapseSVGs.empty())
         throw HTTPBridgeError(400, "No timelapse frames recorded for job.");
-    return fileResponse(NativeExporters::buildTimelapseGIF(job->timelapseSVGs, job->origWidth, job->origHeight,
-                                                           kTimelapseMaxDim, kTimelapseFrameDelay),
-                        "image/gif");
+    return fileResponse(
+        NativeExporters::buildTimelapseGIF(job->timelapseSVGs, job->origWidth, job->origHeight,
+                                           kTimelapseMaxDim, kTimelapseFrameDelay),
+        "image/gif");
 }
 
 }  // namespace
@@ -141,10 +145,12 @@ void addExportRoutes(BridgeRouteTable& table) {
     table.add({"POST", "/export/png", false, AccessCheck::bridge, RouteLane::heavy, exportPNG});
     table.add({"POST", "/export/dxf", false, AccessCheck::bridge, RouteLane::light, exportDXF});
     table.add({"POST", "/export/eps", false, AccessCheck::bridge, RouteLane::light, exportEPS});
-    table.add({"POST", "/export/separations.zip", false, AccessCheck::bridge, RouteLane::light, exportSeparations});
+    table.add(
+        {"POST", "/export/separations.zip", false, AccessCheck::bridge, RouteLane::light, exportSeparations});
     table.add({"GET", "/presets", false, AccessCheck::bridge, RouteLane::light, listPresets});
     table.add({"POST", "/export/preset", false, AccessCheck::bridge, RouteLane::light, exportPresetBundle});
-    table.add({"POST", "/export/preset.zip", false, AccessCheck::bridge, RouteLane::light, exportPresetArchive});
+    table.add(
+        {"POST", "/export/preset.zip", false, AccessCheck::bridge, RouteLane::light, exportPresetArchive});
     table.add({"GET", "timelapse.gif", true, AccessCheck::bridge, RouteLane::heavy, timelapse});
 }
 

@@ -56,7 +56,8 @@ std::optional<StoredJob> namedJob(const BridgeRouteCall& call, const nlohmann::j
     return jobID ? call.server.getStoredJob(*jobID) : std::nullopt;
 }
 
-std::optional<std::map<std::string, std::string>> readStringMap(const nlohmann::json& body, const std::string& key) {
+std::optional<std::map<std::string, std::string>> readStringMap(const nlohmann::json& body,
+                                                                const std::string& key) {
     const auto found = body.find(key);
     if (found == body.end() || !found->is_object())
         return std::nullopt;
@@ -71,7 +72,8 @@ std::optional<std::map<std::string, std::string>> readStringMap(const nlohmann::
 
 std::map<std::int64_t, std::string> readIndexMap(const nlohmann::json& body, const std::string& key) {
     std::map<std::int64_t, std::string> byIndex;
-    for (const auto& [name, value] : readStringMap(body, key).value_or(std::map<std::string, std::string>{})) {
+    for (const auto& [name, value] :
+         readStringMap(body, key).value_or(std::map<std::string, std::string>{})) {
         if (const auto index = parseIndexKey(name))
             byIndex[*index] = value;
     }
@@ -94,11 +96,13 @@ std::optional<std::vector<std::int64_t>> readIntArray(const nlohmann::json& body
 
 Preview previewAgainst(const std::string& svg, const std::optional<RGBAImage>& source) {
     if (!source) {
-        const RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, kPreviewMaxDim, kPreviewMaxDim, std::nullopt,
-                                                                     /*crispEdges=*/false);
+        const RenderedRGBA rendered =
+            FerroxVecBridge::renderSVGRGBA(svg, kPreviewMaxDim, kPreviewMaxDim, std::nullopt,
+                                           /*crispEdges=*/false);
         return {previewPNGBase64(RGBAImage{rendered.pixels, rendered.width, rendered.height}), {}, {}};
     }
-    const Scoring::SVGScore score = Scoring::scoreSVG(svg, *source, Scoring::kEvalSize, Scoring::kAlphaWeight);
+    const Scoring::SVGScore score =
+        Scoring::scoreSVG(svg, *source, Scoring::kEvalSize, Scoring::kAlphaWeight);
     const RGBAImage heatmap = Scoring::makeDiffHeatmap(*source, score.renderedRGBA, kHeatmapAmplification);
     return {previewPNGBase64(score.renderedRGBA), previewPNGBase64(heatmap), score.metrics};
 }

@@ -37,7 +37,8 @@ BridgeOptions::ImagePathAccess imagePathAccess(const BridgeRouteCall& call);
 std::optional<StoredJob> namedJob(const BridgeRouteCall& call, const nlohmann::json& body);
 
 // An object of string values; absent when it is not an object or any value is not a string.
-std::optional<std::map<std::string, std::string>> readStringMap(const nlohmann::json& body, const std::string& key);
+std::optional<std::map<std::string, std::string>> readStringMap(const nlohmann::json& body,
+                                                                const std::string& key);
 // The same object keyed by text node index: keys are decimal integers with an optional sign and
 // nothing else; entries under any other key are dropped.
 std::map<std::int64_t, std::string> readIndexMap(const nlohmann::json& body, const std::string& key);

@@ -18,8 +18,10 @@ HTTPUnaryResponse health(BridgeRouteCall& call) {
     NativePipelineOrchestrator& orchestrator = call.server.orchestrator();
     const std::string precision = orchestrator.currentPrecision();
     const bool loaded = orchestrator.isModelLoaded();
-    return HTTPUnaryResponse::json(
-        {{"status", "ok"}, {"model_loaded", loaded}, {"precision", precision}, {"device", std::string(kBridgeDeviceLabel)}});
+    return HTTPUnaryResponse::json({{"status", "ok"},
+                                    {"model_loaded", loaded},
+                                    {"precision", precision},
+                                    {"device", std::string(kBridgeDeviceLabel)}});
 }
 
 HTTPUnaryResponse bridgeStatus(BridgeRouteCall& call) {

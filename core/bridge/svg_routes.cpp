@@ -35,7 +35,8 @@ SVGEdit::SVGEdits editsFrom(const nlohmann::json& body) {
     SVGEdit::SVGEdits edits;
     if (const auto hidden = readStringArray(body, "hidden_layers"))
         edits.hiddenLayers = {hidden->begin(), hidden->end()};
-    edits.colorOverrides = readStringMap(body, "color_overrides").value_or(std::map<std::string, std::string>{});
+    edits.colorOverrides =
+        readStringMap(body, "color_overrides").value_or(std::map<std::string, std::string>{});
     edits.textOverrides = readIndexMap(body, "text_overrides");
     edits.fontOverrides = readIndexMap(body, "font_overrides");
     edits.fontWeightOverrides = readIndexMap(body, "font_weight_overrides");
@@ -55,9 +56,9 @@ HTTPUnaryResponse applyEdits(BridgeRouteCall& call) {
     std::string edited = SVGEdit::applySVGEdits(svg, editsFrom(body));
     SVGInspectionResult inspection = SVGEdit::inspectSVG(edited);
     Preview preview = previewAgainst(edited, sourceOf(namedJob(call, body)));
-    return HTTPUnaryResponse::encodable(ApplySVGResponsePayload{std::move(edited), std::move(inspection),
-                                                                std::move(preview.renderedPngB64),
-                                                                std::move(preview.diffPngB64), preview.metrics});
+    return HTTPUnaryResponse::encodable(
+        ApplySVGResponsePayload{std::move(edited), std::move(inspection), std::move(preview.renderedPngB64),
+                                std::move(preview.diffPngB64), preview.metrics});
 }
 
 HTTPUnaryResponse preflight(BridgeRouteCall& call) {
@@ -70,9 +71,11 @@ HTTPUnaryResponse cutReady(BridgeRouteCall& call) {
     const nlohmann::json body = call.request.jsonObject();
     const std::string svg = requireString(body, "svg_text", kMissingSVG);
     return HTTPUnaryResponse::encodable(NativeExporters::prepareCutReadySVG(
-        svg, readBool(body, "close_open_paths").value_or(true), readNumber(body, "simplify_tolerance").value_or(0),
+        svg, readBool(body, "close_open_paths").value_or(true),
+        readNumber(body, "simplify_tolerance").value_or(0),
         readBool(body, "strip_background").value_or(false), readBool(body, "expand_strokes").value_or(false),
-        readBool(body, "weld_same_color").value_or(false), readBool(body, "knockout_overlaps").value_or(false),
+        readBool(body, "weld_same_color").value_or(false),
+        readBool(body, "knockout_overlaps").value_or(false),
         /*outlineText=*/true));
 }
 
@@ -94,20 +97,23 @@ HTTPUnaryResponse retype(BridgeRouteCall& call) {
     const RGBAImage source = sourceImage(call, body);
     LocalRetypeResult retyped = NativeExporters::retypeSVG(svg, source);
     Preview preview = previewAgainst(retyped.svgText, source);
-    return HTTPUnaryResponse::encodable(RetypeResponsePayload{std::move(retyped), std::move(preview.renderedPngB64),
-                                                              std::move(*preview.diffPngB64), *preview.metrics});
+    return HTTPUnaryResponse::encodable(
+        RetypeResponsePayload{std::move(retyped), std::move(preview.renderedPngB64),
+                              std::move(*preview.diffPngB64), *preview.metrics});
 }
 
 // The group id is the re-tracer's to escape: it reaches the SVG only as an attribute value.
 HTTPUnaryResponse retraceRegion(BridgeRouteCall& call) {
     const nlohmann::json body = call.request.jsonObject();
-    const auto parent = readString(body, "parent_svg") ? readString(body, "parent_svg") : readString(body, "svg_text");
+    const auto parent =
+        readString(body, "parent_svg") ? readString(body, "parent_svg") : readString(body, "svg_text");
     if (!parent)
         throw HTTPBridgeError(400, "Missing parent_svg.");
     const auto box = parseNormalizedBBox(body);
     if (!box)
         throw HTTPBridgeError(400, "Missing valid normalized bbox [x, y, w, h].");
-    const NativeTraceMode mode = requireMode(trimmedLowerCased(readString(body, "mode").value_or("accurate")));
+    const NativeTraceMode mode =
+        requireMode(trimmedLowerCased(readString(body, "mode").value_or("accurate")));
 
     RegionRetraceRequest request;
     request.parentSVG = *parent;
@@ -117,7 +123,8 @@ HTTPUnaryResponse retraceRegion(BridgeRouteCall& call) {
     request.bleedFraction = readNumber(body, "bleed_fraction").value_or(kDefaultBleedFraction);
     request.groupID = std::string(svgtext::trim(readString(body, "group_id").value_or("")));
     request.colorSnap = readBool(body, "color_snap").value_or(true);
-    RegionRetraceResult result = RegionRetracer::retraceRegion(request, call.server.orchestrator(), call.stop);
+    RegionRetraceResult result =
+        RegionRetracer::retraceRegion(request, call.server.orchestrator(), call.stop);
 
     RegionRetraceResponsePayload payload;
     payload.svgText = std::move(result.svgText);

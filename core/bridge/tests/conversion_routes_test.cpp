@@ -10,9 +10,9 @@ using test::RouteServer;
 
 TEST(ConversionRoutesTest, ConvertAnswersTheWinnerAndEveryCandidateWithTitles) {
     RouteServer bridge;
-    const auto answer = bridge.post("/bridge/convert", {{"image_b64", test::pictureBase64()},
-                                                        {"mode", " Facetor\n"},
-                                                        {"include_candidates", true}});
+    const auto answer = bridge.post(
+        "/bridge/convert",
+        {{"image_b64", test::pictureBase64()}, {"mode", " Facetor\n"}, {"include_candidates", true}});
     ASSERT_EQ(answer.status, 200) << answer.body;
     const auto body = nlohmann::json::parse(answer.body);
     EXPECT_EQ(body["mode"], "facetor");
@@ -27,7 +27,8 @@ TEST(ConversionRoutesTest, ConvertAnswersTheWinnerAndEveryCandidateWithTitles) {
         EXPECT_TRUE(candidate["layers"].is_array());
     }
 
-    const auto plain = bridge.post("/bridge/convert", {{"image_b64", test::pictureBase64()}, {"mode", "auto"}});
+    const auto plain =
+        bridge.post("/bridge/convert", {{"image_b64", test::pictureBase64()}, {"mode", "auto"}});
     const auto routed = nlohmann::json::parse(plain.body);
     EXPECT_FALSE(routed.contains("candidates"));
     EXPECT_TRUE(routed["route_decision"].contains("selected_mode"));
@@ -42,7 +43,8 @@ TEST(ConversionRoutesTest, ConvertChecksTheImageFirstAndThePresetOnlyAfterTheRun
         {{{"mode", "turbo"}}, "Provide either image_path or image_b64."},
         {{{"image_b64", "data:image/png;base64,AAAA"}}, "Invalid image_b64 base64 payload."},
         {{{"image_b64", test::pictureBase64()}, {"mode", "Turbo "}}, "Unsupported mode: turbo"},
-        {{{"image_b64", test::pictureBase64()}, {"mode", "facetor"}, {"preset", " Poster"}}, "Unsupported preset: poster"},
+        {{{"image_b64", test::pictureBase64()}, {"mode", "facetor"}, {"preset", " Poster"}},
+         "Unsupported preset: poster"},
     };
     for (const auto& c : cases) {
         const auto answer = bridge.post("/bridge/convert", c.body);

@@ -17,7 +17,10 @@ TEST(ConvertTransformsTest, PresetSpecDefaultsFollowThePresetExactly) {
     const struct {
         std::string preset;
         std::string units;
-    } cases[] = {{"cricut_vinyl", "in"}, {"lightburn_laser", "mm"}, {"journal_patent", "mm"}, {"LIGHTBURN_LASER", "in"}};
+    } cases[] = {{"cricut_vinyl", "in"},
+                 {"lightburn_laser", "mm"},
+                 {"journal_patent", "mm"},
+                 {"LIGHTBURN_LASER", "in"}};
     for (const auto& c : cases) {
         const PresetSpec spec = parsePresetSpec(nlohmann::json::object(), c.preset);
         EXPECT_EQ(spec.units, c.units) << c.preset;
@@ -29,7 +32,8 @@ TEST(ConvertTransformsTest, PresetSpecDefaultsFollowThePresetExactly) {
         EXPECT_FALSE(spec.physicalWidth || spec.maxColors || spec.stripBackground);
     }
     const PresetSpec read = parsePresetSpec(
-        {{"dxf_units", "cm"}, {"dxf_physical_width", 12}, {"max_colors", 6.5}, {"include_underbase", 0}}, "cricut_vinyl");
+        {{"dxf_units", "cm"}, {"dxf_physical_width", 12}, {"max_colors", 6.5}, {"include_underbase", 0}},
+        "cricut_vinyl");
     EXPECT_EQ(read.units, "cm");
     EXPECT_EQ(read.physicalWidth, 12.0);
     EXPECT_FALSE(read.maxColors);
@@ -43,7 +47,8 @@ TEST(ConvertTransformsTest, TransformsRunOnlyWhatTheRequestAsksFor) {
 
     const std::string icon = applyBridgeConvertTransforms(kDrawing, {{"preset", "  ICON-24 "}}, false);
     EXPECT_EQ(SVGEdit::inspectSVG(icon).viewBox, "0.00 0.00 24.00 24.00");
-    const std::string preview = applyBridgeConvertTransforms(kDrawing, {{"preset_id", "CRICUT_VINYL"}}, false);
+    const std::string preview =
+        applyBridgeConvertTransforms(kDrawing, {{"preset_id", "CRICUT_VINYL"}}, false);
     EXPECT_NE(preview, kDrawing);
     const std::string recoloured =
         applyBridgeConvertTransforms(kDrawing, {{"palette", {"#00ff00"}}, {"preset", "default"}}, false);

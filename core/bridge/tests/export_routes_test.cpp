@@ -13,7 +13,8 @@ using test::RouteServer;
 
 const std::string kSquare =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\" viewBox=\"0 0 40 20\">"
-    "<rect width=\"20\" height=\"20\" fill=\"#c81e1e\"/><rect x=\"20\" width=\"20\" height=\"20\" fill=\"#1e1ec8\"/></svg>";
+    "<rect width=\"20\" height=\"20\" fill=\"#c81e1e\"/><rect x=\"20\" width=\"20\" height=\"20\" "
+    "fill=\"#1e1ec8\"/></svg>";
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) {
     return {text.begin(), text.end()};
@@ -46,14 +47,16 @@ TEST_F(ExportRoutesTest, PNGHasTheAskedSizeOrTheDocumentsOwn) {
 
 TEST_F(ExportRoutesTest, PNGSizesPastTheCapAreRefusedBeforeRendering) {
     const std::string huge =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\"><rect width=\"5\" height=\"5\"/></svg>";
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30000\" height=\"30000\"><rect width=\"5\" "
+        "height=\"5\"/></svg>";
     const struct {
         std::string svg;
         std::int64_t width, height;
-    } cases[] = {{kSquare, 100000, 100000}, {kSquare, 16385, 1}, {kSquare, 16384, 16385},
-                 {huge, 0, 10}, {huge, 0, 0}};
+    } cases[] = {
+        {kSquare, 100000, 100000}, {kSquare, 16385, 1}, {kSquare, 16384, 16385}, {huge, 0, 10}, {huge, 0, 0}};
     for (const auto& c : cases) {
-        const auto refused = bridge.post("/export/png", {{"svg_text", c.svg}, {"width", c.width}, {"height", c.height}});
+        const auto refused =
+            bridge.post("/export/png", {{"svg_text", c.svg}, {"width", c.width}, {"height", c.height}});
         EXPECT_EQ(refused.status, 400) << c.width << "x" << c.height;
         EXPECT_NE(RouteServer::detail(refused).find("too large"), std::string::npos);
     }
@@ -86,7 +89,8 @@ TEST_F(ExportRoutesTest, PresetRoutesDefaultToTheirOwnPreset) {
     ASSERT_EQ(archive.status, 200) << archive.body;
     EXPECT_NE(describe(archive.body, "unzip -t").find("No errors detected"), std::string::npos);
 
-    const auto laser = bridge.post("/export/preset", {{"svg_text", kSquare}, {"preset_id", 5}, {"preset", "lightburn_laser"}});
+    const auto laser = bridge.post("/export/preset",
+                                   {{"svg_text", kSquare}, {"preset_id", 5}, {"preset", "lightburn_laser"}});
     EXPECT_EQ(nlohmann::json::parse(laser.body)["preset_id"], "lightburn_laser");
     EXPECT_EQ(bridge.post("/export/preset", {{"svg_text", kSquare}, {"preset", "poster"}}).status, 500);
 
@@ -96,15 +100,18 @@ TEST_F(ExportRoutesTest, PresetRoutesDefaultToTheirOwnPreset) {
 }
 
 TEST_F(ExportRoutesTest, CodeFileNamesAreNeverPaths) {
-    const auto answer = bridge.post("/export/code", {{"svg_text", kSquare}, {"format", "tsx"}, {"name", "../../.x"}});
+    const auto answer =
+        bridge.post("/export/code", {{"svg_text", kSquare}, {"format", "tsx"}, {"name", "../../.x"}});
     ASSERT_EQ(answer.status, 200) << answer.body;
     EXPECT_EQ(nlohmann::json::parse(answer.body)["filename"], "x.tsx");
-    EXPECT_EQ(RouteServer::detail(bridge.post("/export/code", {{"svg_text", kSquare}})), "Missing svg_text or format.");
+    EXPECT_EQ(RouteServer::detail(bridge.post("/export/code", {{"svg_text", kSquare}})),
+              "Missing svg_text or format.");
 }
 
 TEST_F(ExportRoutesTest, TimelapseOfAStoredJobIsAGIFAtTheSourceAspect) {
     const std::string frame =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"160\"><rect width=\"160\" height=\"160\"/></svg>";
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"160\"><rect width=\"160\" "
+        "height=\"160\"/></svg>";
     bridge.server().registerExternalJob("job1", RGBAImage{std::vector<std::uint8_t>(320 * 160 * 4), 320, 160},
                                         {frame, frame});
     bridge.server().registerExternalJob("still", RGBAImage{std::vector<std::uint8_t>(4), 1, 1}, {});

@@ -13,23 +13,29 @@ TEST(ServiceRoutesTest, StatusAnswersItsSevenKeysWithoutAToken) {
     RouteServer bridge;
     const auto status = bridge.call("GET", "/bridge/status", std::nullopt, /*withToken=*/false);
     ASSERT_EQ(status.status, 200);
-    EXPECT_EQ(nlohmann::json::parse(status.body),
-              (nlohmann::json{{"status", "ok"}, {"version", "1.0.0"}, {"bridge_enabled", true},
-                              {"requires_token", true}, {"allow_figma_loopback", false}, {"precision", "q8"},
-                              {"model_loaded", false}}));
+    EXPECT_EQ(nlohmann::json::parse(status.body), (nlohmann::json{{"status", "ok"},
+                                                                  {"version", "1.0.0"},
+                                                                  {"bridge_enabled", true},
+                                                                  {"requires_token", true},
+                                                                  {"allow_figma_loopback", false},
+                                                                  {"precision", "q8"},
+                                                                  {"model_loaded", false}}));
 
     LocalBridgeServerConfig open;
     open.token = "";
     RouteServer tokenless(std::move(open));
-    const auto body = nlohmann::json::parse(tokenless.call("GET", "/bridge/status", std::nullopt, false).body);
+    const auto body =
+        nlohmann::json::parse(tokenless.call("GET", "/bridge/status", std::nullopt, false).body);
     EXPECT_EQ(body["requires_token"], false);
 }
 
 TEST(ServiceRoutesTest, ConfigNeedsTheTokenAndABooleanAndChangesOnlyWhenGiven) {
     RouteServer bridge;
-    EXPECT_EQ(bridge.post("/bridge/config", {{"allow_figma_loopback", true}}, /*withToken=*/false).status, 401);
-    for (const nlohmann::json& body : {nlohmann::json::object(), nlohmann::json{{"allow_figma_loopback", "true"}},
-                                       nlohmann::json{{"allow_figma_loopback", 2}}}) {
+    EXPECT_EQ(bridge.post("/bridge/config", {{"allow_figma_loopback", true}}, /*withToken=*/false).status,
+              401);
+    for (const nlohmann::json& body :
+         {nlohmann::json::object(), nlohmann::json{{"allow_figma_loopback", "true"}},
+          nlohmann::json{{"allow_figma_loopback", 2}}}) {
         const auto refused = bridge.post("/bridge/config", body);
         EXPECT_EQ(refused.status, 400) << body;
         EXPECT_EQ(RouteServer::detail(refused), "Missing allow_figma_loopback boolean.");
@@ -51,7 +57,9 @@ TEST(ServiceRoutesTest, WarmupWithoutADecoderIsAnErrorNotAFixedReady) {
 TEST(ServiceRoutesTest, ModelStatusComesFromTheOwnerOrTheEmptyDefault) {
     RouteServer plain;
     EXPECT_EQ(nlohmann::json::parse(plain.call("GET", "/models/status").body),
-              (nlohmann::json{{"active_precision", "q8"}, {"model_loaded", false}, {"free_disk_gb", 0.0},
+              (nlohmann::json{{"active_precision", "q8"},
+                              {"model_loaded", false},
+                              {"free_disk_gb", 0.0},
                               {"models", nlohmann::json::array()}}));
 
     LocalBridgeServerConfig config;

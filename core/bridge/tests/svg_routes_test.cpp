@@ -74,14 +74,26 @@ TEST_F(SVGRoutesTest, RequiredKeysAreReportedBeforeAnyWork) {
         {"/svg/cut-ready", nlohmann::json::object(), 400, "Missing svg_text."},
         {"/svg/outline-text", nlohmann::json::object(), 400, "Missing svg_text."},
         {"/svg/retype", {{"job_id", "none"}}, 400, "Missing svg_text."},
-        {"/svg/retype", {{"svg_text", kDrawing}, {"job_id", "none"}}, 400, "Provide either image_path or image_b64."},
+        {"/svg/retype",
+         {{"svg_text", kDrawing}, {"job_id", "none"}},
+         400,
+         "Provide either image_path or image_b64."},
         {"/convert/region", {{"bbox", {0, 0, 1, 1}}}, 400, "Missing parent_svg."},
-        {"/convert/region", {{"svg_text", kDrawing}, {"bbox", {0, 0, 0, 1}}}, 400,
+        {"/convert/region",
+         {{"svg_text", kDrawing}, {"bbox", {0, 0, 0, 1}}},
+         400,
          "Missing valid normalized bbox [x, y, w, h]."},
-        {"/convert/region", {{"svg_text", kDrawing}, {"bbox", {0, 0, 1, 1}}, {"mode", " Turbo "}}, 400,
+        {"/convert/region",
+         {{"svg_text", kDrawing}, {"bbox", {0, 0, 1, 1}}, {"mode", " Turbo "}},
+         400,
          "Unsupported mode: turbo"},
-        {"/convert/region", {{"svg_text", kDrawing}, {"bbox", {0, 0, 1, 1}}, {"mode", ""}}, 400, "Unsupported mode: "},
-        {"/convert/region", {{"svg_text", kDrawing}, {"bbox", {0, 0, 1, 1}}}, 400,
+        {"/convert/region",
+         {{"svg_text", kDrawing}, {"bbox", {0, 0, 1, 1}}, {"mode", ""}},
+         400,
+         "Unsupported mode: "},
+        {"/convert/region",
+         {{"svg_text", kDrawing}, {"bbox", {0, 0, 1, 1}}},
+         400,
          "Provide either image_path or image_b64."},
     };
     for (const auto& c : cases) {
@@ -93,9 +105,11 @@ TEST_F(SVGRoutesTest, RequiredKeysAreReportedBeforeAnyWork) {
 
 TEST_F(SVGRoutesTest, RegionOfAStoredJobSplicesAGroupWithTheFirstFreeId) {
     storeJob("job1");
-    const auto answer = bridge.post(
-        "/convert/region",
-        {{"svg_text", kDrawing}, {"bbox", {0, 0, 0.5, 0.5}}, {"mode", " FACETOR "}, {"group_id", "  "}, {"job_id", "job1"}});
+    const auto answer = bridge.post("/convert/region", {{"svg_text", kDrawing},
+                                                        {"bbox", {0, 0, 0.5, 0.5}},
+                                                        {"mode", " FACETOR "},
+                                                        {"group_id", "  "},
+                                                        {"job_id", "job1"}});
     ASSERT_EQ(answer.status, 200) << answer.body;
     const auto body = nlohmann::json::parse(answer.body);
     EXPECT_EQ(body["group_id"], "region-retrace-1");
@@ -121,8 +135,9 @@ TEST_F(SVGRoutesTest, AGroupIdReachesTheSVGOnlyAsAnEscapedAttribute) {
 TEST_F(SVGRoutesTest, APathImageNeedsTheRealToken) {
     bridge.server().setAllowFigmaLoopback(true);
     const auto answer = test::roundTrip(
-        bridge.port(), test::httpRequest("POST", "/svg/retype", bridge.port(), {{"Origin", kDesignToolOrigin}},
-                                         nlohmann::json{{"svg_text", kDrawing}, {"image_path", "/etc/hostname"}}.dump()));
+        bridge.port(),
+        test::httpRequest("POST", "/svg/retype", bridge.port(), {{"Origin", kDesignToolOrigin}},
+                          nlohmann::json{{"svg_text", kDrawing}, {"image_path", "/etc/hostname"}}.dump()));
     EXPECT_EQ(answer.status, 401);
 }
 
@@ -153,9 +168,9 @@ TEST_F(SVGRoutesTest, RetypeAgainstAStoredJobAnswersEveryKey) {
     const auto answer = bridge.post("/svg/retype", {{"svg_text", kDrawing}, {"job_id", "job1"}});
     ASSERT_EQ(answer.status, 200) << answer.body;
     const auto body = nlohmann::json::parse(answer.body);
-    EXPECT_EQ(keysOf(body), (std::vector<std::string>{"diff_png_b64", "inspection", "metrics", "recovered_count",
-                                                       "regions", "rendered_png_b64", "skipped_count", "svg_text",
-                                                       "warnings"}));
+    EXPECT_EQ(keysOf(body),
+              (std::vector<std::string>{"diff_png_b64", "inspection", "metrics", "recovered_count", "regions",
+                                        "rendered_png_b64", "skipped_count", "svg_text", "warnings"}));
 }
 
 }  // namespace
