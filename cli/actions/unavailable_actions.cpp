@@ -25,15 +25,6 @@ void runUninstallCLI(const std::optional<std::string>&) {
     notInThisBuild("uninstall-cli");
 }
 
-void runBatch(const BatchCommand& command) {
-    (void)locateResourceBundle();
-    parseTraceMode(command.mode);
-    parsePrecision(command.precision);
-    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    parseMinSSIM(command.minSsim);
-    notInThisBuild("batch");
-}
-
 void runServeNative(uint16_t, bool, const std::string& precisionRaw) {
     (void)locateResourceBundle();
     parsePrecision(precisionRaw);
