@@ -105,6 +105,8 @@ void BM_TenFormatJob(benchmark::State& state) {
     const std::vector<BatchOutputFormat> all(qv::kAllBatchOutputFormats.begin(), qv::kAllBatchOutputFormats.end());
     double job = 0;
     double peer = 0;
+    double conversions = 0;
+    double slowestFormats = 0;
     for (auto _ : state) {
         const double spent = runSeconds(tree.root() / "in", tree.root() / "out", all, 1);
         state.SetIterationTime(spent);
@@ -126,9 +128,13 @@ void BM_TenFormatJob(benchmark::State& state) {
             slowest = std::max(slowest, wallSeconds() - formatStart);
         }
         peer += conversion + slowest;
+        conversions += conversion;
+        slowestFormats += slowest;
         state.ResumeTiming();
     }
     state.counters["x_conversion_plus_slowest"] = job / peer;
+    state.counters["conversion_ms"] = 1000 * conversions / double(state.iterations());
+    state.counters["slowest_format_ms"] = 1000 * slowestFormats / double(state.iterations());
 }
 BENCHMARK(BM_TenFormatJob)->Arg(256)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
