@@ -149,6 +149,8 @@ void runBatch(const BatchCommand& command) {
                                    {cancelRun.get_token(), stopWatching.get_token()});
         interrupted = listener.interrupted() && !command.watch;
     }
+    for (const std::string& warning : summary->warnings)
+        std::fprintf(stderr, "Warning: %s\n", warning.c_str());
     if (!command.json && !command.dryRun)
         printSummary(*summary);
     if (interrupted)
