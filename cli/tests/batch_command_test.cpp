@@ -50,22 +50,9 @@ class PrivateRuntimeFolder {
 class RunningQuorvel {
   public:
     RunningQuorvel(const std::vector<std::string>& arguments, const fs::path& folder)
-        : out_(folder / ".watch-out"), err_(folder / ".watch-err") {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::vector<std::string> words{QUORVEL_EXECUTABLE};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn(&pid_, QUORVEL_EXECUTABLE, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-    }
+        : out_(folder / ".watch-out"),
+          err_(folder / ".watch-err"),
+          pid_(spawnProcess(QUORVEL_EXECUTABLE, QUORVEL_EXECUTABLE, arguments, folder, out_, err_)) {}
     ~RunningQuorvel() {
         if (pid_ > 0 && !finished_) {
             ::kill(pid_, SIGKILL);
