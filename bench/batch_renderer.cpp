@@ -15,7 +15,8 @@
 namespace {
 
 using qv::BatchOutputFormat;
-using qv::bench::threadSeconds;
+// The renderer spreads formats over helper threads, so the whole process's processor time counts.
+using qv::bench::processSeconds;
 
 constexpr int kDiscCell = 24;
 
@@ -31,12 +32,12 @@ const qv::EPSExportOptions kEPS{false};
 
 // One preparation, then each output of it once.
 double oneByOneSeconds(const std::string& svg) {
-    const double start = threadSeconds();
+    const double start = processSeconds();
     const std::string prepared =
         qv::NativeExporters::prepareCutReadySVG(svg, true, 0, false, false, false, false, true).svgText;
     benchmark::DoNotOptimize(qv::NativeExporters::exportDXF(prepared, kDXF));
     benchmark::DoNotOptimize(qv::NativeExporters::exportEPS(prepared, kEPS));
-    return threadSeconds() - start;
+    return processSeconds() - start;
 }
 
 // Goal: svg, cut-svg, dxf and eps of a cut-ready job under 1.2 times the one-by-one peer
@@ -48,11 +49,11 @@ void BM_RenderCutReadyOutputs(benchmark::State& state) {
     double spent = 0;
     double peer = 0;
     for (auto _ : state) {
-        const double start = threadSeconds();
+        const double start = processSeconds();
         benchmark::DoNotOptimize(qv::BatchArtifactRenderer::renderArtifacts(svg, "bench", state.range(0),
                                                                             state.range(0), formats, true, {},
                                                                             kDXF, kEPS, false));
-        spent += threadSeconds() - start;
+        spent += processSeconds() - start;
         state.PauseTiming();
         peer += oneByOneSeconds(svg);
         state.ResumeTiming();

@@ -25,13 +25,4 @@ void runUninstallCLI(const std::optional<std::string>&) {
     notInThisBuild("uninstall-cli");
 }
 
-void runBatch(const BatchCommand& command) {
-    (void)locateResourceBundle();
-    parseTraceMode(command.mode);
-    parsePrecision(command.precision);
-    parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    parseMinSSIM(command.minSsim);
-    notInThisBuild("batch");
-}
-
 }  // namespace qv::CLIActions

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <thread>
 
 #include "core/batch/code_component_artifact.h"
 #include "core/export/native_exporters.h"
@@ -76,27 +78,55 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
                                               const EPSExportOptions& eps, bool includeRegMarks) {
     const std::vector<BatchOutputFormat> effective =
         formats.empty() ? std::vector<BatchOutputFormat>{BatchOutputFormat::svg} : formats;
+    // The base every format but cut-svg is made from; its failure fails the call before any output.
     CutPreparedSlot cutPrepared(svgText, cutOptions);
     const std::string& base = changesGeometry(cutReady, cutOptions) ? cutPrepared.get() : svgText;
 
-    std::vector<RenderedArtifact> artifacts;
-    for (const BatchOutputFormat format : effective) {
-        std::vector<std::uint8_t> data;
+    const auto render = [&](BatchOutputFormat format) -> std::vector<std::uint8_t> {
         switch (format) {
-            case BatchOutputFormat::svg: data = utf8Bytes(base); break;
-            case BatchOutputFormat::cutSvg: data = utf8Bytes(cutPrepared.get()); break;
-            case BatchOutputFormat::dxf: data = NativeExporters::exportDXF(base, dxf); break;
-            case BatchOutputFormat::eps: data = NativeExporters::exportEPS(base, eps); break;
-            case BatchOutputFormat::pdf: data = NativeExporters::exportPDF(base, origWidth, origHeight); break;
-            case BatchOutputFormat::png: data = renderPNG(base, origWidth, origHeight); break;
+            case BatchOutputFormat::svg: return utf8Bytes(base);
+            case BatchOutputFormat::cutSvg: return utf8Bytes(cutPrepared.get());
+            case BatchOutputFormat::dxf: return NativeExporters::exportDXF(base, dxf);
+            case BatchOutputFormat::eps: return NativeExporters::exportEPS(base, eps);
+            case BatchOutputFormat::pdf: return NativeExporters::exportPDF(base, origWidth, origHeight);
+            case BatchOutputFormat::png: return renderPNG(base, origWidth, origHeight);
             case BatchOutputFormat::tsx:
             case BatchOutputFormat::vue:
-            case BatchOutputFormat::swift: data = utf8Bytes(codeComponentText(format, base, stem)); break;
-            case BatchOutputFormat::separations:
-                data = NativeExporters::exportColorSeparationsZIP(base, includeRegMarks);
-                break;
+            case BatchOutputFormat::swift: return utf8Bytes(codeComponentText(format, base, stem));
+            case BatchOutputFormat::separations: return NativeExporters::exportColorSeparationsZIP(base, includeRegMarks);
         }
-        artifacts.push_back({format, BatchOutputFormats::filename(format, stem), std::move(data),
+        return {};
+    };
+
+    // Each distinct format once, side by side: every one reads only the base (or, for cut-svg
+    // alone, the slot), so they share nothing that changes.
+    std::vector<BatchOutputFormat> distinct;
+    for (const BatchOutputFormat format : effective)
+        if (std::find(distinct.begin(), distinct.end(), format) == distinct.end())
+            distinct.push_back(format);
+    std::vector<std::vector<std::uint8_t>> rendered(distinct.size());
+    std::vector<std::exception_ptr> failures(distinct.size());
+    const auto renderAt = [&](std::size_t i) {
+        try {
+            rendered[i] = render(distinct[i]);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < distinct.size(); ++i)
+            helpers.emplace_back(renderAt, i);
+        renderAt(0);
+    }
+
+    // In list order, as one format after another would: the first failure is the one reported.
+    std::vector<RenderedArtifact> artifacts;
+    for (const BatchOutputFormat format : effective) {
+        const std::size_t i = std::size_t(std::find(distinct.begin(), distinct.end(), format) - distinct.begin());
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+        artifacts.push_back({format, BatchOutputFormats::filename(format, stem), rendered[i],
                              BatchOutputFormats::isBinary(format)});
     }
     return artifacts;

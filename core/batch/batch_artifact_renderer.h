@@ -31,8 +31,10 @@ PixelSize pngSize(std::int64_t origWidth, std::int64_t origHeight);
 // when cutReady is set, or strokes are expanded, shapes welded or knocked out, or the simplify
 // tolerance is positive; otherwise from svgText unchanged (background stripping alone keeps it:
 // the colour edits have stripped the background already). Cut preparation runs at most once and
-// always outlines live text. The first error of any format ends the call with no artifacts; only
-// the outlining before a DXF export is best effort.
+// always outlines live text. Once the base is known the distinct formats are rendered side by
+// side, on threads of their own. The first error in list order (the one a format-by-format
+// render would meet) ends the call with no artifacts; only the outlining before a DXF export is
+// best effort.
 std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const std::string& stem,
                                               std::int64_t origWidth, std::int64_t origHeight,
                                               const std::vector<BatchOutputFormat>& formats, bool cutReady,

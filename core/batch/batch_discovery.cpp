@@ -3,9 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 #include <set>
 #include <unordered_set>
 

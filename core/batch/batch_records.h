@@ -101,6 +101,8 @@ struct BatchRunSummary {
     std::int64_t processedCount = 0;
     std::int64_t skippedCount = 0;
     std::int64_t failedCount = 0;
+    // Files the run could not keep: the manifest or the digest cache (each message once).
+    std::vector<std::string> warnings;
 };
 
 // A bridge that answered its health route.

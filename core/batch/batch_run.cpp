@@ -1,6 +1,7 @@
 #include "core/batch/batch_run_p.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <thread>
 
@@ -34,7 +35,8 @@ BatchRunSummary BatchRun::execute() {
         watch();
 
     const BatchManifest manifest = writeCurrentManifest();
-    return {manifest, manifestURL_, manifest.viaDaemon, manifest.processed, manifest.skipped, manifest.failed};
+    return {manifest,         manifestURL_,     manifest.viaDaemon, manifest.processed,
+            manifest.skipped, manifest.failed, warnings_};
 }
 
 BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) {
@@ -54,7 +56,7 @@ BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) 
         items.push_back({file.inputURL.string(), file.relativePath, "planned", digest, {}, {}, {}, {}, mode, false,
                          false, 0.0, planned, {}});
     }
-    return {manifestOf(std::move(items), false), manifestURL_, false, 0, 0, 0};
+    return {manifestOf(std::move(items), false), manifestURL_, false, 0, 0, 0, {}};
 }
 
 void BatchRun::prepare() {
@@ -159,7 +161,8 @@ void BatchRun::commit(ItemResult result) {
         daemonInfo_.reset();
     if (result.cacheRecord) {
         cache_[result.item.relativePath] = *result.cacheRecord;
-        saveCache(cache_, cacheURL_);
+        if (!saveCache(cache_, cacheURL_))
+            warn("Could not write the digest cache " + cacheURL_.string() + "; unchanged files will be converted again.");
     }
     manifestItems_[result.item.relativePath] = result.item;
     if (onEvent_)
@@ -182,6 +185,11 @@ BatchManifest BatchRun::manifestOf(std::vector<BatchManifestItem> items, bool vi
     return manifest;
 }
 
+void BatchRun::warn(const std::string& message) {
+    if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end())
+        warnings_.push_back(message);
+}
+
 BatchManifest BatchRun::writeCurrentManifest() {
     // The map holds the items in the byte order of their relative paths: code-point order for UTF-8.
     std::vector<BatchManifestItem> items;
@@ -191,10 +199,11 @@ BatchManifest BatchRun::writeCurrentManifest() {
         viaDaemon = viaDaemon || item.viaDaemon;
     }
     BatchManifest manifest = manifestOf(std::move(items), viaDaemon);
+    // A manifest that cannot be written never stops a run; the summary still names its place.
     try {
         writeManifest(manifest, manifestURL_);
-    } catch (const std::exception&) {
-        // A manifest that cannot be written never stops a run; the summary still names its place.
+    } catch (const std::exception& error) {
+        warn("Could not write the manifest: " + std::string(error.what()));
     }
     return manifest;
 }

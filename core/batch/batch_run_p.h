@@ -68,6 +68,7 @@ class BatchRun {
     void commit(ItemResult result);
     BatchManifest writeCurrentManifest();
     BatchManifest manifestOf(std::vector<BatchManifestItem> items, bool viaDaemon) const;
+    void warn(const std::string& message);
 
     BatchJobOptions options_;
     const EngineFactory& engineFactory_;
@@ -82,6 +83,7 @@ class BatchRun {
     std::shared_ptr<NativeVectorizationEngine> localEngine_;
     std::map<std::string, BatchManifestItem> manifestItems_;
     std::map<std::string, SeenFile> seenDigests_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace qv::BatchRunner

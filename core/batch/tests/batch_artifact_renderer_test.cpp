@@ -99,5 +99,29 @@ TEST(BatchArtifactRenderer, OneFailingFormatLeavesNoArtifacts) {
     EXPECT_ANY_THROW(render("not svg", {F::svg}, true));
 }
 
+std::string errorOf(const std::string& svg, const std::vector<F>& formats) {
+    try {
+        render(svg, formats, false);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(BatchArtifactRenderer, FormatsRenderedSideBySideMatchEachRenderedAlone) {
+    const std::vector<F> all(kAllBatchOutputFormats.begin(), kAllBatchOutputFormats.end());
+    const auto together = render(kDrawing, all, false);
+    ASSERT_EQ(together.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(together[i].data, render(kDrawing, {all[i]}, false).front().data) << together[i].filename;
+    // Two formats that both fail: the error is the one met first in list order.
+    const std::string broken = "<svg";
+    const std::string epsError = errorOf(broken, {F::eps});
+    const std::string tsxError = errorOf(broken, {F::tsx});
+    ASSERT_NE(epsError, tsxError);
+    EXPECT_EQ(errorOf(broken, {F::eps, F::tsx}), epsError);
+    EXPECT_EQ(errorOf(broken, {F::tsx, F::eps}), tsxError);
+}
+
 }  // namespace
 }  // namespace qv

@@ -116,8 +116,9 @@ TEST(BatchRecordsTest, PayloadBytesFollowTheEncodingExactly) {
     for (const Case& c : cases) {
         const auto data = c.payload.decodedData();
         ASSERT_EQ(data.has_value(), c.bytes.has_value()) << c.payload.encoding << " " << c.payload.content;
-        if (data)
+        if (data) {
             EXPECT_EQ(std::string(data->begin(), data->end()), *c.bytes);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cli/tests/scratch_folder.h"
@@ -220,14 +221,19 @@ TEST(BatchRunnerTest, ACancelledRunStillWritesItsManifest) {
     EXPECT_EQ(Json::parse(testing::readFile(scratch / "out/quorvel_manifest.json"))["total_files"], 1);
 }
 
-TEST(BatchRunnerTest, AManifestThatCannotBeWrittenStillGivesTheSummary) {
+TEST(BatchRunnerTest, FilesThatCannotBeKeptAreWarnedAboutOnceAndTheRunGoesOn) {
     ScratchFolder scratch;
     writeTestPNG(scratch / "in/a.png");
+    writeTestPNG(scratch / "in/b.png", 24, 16, 4);
     fs::create_directories(scratch / "out/quorvel_manifest.json/occupied");
+    fs::create_directories(scratch / "out/.quorvel-cache.json/occupied");
     const BatchRunSummary summary =
         BatchRunner::run(jobOver({scratch / "in"}, scratch / "out"), sharing(std::make_shared<ScriptedEngine>()));
-    EXPECT_EQ(summary.processedCount, 1);
+    EXPECT_EQ(summary.processedCount, 2);
     EXPECT_TRUE(fs::is_directory(scratch / "out/quorvel_manifest.json"));
+    ASSERT_EQ(summary.warnings.size(), 2u);
+    EXPECT_THAT(summary.warnings[0], ::testing::HasSubstr("Could not write the digest cache"));
+    EXPECT_THAT(summary.warnings[1], ::testing::HasSubstr("Could not write the manifest"));
 }
 
 // A bridge double that converts the first `answering` items (with the artifacts the test gives)

@@ -30,10 +30,14 @@ struct ReceivedRequest {
 };
 
 struct DoubleReply {
-    int status = 200;
+    DoubleReply(int status, std::string body, std::vector<std::string> extraHeaders = {},
+                std::chrono::milliseconds delay = {})
+        : status(status), body(std::move(body)), extraHeaders(std::move(extraHeaders)), delay(delay) {}
+
+    int status;
     std::string body;
     std::vector<std::string> extraHeaders;
-    std::chrono::milliseconds delay{0};  // before answering; cut short when the double stops
+    std::chrono::milliseconds delay;  // before answering; cut short when the double stops
 };
 
 class LoopbackBridgeDouble {

@@ -1,0 +1,141 @@
+// Batch runs of facetor jobs over drawn pictures, timed by the wall clock because the point is
+// how many cores the run keeps busy.
+//
+// Goals, each a ratio measured in the same run:
+// - BM_BatchThroughput: images per second of a 64-image job converted on every core against the
+//   same job one file at a time; "speedup" at least 0.7 × "cores".
+// - BM_TenFormatJob: seconds per image of a one-image job asking for all ten formats against the
+//   conversion plus the slowest single format ("x_conversion_plus_slowest" at most 1.25): the
+//   formats are rendered side by side once the base is known.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "bench/traced_documents.h"
+#include "core/batch/batch_artifact_renderer.h"
+#include "core/batch/batch_runner.h"
+#include "core/imaging/image_codec.h"
+#include "core/pipeline/native_pipeline_orchestrator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::BatchOutputFormat;
+
+constexpr int kThroughputImages = 64;
+constexpr int kPictureSide = 160;
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class ScratchTree {
+  public:
+    ScratchTree() : root_(fs::temp_directory_path() / ("qv_bench_batch_" + std::to_string(::getpid()))) {
+        fs::create_directories(root_ / "in");
+    }
+    ~ScratchTree() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+
+  private:
+    fs::path root_;
+};
+
+void writePicture(const fs::path& file, int side, int cell) {
+    const qv::RGBAImage image{qv::bench::drawnPicture(side, cell), side, side};
+    const auto bytes = qv::ImageCodec::encodePNG(image);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+qv::BatchRunner::EngineFactory tracer() {
+    return [] { return std::make_shared<qv::NativePipelineOrchestrator>(nullptr, "q8"); };
+}
+
+double runSeconds(const fs::path& in, const fs::path& out, const std::vector<BatchOutputFormat>& formats,
+                  std::size_t concurrentFiles) {
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    qv::BatchJobOptions options;
+    options.inputs = {in};
+    options.outputDir = out;
+    options.mode = qv::NativeTraceMode::facetor;
+    options.formats = formats;
+    options.concurrentFiles = concurrentFiles;
+    const double start = wallSeconds();
+    benchmark::DoNotOptimize(qv::BatchRunner::run(options, tracer()));
+    return wallSeconds() - start;
+}
+
+void BM_BatchThroughput(benchmark::State& state) {
+    ScratchTree tree;
+    for (int i = 0; i < kThroughputImages; ++i)
+        writePicture(tree.root() / "in" / ("p" + std::to_string(i) + ".png"), kPictureSide, 12 + i % 9);
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    double allCores = 0;
+    double oneCore = 0;
+    for (auto _ : state) {
+        const double spent = runSeconds(tree.root() / "in", tree.root() / "out", {BatchOutputFormat::svg}, cores);
+        state.SetIterationTime(spent);
+        allCores += spent;
+        state.PauseTiming();
+        oneCore += runSeconds(tree.root() / "in", tree.root() / "out", {BatchOutputFormat::svg}, 1);
+        state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["images_per_s_all_cores"] = kThroughputImages * iterations / allCores;
+    state.counters["images_per_s_one_core"] = kThroughputImages * iterations / oneCore;
+    state.counters["speedup"] = oneCore / allCores;
+    state.counters["cores"] = double(cores);
+}
+BENCHMARK(BM_BatchThroughput)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_TenFormatJob(benchmark::State& state) {
+    ScratchTree tree;
+    const int side = int(state.range(0));
+    writePicture(tree.root() / "in/p.png", side, std::max(8, side / 24));
+    const std::vector<BatchOutputFormat> all(qv::kAllBatchOutputFormats.begin(), qv::kAllBatchOutputFormats.end());
+    double job = 0;
+    double peer = 0;
+    double conversions = 0;
+    double slowestFormats = 0;
+    for (auto _ : state) {
+        const double spent = runSeconds(tree.root() / "in", tree.root() / "out", all, 1);
+        state.SetIterationTime(spent);
+        job += spent;
+        state.PauseTiming();
+        // The peer: one conversion, then the slowest format rendered alone from its result.
+        qv::NativePipelineOrchestrator engine(nullptr, "q8");
+        const double start = wallSeconds();
+        const qv::NativeTraceResult converted =
+            engine.trace(qv::NativeTraceRequest(tree.root() / "in/p.png", qv::NativeTraceMode::facetor, true,
+                                                std::nullopt, 12000),
+                         {});
+        const double conversion = wallSeconds() - start;
+        double slowest = 0;
+        for (const BatchOutputFormat format : all) {
+            const double formatStart = wallSeconds();
+            benchmark::DoNotOptimize(qv::BatchArtifactRenderer::renderArtifacts(
+                converted.svgText, "p", side, side, {format}, false, {}, {}, {}, true));
+            slowest = std::max(slowest, wallSeconds() - formatStart);
+        }
+        peer += conversion + slowest;
+        conversions += conversion;
+        slowestFormats += slowest;
+        state.ResumeTiming();
+    }
+    state.counters["x_conversion_plus_slowest"] = job / peer;
+    state.counters["conversion_ms"] = 1000 * conversions / double(state.iterations());
+    state.counters["slowest_format_ms"] = 1000 * slowestFormats / double(state.iterations());
+}
+BENCHMARK(BM_TenFormatJob)->Arg(256)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
