@@ -15,16 +15,6 @@ namespace {
 
 }  // namespace
 
-void runDoctor() {
-    notInThisBuild("doctor");
-}
-void runInstallCLI(const std::optional<std::string>&) {
-    notInThisBuild("install-cli");
-}
-void runUninstallCLI(const std::optional<std::string>&) {
-    notInThisBuild("uninstall-cli");
-}
-
 void runBatch(const BatchCommand& command) {
     (void)locateResourceBundle();
     parseTraceMode(command.mode);
