@@ -3,25 +3,18 @@
 #include <sys/utsname.h>
 
 #include <regex>
-#include <sstream>
 
 #include "model/checkpoint/precision_catalogue.h"
 #include "run_process.h"
 #include "scoped_environment.h"
 #include "scripted_hub.h"
+#include "text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qv::model::MLXModelPrecision;
 using testing::HasSubstr;
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 std::string machine() {
     struct utsname names {};
@@ -51,7 +44,7 @@ TEST_F(Doctor, ReportsAnInstallationWithNothingInstalled) {
     const auto report = runQuorvel({"doctor"}, scratch_.path());
     ASSERT_EQ(report.exitCode, 0) << report.err;
     EXPECT_EQ(report.err, "");
-    const std::vector<std::string> got = lines(report.out);
+    const std::vector<std::string> got = linesOf(report.out);
     ASSERT_EQ(got.size(), 11u) << report.out;
     EXPECT_EQ(got[0], "Quorvel Native Diagnostics");
     EXPECT_EQ(got[1], "  Architecture:        " + machine());

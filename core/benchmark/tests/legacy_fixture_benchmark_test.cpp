@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/benchmark/legacy_fixture_benchmark.h"
+#include "cli/tests/text_lines.h"
 #include "core/benchmark/tests/benchmark_test_support.h"
 
 namespace qv {
@@ -81,16 +82,9 @@ BenchmarkRun runScripted(const std::vector<std::pair<std::string, FixtureScript>
     return outcome;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
 // The status column of the first row.
 std::string firstStatus(const BenchmarkRun& run) {
-    const std::string row = lines(run.printed).at(2);
+    const std::string row = linesOf(run.printed).at(2);
     return row.substr(row.rfind(" | ") + 3);
 }
 
@@ -106,7 +100,7 @@ TEST(LegacyFixtureBenchmark, PrintsTheTableRowByRowAndTheSummary) {
                                           "a_very_long_fixture_name_indeed.png fast",
                                           "a_very_long_fixture_name_indeed.png accurate"));
     EXPECT_THAT(
-        lines(run.printed),
+        linesOf(run.printed),
         ElementsAre("Fixture                 | Facetor(s) | Fast SSIM/IoU   | Acc SSIM / Ref   | Acc Edge / "
                     "Ref   | Comp Δ  | Agg tok/s | Peak GB | Layers | Status",
                     kRule,
@@ -250,7 +244,7 @@ TEST(LegacyFixtureBenchmark, AFailedRunEndsItAfterTheRowsAlreadyPrinted) {
         return result;
     };
     EXPECT_THROW(bench::runFixtures("/f", {"a.png", "b.png"}, {}, {}, run, out), std::runtime_error);
-    EXPECT_EQ(lines(out.str()).size(), 3u);
+    EXPECT_EQ(linesOf(out.str()).size(), 3u);
     EXPECT_THAT(out.str(), testing::Not(HasSubstr("Summary")));
 }
 
