@@ -11,6 +11,7 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_link_installer.h"
 #include "cli/resource_location.h"
+#include "core/batch/daemon_delegation.h"
 #include "core/bridge/discovery/bridge_discovery.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
 #include "model/checkpoint/runtime_probe.h"
@@ -53,8 +54,15 @@ std::string tensorLayer() {
            model::MLXTargetPins::blasLibrary() + " (the model runs on the CPU)";
 }
 
+// The probe gives up after 1.5 s, so a discovery file left by a bridge that hangs costs no more.
 std::string bridgeStatus() {
-    return "offline (" + BridgeDiscovery::defaultBridgeFileURL().string() + ")";
+    const fs::path file = BridgeDiscovery::defaultBridgeFileURL();
+    const std::optional<DaemonProbeStatus> status = BatchRunner::probeDaemon(file);
+    if (!status)
+        return "offline (" + file.string() + ")";
+    return "online @ " + status->info.url + " (pid=" + std::to_string(status->info.pid) +
+           ", model_loaded=" + (status->modelLoaded ? "true" : "false") + ", precision=" + status->precision +
+           ")";
 }
 
 // Each standard path that is a link, with the destination as stored in it.

@@ -2,8 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <regex>
 
+#include "core/bridge/discovery/bridge_discovery.h"
+#include "core/bridge/local_bridge_server.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "run_process.h"
 #include "scoped_environment.h"
@@ -83,6 +90,44 @@ TEST_F(Doctor, ShowsCachedCheckpointsAndEveryLinkAsStored) {
                     HasSubstr("  CLI Symlink:         " + (scratch_ / "home/.local/bin/quorvel").string() +
                               " -> ../../elsewhere/quorvel\n"));
     }
+}
+
+TEST_F(Doctor, ReportsARunningBridge) {
+    qv::LocalBridgeServerConfig config;
+    config.orchestrator = std::make_shared<qv::NativePipelineOrchestrator>(nullptr, "q8");
+    config.bridgeFileURL = bridgeFile();
+    qv::LocalBridgeServer server(std::move(config));
+    const std::uint16_t port = server.start(0);
+    const auto report = runQuorvel({"doctor"}, scratch_.path());
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_THAT(report.out,
+                HasSubstr("  Daemon Bridge:       online @ http://127.0.0.1:" + std::to_string(port) +
+                          " (pid=" + std::to_string(::getpid()) + ", model_loaded=false, precision=q8)\n"));
+}
+
+TEST_F(Doctor, ABridgeThatNeverAnswersIsOfflineWithinTheProbesLimit) {
+    // A listener that accepts into its backlog and never answers, named by a discovery file that
+    // passes every check (a live pid, a private file).
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    qv::BridgeDiscovery::writeBridgeFile(
+        bridgeFile(), {"127.0.0.1", port, qv::BridgeDiscovery::loopbackURL(port), "", ::getpid(), "1.0.0"});
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto report = runQuorvel({"doctor"}, scratch_.path());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    ::close(listener);
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_THAT(report.out, HasSubstr("  Daemon Bridge:       offline (" + bridgeFile().string() + ")\n"));
+    // The probe's 1.5 s, and room for starting the program on a busy machine.
+    EXPECT_LT(took.count(), 6.0);
 }
 
 TEST_F(Doctor, SucceedsWhenHomeAndTheHubCacheCannotBeUsed) {
