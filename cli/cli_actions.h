@@ -28,6 +28,9 @@ void runScore(const std::string& origPath, const std::string& svgPath);
 void runServeNative(uint16_t port, bool useToken, const std::string& precisionRaw);
 void runMCP(const MCPCommand& command);
 void runBenchmarkRun(const BenchmarkRunCommand& command);
+// The legacy fixture benchmark that `benchmark run --fixtures-dir` runs; paths as typed.
+void runBenchmark(const std::string& fixturesPath, const std::optional<std::string>& metricsPath,
+                  const std::string& precisionRaw);
 void runBenchmarkBuildCorpus(const BenchmarkBuildCorpusCommand& command);
 
 }  // namespace qv::CLIActions

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/json_fields.h"
+#include "core/encoding/shell_quote.h"
 
 namespace qv::app {
 namespace {
@@ -23,18 +24,6 @@ std::filesystem::path expandedUserPath(const std::string& text) {
     if (text == "~" || text.rfind("~/", 0) == 0)
         return std::filesystem::path(QDir::homePath().toStdString()) / text.substr(std::min<size_t>(2, text.size()));
     return std::filesystem::absolute(text);
-}
-
-// POSIX single quotes; an apostrophe closes the quote, follows escaped, and the quote reopens.
-std::string shellQuote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
 }
 
 // Two decimals with a point whatever the process locale is.
@@ -112,7 +101,8 @@ std::string WatchRecipe::equivalentCLICommand(const std::optional<std::filesyste
     else
         outputPath = watchPath + "/" + kDefaultOutputFolderName;
 
-    std::vector<std::string> words{"quorvel", "batch", shellQuote(watchPath), "--out-dir", shellQuote(outputPath)};
+    std::vector<std::string> words{"quorvel", "batch", ShellText::singleQuoted(watchPath), "--out-dir",
+                                   ShellText::singleQuoted(outputPath)};
     if (watchSubfolders)
         words.push_back("-r");
     words.push_back("--watch");
@@ -120,7 +110,7 @@ std::string WatchRecipe::equivalentCLICommand(const std::optional<std::filesyste
     words.push_back(rawValue(traceMode));
     if (presetID && !presetID->empty()) {
         words.push_back("--preset");
-        words.push_back(shellQuote(*presetID));
+        words.push_back(ShellText::singleQuoted(*presetID));
     }
     words.push_back("--formats");
     words.push_back(joined(orderedBatchFormats(), ","));

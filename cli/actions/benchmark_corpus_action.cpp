@@ -139,7 +139,7 @@ void runBenchmarkRun(const BenchmarkRunCommand& command) {
     if (command.manifest) {
         runCorpusEvaluation(command, *command.manifest);
     } else if (command.fixturesDir) {
-        throw CLIFailure::usage("The five-fixture parity benchmark is not available in this build yet.");
+        runBenchmark(*command.fixturesDir, command.metrics, command.precision);
     } else if (std::error_code error; fs::exists(kDefaultManifest, error)) {
         runCorpusEvaluation(command, kDefaultManifest);
     } else {

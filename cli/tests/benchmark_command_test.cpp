@@ -82,6 +82,10 @@ TEST(BenchmarkCommand, RejectsBadValuesBeforeRunning) {
         {{"--modes", "facetor", "--precision", "fp16"}, 1, "Invalid --precision 'fp16' (expected q8|bf16)."},
         {{"--modes", "facetor", "--limit", "two"}, 64, "two"},
         {{"--modes", "facetor"}, 1, "could not be decoded"},
+        // A manifest wins over a fixtures folder, whose mode looks at no other option.
+        {{"--manifest", "m.json", "--fixtures-dir", "fixtures", "--modes", ","},
+         64,
+         "Provide at least one mode via --modes (e.g. accurate,fast,facetor)."},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"benchmark", "run"};

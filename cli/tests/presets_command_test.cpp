@@ -1,22 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "run_process.h"
+#include "text_lines.h"
 
 namespace {
 
 using testing::ElementsAre;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(PresetsCommand, PrintsTheTitleAndTwoLinesPerPreset) {
     ScratchFolder scratch;

@@ -13,6 +13,7 @@ class ScopedEnvironment {
             old_ = old;
         value ? ::setenv(name, value, 1) : ::unsetenv(name);
     }
+    ScopedEnvironment(const char* name, const std::string& value) : ScopedEnvironment(name, value.c_str()) {}
     ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <regex>
 
-#include "core/imaging/image_codec.h"
 #include "model/checkpoint/precision_catalogue.h"
-#include "model/tests/scripted_checkpoint.h"
 #include "run_process.h"
+#include "scripted_hub.h"
 
 namespace {
 
@@ -16,36 +15,16 @@ using qv::model::MLXModelPrecision;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-// 256 × 256 white with a #e02020 square from 64 to 192: what the scripted
-// checkpoint draws.
-std::string squarePNG() {
-    qv::RGBAImage image{std::vector<uint8_t>(256 * 256 * 4, 255), 256, 256};
-    for (int y = 64; y < 192; ++y)
-        for (int x = 64; x < 192; ++x) {
-            uint8_t* p = image.pixels.data() + (y * 256 + x) * 4;
-            p[0] = 0xe0;
-            p[1] = p[2] = 0x20;
-        }
-    const auto png = qv::ImageCodec::encodePNG(image);
-    return {png.begin(), png.end()};
-}
-
 // HF_HOME for the executable: a hub cache holding the scripted checkpoint of
 // each given precision under its pinned revision.
 class ModelTrace : public testing::Test {
   protected:
-    void SetUp() override { scratch_.write("square.png", squarePNG()); }
+    void SetUp() override { scratch_.write("square.png", scriptedSquarePNG()); }
     void TearDown() override { unsetenv("HF_HOME"); }
 
     void useHubWith(std::initializer_list<MLXModelPrecision> precisions) {
         const fs::path home = scratch_ / "hf";
-        fs::create_directories(home / "hub");
-        for (MLXModelPrecision p : precisions) {
-            const fs::path repo = home / "hub" / qv::model::cacheDirectoryName(p);
-            const std::string revision = qv::model::pinnedRevision(p);
-            qv::model::testing::writeScriptedCheckpoint(repo / "snapshots" / revision, p);
-            scratch_.write(fs::relative(repo / "refs" / "main", scratch_.path()).string(), revision);
-        }
+        writeScriptedHub(home, precisions);
         setenv("HF_HOME", home.c_str(), 1);
     }
 

@@ -47,6 +47,8 @@ struct MLXSystemSummary {
 namespace MLXTargetPins {
 // The version of the tensor layer the model module runs on (our own, built with it).
 extern const std::string bindingVersion;
+// The BLAS library under the tensor layer as it names itself at run time ("OpenBLAS 0.3.21").
+std::string blasLibrary();
 }  // namespace MLXTargetPins
 
 namespace MLXRuntimeProbe {

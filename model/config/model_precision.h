@@ -19,6 +19,11 @@ inline std::string rawValue(MLXModelPrecision precision) {
     return precision == MLXModelPrecision::q8 ? "q8" : "bf16";
 }
 
+// The raw value in capitals, as reports name a checkpoint: "Q8" or "BF16".
+inline std::string capitalName(MLXModelPrecision precision) {
+    return precision == MLXModelPrecision::q8 ? "Q8" : "BF16";
+}
+
 // Only the exact raw values name a precision: "Q8" does not.
 inline std::optional<MLXModelPrecision> precisionFromRawValue(std::string_view text) {
     if (text == "q8")

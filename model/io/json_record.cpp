@@ -50,6 +50,11 @@ void JSONRecordReader::optional(const char* key, std::optional<std::string>& tar
         target = asText(*v, keyPath(key));
 }
 
+void JSONRecordReader::optional(const char* key, std::optional<double>& target) const {
+    if (find(key))
+        target = number(key);
+}
+
 bool JSONRecordReader::has(const char* key) const { return find(key) != nullptr; }
 
 JSONRecordReader JSONRecordReader::object(const char* key) const {

@@ -33,6 +33,7 @@ class JSONRecordReader {
     void optional(const char* key, std::vector<std::int64_t>& target) const;
     void optional(const char* key, std::optional<std::int64_t>& target) const;
     void optional(const char* key, std::optional<std::string>& target) const;
+    void optional(const char* key, std::optional<double>& target) const;
     bool has(const char* key) const;
 
     // Present and not null, else an error naming the member.

@@ -43,6 +43,8 @@ ModelRegistryEntry decodeEntry(const JSONRecordReader& r) {
     e.minRAMGB = r.integer("min_ram_gb");
     e.enabled = r.boolean("enabled");
     e.aliases = r.texts("aliases");
+    r.optional("benchmark_max_peak_gb", e.benchmarkGates.maxPeakMemoryGB);
+    r.optional("benchmark_min_mean_tps", e.benchmarkGates.minMeanTokensPerSecond);
     return e;
 }
 
@@ -84,6 +86,10 @@ void to_json(json& j, const ModelRegistryEntry& e) {
              {"precision", e.precision},    {"backend_type", e.backendType},   {"hf_repo", e.hfRepo},
              {"revision", e.revision},      {"license", e.license},            {"size_gb", e.sizeGB},
              {"min_ram_gb", e.minRAMGB},    {"enabled", e.enabled},            {"aliases", e.aliases}};
+    if (e.benchmarkGates.maxPeakMemoryGB)
+        j["benchmark_max_peak_gb"] = *e.benchmarkGates.maxPeakMemoryGB;
+    if (e.benchmarkGates.minMeanTokensPerSecond)
+        j["benchmark_min_mean_tps"] = *e.benchmarkGates.minMeanTokensPerSecond;
 }
 
 void from_json(const json& j, ModelRegistryEntry& e) { e = decodeEntry(JSONRecordReader(j, "ModelRegistryEntry")); }
@@ -130,14 +136,15 @@ const ModelRegistry& ModelRegistry::shared() {
 }
 
 ModelRegistry ModelRegistry::builtIn() {
-    // The labels name what runs here: the model on the CPU.
+    // The labels name what runs here: the model on the CPU, whose benchmark limits are not
+    // measured yet, so neither entry sets them.
     return ModelRegistry(
         1, {ModelRegistryEntry{"tessaly-svg-q8", "CPU Q8 Balanced (Default)", std::string(kTessalySVGFamily), "q8",
                                std::string(kTessalySVGBackendType), kHubAccount + "/Tessaly-SVG-MLX-Q8",
-                               kPinnedQ8Revision, "Apache-2.0", 3.56, 16, true, {"q8", "default"}},
+                               kPinnedQ8Revision, "Apache-2.0", 3.56, 16, true, {"q8", "default"}, {}},
             ModelRegistryEntry{"tessaly-svg-bf16", "CPU BF16 Ultra", std::string(kTessalySVGFamily), "bf16",
                                std::string(kTessalySVGBackendType), kHubAccount + "/Tessaly-SVG-MLX-BF16",
-                               kPinnedBF16Revision, "Apache-2.0", 6.67, 24, true, {"bf16", "ultra"}}});
+                               kPinnedBF16Revision, "Apache-2.0", 6.67, 24, true, {"bf16", "ultra"}, {}}});
 }
 
 ModelRegistry ModelRegistry::loadBundled() {

@@ -22,6 +22,16 @@ inline constexpr std::string_view kTessalySVGFamily = "tessaly_svg";
 // The backend type of the on-device model's actor.
 inline constexpr std::string_view kTessalySVGBackendType = "tessaly_svg_mlx";
 
+// The legacy fixture benchmark's limits for what runs an entry: they depend on the hardware the
+// backend uses, so each entry carries its own, and a limit left out is a gate that does not apply
+// (until someone measures the backend on the real checkpoint).
+struct BenchmarkGateLimits {
+    std::optional<double> maxPeakMemoryGB;         // "benchmark_max_peak_gb"
+    std::optional<double> minMeanTokensPerSecond;  // "benchmark_min_mean_tps"
+
+    friend bool operator==(const BenchmarkGateLimits&, const BenchmarkGateLimits&) = default;
+};
+
 struct ModelRegistryEntry {
     std::string modelID;       // "model_id"
     std::string displayLabel;  // "display_label"
@@ -35,6 +45,7 @@ struct ModelRegistryEntry {
     std::int64_t minRAMGB = 0;  // "min_ram_gb"
     bool enabled = true;       // "enabled"
     std::vector<std::string> aliases;  // "aliases"
+    BenchmarkGateLimits benchmarkGates;  // optional keys, written only when present
 
     const std::string& id() const { return modelID; }
     // "models--" then hfRepo with every "/" replaced by "--".
@@ -55,8 +66,8 @@ struct ModelRegistryManifest {
     friend bool operator==(const ModelRegistryManifest&, const ModelRegistryManifest&) = default;
 };
 
-// Every key is required; a missing key or a value of another type fails the whole file
-// with JSONRecordError. Unknown keys are ignored.
+// Every key is required but the benchmark limits; a missing key or a value of another type
+// fails the whole file with JSONRecordError. Unknown keys are ignored.
 void to_json(nlohmann::json& json, const ModelRegistryEntry& entry);
 void from_json(const nlohmann::json& json, ModelRegistryEntry& entry);
 void to_json(nlohmann::json& json, const ModelRegistryManifest& manifest);

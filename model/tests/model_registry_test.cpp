@@ -17,7 +17,7 @@ using nlohmann::json;
 ModelRegistryEntry entry(std::string id, std::string precision, bool enabled, std::vector<std::string> aliases,
                          std::string family = "tessaly_svg") {
     return ModelRegistryEntry{id,     "label " + id, family, precision, "tessaly_svg_mlx", "acme/" + id,
-                              std::string(40, 'a'), "Apache-2.0", 1.0, 8, enabled, aliases};
+                              std::string(40, 'a'), "Apache-2.0", 1.0, 8, enabled, aliases, {}};
 }
 
 std::string idOf(const std::optional<ModelRegistryEntry>& e) { return e ? e->modelID : "(none)"; }
@@ -69,6 +69,8 @@ TEST(ModelRegistry, DecodingIsStrictAboutEveryKeyAndItsType) {
         {"/models/0/min_ram_gb", 1.5, "model_registry.json: models[0].min_ram_gb must be an integer"},
         {"/models/0/aliases", {1}, "model_registry.json: models[0].aliases[] must be a string"},
         {"/schema_version", nullptr, "model_registry.json: the required key schema_version is missing"},
+        {"/models/0/benchmark_max_peak_gb", "5.2",
+         "model_registry.json: models[0].benchmark_max_peak_gb must be a number"},
     };
     for (const auto& c : cases) {
         json bad = good;
@@ -81,6 +83,22 @@ TEST(ModelRegistry, DecodingIsStrictAboutEveryKeyAndItsType) {
         }
     }
     EXPECT_THROW(ModelRegistry::decode("{"), json::parse_error);
+}
+
+TEST(ModelRegistry, BenchmarkLimitsAreOptionalPerEntryAndWrittenOnlyWhenSet) {
+    auto gpu = entry("gpu", "q8", true, {});
+    gpu.benchmarkGates = {5.2, 180.0};
+    const json written = json(ModelRegistryManifest{1, {gpu, entry("cpu", "bf16", true, {})}});
+    EXPECT_EQ(written["models"][0]["benchmark_max_peak_gb"], 5.2);
+    EXPECT_EQ(written["models"][0]["benchmark_min_mean_tps"], 180.0);
+    EXPECT_FALSE(written["models"][1].contains("benchmark_max_peak_gb"));
+    EXPECT_FALSE(written["models"][1].contains("benchmark_min_mean_tps"));
+    const ModelRegistry read = ModelRegistry::decode(written.dump());
+    EXPECT_EQ(read.models()[0].benchmarkGates, gpu.benchmarkGates);
+    EXPECT_EQ(read.models()[1].benchmarkGates, BenchmarkGateLimits{});
+    // The shipped CPU entries leave both out, so those gates do not apply to them.
+    const ModelRegistry shipped = ModelRegistry::builtIn();
+    for (const auto& e : shipped.models()) EXPECT_EQ(e.benchmarkGates, BenchmarkGateLimits{});
 }
 
 TEST(ModelRegistry, NamesResolveIdBeforeAliasAndEnabledBeforeDisabled) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -161,6 +162,10 @@ TEST_F(HubCache, TheSummaryHasNoGPUAndBothCheckpointsInOrder) {
     EXPECT_FALSE(s.checkpoints[1].downloaded);
     EXPECT_EQ(probe::roundedGibibytes(35ull << 29), 18);  // 17.5 GiB
     EXPECT_EQ(probe::roundedGibibytes(16ull << 30), 16);
+    // The name and version alone, without the build options that follow them.
+    const std::string blas = MLXTargetPins::blasLibrary();
+    EXPECT_EQ(blas.rfind("OpenBLAS ", 0), 0u) << blas;
+    EXPECT_EQ(std::count(blas.begin(), blas.end(), ' '), 1) << blas;
 }
 
 }  // namespace

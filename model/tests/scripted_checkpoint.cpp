@@ -118,7 +118,8 @@ json tokenizerJSON() {
 const std::vector<std::string>& scriptedChunks() {
     static const std::vector<std::string> chunks{
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1024 1024\">",
-        "<rect x=\"256\" y=\"256\" width=\"512\" height=\"512\" fill=\"#e02020\"/>", "</svg>"};
+        "<g id=\"square\"><rect x=\"256\" y=\"256\" width=\"512\" height=\"512\" fill=\"#e02020\"/>",
+        "</g></svg>"};
     return chunks;
 }
 

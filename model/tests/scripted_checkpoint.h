@@ -6,7 +6,7 @@
 // nothing they produce reaches the last position.
 //
 // The vocabulary holds the prompt's tokens, three whole-chunk tokens that together read as
-// a red square on a 1024 canvas, and "[id]" for every other id; the default script goes
+// a red square in a layer of its own on a 1024 canvas, and "[id]" for every other id; the default script goes
 // ":" → chunk 1 → chunk 2 → chunk 3 → end of sequence.
 
 #include <cstdint>

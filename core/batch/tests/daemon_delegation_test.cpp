@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/tests/scoped_environment.h"
 #include "cli/tests/scratch_folder.h"
 #include "core/batch/batch_runner_error.h"
 #include "core/batch/loopback_http.h"
@@ -34,21 +35,6 @@ BridgeDiscoveryInfo publish(const fs::path& file, int port, const std::string& t
 LoopbackBridgeDouble::Handler answering(int status, std::string body) {
     return [status, body](const ReceivedRequest&) { return DoubleReply{status, body}; };
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 const std::string kAnswer = R"({"svg_text": "<svg/>", "winner_name": "facetor", "mode_used": "facetor",
     "fallback_used": false, "orig_width": 4, "orig_height": 2, "elapsed_s": 0.25,

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "cli/tests/scoped_environment.h"
 #include "cli/tests/scratch_folder.h"
 #include "core/bridge/discovery/bridge_discovery.h"
 #include "core/bridge/discovery/user_folders.h"
@@ -14,21 +15,6 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Readers accept only a record whose pid is alive, so the tests publish this process.
 BridgeDiscoveryInfo record(std::int64_t port, std::string token) {
