@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "model/nn/softmax_kernel.h"
 #include "model/tensor/thread_pool.h"
 
 namespace qv::model::ops {
@@ -72,12 +73,7 @@ void softmax(float* x, std::int64_t rows, std::int64_t width) {
             std::fill(v, v + width, 0.0f);
             continue;
         }
-        float sum = 0;
-        for (std::int64_t i = 0; i < width; ++i) {
-            v[i] = std::exp(v[i] - top);
-            sum += v[i];
-        }
-        const float inv = 1.0f / sum;
+        const float inv = 1.0f / kernels::exponentiateShifted(v, width, top);
         for (std::int64_t i = 0; i < width; ++i) v[i] *= inv;
     }
 }
