@@ -68,7 +68,7 @@ void swiGLU(float* gate, const float* up, std::int64_t count) {
 void softmax(float* x, std::int64_t rows, std::int64_t width) {
     for (std::int64_t r = 0; r < rows; ++r) {
         float* v = x + r * width;
-        const float top = *std::max_element(v, v + width);
+        const float top = kernels::maximum(v, width);
         if (top == -std::numeric_limits<float>::infinity()) {
             std::fill(v, v + width, 0.0f);
             continue;

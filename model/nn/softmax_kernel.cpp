@@ -1,5 +1,6 @@
 #include "model/nn/softmax_kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,7 +63,25 @@ float exponentiatePortable(float* v, std::int64_t n, float shift) {
     return sum;
 }
 
+float maximumPortable(const float* v, std::int64_t n) {
+    float top = v[0];
+    for (std::int64_t i = 1; i < n; ++i) top = v[i] > top ? v[i] : top;
+    return top;
+}
+
 #ifdef QV_MODEL_HAS_AVX2_BUILD
+
+[[gnu::target("avx2,fma")]] float maximumAVX2(const float* v, std::int64_t n) {
+    if (n < 8)
+        return maximumPortable(v, n);
+    __m256 lanes = _mm256_loadu_ps(v);
+    std::int64_t i = 8;
+    for (; i + 8 <= n; i += 8) lanes = _mm256_max_ps(lanes, _mm256_loadu_ps(v + i));
+    float part[8];
+    _mm256_storeu_ps(part, lanes);
+    float top = maximumPortable(part, 8);
+    return i < n ? std::max(top, maximumPortable(v + i, n - i)) : top;
+}
 
 [[gnu::target("avx2,fma")]] inline __m256 expAVX2(__m256 x) {
     const __m256 magic = _mm256_set1_ps(kRoundingMagic);
@@ -104,6 +123,14 @@ float exponentiatePortable(float* v, std::int64_t n, float shift) {
 
 float expNonPositive(float x) {
     return expPortable(x);
+}
+
+float maximum(const float* v, std::int64_t n) {
+#ifdef QV_MODEL_HAS_AVX2_BUILD
+    if (usingAVX2())
+        return maximumAVX2(v, n);
+#endif
+    return maximumPortable(v, n);
 }
 
 float exponentiateShifted(float* v, std::int64_t n, float shift) {

@@ -11,6 +11,9 @@ namespace qv::model::kernels {
 // result (minus infinity included) give 0 and NaN stays NaN.
 float expNonPositive(float x);
 
+// The largest of v[0 ..< n], n ≥ 1 (NaN among them may or may not be the answer).
+float maximum(const float* v, std::int64_t n);
+
 // v[i] = e^(v[i] − shift) for i < n with expNonPositive, shift ≥ every v[i]; returns
 // the sum of the results.
 float exponentiateShifted(float* v, std::int64_t n, float shift);

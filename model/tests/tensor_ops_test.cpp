@@ -242,9 +242,9 @@ TEST(Activations, SoftmaxOfAllMinusInfinityIsZero) {
     EXPECT_EQ(row, (std::vector<float>{0, 0, 0}));
 }
 
-// The softmax exponential: close to e^x over the whole range softmax feeds it, 0 below
-// the normal range and for minus infinity, and the same bits for an element whether it
-// falls in a vector body or a row's tail.
+// The softmax maximum and exponential: e^x close over the whole range softmax feeds it,
+// 0 below the normal range and for minus infinity, and the same bits for an element
+// whether it falls in a vector body or a row's tail.
 TEST(Activations, SoftmaxExponentialMatchesDoubleAndIsTheSameOnEveryPath) {
     std::vector<float> x;
     for (float v = 0.0f; v > -87.0f; v -= 0.0137f) x.push_back(v);
@@ -259,6 +259,11 @@ TEST(Activations, SoftmaxExponentialMatchesDoubleAndIsTheSameOnEveryPath) {
         std::vector<float> row(x.begin(), x.end() - std::ptrdiff_t(tail));
         const float shift = 0.5f;
         for (float& v : row) v += shift;
+        for (std::size_t at : {row.size() / 3, row.size() - 1}) {  // a maximum in the body, then last
+            std::vector<float> peaked = row;
+            peaked[at] = 2.0f;
+            EXPECT_EQ(kernels::maximum(peaked.data(), std::int64_t(peaked.size())), 2.0f);
+        }
         double reference = 0;
         for (float v : row) reference += kernels::expNonPositive(v - shift);
         const float sum = kernels::exponentiateShifted(row.data(), std::int64_t(row.size()), shift);
