@@ -1,5 +1,6 @@
 // The on-device model on the CPU at its default geometry with random q8 weights made in
-// memory. Every figure is held against a limit measured in the same run:
+// memory. Every figure is held against a limit measured in the same run, right after the
+// figure itself, so that both meet the same load on a shared machine:
 // - read bandwidth: all pool threads summing a buffer far larger than the caches;
 // - quantised matrix-vector products at the decoder's shapes: share of that bandwidth;
 // - one-row decoding with the greedy head: tokens/s against bandwidth ÷ bytes read per token;
@@ -39,7 +40,8 @@ constexpr std::size_t kBandwidthBytes = std::size_t(1) << 30;
 double measureReadBandwidth() {
     ThreadPool& pool = ThreadPool::shared();
     const std::size_t count = kBandwidthBytes / sizeof(float);
-    std::vector<float> data(count, 1.0f);
+    // Filled once: faulting in a gigabyte takes longer than the measurement.
+    static const std::vector<float> data(count, 1.0f);
     const std::int64_t tasks = pool.threadCount() * 4;
     std::vector<double> sums(static_cast<std::size_t>(tasks));
     double best = 0;
@@ -63,19 +65,13 @@ double measureReadBandwidth() {
     return best;
 }
 
-double readBandwidth() {
-    static const double bandwidth = measureReadBandwidth();
-    return bandwidth;
-}
-
 double sgemmRate() {
     // The shape of the first encoder's qkv projection over a 1024 view.
-    static const double rate = bench::measureSgemmRate(4096, 2304, 768);
-    return rate;
+    return bench::measureSgemmRate(4096, 2304, 768);
 }
 
 void BM_ReadBandwidth(benchmark::State& state) {
-    for (auto _ : state) state.counters["GB_per_s"] = readBandwidth() / 1e9;
+    for (auto _ : state) state.counters["GB_per_s"] = measureReadBandwidth() / 1e9;
 }
 BENCHMARK(BM_ReadBandwidth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +105,7 @@ void BM_QuantizedMatvec(benchmark::State& state) {
     const double bytes = double(rows * cols) * kQ8BytesPerWeight;
     state.SetBytesProcessed(std::int64_t(bytes * double(state.iterations())));
     state.counters["share_of_bandwidth"] =
-        benchmark::Counter(bytes / readBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(bytes / measureReadBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QuantizedMatvec)
     ->Args({1280, 1280})    // attention projections
@@ -184,7 +180,7 @@ void BM_DecoderTokenGreedy(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB_per_token"] = bytes / 1e6;
     state.counters["share_of_bandwidth_limit"] =
-        benchmark::Counter(bytes / readBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(bytes / measureReadBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DecoderTokenGreedy)->Iterations(48)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -14,12 +14,14 @@ constexpr int kScreenBits = 4;
 // A finer copy over an already quantised layer, whose 8-bit steps the 4-bit copy must track.
 constexpr int kScreenGroupOverQuantized = 32;
 constexpr int kScreenGroupOverPlain = 64;
-// Slack of the bound per unit of |x|·(|W_r| + |R_r|): covers the bf16 rounding of the copy
-// and of the exact logit (a relative 2^-9 each) several times over.
-constexpr float kNormSlack = 0.03f;
-// Relative and absolute slack on the screened value for the rounding of the screen itself.
-constexpr float kRelativeSlack = 0.01f;
-constexpr float kAbsoluteSlack = 0.01f;
+// Unit roundoff of 32-bit float arithmetic.
+constexpr double kUnitRoundoff = 0x1p-24;
+// Operations beyond one per column along any term's path through a dot product of the
+// kernels: the group's partial sums, the scale, the offsets' share, the horizontal sum.
+constexpr std::int64_t kExtraChainSteps = 64;
+// Relative distance below a bf16 value within which a float can still round up to it
+// (one bf16 step of 8 significant bits, taken at the value's own binade).
+constexpr float kBf16Step = 0x1p-7f;
 // Rows whose exact logits one pool task computes.
 constexpr std::int64_t kRescoreTaskRows = 256;
 // Rows widened at a time while the copy is built, so no whole float copy of the layer exists.
@@ -46,6 +48,46 @@ float norm(const float* v, std::int64_t n) {
     return float(std::sqrt(s));
 }
 
+// The worst-case rounding of a float dot product whose terms pass through at most `chain`
+// roundings is γ·Σ|terms| with γ = chain·u / (1 − chain·u), in any summation order. It
+// is doubled here: the surplus covers the few roundings of the weights' differences, of
+// the hidden state's norm and of the bound's own arithmetic, each far below it.
+double roundingFactor(std::int64_t cols) {
+    const double chain = double(cols + kExtraChainSteps) * kUnitRoundoff;
+    return 2.0 * chain / (1.0 - chain);
+}
+
+// ‖t‖ for the terms t_c = |w_c| of a dense row, or |scale·q_c| + |offset| of a quantised
+// one (whose kernels add scale·Σ q·x and offset·Σ x): Σ|terms·x| ≤ ‖x‖·‖t‖.
+std::vector<double> termNorms(const WeightMatrix& w, std::int64_t r0, std::int64_t count, const float* rows) {
+    std::vector<double> out(static_cast<std::size_t>(count));
+    const std::int64_t cols = w.cols();
+    if (!w.isQuantized()) {
+        for (std::int64_t i = 0; i < count; ++i) out[std::size_t(i)] = norm(rows + i * cols, cols);
+        return out;
+    }
+    const QuantizedMatrix& m = w.quantized();
+    const int perWord = 32 / m.bits;
+    const std::uint32_t mask = (1u << m.bits) - 1u;
+    const std::int64_t groups = m.groupsPerRow(), wordsPerGroup = m.groupSize / perWord;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t r = r0 + i;
+        const std::uint32_t* word = m.packed.data<std::uint32_t>() + r * m.wordsPerRow();
+        double squares = 0;
+        for (std::int64_t g = 0; g < groups; ++g) {
+            const double scale = std::fabs(double(m.scales.data<float>()[r * groups + g]));
+            const double offset = std::fabs(double(m.biases.data<float>()[r * groups + g]));
+            for (std::int64_t j = 0; j < wordsPerGroup; ++j, ++word)
+                for (int k = 0; k < perWord; ++k) {
+                    const double t = scale * double((*word >> (m.bits * k)) & mask) + offset;
+                    squares += t * t;
+                }
+        }
+        out[std::size_t(i)] = std::sqrt(squares);
+    }
+    return out;
+}
+
 }  // namespace
 
 GreedyHeadError::GreedyHeadError(std::int64_t vocabSize)
@@ -61,6 +103,8 @@ GreedyHead::GreedyHead(const Linear& lm)
     packed_ = allocateQuantized(vocabSize_, hiddenSize_, kScreenBits, group);
     errors_.resize(static_cast<std::size_t>(vocabSize_));
     const std::int64_t blocks = (vocabSize_ + kBuildRows - 1) / kBuildRows;
+    const WeightMatrix copy(packed_);
+    const double rounding = roundingFactor(hiddenSize_);
     ThreadPool::shared().parallelFor(blocks, [&](std::int64_t b) {
         const std::int64_t r0 = b * kBuildRows, n = std::min(vocabSize_, r0 + kBuildRows) - r0;
         std::vector<float> w(static_cast<std::size_t>(n * hiddenSize_)), rounded(w.size()), back(w.size());
@@ -68,13 +112,17 @@ GreedyHead::GreedyHead(const Linear& lm)
         std::transform(w.begin(), w.end(), rounded.begin(), roundToBf16);
         quantizeRows(rounded.data(), r0, n, packed_);
         dequantizeRows(packed_, r0, n, back.data());
+        const std::vector<double> exactTerms = termNorms(original_, r0, n, w.data()),
+                                  screenTerms = termNorms(copy, r0, n, back.data());
+        std::vector<float> diff(static_cast<std::size_t>(hiddenSize_));
         for (std::int64_t i = 0; i < n; ++i) {
             const float* wr = w.data() + i * hiddenSize_;
             const float* rr = back.data() + i * hiddenSize_;
-            std::vector<float> diff(static_cast<std::size_t>(hiddenSize_));
             for (std::int64_t c = 0; c < hiddenSize_; ++c) diff[std::size_t(c)] = wr[c] - rr[c];
-            errors_[std::size_t(r0 + i)] =
-                norm(diff.data(), hiddenSize_) + kNormSlack * (norm(wr, hiddenSize_) + norm(rr, hiddenSize_));
+            // |x·(W − R)| ≤ ‖x‖·‖W − R‖, plus both products' rounding; rounded up to a float.
+            const double bound = double(norm(diff.data(), hiddenSize_)) +
+                                 rounding * (exactTerms[std::size_t(i)] + screenTerms[std::size_t(i)]);
+            errors_[std::size_t(r0 + i)] = std::nextafter(float(bound), INFINITY);
         }
     });
 }
@@ -129,19 +177,23 @@ GreedyHead::Choice GreedyHead::choose(const float* hidden) const {
     const float n = norm(hidden, hiddenSize_);
     const std::vector<float> sums = groupSumsOf(hidden);
     const float threshold = exactLogit(candidate, hidden, sums.data());
+    // bf16 rounding is monotone, so a row can round to the threshold or above only if its
+    // float logit lies above the bf16 value next below the threshold, which this is under.
+    const float reach = threshold - std::fabs(threshold) * kBf16Step - std::numeric_limits<float>::min();
     std::vector<std::int64_t> passing;
-    for (std::int64_t r = 0; r < vocabSize_; ++r) {
-        const float a = approx[std::size_t(r)];
-        const float upper = a + n * errors_[std::size_t(r)] + kRelativeSlack * std::fabs(a) + kAbsoluteSlack;
-        if (upper >= threshold && r != candidate)
+    for (std::int64_t r = 0; r < vocabSize_; ++r)
+        if (approx[std::size_t(r)] + n * errors_[std::size_t(r)] >= reach && r != candidate)
             passing.push_back(r);
-    }
     std::vector<float> exact(passing.size());
     const std::int64_t tasks = (std::int64_t(passing.size()) + kRescoreTaskRows - 1) / kRescoreTaskRows;
     ThreadPool::shared().parallelFor(tasks, [&](std::int64_t t) {
         const std::size_t end = std::min(passing.size(), std::size_t((t + 1) * kRescoreTaskRows));
-        for (std::size_t i = std::size_t(t * kRescoreTaskRows); i < end; ++i)
-            exact[i] = exactLogit(passing[i], hidden, sums.data());
+        // Runs of neighbouring rows go through the kernel together, several rows a pass.
+        for (std::size_t i = std::size_t(t * kRescoreTaskRows), j; i < end; i = j) {
+            for (j = i + 1; j < end && passing[j] == passing[j - 1] + 1;) ++j;
+            original_.dotRows(hidden, sums.data(), passing[i], passing[j - 1] + 1, exact.data() + i);
+            for (std::size_t k = i; k < j; ++k) exact[k] = roundToBf16(exact[k]);
+        }
     });
     Choice best{candidate, std::int64_t(passing.size()) + 1};
     float bestValue = threshold;

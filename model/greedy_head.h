@@ -1,7 +1,8 @@
 #pragma once
 // The next token of a greedy decode without the full output layer at full precision. All
 // vocabulary rows are screened with a 4-bit copy of the output layer; each row's exact
-// logit can lie above its screened value by at most a bound fixed at load time, so only
+// logit can lie above its screened value by at most the state's norm times a bound fixed
+// at load time (the copy's error and the worst-case rounding of both products), so only
 // the rows whose bound reaches the exact logit of the screen's winner are computed
 // exactly. The answer is the row with the largest exact logit (computed in 32-bit float
 // from the layer's own weights, then rounded to bf16), ties going to the lower id.
@@ -54,6 +55,8 @@ class GreedyHead {
     // largest of 32, 16 and 8 that divides a hidden width those do not; 0 when none does,
     // and every row's logit is then computed exactly.
     int groupSize() const { return packed_.packed.empty() ? 0 : packed_.groupSize; }
+    // Per row, how far its exact float logit can lie above the screened value, per unit
+    // of the hidden state's norm.
     const std::vector<float>& errors() const { return errors_; }
 
   private:

@@ -11,6 +11,13 @@
 #include "model/tensor/thread_pool.h"
 
 namespace qv::model {
+namespace {
+
+// Floats of logits in one slice of query rows: 1 MB, which stays in a core's caches from
+// one pass to the next; thinner slices cost sgemm more in packing than they save.
+constexpr std::int64_t kResidentLogits = 256 * 1024;
+
+}  // namespace
 
 void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, MutableHeadsView out,
                const AttentionOptions& options) {
@@ -32,23 +39,30 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         const float* kp = k.data + b * k.batchStride + kvh * k.headStride;
         const float* vp = v.data + b * v.batchStride + kvh * v.headStride;
         float* op = out.data + b * out.batchStride + h * out.headStride + q0 * out.rowStride;
+        // The task's rows go through in slices whose logits stay in the core's cache
+        // between the products, the bias, the mask and the softmax.
+        const std::int64_t slice = std::clamp<std::int64_t>(kResidentLogits / s.keyRows, 1, rows);
         thread_local std::vector<float> logits;
-        logits.resize(static_cast<std::size_t>(rows * s.keyRows));
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(s.keyRows), int(s.headDim),
-                    options.scale, qp, int(q.rowStride), kp, int(k.rowStride), 0.0f, logits.data(),
-                    int(s.keyRows));
-        if (options.bias)
-            options.bias(b, h, q0, rows, logits.data());
-        if (options.causal) {
-            for (std::int64_t i = 0; i < rows; ++i) {
-                const std::int64_t visible = std::max<std::int64_t>(0, visibleBase + q0 + i + 1);
-                std::fill(logits.begin() + i * s.keyRows + std::min(visible, s.keyRows),
-                          logits.begin() + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
+        logits.resize(static_cast<std::size_t>(slice * s.keyRows));
+        for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
+            const std::int64_t n = std::min(slice, rows - i0);
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(s.keyRows), int(s.headDim),
+                        options.scale, qp + i0 * q.rowStride, int(q.rowStride), kp, int(k.rowStride), 0.0f,
+                        logits.data(), int(s.keyRows));
+            if (options.bias)
+                options.bias(b, h, q0 + i0, n, logits.data());
+            if (options.causal) {
+                for (std::int64_t i = 0; i < n; ++i) {
+                    const std::int64_t visible = std::max<std::int64_t>(0, visibleBase + q0 + i0 + i + 1);
+                    std::fill(logits.begin() + i * s.keyRows + std::min(visible, s.keyRows),
+                              logits.begin() + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
+                }
             }
+            ops::softmax(logits.data(), n, s.keyRows);
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim), int(s.keyRows),
+                        1.0f, logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f,
+                        op + i0 * out.rowStride, int(out.rowStride));
         }
-        ops::softmax(logits.data(), rows, s.keyRows);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(rows), int(s.headDim), int(s.keyRows),
-                    1.0f, logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f, op, int(out.rowStride));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "model/nn/softmax_kernel.h"
 #include "model/tensor/thread_pool.h"
 
 namespace qv::model::ops {
@@ -22,21 +23,32 @@ void inChunks(float* x, std::int64_t count, const F& apply) {
     });
 }
 
+// perRow(r) for every row, whole rows of about kElementsPerTask values per task; a
+// decoding step's single row stays on the calling thread.
+template <class F>
+void inRowChunks(std::int64_t rows, std::int64_t width, const F& perRow) {
+    const std::int64_t perTask =
+        std::max<std::int64_t>(1, kElementsPerTask / std::max<std::int64_t>(1, width));
+    ThreadPool::shared().parallelFor((rows + perTask - 1) / perTask, [&](std::int64_t t) {
+        for (std::int64_t r = t * perTask; r < std::min(rows, (t + 1) * perTask); ++r) perRow(r);
+    });
+}
+
 }  // namespace
 
 void rmsNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, float eps) {
-    for (std::int64_t r = 0; r < rows; ++r) {
+    inRowChunks(rows, width, [&](std::int64_t r) {
         float* v = x + r * width;
         float squares = 0;
         for (std::int64_t i = 0; i < width; ++i) squares += v[i] * v[i];
         const float inv = 1.0f / std::sqrt(squares / float(width) + eps);
         for (std::int64_t i = 0; i < width; ++i) v[i] = v[i] * inv * weight[i];
-    }
+    });
 }
 
 void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* weight, const float* bias,
                float eps) {
-    for (std::int64_t r = 0; r < rows; ++r) {
+    inRowChunks(rows, width, [&](std::int64_t r) {
         float* v = x + r * width;
         float sum = 0;
         for (std::int64_t i = 0; i < width; ++i) sum += v[i];
@@ -45,7 +57,7 @@ void layerNorm(float* x, std::int64_t rows, std::int64_t width, const float* wei
         for (std::int64_t i = 0; i < width; ++i) spread += (v[i] - mean) * (v[i] - mean);
         const float inv = 1.0f / std::sqrt(spread / float(width) + eps);
         for (std::int64_t i = 0; i < width; ++i) v[i] = (v[i] - mean) * inv * weight[i] + bias[i];
-    }
+    });
 }
 
 void gelu(float* x, std::int64_t count) {
@@ -67,17 +79,12 @@ void swiGLU(float* gate, const float* up, std::int64_t count) {
 void softmax(float* x, std::int64_t rows, std::int64_t width) {
     for (std::int64_t r = 0; r < rows; ++r) {
         float* v = x + r * width;
-        const float top = *std::max_element(v, v + width);
+        const float top = kernels::maximum(v, width);
         if (top == -std::numeric_limits<float>::infinity()) {
             std::fill(v, v + width, 0.0f);
             continue;
         }
-        float sum = 0;
-        for (std::int64_t i = 0; i < width; ++i) {
-            v[i] = std::exp(v[i] - top);
-            sum += v[i];
-        }
-        const float inv = 1.0f / sum;
+        const float inv = 1.0f / kernels::exponentiateShifted(v, width, top);
         for (std::int64_t i = 0; i < width; ++i) v[i] *= inv;
     }
 }
@@ -104,7 +111,10 @@ void rope(float* x, std::int64_t rows, std::int64_t headDim, std::int64_t vector
 }
 
 void addInPlace(float* y, const float* x, std::int64_t count) {
-    for (std::int64_t i = 0; i < count; ++i) y[i] += x[i];
+    inChunks(y, count, [&](float* part, std::int64_t n) {
+        const float* from = x + (part - y);
+        for (std::int64_t i = 0; i < n; ++i) part[i] += from[i];
+    });
 }
 
 }  // namespace qv::model::ops

@@ -45,10 +45,11 @@ void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
 
 // One parallel loop, on the stack of the thread that started it.
 struct Job {
-    Job(ThreadPool::Task t, std::int64_t n) : task(t), count(n) {}
+    Job(ThreadPool::Task t, std::int64_t n, unsigned h) : task(t), count(n), helpers(h) {}
 
     ThreadPool::Task task;
     std::int64_t count;
+    unsigned helpers;  // workers 0 ..< helpers are offered the loop
     std::atomic<std::int64_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -81,6 +82,17 @@ struct alignas(64) Mailbox {
     std::atomic<std::uint32_t> signal{0};
 };
 
+// Waking a sleeping worker is a system call. The caller wakes the first two workers, and
+// worker h, once it has taken the loop, wakes workers 2h + 2 and 2h + 3: the calls are
+// spread over the tree rather than made one after another by the caller before it starts
+// on its own share.
+constexpr unsigned kWakesPerThread = 2;
+
+void wakeChildren(Mailbox* boxes, unsigned firstChild, unsigned helpers) {
+    for (unsigned c = firstChild; c < std::min(helpers, firstChild + kWakesPerThread); ++c)
+        boxes[c].signal.notify_one();
+}
+
 }  // namespace
 
 struct ThreadPool::State {
@@ -91,7 +103,8 @@ struct ThreadPool::State {
     alignas(64) std::atomic<std::uint32_t> finished{0};
     std::mutex runLock;  // one loop at a time
 
-    void workerLoop(Mailbox& box) {
+    void workerLoop(unsigned index) {
+        Mailbox& box = mailboxes[index];
         std::uint32_t seen = 0;
         for (;;) {
             awaitChange(box.signal, seen);
@@ -101,6 +114,7 @@ struct ThreadPool::State {
             Job* job = box.job.exchange(nullptr, std::memory_order_acq_rel);
             if (!job)
                 continue;  // withdrawn before this worker got to it
+            wakeChildren(mailboxes.get(), kWakesPerThread * index + kWakesPerThread, job->helpers);
             job->run();
             // The job may be gone once this count is seen; only pool state is touched after it.
             finished.fetch_add(1, std::memory_order_release);
@@ -118,7 +132,7 @@ ThreadPool::ThreadPool(unsigned threads) : state_(std::make_unique<State>()) {
     openblas_set_num_threads(1);
     state_->mailboxes = std::make_unique<Mailbox[]>(threads - 1);
     for (unsigned i = 1; i < threads; ++i)
-        state_->workers.emplace_back([s = state_.get(), box = &state_->mailboxes[i - 1]] { s->workerLoop(*box); });
+        state_->workers.emplace_back([s = state_.get(), i] { s->workerLoop(i - 1); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -127,8 +141,7 @@ ThreadPool::~ThreadPool() {
         state_->mailboxes[i].signal.fetch_add(1, std::memory_order_release);
         state_->mailboxes[i].signal.notify_one();
     }
-    for (auto& w : state_->workers)
-        w.join();
+    for (auto& w : state_->workers) w.join();
 }
 
 unsigned ThreadPool::threadCount() const {
@@ -141,25 +154,26 @@ void ThreadPool::parallelFor(std::int64_t count, Task task, unsigned maxThreads)
     const unsigned limit = maxThreads == 0 ? threadCount() : std::min(maxThreads, threadCount());
     const unsigned helpers = unsigned(std::min<std::int64_t>(count, limit) - 1);
     if (helpers == 0 || tInsideTask) {
-        for (std::int64_t i = 0; i < count; ++i)
-            task(i);
+        for (std::int64_t i = 0; i < count; ++i) task(i);
         return;
     }
     std::lock_guard run(state_->runLock);
-    Job job{task, count};
+    Job job{task, count, helpers};
     const std::uint32_t finishedBefore = state_->finished.load(std::memory_order_acquire);
+    // Every offer is posted before any wake, so polling workers start at once.
     for (unsigned h = 0; h < helpers; ++h) {
         Mailbox& box = state_->mailboxes[h];
         box.job.store(&job, std::memory_order_release);
         box.signal.fetch_add(1, std::memory_order_release);
-        box.signal.notify_one();
     }
+    wakeChildren(state_->mailboxes.get(), 0, helpers);
     job.run();
     std::uint32_t taken = 0;
     for (unsigned h = 0; h < helpers; ++h)
         if (state_->mailboxes[h].job.exchange(nullptr, std::memory_order_acq_rel) != &job)
             ++taken;
-    for (std::uint32_t now; (now = state_->finished.load(std::memory_order_acquire)) - finishedBefore != taken;)
+    for (std::uint32_t now;
+         (now = state_->finished.load(std::memory_order_acquire)) - finishedBefore != taken;)
         awaitChange(state_->finished, now);
     if (job.failure)
         std::rethrow_exception(job.failure);

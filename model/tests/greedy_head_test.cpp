@@ -70,6 +70,40 @@ TEST_P(GreedyHeadChoice, EqualsTheBruteForceArgMax) {
     EXPECT_GT(misranked, 0);
 }
 
+// The head skips every row whose screened value plus its bound falls short: the bound must
+// hold in each row's worst direction, along the row's own screening error W − R.
+TEST_P(GreedyHeadChoice, BoundHoldsAlongEachRowsScreeningError) {
+    const auto lm = outputLayer(GetParam());
+    const GreedyHead head(*lm);
+    std::vector<float> exactRows(std::size_t(kVocab * kHidden)), screenRows(exactRows.size());
+    lm->matrix().rowsAsFloat(0, kVocab, exactRows.data());
+    for (std::int64_t c = 0; c < kHidden; ++c) {  // the copy's columns, one unit state at a time
+        std::vector<float> unit(kHidden, 0.0f);
+        unit[std::size_t(c)] = 1.0f;
+        const auto column = head.screen(unit.data());
+        for (std::int64_t r = 0; r < kVocab; ++r)
+            screenRows[std::size_t(r * kHidden + c)] = column[std::size_t(r)];
+    }
+    int checked = 0;
+    for (std::int64_t r = 0; r < kVocab; ++r) {
+        std::vector<float> x(kHidden);
+        double squares = 0;
+        for (std::int64_t c = 0; c < kHidden; ++c) {
+            const std::size_t i = std::size_t(r * kHidden + c);
+            x[std::size_t(c)] = exactRows[i] - screenRows[i];
+            squares += double(x[std::size_t(c)]) * double(x[std::size_t(c)]);
+        }
+        if (squares == 0)
+            continue;
+        ++checked;
+        const float exact = head.exactLogit(r, x.data());  // bf16: its float lies at most a step below
+        const float upper =
+            head.screen(x.data())[std::size_t(r)] + float(std::sqrt(squares)) * head.errors()[std::size_t(r)];
+        ASSERT_GE(upper, exact - std::fabs(exact) * 0x1p-7f) << "row " << r;
+    }
+    EXPECT_GT(checked, kVocab / 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, GreedyHeadChoice, ::testing::Values(false, true));
 
 TEST(GreedyHead, EqualLogitsGoToTheLowerId) {

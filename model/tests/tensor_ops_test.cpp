@@ -7,6 +7,7 @@
 #include "model/nn/attention.h"
 #include "model/nn/conv2d.h"
 #include "model/nn/ops.h"
+#include "model/nn/softmax_kernel.h"
 #include "model/tensor/matvec_kernels.h"
 #include "model/tensor/quantized.h"
 #include "model/tensor/weight_matrix.h"
@@ -239,6 +240,39 @@ TEST(Activations, SoftmaxOfAllMinusInfinityIsZero) {
     std::vector<float> row{-INFINITY, -INFINITY, -INFINITY};
     ops::softmax(row.data(), 1, 3);
     EXPECT_EQ(row, (std::vector<float>{0, 0, 0}));
+}
+
+// The softmax maximum and exponential: e^x close over the whole range softmax feeds it,
+// 0 below the normal range and for minus infinity, and the same bits for an element
+// whether it falls in a vector body or a row's tail.
+TEST(Activations, SoftmaxExponentialMatchesDoubleAndIsTheSameOnEveryPath) {
+    std::vector<float> x;
+    for (float v = 0.0f; v > -87.0f; v -= 0.0137f) x.push_back(v);
+    for (float v : {-0.0f, -1e-30f, -1e-7f, -0.34657359f, -0.34657360f, -87.33f, -87.34f, -100.0f, -INFINITY})
+        x.push_back(v);
+    for (float v : x) {
+        const double expected = v < -87.33f ? 0.0 : std::exp(double(v));
+        EXPECT_NEAR(kernels::expNonPositive(v), expected, expected * 4e-7) << "x = " << v;
+    }
+    EXPECT_TRUE(std::isnan(kernels::expNonPositive(NAN)));
+    for (std::size_t tail : {0, 3, 7}) {
+        std::vector<float> row(x.begin(), x.end() - std::ptrdiff_t(tail));
+        const float shift = 0.5f;
+        for (float& v : row) v += shift;
+        for (std::size_t at : {row.size() / 3, row.size() - 1}) {  // a maximum in the body, then last
+            std::vector<float> peaked = row;
+            peaked[at] = 2.0f;
+            EXPECT_EQ(kernels::maximum(peaked.data(), std::int64_t(peaked.size())), 2.0f);
+        }
+        double reference = 0;
+        for (float v : row) reference += kernels::expNonPositive(v - shift);
+        const float sum = kernels::exponentiateShifted(row.data(), std::int64_t(row.size()), shift);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const float expected = kernels::expNonPositive((x[i] + shift) - shift);
+            ASSERT_EQ(row[i], expected) << "element " << i << " of " << row.size();
+        }
+        EXPECT_NEAR(sum, reference, reference * 1e-5);
+    }
 }
 
 struct ConvCase {

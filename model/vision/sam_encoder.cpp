@@ -8,6 +8,7 @@
 
 #include "model/nn/attention.h"
 #include "model/nn/ops.h"
+#include "model/tensor/thread_pool.h"
 #include "model/vision/bicubic.h"
 #include "model/vision/channels.h"
 
@@ -134,8 +135,10 @@ Tensor SAMAttention::operator()(const Tensor& x, std::int64_t chunkRows) const {
     const float* q = qkv.data<float>();
     std::vector<float> rhT, rwT;
     if (useRelPos_) {
-        rhT = keysInner(getRelPos(height, height, relPosH_.floats(), relPosH_.value.dim(0), d), height, height, d);
-        rwT = keysInner(getRelPos(width, width, relPosW_.floats(), relPosW_.value.dim(0), d), width, width, d);
+        rhT = keysInner(getRelPos(height, height, relPosH_.floats(), relPosH_.value.dim(0), d), height,
+                        height, d);
+        rwT =
+            keysInner(getRelPos(width, width, relPosW_.floats(), relPosW_.value.dim(0), d), width, width, d);
     }
     AttentionOptions options;
     options.scale = scale_;
@@ -191,13 +194,14 @@ SAMBlock::Windows SAMBlock::windowPartition(const Tensor& x, std::int64_t ws) {
     const std::int64_t across = wp / ws, down = hp / ws;
     Tensor windows = Tensor::floats({batch * down * across, ws, ws, c});
     float* dst = windows.mutableData<float>();
-    for (std::int64_t b = 0; b < batch; ++b)
-        for (std::int64_t y = 0; y < h; ++y)
-            for (std::int64_t xpos = 0; xpos < w; ++xpos) {
-                const std::int64_t win = (b * down + y / ws) * across + xpos / ws;
-                std::memcpy(dst + ((win * ws + y % ws) * ws + xpos % ws) * c,
-                            x.data<float>() + ((b * h + y) * w + xpos) * c, std::size_t(c) * sizeof(float));
-            }
+    ThreadPool::shared().parallelFor(batch * h, [&](std::int64_t line) {
+        const std::int64_t b = line / h, y = line % h;
+        for (std::int64_t xpos = 0; xpos < w; ++xpos) {
+            const std::int64_t win = (b * down + y / ws) * across + xpos / ws;
+            std::memcpy(dst + ((win * ws + y % ws) * ws + xpos % ws) * c,
+                        x.data<float>() + ((b * h + y) * w + xpos) * c, std::size_t(c) * sizeof(float));
+        }
+    });
     return {windows, hp, wp};
 }
 
@@ -206,14 +210,16 @@ Tensor SAMBlock::windowUnpartition(const Tensor& windows, std::int64_t ws, std::
     const std::int64_t across = wp / ws, down = hp / ws, c = windows.dim(3);
     const std::int64_t batch = windows.dim(0) / (across * down);
     Tensor x = Tensor::floats({batch, h, w, c});
-    for (std::int64_t b = 0; b < batch; ++b)
-        for (std::int64_t y = 0; y < h; ++y)
-            for (std::int64_t xpos = 0; xpos < w; ++xpos) {
-                const std::int64_t win = (b * down + y / ws) * across + xpos / ws;
-                std::memcpy(x.mutableData<float>() + ((b * h + y) * w + xpos) * c,
-                            windows.data<float>() + ((win * ws + y % ws) * ws + xpos % ws) * c,
-                            std::size_t(c) * sizeof(float));
-            }
+    float* dst = x.mutableData<float>();
+    ThreadPool::shared().parallelFor(batch * h, [&](std::int64_t line) {
+        const std::int64_t b = line / h, y = line % h;
+        for (std::int64_t xpos = 0; xpos < w; ++xpos) {
+            const std::int64_t win = (b * down + y / ws) * across + xpos / ws;
+            std::memcpy(dst + ((b * h + y) * w + xpos) * c,
+                        windows.data<float>() + ((win * ws + y % ws) * ws + xpos % ws) * c,
+                        std::size_t(c) * sizeof(float));
+        }
+    });
     return x;
 }
 
