@@ -23,9 +23,9 @@ struct ForegroundAnalysis {
     geometry::Rect inkRect;  // source pixels
 };
 
-// Black ink on white, grey values 0..255 three to a pixel, with the ink rectangle inside it.
+// Black ink on white, one grey value 0..255 a pixel, with the ink rectangle inside it.
 struct ReferenceEvalImage {
-    std::vector<float> refRGB;
+    std::vector<float> grey;
     int width = 0;
     int height = 0;
     double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
@@ -58,7 +58,8 @@ std::vector<PreFilteredCandidate> prefilterByAspectRatio(std::string_view text, 
 bool fontSupports(const fonts::ResolvedFont& font, std::string_view text);
 ReferenceEvalImage buildReferenceEvalImage(const RGBAImage& image, const geometry::Rect& inkRect, RGB fgRGB,
                                            RGB bgRGB, bool hasOpaqueBG);
-double computeMaskIoU(const std::vector<float>& refRGB, const std::vector<float>& candRGB);
+// Overlap of the two grey images' ink, each pixel judged on its three equal channels.
+double computeMaskIoU(const std::vector<float>& refGrey, const std::vector<float>& candGrey);
 std::optional<geometry::Rect> renderedInkRect(const std::vector<std::uint8_t>& pixels, std::int64_t width,
                                               std::int64_t height);
 // The one-text SVG every probe renders.

@@ -134,7 +134,7 @@ TEST(FontMatcherProbeTest, ProbesEscapeMarkupAndWriteOnlyNoticeableSpacing) {
     // A family with markup characters renders: the probe is well-formed.
     ReferenceEvalImage eval;
     eval.width = 120, eval.height = 40, eval.inkX = 3, eval.inkY = 10, eval.inkWidth = 100, eval.inkHeight = 20;
-    eval.refRGB.assign(120 * 40 * 3, 255.0f);
+    eval.grey.assign(120 * 40, 255.0f);
     PreFilteredCandidate odd{"Sans & <Co>", 400, {0, -70, 200, 70}, 2, 0};
     EXPECT_TRUE(scoreCandidate("ab", odd, {20, 3, 30, 0}, eval).has_value());
 }
@@ -143,7 +143,7 @@ TEST(FontMatcherProbeTest, RefinementRescalesByAtMostItsClamp) {
     // The reference ink is far taller than what the first rendering draws: one step of 1.18 only.
     ReferenceEvalImage eval;
     eval.width = 180, eval.height = 120, eval.inkX = 10, eval.inkY = 10, eval.inkWidth = 150, eval.inkHeight = 100;
-    eval.refRGB.assign(180 * 120 * 3, 255.0f);
+    eval.grey.assign(180 * 120, 255.0f);
     const CandidatePlacement initial{20, 10, 40, 1.5};
     const CandidatePlacement grown = refinePlacementWithRenderer("I", "Liberation Sans", 400, initial, eval);
     EXPECT_DOUBLE_EQ(grown.fontSize, 20 * 1.18);
@@ -154,10 +154,11 @@ TEST(FontMatcherProbeTest, RefinementRescalesByAtMostItsClamp) {
 }
 
 TEST(FontMatcherProbeTest, MaskOverlapAndRenderedInk) {
-    EXPECT_EQ(computeMaskIoU({255, 255, 255}, {0, 0, 0}), 0);
-    EXPECT_EQ(computeMaskIoU({255, 255, 255, 255, 255, 255}, {255, 255, 255}), 1);  // no ink anywhere
-    EXPECT_EQ(computeMaskIoU({0, 0, 0, 0, 0, 0, 255, 255, 255}, {0, 0, 0, 255, 255, 255, 255, 255, 255}), 0.5);
-    EXPECT_EQ(computeMaskIoU({0, 0}, {0, 0}), 0);
+    EXPECT_EQ(computeMaskIoU({255}, {0}), 0);
+    EXPECT_EQ(computeMaskIoU({255, 255}, {255}), 1);  // no ink anywhere
+    EXPECT_EQ(computeMaskIoU({0, 0, 255}, {0, 255, 255}), 0.5);
+    EXPECT_EQ(computeMaskIoU({199.9f, 200}, {200, 199.9f}), 0);  // ink is darker than 200 a channel
+    EXPECT_EQ(computeMaskIoU({}, {}), 0);
 
     std::vector<std::uint8_t> pixels(4 * 3 * 4, 255);
     EXPECT_FALSE(renderedInkRect(pixels, 4, 3).has_value());
