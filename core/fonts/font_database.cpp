@@ -195,6 +195,7 @@ struct FontDatabase::State {
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         std::vector<ShapedGlyph> glyphs;
+        glyphs.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             ShapedGlyph glyph;
             glyph.glyphId = infos[i].codepoint;
@@ -202,7 +203,9 @@ struct FontDatabase::State {
             glyph.x = pen + positions[i].x_offset * scale;
             glyph.y = -positions[i].y_offset * scale;
             glyph.advance = positions[i].x_advance * scale;
-            for (const auto& command : outline(face, glyph.glyphId)) {
+            const Outline& source = outline(face, glyph.glyphId);
+            glyph.outline.reserve(source.size());
+            for (const auto& command : source) {
                 OutlineCommand scaled = command;
                 for (int p = 0; p < 3; ++p) {
                     const double fx = command.points[2 * p], fy = command.points[2 * p + 1];
