@@ -145,7 +145,7 @@ double probeRenderingSeconds(const std::string& text, const qv::RGBAImage& image
         buildReferenceEvalImage(image, analysis.inkRect, analysis.fgRGB, analysis.bgRGB, analysis.hasOpaqueBG);
     std::vector<std::string> probes;
     for (const auto& candidate : candidates) {
-        probes.push_back(probeSVG(text, candidate.family, candidate.weight, initialPlacement(text, candidate, eval),
+        probes.push_back(probeSVG(text, candidate.family, candidate.weight, initialPlacement(candidate, eval),
                                   eval.width, eval.height));
     }
     probes.push_back(probes.front());

@@ -40,6 +40,15 @@ int distanceSquared(const std::uint8_t* pixel, RGB colour) {
 
 double distance(const std::uint8_t* pixel, RGB colour) { return std::sqrt(static_cast<double>(distanceSquared(pixel, colour))); }
 
+// The least whole squared distance whose root reaches the distance: whole squares compare as
+// their roots do, without a root per pixel.
+int smallestSquareReaching(double distance) {
+    int square = static_cast<int>(std::ceil(distance * distance));
+    while (square > 0 && std::sqrt(static_cast<double>(square - 1)) >= distance) --square;
+    while (std::sqrt(static_cast<double>(square)) < distance) ++square;
+    return square;
+}
+
 // Per channel, the element at count / 2 of the sorted bytes, counted rather than sorted.
 struct ChannelSamples {
     std::array<std::array<std::size_t, 256>, 3> histograms{};
@@ -107,11 +116,14 @@ ForegroundAnalysis analyzeForegroundAndInkRect(const RGBAImage& image, const Rec
             }
         }
         const double farthest = farthestSquared < 0 ? 0 : std::sqrt(static_cast<double>(farthestSquared));
-        const double threshold = std::max(kInkShareOfFarthest * farthest, kMinimumInkContrast);
+        const int inkSquared =
+            smallestSquareReaching(std::max(kInkShareOfFarthest * farthest, kMinimumInkContrast));
         for (std::int64_t y = y0; y < y1; ++y) {
             for (std::int64_t x = x0; x < x1; ++x) {
                 const std::uint8_t* pixel = pixelAt(x, y);
-                if (pixel[3] >= kOpaqueAlpha && distance(pixel, analysis.bgRGB) >= threshold) foreground.add(pixel);
+                if (pixel[3] >= kOpaqueAlpha && distanceSquared(pixel, analysis.bgRGB) >= inkSquared) {
+                    foreground.add(pixel);
+                }
             }
         }
     }

@@ -37,6 +37,9 @@ struct PreFilteredCandidate {
     geometry::Rect pathRectAt100;  // ink bounds at 100 px, baseline at y = 0, y down
     std::size_t glyphCount = 0;
     double aspectDiff = 0;
+    // Each glyph's ink left edge at 100 px, infinite for a glyph without ink: with them a
+    // placement at any size and spacing needs no second setting of the text.
+    std::vector<double> glyphLeftsAt100;
 };
 
 // Reference pixels; x and y are the SVG text origin, y on the baseline.
@@ -66,8 +69,7 @@ std::optional<geometry::Rect> renderedInkRect(const std::vector<std::uint8_t>& p
 std::string probeSVG(std::string_view text, std::string_view family, int weight, const CandidatePlacement& placement,
                      int width, int height);
 // The first placement of a candidate: ink as high as the reference's, ink top on the reference's.
-CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCandidate& candidate,
-                                    const ReferenceEvalImage& eval);
+CandidatePlacement initialPlacement(const PreFilteredCandidate& candidate, const ReferenceEvalImage& eval);
 // 0.55 SSIM + 0.25 edge agreement + 0.20 ink-mask overlap of the probe against the reference;
 // none when the rendering fails.
 std::optional<double> scoreCandidate(std::string_view text, const PreFilteredCandidate& candidate,

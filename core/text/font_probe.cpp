@@ -14,6 +14,8 @@ namespace qv::FontMatcher {
 
 namespace {
 
+// The font layer sets no text smaller than this.
+constexpr double kMinimumFontSize = 1;
 // Letter spacing this small is rounding noise, not spacing.
 constexpr double kSpacingWorthWriting = 0.05;
 // A mask pixel is ink when the sum of its three grey channels is below this (about 200 a channel).
@@ -150,8 +152,7 @@ std::optional<geometry::Rect> renderedInkRect(const std::vector<std::uint8_t>& p
                           static_cast<double>(maxY - minY + 1)};
 }
 
-CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCandidate& candidate,
-                                    const ReferenceEvalImage& eval) {
+CandidatePlacement initialPlacement(const PreFilteredCandidate& candidate, const ReferenceEvalImage& eval) {
     CandidatePlacement placement;
     placement.fontSize = eval.inkHeight / std::max(candidate.pathRectAt100.height, 1.0) * 100;
     if (candidate.glyphCount >= 2) {
@@ -161,12 +162,15 @@ CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCand
             placement.letterSpacing = slack / static_cast<double>(candidate.glyphCount - 1);
         }
     }
-    const auto font = fonts::FontDatabase::shared().resolveFont(std::string_view(candidate.family), placement.fontSize,
-                                                                candidate.weight, false);
-    const geometry::Rect rect =
-        font ? TextOutliner::measurePathBounds(text, *font, placement.letterSpacing).rect : geometry::Rect{};
-    placement.x = eval.inkX - rect.x;
-    placement.y = eval.inkY - rect.y;
+    // Glyph outlines scale with the size, and spacing moves each glyph by its index times it.
+    const double scale = std::max(placement.fontSize, kMinimumFontSize) / 100;
+    double left = INFINITY;
+    for (std::size_t i = 0; i < candidate.glyphLeftsAt100.size(); ++i) {
+        left = std::min(left, candidate.glyphLeftsAt100[i] * scale + static_cast<double>(i) * placement.letterSpacing);
+    }
+    const bool inked = std::isfinite(left);
+    placement.x = eval.inkX - (inked ? left : 0);
+    placement.y = eval.inkY - (inked ? candidate.pathRectAt100.y * scale : 0);
     return placement;
 }
 

@@ -60,4 +60,18 @@ TextMeasurement measurePathBounds(std::string_view text, const fonts::ResolvedFo
     return measured;
 }
 
+std::vector<std::optional<PathRect>> glyphInkBounds(std::string_view text, const fonts::ResolvedFont& font) {
+    const fonts::LineSegment segment{text, font};
+    const fonts::ShapedLine line = fonts::FontDatabase::shared().shapeLine({&segment, 1});
+    std::vector<std::optional<PathRect>> bounds;
+    for (const fonts::GlyphRun& run : line.runs) {
+        for (const fonts::ShapedGlyph& glyph : run.glyphs) {
+            SVGPath outline;
+            appendGlyphOutline(outline, glyph, 0, 0);
+            bounds.push_back(outline.pathBoundingBox());
+        }
+    }
+    return bounds;
+}
+
 }  // namespace qv::TextOutliner
