@@ -183,7 +183,8 @@ struct FontDatabase::State {
     }
 
     std::vector<ShapedGlyph> shapeRun(hb_buffer_t* buffer, const std::string& text, const Run& run, LoadedFace& face,
-                                      const ResolvedFont& font, bool slant, std::string_view language, double& pen) {
+                                      const ResolvedFont& font, bool slant, std::string_view language,
+                                      GlyphOutlines outlines, double& pen) {
         const double scale = font.size / face.unitsPerEm;
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.start),
@@ -203,7 +204,8 @@ struct FontDatabase::State {
             glyph.x = pen + positions[i].x_offset * scale;
             glyph.y = -positions[i].y_offset * scale;
             glyph.advance = positions[i].x_advance * scale;
-            const Outline& source = outline(face, glyph.glyphId);
+            static const Outline kNoOutline;
+            const Outline& source = outlines == GlyphOutlines::included ? outline(face, glyph.glyphId) : kNoOutline;
             glyph.outline.reserve(source.size());
             for (const auto& command : source) {
                 OutlineCommand scaled = command;
@@ -291,7 +293,8 @@ bool FontDatabase::hasGlyphs(const FontFaceEntry& entry, std::string_view utf8) 
     return true;
 }
 
-ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::string_view language) const {
+ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::string_view language,
+                                   GlyphOutlines outlines) const {
     std::lock_guard lock(state_->shapingMutex);
     ShapedLine line;
     bool firstFace = true;
@@ -317,7 +320,7 @@ ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::s
             }
             const bool slant = font.italic && !entry.isItalic;
             line.runs.push_back(
-                {s, entry, state_->shapeRun(buffer, text, run, *face, font, slant, language, pen)});
+                {s, entry, state_->shapeRun(buffer, text, run, *face, font, slant, language, outlines, pen)});
         }
     }
     hb_buffer_destroy(buffer);
