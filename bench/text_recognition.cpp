@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/thread_time.h"
 #include "core/imaging/image_codec.h"
 #include "core/text/font_matcher.h"
 #include "core/text/font_matcher_p.h"
@@ -135,6 +135,7 @@ void BM_RecognitionAgainstTheCommand(benchmark::State& state) {
 }
 
 // The renderings one match makes: a probe for every prefiltered face, and two for the winner.
+// Both sides are timed in processor time of this thread, so the ratio holds on a busy machine.
 double probeRenderingSeconds(const std::string& text, const qv::RGBAImage& image, const qv::RecognizedTextBox& box) {
     using namespace qv::FontMatcher;
     const ForegroundAnalysis analysis = analyzeForegroundAndInkRect(image, box);
@@ -144,16 +145,16 @@ double probeRenderingSeconds(const std::string& text, const qv::RGBAImage& image
         buildReferenceEvalImage(image, analysis.inkRect, analysis.fgRGB, analysis.bgRGB, analysis.hasOpaqueBG);
     std::vector<std::string> probes;
     for (const auto& candidate : candidates) {
-        probes.push_back(probeSVG(text, candidate.family, candidate.weight, initialPlacement(text, candidate, eval),
+        probes.push_back(probeSVG(text, candidate.family, candidate.weight, initialPlacement(candidate, eval),
                                   eval.width, eval.height));
     }
     probes.push_back(probes.front());
     probes.push_back(probes.front());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = qv::bench::threadSeconds();
     for (const std::string& probe : probes) {
         benchmark::DoNotOptimize(qv::FerroxVecBridge::renderSVGRGBA(probe, eval.width, eval.height, "#ffffff", false));
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return qv::bench::threadSeconds() - start;
 }
 
 void BM_MatchAgainstItsProbeRenderings(benchmark::State& state) {
@@ -166,9 +167,9 @@ void BM_MatchAgainstItsProbeRenderings(benchmark::State& state) {
     }
     double matchSeconds = 0, probeSeconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = qv::bench::threadSeconds();
         benchmark::DoNotOptimize(qv::FontMatcher::match(boxes.front().text, line.image, boxes.front()));
-        matchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        matchSeconds += qv::bench::threadSeconds() - start;
         probeSeconds += probeRenderingSeconds(boxes.front().text, line.image, boxes.front());
     }
     state.counters["match_ms"] = 1000 * matchSeconds / static_cast<double>(state.iterations());

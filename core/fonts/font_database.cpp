@@ -183,7 +183,8 @@ struct FontDatabase::State {
     }
 
     std::vector<ShapedGlyph> shapeRun(hb_buffer_t* buffer, const std::string& text, const Run& run, LoadedFace& face,
-                                      const ResolvedFont& font, bool slant, std::string_view language, double& pen) {
+                                      const ResolvedFont& font, bool slant, std::string_view language,
+                                      GlyphOutlines outlines, double& pen) {
         const double scale = font.size / face.unitsPerEm;
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(run.start),
@@ -195,6 +196,7 @@ struct FontDatabase::State {
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         std::vector<ShapedGlyph> glyphs;
+        glyphs.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             ShapedGlyph glyph;
             glyph.glyphId = infos[i].codepoint;
@@ -202,7 +204,10 @@ struct FontDatabase::State {
             glyph.x = pen + positions[i].x_offset * scale;
             glyph.y = -positions[i].y_offset * scale;
             glyph.advance = positions[i].x_advance * scale;
-            for (const auto& command : outline(face, glyph.glyphId)) {
+            static const Outline kNoOutline;
+            const Outline& source = outlines == GlyphOutlines::included ? outline(face, glyph.glyphId) : kNoOutline;
+            glyph.outline.reserve(source.size());
+            for (const auto& command : source) {
                 OutlineCommand scaled = command;
                 for (int p = 0; p < 3; ++p) {
                     const double fx = command.points[2 * p], fy = command.points[2 * p + 1];
@@ -288,7 +293,8 @@ bool FontDatabase::hasGlyphs(const FontFaceEntry& entry, std::string_view utf8) 
     return true;
 }
 
-ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::string_view language) const {
+ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::string_view language,
+                                   GlyphOutlines outlines) const {
     std::lock_guard lock(state_->shapingMutex);
     ShapedLine line;
     bool firstFace = true;
@@ -314,7 +320,7 @@ ShapedLine FontDatabase::shapeLine(std::span<const LineSegment> segments, std::s
             }
             const bool slant = font.italic && !entry.isItalic;
             line.runs.push_back(
-                {s, entry, state_->shapeRun(buffer, text, run, *face, font, slant, language, pen)});
+                {s, entry, state_->shapeRun(buffer, text, run, *face, font, slant, language, outlines, pen)});
         }
     }
     hb_buffer_destroy(buffer);

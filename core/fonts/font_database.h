@@ -71,6 +71,9 @@ struct ShapedText {
     double xHeight = 0;               // height of lower-case letters (half an em when the font does not say)
 };
 
+// Whether shaping supplies each glyph's outline.
+enum class GlyphOutlines { included, omitted };
+
 // One piece of a line set in one resolved font.
 struct LineSegment {
     std::string_view utf8;
@@ -127,8 +130,10 @@ public:
     std::optional<FaceInfo> match(const FontRequest& request) const;
     // Shapes segments left to right as one line, each segment with HarfBuzz in its own face;
     // characters that face lacks come from the first fallback face that has them. Invalid UTF-8
-    // bytes shape as U+FFFD.
-    ShapedLine shapeLine(std::span<const LineSegment> segments, std::string_view language = "en") const;
+    // bytes shape as U+FFFD. Without outlines the glyphs' outline lists stay empty, for callers
+    // that only place glyphs.
+    ShapedLine shapeLine(std::span<const LineSegment> segments, std::string_view language = "en",
+                         GlyphOutlines outlines = GlyphOutlines::included) const;
     // Shapes one text in the face resolveFont gives for the request.
     ShapedText shape(std::string_view utf8, const FontRequest& request, std::string_view language = "en") const;
 

@@ -1,6 +1,7 @@
 // Separating ink from background inside a recognised box, and the grey reference every probe
 // rendering is compared with.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/text/font_matcher_p.h"
@@ -39,19 +40,31 @@ int distanceSquared(const std::uint8_t* pixel, RGB colour) {
 
 double distance(const std::uint8_t* pixel, RGB colour) { return std::sqrt(static_cast<double>(distanceSquared(pixel, colour))); }
 
-// Per channel, the element at count / 2 of the sorted bytes.
+// The least whole squared distance whose root reaches the distance: whole squares compare as
+// their roots do, without a root per pixel.
+int smallestSquareReaching(double distance) {
+    int square = static_cast<int>(std::ceil(distance * distance));
+    while (square > 0 && std::sqrt(static_cast<double>(square - 1)) >= distance) --square;
+    while (std::sqrt(static_cast<double>(square)) < distance) ++square;
+    return square;
+}
+
+// Per channel, the element at count / 2 of the sorted bytes, counted rather than sorted.
 struct ChannelSamples {
-    std::vector<std::uint8_t> channels[3];
+    std::array<std::array<std::size_t, 256>, 3> histograms{};
+    std::size_t count = 0;
     void add(const std::uint8_t* pixel) {
-        for (int c = 0; c < 3; ++c) channels[c].push_back(pixel[c]);
+        for (int c = 0; c < 3; ++c) ++histograms[c][pixel[c]];
+        ++count;
     }
-    bool empty() const { return channels[0].empty(); }
-    RGB upperMedian() {
+    bool empty() const { return count == 0; }
+    RGB upperMedian() const {
         int out[3];
         for (int c = 0; c < 3; ++c) {
-            auto& values = channels[c];
-            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-            out[c] = values[values.size() / 2];
+            std::size_t below = 0;
+            int value = 0;
+            while (below + histograms[c][value] <= count / 2) below += histograms[c][value++];
+            out[c] = value;
         }
         return {out[0], out[1], out[2]};
     }
@@ -92,21 +105,26 @@ ForegroundAnalysis analyzeForegroundAndInkRect(const RGBAImage& image, const Rec
             }
         }
     } else {
-        std::vector<std::pair<const std::uint8_t*, double>> candidates;
-        double farthest = 0;
+        // Two passes: the farthest colour sets the bar the second holds each pixel to.
+        int farthestSquared = -1;
         for (std::int64_t y = y0; y < y1; ++y) {
             for (std::int64_t x = x0; x < x1; ++x) {
                 const std::uint8_t* pixel = pixelAt(x, y);
-                if (pixel[3] < kOpaqueAlpha) continue;
-                const double d = distance(pixel, analysis.bgRGB);
-                if (d < kMinimumInkContrast) continue;
-                candidates.emplace_back(pixel, d);
-                farthest = std::max(farthest, d);
+                if (pixel[3] >= kOpaqueAlpha) {
+                    farthestSquared = std::max(farthestSquared, distanceSquared(pixel, analysis.bgRGB));
+                }
             }
         }
-        const double threshold = std::max(kInkShareOfFarthest * farthest, kMinimumInkContrast);
-        for (const auto& [pixel, d] : candidates) {
-            if (d >= threshold) foreground.add(pixel);
+        const double farthest = farthestSquared < 0 ? 0 : std::sqrt(static_cast<double>(farthestSquared));
+        const int inkSquared =
+            smallestSquareReaching(std::max(kInkShareOfFarthest * farthest, kMinimumInkContrast));
+        for (std::int64_t y = y0; y < y1; ++y) {
+            for (std::int64_t x = x0; x < x1; ++x) {
+                const std::uint8_t* pixel = pixelAt(x, y);
+                if (pixel[3] >= kOpaqueAlpha && distanceSquared(pixel, analysis.bgRGB) >= inkSquared) {
+                    foreground.add(pixel);
+                }
+            }
         }
     }
     analysis.fgRGB = foreground.empty() ? kDefaultForeground : foreground.upperMedian();
@@ -154,7 +172,7 @@ ReferenceEvalImage buildReferenceEvalImage(const RGBAImage& image, const geometr
     eval.inkY = marginY * scale;
     eval.inkWidth = w * scale;
     eval.inkHeight = h * scale;
-    eval.refRGB.assign(static_cast<std::size_t>(eval.width) * eval.height * 3, 255.0f);
+    eval.grey.assign(static_cast<std::size_t>(eval.width) * eval.height, 255.0f);
 
     for (int row = 0; row < eval.height; ++row) {
         const double sourceY = std::floor((row + 0.5) / scale + inkRect.y - marginY);
@@ -174,9 +192,7 @@ ReferenceEvalImage buildReferenceEvalImage(const RGBAImage& image, const geometr
             } else if (distance(pixel, fgRGB) <= kTransparentCoverageLimit) {
                 coverage = pixel[3] / 255.0;
             }
-            const float grey = static_cast<float>((1 - coverage) * 255);
-            float* out = &eval.refRGB[(static_cast<std::size_t>(row) * eval.width + col) * 3];
-            out[0] = out[1] = out[2] = grey;
+            eval.grey[static_cast<std::size_t>(row) * eval.width + col] = static_cast<float>((1 - coverage) * 255);
         }
     }
     return eval;

@@ -36,6 +36,21 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 double roundTo4(double value) { return std::round(value * 10000) / 10000; }
 
+// The text's ink at 100 px in the face: the union of the glyphs' and each glyph's left edge.
+PreFilteredCandidate measuredAt100(std::string_view text, const fonts::ResolvedFont& font) {
+    PreFilteredCandidate candidate;
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const std::optional<geometry::Rect>& glyph : TextOutliner::glyphInkBounds(text, font)) {
+        candidate.glyphLeftsAt100.push_back(glyph ? glyph->x : INFINITY);
+        ++candidate.glyphCount;
+        if (!glyph) continue;
+        minX = std::min(minX, glyph->x), maxX = std::max(maxX, glyph->right());
+        minY = std::min(minY, glyph->y), maxY = std::max(maxY, glyph->bottom());
+    }
+    if (maxX > minX && maxY > minY) candidate.pathRectAt100 = {minX, minY, maxX - minX, maxY - minY};
+    return candidate;
+}
+
 struct ScoredEntry {
     PreFilteredCandidate candidate;
     double score;
@@ -77,16 +92,13 @@ std::vector<PreFilteredCandidate> prefilterByAspectRatio(std::string_view text, 
     for (const FontPoolEntry& entry : pool) {
         const auto font = database.resolveFont(std::string_view(entry.family), kMeasureSize, entry.weight, false);
         if (!font || !fontSupports(*font, text)) continue;
-        const TextOutliner::TextMeasurement measurement = TextOutliner::measurePathBounds(text, *font, 0);
-        if (!(measurement.rect.width > 1 && measurement.rect.height > 1)) continue;
-        PreFilteredCandidate candidate;
+        PreFilteredCandidate candidate = measuredAt100(text, *font);
+        if (!(candidate.pathRectAt100.width > 1 && candidate.pathRectAt100.height > 1)) continue;
         candidate.family = entry.family;
         // The face's own weight, not the pool's: a family of regular and bold reaches its bold
         // face from 500 too, and CSS renderers would draw 500 in the regular face.
         candidate.weight = fonts::cssWeightOfTrait(font->face.weightTrait);
-        candidate.pathRectAt100 = measurement.rect;
-        candidate.glyphCount = measurement.glyphCount;
-        candidate.aspectDiff = std::abs(measurement.rect.width / measurement.rect.height - targetAspect) /
+        candidate.aspectDiff = std::abs(candidate.pathRectAt100.width / candidate.pathRectAt100.height - targetAspect) /
                                std::max(targetAspect, 0.001);
         measured.push_back(std::move(candidate));
     }
@@ -149,7 +161,7 @@ FontMatchResult match(std::string_view text, const RGBAImage& image, const Recog
         buildReferenceEvalImage(image, analysis.inkRect, analysis.fgRGB, analysis.bgRGB, analysis.hasOpaqueBG);
     std::vector<ScoredEntry> scored;
     for (const PreFilteredCandidate& candidate : candidates) {
-        const CandidatePlacement placement = initialPlacement(text, candidate, eval);
+        const CandidatePlacement placement = initialPlacement(candidate, eval);
         if (const auto score = scoreCandidate(text, candidate, placement, eval)) {
             scored.push_back({candidate, *score, placement});
         }

@@ -23,9 +23,9 @@ struct ForegroundAnalysis {
     geometry::Rect inkRect;  // source pixels
 };
 
-// Black ink on white, grey values 0..255 three to a pixel, with the ink rectangle inside it.
+// Black ink on white, one grey value 0..255 a pixel, with the ink rectangle inside it.
 struct ReferenceEvalImage {
-    std::vector<float> refRGB;
+    std::vector<float> grey;
     int width = 0;
     int height = 0;
     double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
@@ -37,6 +37,9 @@ struct PreFilteredCandidate {
     geometry::Rect pathRectAt100;  // ink bounds at 100 px, baseline at y = 0, y down
     std::size_t glyphCount = 0;
     double aspectDiff = 0;
+    // Each glyph's ink left edge at 100 px, infinite for a glyph without ink: with them a
+    // placement at any size and spacing needs no second setting of the text.
+    std::vector<double> glyphLeftsAt100;
 };
 
 // Reference pixels; x and y are the SVG text origin, y on the baseline.
@@ -58,15 +61,15 @@ std::vector<PreFilteredCandidate> prefilterByAspectRatio(std::string_view text, 
 bool fontSupports(const fonts::ResolvedFont& font, std::string_view text);
 ReferenceEvalImage buildReferenceEvalImage(const RGBAImage& image, const geometry::Rect& inkRect, RGB fgRGB,
                                            RGB bgRGB, bool hasOpaqueBG);
-double computeMaskIoU(const std::vector<float>& refRGB, const std::vector<float>& candRGB);
+// Overlap of the two grey images' ink, each pixel judged on its three equal channels.
+double computeMaskIoU(const std::vector<float>& refGrey, const std::vector<float>& candGrey);
 std::optional<geometry::Rect> renderedInkRect(const std::vector<std::uint8_t>& pixels, std::int64_t width,
                                               std::int64_t height);
 // The one-text SVG every probe renders.
 std::string probeSVG(std::string_view text, std::string_view family, int weight, const CandidatePlacement& placement,
                      int width, int height);
 // The first placement of a candidate: ink as high as the reference's, ink top on the reference's.
-CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCandidate& candidate,
-                                    const ReferenceEvalImage& eval);
+CandidatePlacement initialPlacement(const PreFilteredCandidate& candidate, const ReferenceEvalImage& eval);
 // 0.55 SSIM + 0.25 edge agreement + 0.20 ink-mask overlap of the probe against the reference;
 // none when the rendering fails.
 std::optional<double> scoreCandidate(std::string_view text, const PreFilteredCandidate& candidate,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/fonts/utf8_decoder.h"
+#include "core/pipeline/edge_agreement.h"
 #include "core/pipeline/scoring.h"
 #include "core/text/font_matcher_p.h"
 #include "core/text/font_resolution.h"
@@ -13,9 +14,11 @@ namespace qv::FontMatcher {
 
 namespace {
 
+// The font layer sets no text smaller than this.
+constexpr double kMinimumFontSize = 1;
 // Letter spacing this small is rounding noise, not spacing.
 constexpr double kSpacingWorthWriting = 0.05;
-// A mask pixel is ink when its grey sum is below this (about 200 a channel).
+// A mask pixel is ink when the sum of its three grey channels is below this (about 200 a channel).
 constexpr float kMaskInkSum = 600;
 // A pixel is ink when at least half covered: its channel sum at most half of white's. Both the
 // reference and the renderings are judged so, and a half-covered edge pixel is where the outline
@@ -64,19 +67,25 @@ std::optional<RenderedRGBA> render(std::string_view text, std::string_view famil
     }
 }
 
-std::vector<float> overWhite(const RenderedRGBA& rendered) {
-    std::vector<float> rgb(rendered.pixels.size() / 4 * 3);
-    for (std::size_t p = 0, o = 0; p + 3 < rendered.pixels.size(); p += 4, o += 3) {
-        const float a = rendered.pixels[p + 3] / 255.0f;
-        for (int c = 0; c < 3; ++c) rgb[o + c] = rendered.pixels[p + c] * a + 255 * (1 - a);
+// The rendering over white, one grey value a pixel: probes draw black on white, so the three
+// channels are equal and the first stands for all.
+std::vector<float> greyOverWhite(const RenderedRGBA& rendered) {
+    std::vector<float> grey(rendered.pixels.size() / 4);
+    const std::uint8_t* pixel = rendered.pixels.data();
+    for (std::size_t i = 0; i < grey.size(); ++i, pixel += 4) {
+        const float a = pixel[3] / 255.0f;
+        grey[i] = pixel[0] * a + 255 * (1 - a);
     }
-    return rgb;
+    return grey;
 }
 
-std::vector<float> firstChannel(const std::vector<float>& rgb) {
-    std::vector<float> grey(rgb.size() / 3);
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = rgb[i * 3];
-    return grey;
+// Rows of luma for the edge comparison, made from a grey image as from its three equal channels.
+EdgeAgreement::LumaRows lumaRows(const std::vector<float>& grey, std::int64_t width) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    return [&grey, w](std::int64_t y, float* out) {
+        const float* in = grey.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) out[x] = 0.299f * in[x] + 0.587f * in[x] + 0.114f * in[x];
+    };
 }
 
 std::optional<geometry::Rect> inkOf(const RenderedRGBA& rendered) {
@@ -87,9 +96,9 @@ std::optional<geometry::Rect> inkOf(const RenderedRGBA& rendered) {
 // rim out, a rendering's took it in: refining one against the other drew text a tenth too
 // small. Measured alike, at the same resolution, the two agree.
 geometry::Rect referenceInk(const ReferenceEvalImage& eval) {
-    std::vector<std::uint8_t> pixels(eval.refRGB.size() / 3 * 4, 255);
-    for (std::size_t i = 0, o = 0; i + 2 < eval.refRGB.size(); i += 3, o += 4) {
-        for (int c = 0; c < 3; ++c) pixels[o + c] = static_cast<std::uint8_t>(std::clamp(eval.refRGB[i + c], 0.0f, 255.0f));
+    std::vector<std::uint8_t> pixels(eval.grey.size() * 4, 255);
+    for (std::size_t i = 0; i < eval.grey.size(); ++i) {
+        std::fill_n(&pixels[i * 4], 3, static_cast<std::uint8_t>(std::clamp(eval.grey[i], 0.0f, 255.0f)));
     }
     return renderedInkRect(pixels, eval.width, eval.height)
         .value_or(geometry::Rect{eval.inkX, eval.inkY, eval.inkWidth, eval.inkHeight});
@@ -113,13 +122,13 @@ std::string probeSVG(std::string_view text, std::string_view family, int weight,
     return svg + "</text>\n</svg>";
 }
 
-double computeMaskIoU(const std::vector<float>& refRGB, const std::vector<float>& candRGB) {
-    const std::size_t n = std::min(refRGB.size(), candRGB.size());
-    if (n < 3) return 0;
+double computeMaskIoU(const std::vector<float>& refGrey, const std::vector<float>& candGrey) {
+    const std::size_t n = std::min(refGrey.size(), candGrey.size());
+    if (n == 0) return 0;
     std::size_t unionCount = 0, intersection = 0;
-    for (std::size_t i = 0; i + 2 < n; i += 3) {
-        const bool a = refRGB[i] + refRGB[i + 1] + refRGB[i + 2] < kMaskInkSum;
-        const bool b = candRGB[i] + candRGB[i + 1] + candRGB[i + 2] < kMaskInkSum;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool a = 3 * refGrey[i] < kMaskInkSum;
+        const bool b = 3 * candGrey[i] < kMaskInkSum;
         unionCount += a || b;
         intersection += a && b;
     }
@@ -143,8 +152,7 @@ std::optional<geometry::Rect> renderedInkRect(const std::vector<std::uint8_t>& p
                           static_cast<double>(maxY - minY + 1)};
 }
 
-CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCandidate& candidate,
-                                    const ReferenceEvalImage& eval) {
+CandidatePlacement initialPlacement(const PreFilteredCandidate& candidate, const ReferenceEvalImage& eval) {
     CandidatePlacement placement;
     placement.fontSize = eval.inkHeight / std::max(candidate.pathRectAt100.height, 1.0) * 100;
     if (candidate.glyphCount >= 2) {
@@ -154,12 +162,15 @@ CandidatePlacement initialPlacement(std::string_view text, const PreFilteredCand
             placement.letterSpacing = slack / static_cast<double>(candidate.glyphCount - 1);
         }
     }
-    const auto font = fonts::FontDatabase::shared().resolveFont(std::string_view(candidate.family), placement.fontSize,
-                                                                candidate.weight, false);
-    const geometry::Rect rect =
-        font ? TextOutliner::measurePathBounds(text, *font, placement.letterSpacing).rect : geometry::Rect{};
-    placement.x = eval.inkX - rect.x;
-    placement.y = eval.inkY - rect.y;
+    // Glyph outlines scale with the size, and spacing moves each glyph by its index times it.
+    const double scale = std::max(placement.fontSize, kMinimumFontSize) / 100;
+    double left = INFINITY;
+    for (std::size_t i = 0; i < candidate.glyphLeftsAt100.size(); ++i) {
+        left = std::min(left, candidate.glyphLeftsAt100[i] * scale + static_cast<double>(i) * placement.letterSpacing);
+    }
+    const bool inked = std::isfinite(left);
+    placement.x = eval.inkX - (inked ? left : 0);
+    placement.y = eval.inkY - (inked ? candidate.pathRectAt100.y * scale : 0);
     return placement;
 }
 
@@ -167,12 +178,16 @@ std::optional<double> scoreCandidate(std::string_view text, const PreFilteredCan
                                      const CandidatePlacement& placement, const ReferenceEvalImage& eval) {
     const auto rendered = render(text, candidate.family, candidate.weight, placement, eval);
     if (!rendered) return std::nullopt;
-    const std::vector<float> candRGB = overWhite(*rendered);
+    const std::vector<float> candGrey = greyOverWhite(*rendered);
     // Reference and probe are grey, three equal channels, so one channel gives the same mean
-    // similarity at a third of the cost, which is most of a match's own work.
-    const double ssim = Scoring::computeSSIM(firstChannel(eval.refRGB), firstChannel(candRGB), eval.width, eval.height, 1);
-    const double edge = Scoring::computeEdgeIoU(eval.refRGB, candRGB, eval.width, eval.height);
-    const double mask = computeMaskIoU(eval.refRGB, candRGB);
+    // similarity and the same edges at a third of the cost, which is most of a match's own work.
+    const double ssim = Scoring::computeSSIM(eval.grey, candGrey, eval.width, eval.height, 1);
+    const bool sameSize = candGrey.size() == eval.grey.size() &&
+                          eval.grey.size() == static_cast<std::size_t>(eval.width) * eval.height;
+    const double edge = sameSize ? EdgeAgreement::measure(lumaRows(eval.grey, eval.width),
+                                                          lumaRows(candGrey, eval.width), eval.width, eval.height)
+                                 : 0;
+    const double mask = computeMaskIoU(eval.grey, candGrey);
     return kSSIMWeight * ssim + kEdgeWeight * edge + kMaskWeight * mask;
 }
 

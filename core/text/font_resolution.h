@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/fonts/font_database.h"
 #include "core/svg/svg_path.h"
@@ -29,5 +30,9 @@ struct TextMeasurement {
 // How the text sets as one line in the font, each glyph moved right by its index × letterSpacing.
 // Characters the font lacks are measured in the fallback face that draws them.
 TextMeasurement measurePathBounds(std::string_view text, const fonts::ResolvedFont& font, double letterSpacing);
+
+// Each glyph's own ink bounds as the text sets in one line (as measurePathBounds places them
+// without spacing), in line order; none for a glyph without ink, such as a space.
+std::vector<std::optional<PathRect>> glyphInkBounds(std::string_view text, const fonts::ResolvedFont& font);
 
 }  // namespace qv::TextOutliner

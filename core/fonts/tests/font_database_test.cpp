@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 #include "core/fonts/font_database.h"
 #include "core/fonts/utf8_decoder.h"
@@ -168,6 +169,22 @@ TEST(FontDatabaseTest, LinesReportTheFaceOfEachRun) {
     // DejaVu Sans reaches higher than Liberation Sans at the same size: the line takes the larger.
     const LineSegment alone[] = {{"a", sans}};
     EXPECT_GT(line.ascent, db().shapeLine(alone).ascent);
+
+    // Without outlines the same glyphs stand in the same places.
+    const ShapedLine placed = db().shapeLine(segments, "en", GlyphOutlines::omitted);
+    ASSERT_EQ(placed.runs.size(), line.runs.size());
+    EXPECT_EQ(placed.advance, line.advance);
+    for (std::size_t r = 0; r < line.runs.size(); ++r) {
+        ASSERT_EQ(placed.runs[r].glyphs.size(), line.runs[r].glyphs.size());
+        EXPECT_EQ(placed.runs[r].face, line.runs[r].face);
+        for (std::size_t g = 0; g < line.runs[r].glyphs.size(); ++g) {
+            const ShapedGlyph &with = line.runs[r].glyphs[g], &without = placed.runs[r].glyphs[g];
+            EXPECT_FALSE(with.outline.empty());
+            EXPECT_TRUE(without.outline.empty());
+            EXPECT_EQ(std::tie(without.glyphId, without.cluster, without.x, without.y, without.advance),
+                      std::tie(with.glyphId, with.cluster, with.x, with.y, with.advance));
+        }
+    }
 }
 
 TEST(FontFamilyListTest, SplitsAndUnquotes) {

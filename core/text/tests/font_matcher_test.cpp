@@ -5,6 +5,7 @@
 #include "core/svg/text_utils.h"
 #include "core/text/font_matcher.h"
 #include "core/text/font_matcher_p.h"
+#include "core/text/font_resolution.h"
 #include "core/text/tests/rendered_lettering.h"
 
 namespace qv::FontMatcher {
@@ -134,16 +135,44 @@ TEST(FontMatcherProbeTest, ProbesEscapeMarkupAndWriteOnlyNoticeableSpacing) {
     // A family with markup characters renders: the probe is well-formed.
     ReferenceEvalImage eval;
     eval.width = 120, eval.height = 40, eval.inkX = 3, eval.inkY = 10, eval.inkWidth = 100, eval.inkHeight = 20;
-    eval.refRGB.assign(120 * 40 * 3, 255.0f);
-    PreFilteredCandidate odd{"Sans & <Co>", 400, {0, -70, 200, 70}, 2, 0};
+    eval.grey.assign(120 * 40, 255.0f);
+    PreFilteredCandidate odd{"Sans & <Co>", 400, {0, -70, 200, 70}, 2, 0, {}};
     EXPECT_TRUE(scoreCandidate("ab", odd, {20, 3, 30, 0}, eval).has_value());
+}
+
+TEST(FontMatcherProbeTest, FirstPlacementSetsTheInkWhereTheTextMeasuresAtItsSizeAndSpacing) {
+    struct Case {
+        const char* text;
+        double widthShare;  // the reference ink's width for its height, against the face's
+    };
+    // Narrower and wider references get spacing; leading blanks leave the ink to a later glyph,
+    // which the spacing moves by its index.
+    const Case cases[] = {{"Harbor", 1.0}, {"Harbor", 0.9}, {"Harbor", 1.1}, {" jump", 0.9}, {"  A7", 1.12}};
+    const std::vector<FontPoolEntry> pool = {{"Liberation Sans", 400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" " + std::to_string(c.widthShare));
+        const auto candidates = prefilterByAspectRatio(c.text, pool, 3);
+        ASSERT_EQ(candidates.size(), 1u);
+        const PreFilteredCandidate& candidate = candidates.front();
+        ReferenceEvalImage eval;
+        eval.inkX = 7, eval.inkY = 5, eval.inkHeight = 40;
+        eval.inkWidth = candidate.pathRectAt100.width * 40 / candidate.pathRectAt100.height * c.widthShare;
+        const CandidatePlacement placement = initialPlacement(candidate, eval);
+        EXPECT_EQ(placement.letterSpacing != 0, c.widthShare != 1.0);
+        const auto font =
+            fonts::FontDatabase::shared().resolveFont(std::string_view("Liberation Sans"), placement.fontSize, 400, false);
+        const geometry::Rect ink = TextOutliner::measurePathBounds(c.text, *font, placement.letterSpacing).rect;
+        EXPECT_NEAR(placement.x, eval.inkX - ink.x, 1e-9);
+        EXPECT_NEAR(placement.y, eval.inkY - ink.y, 1e-9);
+        EXPECT_NEAR(ink.height, eval.inkHeight, 1e-9);
+    }
 }
 
 TEST(FontMatcherProbeTest, RefinementRescalesByAtMostItsClamp) {
     // The reference ink is far taller than what the first rendering draws: one step of 1.18 only.
     ReferenceEvalImage eval;
     eval.width = 180, eval.height = 120, eval.inkX = 10, eval.inkY = 10, eval.inkWidth = 150, eval.inkHeight = 100;
-    eval.refRGB.assign(180 * 120 * 3, 255.0f);
+    eval.grey.assign(180 * 120, 255.0f);
     const CandidatePlacement initial{20, 10, 40, 1.5};
     const CandidatePlacement grown = refinePlacementWithRenderer("I", "Liberation Sans", 400, initial, eval);
     EXPECT_DOUBLE_EQ(grown.fontSize, 20 * 1.18);
@@ -154,10 +183,11 @@ TEST(FontMatcherProbeTest, RefinementRescalesByAtMostItsClamp) {
 }
 
 TEST(FontMatcherProbeTest, MaskOverlapAndRenderedInk) {
-    EXPECT_EQ(computeMaskIoU({255, 255, 255}, {0, 0, 0}), 0);
-    EXPECT_EQ(computeMaskIoU({255, 255, 255, 255, 255, 255}, {255, 255, 255}), 1);  // no ink anywhere
-    EXPECT_EQ(computeMaskIoU({0, 0, 0, 0, 0, 0, 255, 255, 255}, {0, 0, 0, 255, 255, 255, 255, 255, 255}), 0.5);
-    EXPECT_EQ(computeMaskIoU({0, 0}, {0, 0}), 0);
+    EXPECT_EQ(computeMaskIoU({255}, {0}), 0);
+    EXPECT_EQ(computeMaskIoU({255, 255}, {255}), 1);  // no ink anywhere
+    EXPECT_EQ(computeMaskIoU({0, 0, 255}, {0, 255, 255}), 0.5);
+    EXPECT_EQ(computeMaskIoU({199.9f, 200}, {200, 199.9f}), 0);  // ink is darker than 200 a channel
+    EXPECT_EQ(computeMaskIoU({}, {}), 0);
 
     std::vector<std::uint8_t> pixels(4 * 3 * 4, 255);
     EXPECT_FALSE(renderedInkRect(pixels, 4, 3).has_value());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/text/font_resolution.h"
 
 namespace qv::TextOutliner {
@@ -42,6 +44,31 @@ TEST(FontResolutionTest, MeasuresOutlinesAdvanceAndSpacingBetweenGlyphs) {
     EXPECT_EQ(empty.rect, PathRect{});
     EXPECT_EQ(empty.typographicWidth, 0);
     EXPECT_EQ(empty.glyphCount, 0u);
+}
+
+TEST(FontResolutionTest, GlyphInkBoundsAddUpToTheLinesAndAreKeptAlike) {
+    const auto font = *fonts::FontDatabase::shared().resolveFont("Liberation Serif", 37, 700, false);
+    const std::string text = "Ty pe";
+    const auto first = glyphInkBounds(text, font);
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_FALSE(first[2].has_value());  // the space
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const auto& glyph : first) {
+        if (!glyph) continue;
+        minX = std::min(minX, glyph->x), minY = std::min(minY, glyph->y);
+        maxX = std::max(maxX, glyph->right()), maxY = std::max(maxY, glyph->bottom());
+    }
+    const PathRect line = measurePathBounds(text, font, 0).rect;
+    EXPECT_NEAR(minX, line.x, 1e-9);
+    EXPECT_NEAR(minY, line.y, 1e-9);
+    EXPECT_NEAR(maxX, line.right(), 1e-9);
+    EXPECT_NEAR(maxY, line.bottom(), 1e-9);
+    // The second answer comes from the kept bounds, the glyphs placed anew.
+    EXPECT_EQ(glyphInkBounds(text, font), first);
+    const auto reordered = glyphInkBounds("pe Ty", font);
+    ASSERT_EQ(reordered.size(), 5u);
+    EXPECT_NEAR(reordered[0]->width, first[3]->width, 1e-12);
+    EXPECT_GT(reordered[3]->x, reordered[0]->x);
 }
 
 }  // namespace
