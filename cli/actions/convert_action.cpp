@@ -26,6 +26,8 @@
 #include "core/svg/svg_edit.h"
 #include "core/svg/text_utils.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "model/actor/hub_checkpoint_source.h"
+#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -90,10 +92,12 @@ ConvertPlan planConversion(const ConvertCommand& command) {
     return plan;
 }
 
-// This build has no on-device model: auto mode routes every image to the tracer, and the model
-// modes fail with the pipeline's model-engine-unavailable error.
+// The model actor loads the hub's checkpoint only when the run decodes; without one the model
+// modes fail with its message and auto mode traces with the tracer.
 Conversion convertInProcess(const ConvertPlan& plan, const ConvertCommand& command) {
-    NativePipelineOrchestrator orchestrator(nullptr, plan.precision);
+    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(plan.precision),
+                                                      model::hubCheckpointSource());
+    NativePipelineOrchestrator orchestrator(actor, plan.precision);
     const NativeTraceRequest request(plan.input, plan.mode, !command.noColorSnap,
                                      command.stripBackground ? std::optional<bool>(true) : std::nullopt,
                                      command.maxTokens);

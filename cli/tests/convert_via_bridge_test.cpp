@@ -30,7 +30,7 @@ std::string drawnPNG() {
 // Health with the given precision, and one svg artifact for every batch item.
 qv::testing::DoubleReply bridgeReply(const qv::testing::ReceivedRequest& request,
                                      const std::string& precision, int itemStatus) {
-    qv::testing::DoubleReply reply;
+    qv::testing::DoubleReply reply(200, "");
     if (request.target == "/health") {
         reply.body = nlohmann::json{{"status", "ok"}, {"precision", precision}}.dump();
         return reply;

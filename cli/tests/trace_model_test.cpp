@@ -71,6 +71,17 @@ INSTANTIATE_TEST_SUITE_P(Precisions, ModelTraceAt,
                              return info.param == MLXModelPrecision::q8 ? "q8" : "bf16";
                          });
 
+TEST_F(ModelTrace, ConvertDecodesThroughTheSameModel) {
+    useHubWith({MLXModelPrecision::q8});
+    const auto fast = runQuorvel(
+        {"convert", "square.png", "--mode", "fast", "--no-daemon", "-o", "out.svg"}, scratch_.path());
+    ASSERT_EQ(fast.exitCode, 0) << fast.err;
+    EXPECT_THAT(fast.out, StartsWith("Saved " + (scratch_ / "out.svg").string() + " ("));
+    EXPECT_THAT(fast.out, HasSubstr(" · winner=fast_greedy · daemon=no · "));
+    EXPECT_THAT(ScratchFolder::read(scratch_ / "out.svg"),
+                HasSubstr("<rect x=\"256\" y=\"256\" width=\"512\" height=\"512\" fill=\"#e02020\"/>"));
+}
+
 TEST_F(ModelTrace, WithoutACheckpointTheModelModeFailsAndAutoTraces) {
     useHubWith({});
     const auto fast = runQuorvel({"trace", "square.png", "--mode", "fast", "-o", "out.svg"}, scratch_.path());
