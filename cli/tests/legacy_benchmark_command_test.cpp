@@ -90,10 +90,12 @@ TEST_F(LegacyBenchmark, AReferenceItMissesFailsTheGateAfterTheSummary) {
         {"benchmark", "run", "--fixtures-dir", "fixtures", "--metrics", "reference.json"}, scratch_.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out, HasSubstr("/ 0.2000 | "));
-    EXPECT_THAT(run.out, HasSubstr("| FAIL(ssim_delta="));
+    // The tracer's time gate may trip too on a loaded machine, ahead of the reference gates.
+    const std::string gates = "(facetor=[0-9.]+s>=0\\.5s,)?ssim_delta=";
+    EXPECT_THAT(run.out, testing::ContainsRegex("\\| FAIL" "\\(" + gates));
     EXPECT_THAT(run.out, HasSubstr(" GB · failures=1\n"));
-    EXPECT_THAT(run.err, testing::StartsWith(
-                             "Error: Parity/performance gate failed:\n  square.png: FAIL(ssim_delta="));
+    EXPECT_THAT(run.err, testing::StartsWith("Error: Parity/performance gate failed:\n  square.png: FAIL("));
+    EXPECT_THAT(run.err, testing::ContainsRegex("square\\.png: FAIL\\(" + gates));
 }
 
 }  // namespace
