@@ -80,6 +80,8 @@ void BM_BatchThroughput(benchmark::State& state) {
     for (int i = 0; i < kThroughputImages; ++i)
         writePicture(tree.root() / "in" / ("p" + std::to_string(i) + ".png"), kPictureSide, 12 + i % 9);
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Untimed first pass: the first conversions of a process pay for loading and caching once.
+    runSeconds(tree.root() / "in", tree.root() / "out", {BatchOutputFormat::svg}, cores);
     double allCores = 0;
     double oneCore = 0;
     for (auto _ : state) {
@@ -103,6 +105,7 @@ void BM_TenFormatJob(benchmark::State& state) {
     const int side = int(state.range(0));
     writePicture(tree.root() / "in/p.png", side, std::max(8, side / 24));
     const std::vector<BatchOutputFormat> all(qv::kAllBatchOutputFormats.begin(), qv::kAllBatchOutputFormats.end());
+    runSeconds(tree.root() / "in", tree.root() / "out", all, 1);  // untimed, as above
     double job = 0;
     double peer = 0;
     double conversions = 0;
@@ -136,6 +139,6 @@ void BM_TenFormatJob(benchmark::State& state) {
     state.counters["conversion_ms"] = 1000 * conversions / double(state.iterations());
     state.counters["slowest_format_ms"] = 1000 * slowestFormats / double(state.iterations());
 }
-BENCHMARK(BM_TenFormatJob)->Arg(256)->Arg(512)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenFormatJob)->Arg(256)->Arg(512)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

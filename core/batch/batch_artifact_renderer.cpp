@@ -4,9 +4,9 @@
 #include <cmath>
 #include <exception>
 #include <optional>
-#include <thread>
 
 #include "core/batch/code_component_artifact.h"
+#include "core/batch/side_by_side.h"
 #include "core/export/native_exporters.h"
 #include "core/imaging/image_codec.h"
 #include "core/vec_bridge/ferrox_vec_bridge.h"
@@ -105,20 +105,8 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
         if (std::find(distinct.begin(), distinct.end(), format) == distinct.end())
             distinct.push_back(format);
     std::vector<std::vector<std::uint8_t>> rendered(distinct.size());
-    std::vector<std::exception_ptr> failures(distinct.size());
-    const auto renderAt = [&](std::size_t i) {
-        try {
-            rendered[i] = render(distinct[i]);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < distinct.size(); ++i)
-            helpers.emplace_back(renderAt, i);
-        renderAt(0);
-    }
+    const std::vector<std::exception_ptr> failures =
+        BatchRunner::runSideBySide(distinct.size(), [&](std::size_t i) { rendered[i] = render(distinct[i]); });
 
     // In list order, as one format after another would: the first failure is the one reported.
     std::vector<RenderedArtifact> artifacts;

@@ -87,7 +87,7 @@ std::size_t BatchRun::passWidth(std::size_t fileCount) const {
 }
 
 void BatchRun::runPass(const std::vector<BatchDiscoveredFile>& files, const std::function<bool()>& stopNow,
-                       const std::function<void()>& afterEach) {
+                       const std::function<void()>& afterCommit) {
     // Each file sees the cache record it had before the pass: only its own commit changes it.
     std::vector<std::optional<BatchCacheRecord>> cached;
     for (const BatchDiscoveredFile& file : files) {
@@ -97,14 +97,17 @@ void BatchRun::runPass(const std::vector<BatchDiscoveredFile>& files, const std:
     const std::size_t width = passWidth(files.size());
     if (width == 1) {
         for (std::size_t i = 0; i < files.size() && !stopNow(); ++i) {
-            const bool handled = commitAndReport(handleItem(files[i], cached[i]));
-            if (handled)
-                afterEach();
+            std::vector<ItemResult> one;
+            one.push_back(handleItem(files[i], cached[i]));
+            if (commitInOrder(std::move(one)))
+                afterCommit();
         }
         return;
     }
 
-    // Workers take files in order and park their results; this thread commits them in order.
+    // Workers take files in order and park their results; this thread commits them in order,
+    // each time all that are ready in a row, so the disk writes of a commit do not hold back the
+    // workers.
     std::mutex lock;
     std::condition_variable ready;
     std::vector<std::optional<ItemResult>> results(files.size());
@@ -132,41 +135,49 @@ void BatchRun::runPass(const std::vector<BatchDiscoveredFile>& files, const std:
                 ready.notify_all();
             });
         }
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            std::optional<ItemResult> result;
+        for (std::size_t i = 0; i < files.size();) {
+            std::vector<ItemResult> group;
             {
                 std::unique_lock guard(lock);
                 ready.wait(guard, [&] { return results[i] || (workersDone == width && i >= nextToTake); });
-                if (!results[i])
-                    break;
-                result = std::move(results[i]);
+                for (; i < files.size() && results[i]; ++i) group.push_back(std::move(*results[i]));
             }
-            if (commitAndReport(std::move(*result)))
-                afterEach();
+            if (group.empty())
+                break;
+            if (commitInOrder(std::move(group)))
+                afterCommit();
         }
     }
 }
 
-bool BatchRun::commitAndReport(ItemResult result) {
-    if (result.kind == ItemResult::Kind::leftForLater)
-        return false;
-    commit(std::move(result));
-    return true;
-}
-
-void BatchRun::commit(ItemResult result) {
-    // In the order a one-at-a-time run keeps: digest seen, cache, item, event.
-    seenDigests_[result.inputPath] = result.seen;
-    if (result.bridgeFailed)
-        daemonInfo_.reset();
-    if (result.cacheRecord) {
-        cache_[result.item.relativePath] = *result.cacheRecord;
-        if (!saveCache(cache_, cacheURL_))
-            warn("Could not write the digest cache " + cacheURL_.string() + "; unchanged files will be converted again.");
+std::size_t BatchRun::commitInOrder(std::vector<ItemResult> results) {
+    // In the order a one-at-a-time run keeps: digests seen and the cache, then items and events.
+    // Results ready together write the cache once, before any of their events: every file
+    // reported is in the cache on disk.
+    bool cacheChanged = false;
+    for (ItemResult& result : results) {
+        if (result.kind == ItemResult::Kind::leftForLater)
+            continue;
+        seenDigests_[result.inputPath] = result.seen;
+        if (result.bridgeFailed)
+            daemonInfo_.reset();
+        if (result.cacheRecord) {
+            cache_[result.item.relativePath] = *result.cacheRecord;
+            cacheChanged = true;
+        }
     }
-    manifestItems_[result.item.relativePath] = result.item;
-    if (onEvent_)
-        onEvent_(result.event);
+    if (cacheChanged && !saveCache(cache_, cacheURL_))
+        warn("Could not write the digest cache " + cacheURL_.string() + "; unchanged files will be converted again.");
+    std::size_t committed = 0;
+    for (ItemResult& result : results) {
+        if (result.kind == ItemResult::Kind::leftForLater)
+            continue;
+        manifestItems_[result.item.relativePath] = result.item;
+        if (onEvent_)
+            onEvent_(result.event);
+        ++committed;
+    }
+    return committed;
 }
 
 BatchManifest BatchRun::manifestOf(std::vector<BatchManifestItem> items, bool viaDaemon) const {

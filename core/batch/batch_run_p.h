@@ -49,9 +49,10 @@ class BatchRun {
     void prepare();
     // Handles the files in order: one at a time, or, for facetor jobs converted in-process, up to
     // the job's concurrency at once with every result committed in file order all the same.
-    // `stopNow` is asked before each file is started; `afterEach` after each committed file.
+    // `stopNow` is asked before each file is started; `afterCommit` after each commit that took
+    // in at least one file.
     void runPass(const std::vector<BatchDiscoveredFile>& files, const std::function<bool()>& stopNow,
-                 const std::function<void()>& afterEach);
+                 const std::function<void()>& afterCommit);
     std::size_t passWidth(std::size_t fileCount) const;
     void watch();
     bool isUnchanged(const BatchDiscoveredFile& file) const;
@@ -63,9 +64,9 @@ class BatchRun {
     void convertItem(const BatchDiscoveredFile& file, const std::string& digest, Clock::time_point started,
                      ItemResult& result);
     std::shared_ptr<NativeVectorizationEngine> localEngine();
-    // Commits a handled file; false for one left for a later cycle.
-    bool commitAndReport(ItemResult result);
-    void commit(ItemResult result);
+    // Commits consecutive results in file order; the number taken in (files left for a later
+    // cycle are not).
+    std::size_t commitInOrder(std::vector<ItemResult> results);
     BatchManifest writeCurrentManifest();
     BatchManifest manifestOf(std::vector<BatchManifestItem> items, bool viaDaemon) const;
     void warn(const std::string& message);

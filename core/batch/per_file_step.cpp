@@ -6,6 +6,7 @@
 #include "core/batch/batch_run_p.h"
 #include "core/batch/daemon_delegation.h"
 #include "core/batch/local_item_processing.h"
+#include "core/batch/side_by_side.h"
 #include "core/encoding/utc_timestamp.h"
 #include "core/files/atomic_file.h"
 
@@ -81,14 +82,19 @@ Conversion fromLocal(LocalItemOutcome outcome) {
             outcome.fallbackUsed, false};
 }
 
+// Side by side: each file's time goes mostly to waiting for the disk to confirm it. The first
+// failure in list order is reported, as writing one file after another would.
 std::vector<std::string> writeArtifacts(const std::vector<RenderedArtifact>& artifacts, const fs::path& folder) {
     std::vector<std::string> written;
-    for (const RenderedArtifact& artifact : artifacts) {
-        const fs::path target = folder / artifact.filename;
-        Files::writeFileAtomically(target, std::string_view(reinterpret_cast<const char*>(artifact.data.data()),
-                                                            artifact.data.size()));
-        written.push_back(target.string());
-    }
+    for (const RenderedArtifact& artifact : artifacts)
+        written.push_back((folder / artifact.filename).string());
+    for (const std::exception_ptr& failure : runSideBySide(artifacts.size(), [&](std::size_t i) {
+             const std::vector<std::uint8_t>& data = artifacts[i].data;
+             Files::writeFileAtomically(written[i],
+                                        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+         }))
+        if (failure)
+            std::rethrow_exception(failure);
     return written;
 }
 

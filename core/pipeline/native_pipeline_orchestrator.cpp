@@ -243,9 +243,10 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
     checkStop(stop);
     const auto started = Clock::now();
 
-    // 1. Input: the picture, prepared once for the tracer, the decoder and the scoring.
-    const PreparedInput prepared =
-        Preprocess::prepareInput(loadSource(request), Preprocess::kCanvasSize, Preprocess::kSVGGrid);
+    // 1. Input: the picture and its letterbox, shared by the tracer, the decoder and the
+    //    scoring; the decoder's canvas is painted only once a decode is sure to run.
+    PreparedInput prepared =
+        Preprocess::fitInput(loadSource(request), Preprocess::kCanvasSize, Preprocess::kSVGGrid);
     const RunContext context{prepared, started, onProgress, stop};
 
     // 2. Route: auto mode picks the engine. The decoder seen by the routing check is the one
@@ -271,6 +272,7 @@ NativePipelineResult NativePipelineOrchestrator::run(const NativeTraceRequest& r
     // 4. Decode with the model, previews feeding the progress and the timelapse; a failed
     //    auto-mode decode falls back to the tracer.
     emitStage(onProgress, "encoding", kEncodingMessage);
+    Preprocess::paintCanvas(prepared);
     TimelapseBox timelapse;
     NativeDecodeProgressCallback preview;
     if (onProgress) {

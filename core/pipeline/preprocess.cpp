@@ -73,39 +73,48 @@ AlphaScan detectAlpha(const RGBAImage& image) {
     return {true, std::array<std::int64_t, 4>{minX, minY, maxX + 1, maxY + 1}};
 }
 
-PreparedInput prepareInput(RGBAImage origRGBA, std::int64_t canvasSize, std::int64_t svgGrid) {
+PreparedInput fitInput(RGBAImage origRGBA, std::int64_t canvasSize, std::int64_t svgGrid) {
     checkContract(origRGBA, canvasSize);
     const std::int64_t w = origRGBA.width, h = origRGBA.height;
     const AlphaScan alpha = detectAlpha(origRGBA);
-
-    RGBAImage fitted = flattenOverWhite(origRGBA);
     const double scale = double(canvasSize) / double(std::max(w, h));
     const std::int64_t fittedWidth = std::max<std::int64_t>(1, roundHalfEven(scale * double(w)));
     const std::int64_t fittedHeight = std::max<std::int64_t>(1, roundHalfEven(scale * double(h)));
-    if (fittedWidth != w || fittedHeight != h) {
-        fitted = ImageCodec::resizeRGBA(fitted, fittedWidth, fittedHeight, true);
-    }
     const std::int64_t padLeft = roundHalfEven(double(canvasSize - fittedWidth) / 2.0);
     const std::int64_t padTop = roundHalfEven(double(canvasSize - fittedHeight) / 2.0);
+    CanvasGeometry geometry{w,       h,           alpha.hasAlpha, alpha.bbox, canvasSize,
+                            svgGrid, fittedWidth, fittedHeight,   padLeft,    padTop};
+    return {{}, std::move(origRGBA), geometry};
+}
 
-    std::vector<std::uint8_t> canvas(std::size_t(canvasSize * canvasSize * 3), kCanvasGrey);
-    const std::int64_t firstRow = std::max<std::int64_t>(0, -padTop);
-    const std::int64_t lastRow = std::min(fittedHeight, canvasSize - padTop);
-    const std::int64_t firstCol = std::max<std::int64_t>(0, -padLeft);
-    const std::int64_t lastCol = std::min(fittedWidth, canvasSize - padLeft);
+void paintCanvas(PreparedInput& input) {
+    const CanvasGeometry& g = input.geometry;
+    RGBAImage fitted = flattenOverWhite(input.origRGBA);
+    if (g.fittedWidth != g.origWidth || g.fittedHeight != g.origHeight)
+        fitted = ImageCodec::resizeRGBA(fitted, g.fittedWidth, g.fittedHeight, true);
+
+    std::vector<std::uint8_t> canvas(std::size_t(g.canvasSize * g.canvasSize * 3), kCanvasGrey);
+    const std::int64_t firstRow = std::max<std::int64_t>(0, -g.padTop);
+    const std::int64_t lastRow = std::min(g.fittedHeight, g.canvasSize - g.padTop);
+    const std::int64_t firstCol = std::max<std::int64_t>(0, -g.padLeft);
+    const std::int64_t lastCol = std::min(g.fittedWidth, g.canvasSize - g.padLeft);
     for (std::int64_t y = firstRow; y < lastRow; ++y) {
-        const std::uint8_t* in = fitted.pixels.data() + std::size_t((y * fittedWidth + firstCol) * 4);
-        std::uint8_t* out = canvas.data() + std::size_t(((padTop + y) * canvasSize + padLeft + firstCol) * 3);
+        const std::uint8_t* in = fitted.pixels.data() + std::size_t((y * g.fittedWidth + firstCol) * 4);
+        std::uint8_t* out =
+            canvas.data() + std::size_t(((g.padTop + y) * g.canvasSize + g.padLeft + firstCol) * 3);
         for (std::int64_t x = firstCol; x < lastCol; ++x, in += 4, out += 3) {
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
         }
     }
+    input.canvas2048RGB = std::move(canvas);
+}
 
-    CanvasGeometry geometry{w,       h,           alpha.hasAlpha, alpha.bbox, canvasSize,
-                            svgGrid, fittedWidth, fittedHeight,   padLeft,    padTop};
-    return {std::move(canvas), std::move(origRGBA), geometry};
+PreparedInput prepareInput(RGBAImage origRGBA, std::int64_t canvasSize, std::int64_t svgGrid) {
+    PreparedInput input = fitInput(std::move(origRGBA), canvasSize, svgGrid);
+    paintCanvas(input);
+    return input;
 }
 
 PreparedInput prepareInput(const std::filesystem::path& from, std::int64_t canvasSize, std::int64_t svgGrid) {

@@ -60,8 +60,15 @@ inline constexpr std::int64_t kCanvasSize = 2048;
 inline constexpr std::int64_t kSVGGrid = 1024;
 inline constexpr std::uint8_t kCanvasGrey = 127;
 
-// Throws std::invalid_argument for an image whose buffer does not match its
-// sides (or has a side below 1) and for a canvas side below 1; resampling errors pass through.
+// The source and its letterbox geometry, with the canvas left empty: the tracer and the
+// scoring never look at it, and painting 2048 x 2048 pixels costs more than tracing a
+// small picture. Throws std::invalid_argument for an image whose buffer does not match
+// its sides (or has a side below 1) and for a canvas side below 1.
+PreparedInput fitInput(RGBAImage origRGBA, std::int64_t canvasSize = kCanvasSize, std::int64_t svgGrid = kSVGGrid);
+// Fills the canvas of a fitted input; resampling errors pass through.
+void paintCanvas(PreparedInput& input);
+
+// fitInput, then paintCanvas; the same errors.
 PreparedInput prepareInput(RGBAImage origRGBA, std::int64_t canvasSize = kCanvasSize,
                            std::int64_t svgGrid = kSVGGrid);
 // Loader errors (ImageCodecError) pass through unchanged.

@@ -49,6 +49,17 @@ TEST(PreprocessTest, LetterboxGeometryRoundsSizesAndPadsToEven) {
     }
 }
 
+TEST(PreprocessTest, FittingLeavesTheCanvasToBePaintedLater) {
+    const RGBAImage image = test::noiseImage(300, 120, 7);
+    PreparedInput fitted = Preprocess::fitInput(image);
+    const PreparedInput whole = Preprocess::prepareInput(image);
+    EXPECT_TRUE(fitted.canvas2048RGB.empty());
+    EXPECT_EQ(fitted.geometry, whole.geometry);
+    EXPECT_EQ(fitted.origRGBA.pixels, image.pixels);
+    Preprocess::paintCanvas(fitted);
+    EXPECT_EQ(fitted.canvas2048RGB, whole.canvas2048RGB);
+}
+
 TEST(PreprocessTest, ViewBoxIsTheImageRectangleInGridUnits) {
     const auto prepared = Preprocess::prepareInput(test::solidImage(1000, 500, {0, 0, 0, 255}));
     EXPECT_EQ(prepared.geometry.viewBox(), "0.00 256.00 1024.00 512.00");
