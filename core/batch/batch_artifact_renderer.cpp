@@ -75,7 +75,8 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
                                               std::int64_t origWidth, std::int64_t origHeight,
                                               const std::vector<BatchOutputFormat>& formats, bool cutReady,
                                               const FabricationOptions& cutOptions, const DXFExportOptions& dxf,
-                                              const EPSExportOptions& eps, bool includeRegMarks) {
+                                              const EPSExportOptions& eps, bool includeRegMarks,
+                                              const RenderedArtifactSink& onRendered) {
     const std::vector<BatchOutputFormat> effective =
         formats.empty() ? std::vector<BatchOutputFormat>{BatchOutputFormat::svg} : formats;
     // The base every format but cut-svg is made from; its failure fails the call before any output.
@@ -106,7 +107,11 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
             distinct.push_back(format);
     std::vector<std::vector<std::uint8_t>> rendered(distinct.size());
     const std::vector<std::exception_ptr> failures =
-        BatchRunner::runSideBySide(distinct.size(), [&](std::size_t i) { rendered[i] = render(distinct[i]); });
+        BatchRunner::runSideBySide(distinct.size(), [&](std::size_t i) {
+            rendered[i] = render(distinct[i]);
+            if (onRendered)
+                onRendered(BatchOutputFormats::filename(distinct[i], stem), rendered[i]);
+        });
 
     // In list order, as one format after another would: the first failure is the one reported.
     std::vector<RenderedArtifact> artifacts;

@@ -4,6 +4,7 @@
 // system follows the same per-format rules. Writing the files is the caller's business.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,15 @@ PixelSize pngSize(std::int64_t origWidth, std::int64_t origHeight);
 // always outlines live text. Once the base is known the distinct formats are rendered side by
 // side, on threads of their own. The first error in list order (the one a format-by-format
 // render would meet) ends the call with no artifacts; only the outlining before a DXF export is
-// best effort.
+// best effort. `onRendered`, when given, sees each distinct artifact on the thread that made it as
+// soon as it exists (a caller writes it while slower formats are still rendering); what it throws
+// is that format's failure.
+using RenderedArtifactSink = std::function<void(const std::string& filename, const std::vector<std::uint8_t>& data)>;
 std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const std::string& stem,
                                               std::int64_t origWidth, std::int64_t origHeight,
                                               const std::vector<BatchOutputFormat>& formats, bool cutReady,
                                               const FabricationOptions& cutOptions, const DXFExportOptions& dxf,
-                                              const EPSExportOptions& eps, bool includeRegMarks);
+                                              const EPSExportOptions& eps, bool includeRegMarks,
+                                              const RenderedArtifactSink& onRendered = {});
 
 }  // namespace qv::BatchArtifactRenderer

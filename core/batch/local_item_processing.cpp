@@ -98,7 +98,8 @@ std::string normalisedPresetID(const BatchJobOptions& options) {
 }  // namespace
 
 LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobOptions& options,
-                                NativeVectorizationEngine& engine, std::stop_token stop) {
+                                NativeVectorizationEngine& engine, std::stop_token stop,
+                                const BatchArtifactRenderer::RenderedArtifactSink& onRendered) {
     const RGBAImage image = ImageCodec::loadStraightRGBA(item.inputURL);
     Converted converted = retryWithTracerIfPoor(convert(item, options, engine, stop), options, image);
     std::string svg = applyColorEdits(converted.svg, options, converted.fallbackUsed);
@@ -109,7 +110,7 @@ LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobO
     const std::string presetID = normalisedPresetID(options);
     if (isMachinePresetID(presetID))
         svg = applyPreset(svg, presetID, options);
-    return {renderJobArtifacts(svg, item.stem, image.width, image.height, options.formats, options),
+    return {renderJobArtifacts(svg, item.stem, image.width, image.height, options.formats, options, onRendered),
             converted.metrics, std::move(converted.winnerName), std::move(converted.modeUsed),
             converted.fallbackUsed};
 }
@@ -117,7 +118,8 @@ LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobO
 std::vector<RenderedArtifact> renderJobArtifacts(const std::string& svg, const std::string& stem,
                                                  std::int64_t origWidth, std::int64_t origHeight,
                                                  const std::vector<BatchOutputFormat>& formats,
-                                                 const BatchJobOptions& options) {
+                                                 const BatchJobOptions& options,
+                                                 const BatchArtifactRenderer::RenderedArtifactSink& onRendered) {
     const std::string presetID = normalisedPresetID(options);
     FabricationOptions cut;
     cut.closeOpenPaths = true;
@@ -134,7 +136,7 @@ std::vector<RenderedArtifact> renderJobArtifacts(const std::string& svg, const s
     // A machine preset has prepared the drawing for its machine already.
     const bool cutReady = options.cutReady && !isMachinePresetID(presetID);
     return BatchArtifactRenderer::renderArtifacts(svg, stem, origWidth, origHeight, formats, cutReady, cut,
-                                                  options.dxfOptions, eps, /*includeRegMarks=*/true);
+                                                  options.dxfOptions, eps, /*includeRegMarks=*/true, onRendered);
 }
 
 bool saveCache(const BatchCache& cache, const std::filesystem::path& file) {

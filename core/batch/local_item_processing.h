@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/batch/batch_artifact_renderer.h"
 #include "core/batch/batch_discovered_file.h"
 #include "core/batch/batch_job_options.h"
 #include "core/batch/batch_output_format.h"
@@ -27,8 +28,10 @@ struct LocalItemOutcome {
 };
 
 // Throws whatever a step throws (image decoding, the engine, an edit, a preset, an output).
+// `onRendered` sees each output as soon as it is rendered (see renderArtifacts).
 LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobOptions& options,
-                                NativeVectorizationEngine& engine, std::stop_token stop = {});
+                                NativeVectorizationEngine& engine, std::stop_token stop = {},
+                                const BatchArtifactRenderer::RenderedArtifactSink& onRendered = {});
 
 // The outputs of a finished SVG as the job renders them: cut-prepared when the job asks and no
 // machine preset has prepared the drawing already, EPS in CMYK for the screen-print preset,
@@ -36,7 +39,8 @@ LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobO
 std::vector<RenderedArtifact> renderJobArtifacts(const std::string& svg, const std::string& stem,
                                                  std::int64_t origWidth, std::int64_t origHeight,
                                                  const std::vector<BatchOutputFormat>& formats,
-                                                 const BatchJobOptions& options);
+                                                 const BatchJobOptions& options,
+                                                 const BatchArtifactRenderer::RenderedArtifactSink& onRendered = {});
 
 // Writes the whole cache atomically in the batch file layout. Never throws; true when written.
 bool saveCache(const BatchCache& cache, const std::filesystem::path& file);

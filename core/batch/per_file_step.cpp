@@ -6,9 +6,8 @@
 #include "core/batch/batch_run_p.h"
 #include "core/batch/daemon_delegation.h"
 #include "core/batch/local_item_processing.h"
-#include "core/batch/side_by_side.h"
+#include "core/batch/output_stager.h"
 #include "core/encoding/utc_timestamp.h"
-#include "core/files/atomic_file.h"
 
 namespace qv::BatchRunner {
 namespace {
@@ -82,22 +81,6 @@ Conversion fromLocal(LocalItemOutcome outcome) {
             outcome.fallbackUsed, false};
 }
 
-// Side by side: each file's time goes mostly to waiting for the disk to confirm it. The first
-// failure in list order is reported, as writing one file after another would.
-std::vector<std::string> writeArtifacts(const std::vector<RenderedArtifact>& artifacts, const fs::path& folder) {
-    std::vector<std::string> written;
-    for (const RenderedArtifact& artifact : artifacts)
-        written.push_back((folder / artifact.filename).string());
-    for (const std::exception_ptr& failure : runSideBySide(artifacts.size(), [&](std::size_t i) {
-             const std::vector<std::uint8_t>& data = artifacts[i].data;
-             Files::writeFileAtomically(written[i],
-                                        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-         }))
-        if (failure)
-            std::rethrow_exception(failure);
-    return written;
-}
-
 void fail(ItemResult& result, const BatchDiscoveredFile& file, const std::string& digest, Clock::time_point started,
           const std::string& message) {
     const double elapsed = secondsSince(started);
@@ -167,11 +150,14 @@ void BatchRun::convertItem(const BatchDiscoveredFile& file, const std::string& d
             result.bridgeFailed = true;
         }
     }
+    OutputStager outputs(folder);
     if (!conversion) {
         const auto engine = localEngine();
-        conversion = fromLocal(processLocally(file, options_, *engine, signals_.cancellation));
+        conversion = fromLocal(processLocally(
+            file, options_, *engine, signals_.cancellation,
+            [&](const std::string& filename, const std::vector<std::uint8_t>& data) { outputs.stage(filename, data); }));
     }
-    const std::vector<std::string> written = writeArtifacts(conversion->artifacts, folder);
+    const std::vector<std::string> written = outputs.commit(conversion->artifacts);
 
     const double elapsed = secondsSince(started);
     const NativeAccuracyMetrics& m = conversion->metrics;

@@ -1,6 +1,6 @@
 #pragma once
 // Independent pieces of one file's work (its formats, its output files) run at once, each on a
-// thread of its own with the caller's among them.
+// thread of its own with the caller's among them; the helper threads are kept for the next file.
 
 #include <cstddef>
 #include <exception>

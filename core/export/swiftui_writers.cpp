@@ -24,8 +24,13 @@ constexpr double kMinAspectRatio = 0.001;
 // A SwiftUI view builder takes at most this many children.
 constexpr std::size_t kMaxBuilderChildren = 10;
 
+// One allocation for the whole text: a drawing's code runs to megabytes.
 std::string joined(const std::vector<std::string>& lines) {
+    std::size_t size = lines.size();
+    for (const std::string& line : lines)
+        size += line.size();
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             text += "\n";
@@ -119,6 +124,10 @@ std::vector<Layer> layersOf(const std::vector<CollectedVectorPath>& paths) {
 
 std::string layerStruct(const Layer& layer, const std::string& shapeName, const ViewBox& box) {
     std::vector<std::string> lines;
+    std::size_t statements = 0;
+    for (const CollectedVectorPath* path : layer.paths)
+        statements += path->path.elements().size();
+    lines.reserve(statements + 7);
     if (layer.style.layerName && !layer.style.layerName->empty()) {
         lines.push_back("// Layer: " + commentSafe(*layer.style.layerName));
     }
@@ -230,9 +239,10 @@ std::string toSwiftUICode(const std::string& svgText, const std::string& structN
     for (std::size_t i = 0; i < structs.size(); ++i) {
         if (i > 0)
             lines.push_back("");
-        lines.push_back(structs[i]);
+        lines.push_back(std::move(structs[i]));
     }
-    return joined(lines) + "\n";
+    lines.emplace_back();  // the closing line break
+    return joined(lines);
 }
 
 std::string toSwiftUIShape(const std::string& svgText, const std::string& structName,
@@ -249,7 +259,8 @@ std::string toSwiftUIShape(const std::string& svgText, const std::string& struct
     lines.push_back("        return path");
     lines.push_back("    }");
     lines.push_back("}");
-    return joined(lines) + "\n";
+    lines.emplace_back();  // the closing line break
+    return joined(lines);
 }
 
 }  // namespace qv::SVGCodeExporter

@@ -1,3 +1,6 @@
+#include <map>
+#include <mutex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +124,29 @@ TEST(BatchArtifactRenderer, FormatsRenderedSideBySideMatchEachRenderedAlone) {
     ASSERT_NE(epsError, tsxError);
     EXPECT_EQ(errorOf(broken, {F::eps, F::tsx}), epsError);
     EXPECT_EQ(errorOf(broken, {F::tsx, F::eps}), tsxError);
+}
+
+TEST(BatchArtifactRenderer, TheSinkSeesEachDistinctOutputAsRenderedAndCanFailIt) {
+    std::mutex lock;
+    std::map<std::string, std::vector<std::uint8_t>> seen;
+    const auto artifacts = BatchArtifactRenderer::renderArtifacts(
+        kDrawing, "logo", 200, 100, {F::svg, F::png, F::svg}, false, {}, {}, {}, true,
+        [&](const std::string& filename, const std::vector<std::uint8_t>& data) {
+            std::lock_guard guard(lock);
+            EXPECT_TRUE(seen.emplace(filename, data).second) << filename << " seen twice";
+        });
+    ASSERT_EQ(artifacts.size(), 3u);
+    EXPECT_EQ(seen.size(), 2u);
+    for (const RenderedArtifact& artifact : artifacts)
+        EXPECT_EQ(seen.at(artifact.filename), artifact.data);
+
+    EXPECT_THROW(BatchArtifactRenderer::renderArtifacts(
+                     kDrawing, "logo", 200, 100, {F::svg, F::eps}, false, {}, {}, {}, true,
+                     [](const std::string& filename, const std::vector<std::uint8_t>&) {
+                         if (filename == "logo.eps")
+                             throw std::runtime_error("disk full");
+                     }),
+                 std::runtime_error);
 }
 
 }  // namespace

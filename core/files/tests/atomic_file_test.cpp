@@ -1,6 +1,7 @@
 #include "core/files/atomic_file.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,6 +58,29 @@ TEST(AtomicFile, ATargetThatIsAFolderFailsCleanly) {
     EXPECT_THROW(writeFileAtomically(scratch / "out.svg", "data"), std::system_error);
     EXPECT_TRUE(fs::is_directory(scratch / "out.svg/inner"));
     EXPECT_EQ(entriesIn(scratch.path()), 1u);
+}
+
+TEST(AtomicFile, AStagedFileIsInvisibleUntilCommittedAndGoneIfNever) {
+    ScratchFolder scratch;
+    const auto kept = scratch.write("kept.svg", "<svg>earlier</svg>");
+    {
+        qv::Files::StagedFile dropped(kept, "<svg>never shown</svg>");
+        qv::Files::StagedFile moved(qv::Files::StagedFile(scratch / "new.svg", "new"));
+        moved.commit();
+        EXPECT_EQ(ScratchFolder::read(kept), "<svg>earlier</svg>");
+    }
+    EXPECT_EQ(ScratchFolder::read(scratch / "new.svg"), "new");
+    EXPECT_EQ(ScratchFolder::read(kept), "<svg>earlier</svg>");
+    EXPECT_EQ(entriesIn(scratch.path()), 2u) << "the uncommitted temporary file is removed";
+}
+
+TEST(AtomicFile, PermissionsFollowTheUmaskWhichStaysAsItWas) {
+    ScratchFolder scratch;
+    const mode_t before = ::umask(027);
+    writeFileAtomically(scratch / "out.svg", "data");
+    EXPECT_EQ(::umask(before), mode_t(027));
+    EXPECT_EQ(fs::status(scratch / "out.svg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace
