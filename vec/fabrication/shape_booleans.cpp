@@ -24,6 +24,31 @@ FabShape with_polygons(const FabShape& shape, const PolygonSet& set) {
     return out;
 }
 
+bool any_boxes_overlap(const std::vector<size_t>& indices, const std::vector<Box>& boxes) {
+    for (size_t a = 0; a < indices.size(); ++a)
+        for (size_t b = a + 1; b < indices.size(); ++b)
+            if (boxes_near(boxes[indices[a]], boxes[indices[b]], 0.0)) return true;
+    return false;
+}
+
+// The region the given shapes cover together. Their contours side by side would be read with
+// the even-odd rule, which counts a spot under two of them as uncovered and so leaves a second
+// layer of material there; when any two may overlap, each is first brought to outer boundaries
+// and holes of opposite turning and the lot is united under the nonzero rule.
+ContourList covered_region(const std::vector<size_t>& covering, const std::vector<ContourList>& contours,
+                           const std::vector<Box>& boxes) {
+    ContourList joined;
+    const bool overlapping = covering.size() > 1 && any_boxes_overlap(covering, boxes);
+    for (const size_t j : covering) {
+        const ContourList own =
+            overlapping ? geometry_flatten_contours(polygon_boolean(BooleanOp::simplify, contours[j], {}, FillRule::evenodd))
+                        : contours[j];
+        joined.insert(joined.end(), own.begin(), own.end());
+    }
+    if (!overlapping) return joined;
+    return geometry_flatten_contours(polygon_boolean(BooleanOp::simplify, joined, {}, FillRule::nonzero));
+}
+
 }  // namespace
 
 ShapeList geometry_weld_same_color(ShapeList shapes) {
@@ -91,15 +116,16 @@ ShapeList geometry_knockout_overlaps(ShapeList shapes) {
             result.push_back(std::move(shapes[i]));
             continue;
         }
-        ContourList cutters;
+        std::vector<size_t> covering;
         for (size_t j = i + 1; j < n; ++j)
             if (shapes[j].fill && shapes[j].fill->opacity >= 0.99 && !contours[j].empty() &&
                 boxes_near(boxes[j], boxes[i], 0.1))
-                cutters.insert(cutters.end(), contours[j].begin(), contours[j].end());
-        if (cutters.empty()) {
+                covering.push_back(j);
+        if (covering.empty()) {
             result.push_back(std::move(shapes[i]));
             continue;
         }
+        const ContourList cutters = covered_region(covering, contours, boxes);
         const double whole = geometry_contours_area(contours[i]);
         const PolygonSet remainder = polygon_boolean(BooleanOp::subtract, contours[i], cutters, FillRule::evenodd);
         const double remaining = geometry_polygon_area(remainder);

@@ -143,9 +143,23 @@ TEST(Knockout, RemovesExactlyTheCoveredArea) {
     const Box b = *path_bounds(out[0].path);
     EXPECT_NEAR(b.x1, 5, 1e-6);
 
-    // two overlapping cutters read as one even-odd set leave their common part uncut
+    // Where two covers overlap, the lower shape is cut all the same: no second layer under both.
     out = geometry_knockout_overlaps({filled(rect_path(0, 0, 30, 10)), filled(rect_path(0, 0, 20, 10), {1, 1, 1}),
                                       filled(rect_path(10, 0, 20, 10), {2, 2, 2})});
+    ASSERT_EQ(out.size(), 2u) << "the bottom shape is covered in full";
+    EXPECT_NEAR(area_of(out[0].path), 100, 0.01) << "the middle shape loses only what the top one covers";
+    out = geometry_knockout_overlaps({filled(rect_path(0, 0, 40, 10)), filled(rect_path(0, 0, 20, 10), {1, 1, 1}),
+                                      filled(rect_path(10, 0, 20, 10), {2, 2, 2})});
+    EXPECT_NEAR(area_of(out[0].path), 100, 0.01);
+    EXPECT_NEAR(path_bounds(out[0].path)->x0, 30, 1e-6);
+
+    // A cover with a hole (even-odd) still lets the lower shape show through the hole.
+    FabPath ring = rect_path(0, 0, 20, 20);
+    const FabPath hole = rect_path(5, 5, 10, 10);
+    ring.insert(ring.end(), hole.begin(), hole.end());
+    FabShape ringShape = filled(ring, {1, 1, 1});
+    ringShape.fill->rule = FillRule::evenodd;
+    out = geometry_knockout_overlaps({filled(rect_path(0, 0, 20, 20)), ringShape, filled(rect_path(15, 0, 5, 20), {2, 2, 2})});
     EXPECT_NEAR(area_of(out[0].path), 100, 0.01);
 }
 
