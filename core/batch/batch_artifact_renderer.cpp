@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include "core/batch/code_component_artifact.h"
@@ -48,11 +49,29 @@ bool changesGeometry(bool cutReady, const FabricationOptions& options) {
            options.simplifyTolerance > 0;
 }
 
-std::vector<std::uint8_t> renderPNG(const std::string& svg, std::int64_t origWidth, std::int64_t origHeight) {
-    const PixelSize size = pngSize(origWidth, origHeight);
-    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, size.width, size.height, std::nullopt, false);
-    return ImageCodec::encodePNG(RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height});
+RGBAImage renderRGBA(const std::string& svg, std::int64_t width, std::int64_t height) {
+    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, width, height, std::nullopt, false);
+    return {std::move(rendered.pixels), rendered.width, rendered.height};
 }
+
+// The drawing rendered at the PNG output's size, once per call, on first use: the PDF page of the
+// source size is drawn from a raster of the same size as a rule, and the two share it.
+class SharedRaster {
+  public:
+    SharedRaster(const std::string& svg, PixelSize size) : svg_(svg), size_(size) {}
+
+    PixelSize size() const { return size_; }
+    const RGBAImage& get() {
+        std::call_once(rendered_, [&] { raster_ = renderRGBA(svg_, size_.width, size_.height); });
+        return raster_;
+    }
+
+  private:
+    const std::string& svg_;
+    PixelSize size_;
+    std::once_flag rendered_;
+    RGBAImage raster_;
+};
 
 }  // namespace
 
@@ -83,14 +102,24 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
     CutPreparedSlot cutPrepared(svgText, cutOptions);
     const std::string& base = changesGeometry(cutReady, cutOptions) ? cutPrepared.get() : svgText;
 
+    SharedRaster raster(base, pngSize(origWidth, origHeight));
     const auto render = [&](BatchOutputFormat format) -> std::vector<std::uint8_t> {
         switch (format) {
             case BatchOutputFormat::svg: return utf8Bytes(base);
             case BatchOutputFormat::cutSvg: return utf8Bytes(cutPrepared.get());
             case BatchOutputFormat::dxf: return NativeExporters::exportDXF(base, dxf);
             case BatchOutputFormat::eps: return NativeExporters::exportEPS(base, eps);
-            case BatchOutputFormat::pdf: return NativeExporters::exportPDF(base, origWidth, origHeight);
-            case BatchOutputFormat::png: return renderPNG(base, origWidth, origHeight);
+            case BatchOutputFormat::pdf: {
+                RGBAImage own;
+                return NativeExporters::exportPDF(
+                    base, origWidth, origHeight, [&](std::int64_t w, std::int64_t h) -> const RGBAImage& {
+                        if (PixelSize{w, h} == raster.size())
+                            return raster.get();
+                        own = renderRGBA(base, w, h);
+                        return own;
+                    });
+            }
+            case BatchOutputFormat::png: return ImageCodec::encodePNG(raster.get());
             case BatchOutputFormat::tsx:
             case BatchOutputFormat::vue:
             case BatchOutputFormat::swift: return utf8Bytes(codeComponentText(format, base, stem));

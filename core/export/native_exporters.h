@@ -6,6 +6,7 @@
 // the toolkit, the text layer, the renderer and the encoders pass through unchanged.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,12 @@ std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool
 // FerroxVecError and ImageCodecError.
 std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height);
+// The same page with its image taken from `rendered(width, height)`, for a caller that has the
+// drawing rendered at that pixel size already (as the PNG output of the same job often is); the
+// image must stay valid until the call returns.
+using RenderedRaster = std::function<const RGBAImage&(std::int64_t width, std::int64_t height)>;
+std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
+                                    std::optional<std::int64_t> height, const RenderedRaster& rendered);
 
 // Longest side a timelapse frame may have, and the most pixel bytes its frames may hold
 // together: all frames stay in memory until the GIF is encoded.

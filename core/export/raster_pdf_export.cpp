@@ -45,24 +45,31 @@ PageSize pageSize(const std::string& svg, std::optional<std::int64_t> width, std
 }
 
 // One scale for both sides keeps the image's aspect that of the page.
-RGBAImage renderForPage(const std::string& svg, const PageSize& page) {
+const RGBAImage& renderForPage(const PageSize& page, const RenderedRaster& rendered) {
     const double longer = std::max(page.width, page.height);
     const double scale = std::max(std::min(kMaxUpscale, kMaxRenderSide / longer), kMinRenderSide / longer);
     auto pixels = [&](double side) {
         return static_cast<std::int64_t>(std::clamp(std::round(side * scale), 1.0, kMaxRenderSide));
     };
-    RenderedRGBA rendered =
-        FerroxVecBridge::renderSVGRGBA(svg, pixels(page.width), pixels(page.height), std::nullopt, false);
-    return {std::move(rendered.pixels), rendered.width, rendered.height};
+    return rendered(pixels(page.width), pixels(page.height));
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height) {
+    RGBAImage image;
+    return exportPDF(svg, width, height, [&](std::int64_t w, std::int64_t h) -> const RGBAImage& {
+        RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, w, h, std::nullopt, false);
+        image = {std::move(rendered.pixels), rendered.width, rendered.height};
+        return image;
+    });
+}
+
+std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
+                                    std::optional<std::int64_t> height, const RenderedRaster& rendered) {
     const PageSize page = pageSize(svg, width, height);
-    const RGBAImage image = renderForPage(svg, page);
-    return PDFImagePage::write(image, page.width, page.height);
+    return PDFImagePage::write(renderForPage(page, rendered), page.width, page.height);
 }
 
 }  // namespace qv::NativeExporters
