@@ -49,11 +49,6 @@ bool changesGeometry(bool cutReady, const FabricationOptions& options) {
            options.simplifyTolerance > 0;
 }
 
-RGBAImage renderRGBA(const std::string& svg, std::int64_t width, std::int64_t height) {
-    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, width, height, std::nullopt, false);
-    return {std::move(rendered.pixels), rendered.width, rendered.height};
-}
-
 // The drawing rendered at the PNG output's size, once per call, on first use: the PDF page of the
 // source size is drawn from a raster of the same size as a rule, and the two share it.
 class SharedRaster {
@@ -62,7 +57,11 @@ class SharedRaster {
 
     PixelSize size() const { return size_; }
     const RGBAImage& get() {
-        std::call_once(rendered_, [&] { raster_ = renderRGBA(svg_, size_.width, size_.height); });
+        std::call_once(rendered_, [&] {
+            RenderedRGBA rendered =
+                FerroxVecBridge::renderSVGRGBA(svg_, size_.width, size_.height, std::nullopt, false);
+            raster_ = {std::move(rendered.pixels), rendered.width, rendered.height};
+        });
         return raster_;
     }
 
@@ -109,16 +108,11 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
             case BatchOutputFormat::cutSvg: return utf8Bytes(cutPrepared.get());
             case BatchOutputFormat::dxf: return NativeExporters::exportDXF(base, dxf);
             case BatchOutputFormat::eps: return NativeExporters::exportEPS(base, eps);
-            case BatchOutputFormat::pdf: {
-                RGBAImage own;
+            case BatchOutputFormat::pdf:
                 return NativeExporters::exportPDF(
-                    base, origWidth, origHeight, [&](std::int64_t w, std::int64_t h) -> const RGBAImage& {
-                        if (PixelSize{w, h} == raster.size())
-                            return raster.get();
-                        own = renderRGBA(base, w, h);
-                        return own;
+                    base, origWidth, origHeight, [&](std::int64_t w, std::int64_t h) -> const RGBAImage* {
+                        return PixelSize{w, h} == raster.size() ? &raster.get() : nullptr;
                     });
-            }
             case BatchOutputFormat::png: return ImageCodec::encodePNG(raster.get());
             case BatchOutputFormat::tsx:
             case BatchOutputFormat::vue:

@@ -77,12 +77,12 @@ std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool
 // FerroxVecError and ImageCodecError.
 std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height);
-// The same page with its image taken from `rendered(width, height)`, for a caller that has the
-// drawing rendered at that pixel size already (as the PNG output of the same job often is); the
-// image must stay valid until the call returns.
-using RenderedRaster = std::function<const RGBAImage&(std::int64_t width, std::int64_t height)>;
+// The same page drawn from `prerendered(width, height)` when the caller has the drawing rendered
+// at the pixel size the page needs already (as the PNG output of the same job often is), else
+// rendered here as above: the callback answers null for a size it does not have.
+using PrerenderedRaster = std::function<const RGBAImage*(std::int64_t width, std::int64_t height)>;
 std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
-                                    std::optional<std::int64_t> height, const RenderedRaster& rendered);
+                                    std::optional<std::int64_t> height, const PrerenderedRaster& prerendered);
 
 // Longest side a timelapse frame may have, and the most pixel bytes its frames may hold
 // together: all frames stay in memory until the GIF is encoded.

@@ -44,32 +44,39 @@ PageSize pageSize(const std::string& svg, std::optional<std::int64_t> width, std
     return {pageSide(width, box.width), pageSide(height, box.height)};
 }
 
+struct RasterSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
 // One scale for both sides keeps the image's aspect that of the page.
-const RGBAImage& renderForPage(const PageSize& page, const RenderedRaster& rendered) {
+RasterSize rasterForPage(const PageSize& page) {
     const double longer = std::max(page.width, page.height);
     const double scale = std::max(std::min(kMaxUpscale, kMaxRenderSide / longer), kMinRenderSide / longer);
     auto pixels = [&](double side) {
         return static_cast<std::int64_t>(std::clamp(std::round(side * scale), 1.0, kMaxRenderSide));
     };
-    return rendered(pixels(page.width), pixels(page.height));
+    return {pixels(page.width), pixels(page.height)};
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
                                     std::optional<std::int64_t> height) {
-    RGBAImage image;
-    return exportPDF(svg, width, height, [&](std::int64_t w, std::int64_t h) -> const RGBAImage& {
-        RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, w, h, std::nullopt, false);
-        image = {std::move(rendered.pixels), rendered.width, rendered.height};
-        return image;
-    });
+    return exportPDF(svg, width, height, {});
 }
 
 std::vector<std::uint8_t> exportPDF(const std::string& svg, std::optional<std::int64_t> width,
-                                    std::optional<std::int64_t> height, const RenderedRaster& rendered) {
+                                    std::optional<std::int64_t> height, const PrerenderedRaster& prerendered) {
     const PageSize page = pageSize(svg, width, height);
-    return PDFImagePage::write(renderForPage(page, rendered), page.width, page.height);
+    const RasterSize size = rasterForPage(page);
+    if (prerendered) {
+        if (const RGBAImage* image = prerendered(size.width, size.height))
+            return PDFImagePage::write(*image, page.width, page.height);
+    }
+    RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, size.width, size.height, std::nullopt, false);
+    return PDFImagePage::write(RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height}, page.width,
+                               page.height);
 }
 
 }  // namespace qv::NativeExporters
