@@ -9,8 +9,8 @@
 
 #include "bench/thread_time.h"
 #include "bench/traced_documents.h"
-#include "core/batch/batch_artifact_renderer.h"
-#include "core/export/native_exporters.h"
+#include "services/batch/batch_artifact_renderer.h"
+#include "engine/export/native_exporters.h"
 
 namespace {
 

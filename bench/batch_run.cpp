@@ -21,10 +21,10 @@
 #include <unistd.h>
 
 #include "bench/traced_documents.h"
-#include "core/batch/batch_artifact_renderer.h"
-#include "core/batch/batch_runner.h"
-#include "core/imaging/image_codec.h"
-#include "core/pipeline/native_pipeline_orchestrator.h"
+#include "services/batch/batch_artifact_renderer.h"
+#include "services/batch/batch_runner.h"
+#include "base/imaging/image_codec.h"
+#include "engine/pipeline/native_pipeline_orchestrator.h"
 
 namespace {
 

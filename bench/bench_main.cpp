@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/imaging/buffer_reuse.h"
+#include "base/imaging/buffer_reuse.h"
 
 int main(int argc, char** argv) {
     qv::BufferReuse::keepFreedImageBuffers();

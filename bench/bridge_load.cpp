@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/bridge/local_bridge_server.h"
-#include "core/encoding/base64.h"
-#include "core/imaging/image_codec.h"
+#include "services/bridge/local_bridge_server.h"
+#include "base/encoding/base64.h"
+#include "base/imaging/image_codec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/parse_serialise_peer.h"
-#include "core/export/svg_code_exporter.h"
+#include "engine/export/svg_code_exporter.h"
 
 namespace {
 

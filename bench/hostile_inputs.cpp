@@ -11,8 +11,8 @@
 
 #include "bench/thread_time.h"
 #include "bench/traced_documents.h"
-#include "core/export/native_exporters.h"
-#include "core/svg/xml_document.h"
+#include "engine/export/native_exporters.h"
+#include "base/svg/xml_document.h"
 #include "tests/support/hostile_documents.h"
 #include "vec/include/quorvel_vec.h"
 #include "vec/svgdoc/pixmap_render.h"

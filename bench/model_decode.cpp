@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/fast_greedy_decode.h"
 #include "model/decode/memory_housekeeping.h"

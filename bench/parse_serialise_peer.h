@@ -10,7 +10,7 @@
 
 #include "bench/thread_time.h"
 #include "bench/traced_documents.h"
-#include "core/svg/xml_document.h"
+#include "base/svg/xml_document.h"
 
 namespace qv::bench {
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "core/imaging/rgba_image.h"
-#include "core/pipeline/auto_router.h"
-#include "core/pipeline/scoring.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/imaging/rgba_image.h"
+#include "engine/pipeline/auto_router.h"
+#include "engine/pipeline/scoring.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace {
 

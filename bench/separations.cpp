@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/parse_serialise_peer.h"
-#include "core/export/native_exporters.h"
-#include "core/export/tests/separations_reference.h"
-#include "core/svg/xml_document.h"
+#include "engine/export/native_exporters.h"
+#include "engine/export/tests/separations_reference.h"
+#include "base/svg/xml_document.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/text/text_outliner.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "engine/text/text_outliner.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace {
 

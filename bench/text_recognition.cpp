@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "bench/thread_time.h"
-#include "core/imaging/image_codec.h"
-#include "core/text/font_matcher.h"
-#include "core/text/font_matcher_p.h"
-#include "core/text/text_recognition.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/imaging/image_codec.h"
+#include "engine/text/font_matcher.h"
+#include "engine/text/font_matcher_p.h"
+#include "engine/text/text_recognition.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "cli/cli_failure.h"
 #include "cli/running_executable.h"
-#include "core/bridge/discovery/user_folders.h"
+#include "base/files/user_folders.h"
 
 namespace qv {
 namespace {

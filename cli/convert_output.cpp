@@ -1,7 +1,7 @@
 #include "cli/convert_output.h"
 
 #include "cli/cli_failure.h"
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::CLIActions {
 

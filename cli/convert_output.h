@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/batch/batch_output_format.h"
+#include "services/batch/batch_output_format.h"
 
 namespace qv::CLIActions {
 

@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "core/batch/batch_records.h"
-#include "core/batch/daemon_delegation.h"
-#include "core/batch/loopback_http.h"
-#include "core/encoding/base64.h"
-#include "core/files/text_file.h"
-#include "core/svg/text_utils.h"
+#include "services/batch/batch_records.h"
+#include "services/batch/daemon_delegation.h"
+#include "services/batch/loopback_http.h"
+#include "base/encoding/base64.h"
+#include "base/files/text_file.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::CLIActions {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/batch/batch_output_format.h"
-#include "core/pipeline/native_engine_protocol.h"
-#include "core/vec_bridge/export_records.h"
+#include "services/batch/batch_output_format.h"
+#include "engine/pipeline/native_engine_protocol.h"
+#include "engine/vec_bridge/export_records.h"
 
 namespace qv::CLIActions {
 

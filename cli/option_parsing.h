@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 
 // Turns the texts and numbers the argument parser hands over into checked values. The first
 // three throw CLIFailure::usage quoting the value as typed; every one runs before a file is touched.

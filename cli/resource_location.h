@@ -1,7 +1,7 @@
 #pragma once
-// The command line's name for the resource finder, which lives in core/resources.
+// The command line's name for the resource finder, which lives in base/resources.
 
-#include "core/resources/resource_location.h"
+#include "base/resources/resource_location.h"
 
 namespace qv::CLIActions {
 

@@ -1,7 +1,7 @@
 #pragma once
-// The command line's name for the running-executable lookup, which lives in core/resources.
+// The command line's name for the running-executable lookup, which lives in base/resources.
 
-#include "core/resources/running_executable.h"
+#include "base/resources/running_executable.h"
 
 namespace qv::CLIActions {
 

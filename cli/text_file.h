@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/files/text_file.h"
+#include "base/files/text_file.h"
 
 namespace qv::CLIActions {
 

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "samples/emoji_drawing.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/imaging/rgba_image.h"
+#include "base/imaging/rgba_image.h"
 
 namespace qv::samples {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 #include "vec/ffi_frame.h"
 
 namespace qv::vec {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/shape_booleans.h"
 #include "vec/fabrication/shape_collect.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <set>
 
-#include "core/encoding/base64.h"
-#include "core/encoding/xml_escape.h"
-#include "core/imaging/image_codec.h"
+#include "base/encoding/base64.h"
+#include "base/encoding/xml_escape.h"
+#include "base/imaging/image_codec.h"
 
 namespace qv::vec {
 namespace {

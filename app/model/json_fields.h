@@ -1,5 +1,5 @@
 #pragma once
-// The studio's records read by the wrapper's strict rules (core/vec_bridge/record_json.h): a
+// The studio's records read by the wrapper's strict rules (engine/vec_bridge/record_json.h): a
 // record reads whole or throws RecordDecodingError. These helpers add what the studio's records
 // need beyond single members: nested records, lists of them, and optional values left out when
 // written.
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/vec_bridge/record_json.h"
+#include "engine/vec_bridge/record_json.h"
 
 namespace qv::app::json_fields {
 

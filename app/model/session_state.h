@@ -17,7 +17,7 @@
 #include "app/model/inspection_records.h"
 #include "app/model/interface_enums.h"
 #include "app/model/result_records.h"
-#include "core/vec_bridge/preset_records.h"
+#include "engine/vec_bridge/preset_records.h"
 
 namespace qv::app {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/model/json_fields.h"
-#include "core/encoding/shell_quote.h"
+#include "base/encoding/shell_quote.h"
 
 namespace qv::app {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/encoding/base64.h"
+#include "base/encoding/base64.h"
 
 namespace qv::app {
 namespace {

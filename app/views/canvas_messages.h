@@ -7,7 +7,7 @@
 
 #include <QJsonValue>
 
-#include "core/vec_bridge/normalized_rect.h"
+#include "engine/vec_bridge/normalized_rect.h"
 
 namespace qv::app {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/model/interface_enums.h"
-#include "core/vec_bridge/normalized_rect.h"
+#include "engine/vec_bridge/normalized_rect.h"
 
 namespace qv::app {
 

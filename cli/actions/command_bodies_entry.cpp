@@ -1,6 +1,6 @@
 // The command module's entry: the executable finds the bodies through this one exported function.
 #include "cli/command_bodies.h"
-#include "core/imaging/buffer_reuse.h"
+#include "base/imaging/buffer_reuse.h"
 
 namespace {
 

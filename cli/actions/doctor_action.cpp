@@ -11,9 +11,9 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_link_installer.h"
 #include "cli/resource_location.h"
-#include "core/batch/daemon_delegation.h"
-#include "core/bridge/discovery/bridge_discovery.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "services/batch/daemon_delegation.h"
+#include "services/discovery/bridge_discovery.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 #include "model/checkpoint/runtime_probe.h"
 
 namespace qv::CLIActions {

@@ -1,11 +1,11 @@
 #include <filesystem>
 #include <iostream>
 
-#include "core/files/atomic_file.h"
+#include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/output_path.h"
-#include "core/imaging/image_codec.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/imaging/image_codec.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::CLIActions {
 

@@ -2,8 +2,8 @@
 
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "core/json/pretty_json.h"
-#include "core/svg/svg_edit.h"
+#include "base/json/pretty_json.h"
+#include "base/svg/svg_edit.h"
 
 namespace qv::CLIActions {
 

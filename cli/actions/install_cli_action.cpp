@@ -12,8 +12,8 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/cli_link_installer.h"
-#include "core/bridge/discovery/user_folders.h"
-#include "core/encoding/shell_quote.h"
+#include "base/files/user_folders.h"
+#include "base/encoding/shell_quote.h"
 
 namespace qv::CLIActions {
 namespace {

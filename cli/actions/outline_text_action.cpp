@@ -1,10 +1,10 @@
 #include <cstdio>
 
-#include "core/files/atomic_file.h"
+#include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "core/bridge/discovery/user_folders.h"
-#include "core/text/text_outliner.h"
+#include "base/files/user_folders.h"
+#include "engine/text/text_outliner.h"
 
 namespace qv::CLIActions {
 

@@ -4,8 +4,8 @@
 
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "core/json/pretty_json.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/json/pretty_json.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::CLIActions {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_actions.h"
-#include "core/json/pretty_json.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/json/pretty_json.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::CLIActions {
 namespace {

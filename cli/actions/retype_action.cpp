@@ -1,11 +1,11 @@
 #include <cstdio>
 
-#include "core/files/atomic_file.h"
+#include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "core/bridge/discovery/user_folders.h"
-#include "core/imaging/image_codec.h"
-#include "core/text/local_retype_engine.h"
+#include "base/files/user_folders.h"
+#include "base/imaging/image_codec.h"
+#include "engine/text/local_retype_engine.h"
 
 namespace qv::CLIActions {
 

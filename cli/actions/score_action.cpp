@@ -2,9 +2,9 @@
 
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "core/imaging/image_codec.h"
-#include "core/json/pretty_json.h"
-#include "core/pipeline/scoring.h"
+#include "base/imaging/image_codec.h"
+#include "base/json/pretty_json.h"
+#include "engine/pipeline/scoring.h"
 
 namespace qv::CLIActions {
 

@@ -4,15 +4,15 @@
 #include <variant>
 #include <vector>
 
-#include "core/files/atomic_file.h"
+#include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
-#include "core/export/native_exporters.h"
-#include "core/pipeline/native_pipeline_orchestrator.h"
-#include "core/svg/text_utils.h"
+#include "engine/export/native_exporters.h"
+#include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "base/svg/text_utils.h"
 #include "model/actor/hub_checkpoint_source.h"
 #include "model/actor/tessaly_svg_actor.h"
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "cli/mcp/vectorize_tools.h"
-#include "core/batch/batch_job_options.h"
-#include "core/batch/daemon_delegation.h"
-#include "core/fonts/utf8_decoder.h"
-#include "core/svg/text_utils.h"
+#include "services/batch/batch_job_options.h"
+#include "services/batch/daemon_delegation.h"
+#include "base/fonts/utf8_decoder.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::MCPTools {
 namespace {

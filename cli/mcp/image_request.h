@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 
 namespace qv::MCPTools {
 

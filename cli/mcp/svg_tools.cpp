@@ -6,16 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/mcp/tool_results.h"
-#include "core/batch/batch_output_format.h"
-#include "core/batch/batch_runner_error.h"
-#include "core/export/native_exporters.h"
-#include "core/files/atomic_file.h"
-#include "core/files/text_file.h"
-#include "core/fonts/utf8_decoder.h"
-#include "core/json/pretty_json.h"
-#include "core/svg/svg_edit.h"
-#include "core/svg/text_utils.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "services/batch/batch_output_format.h"
+#include "services/batch/batch_runner_error.h"
+#include "engine/export/native_exporters.h"
+#include "base/files/atomic_file.h"
+#include "base/files/text_file.h"
+#include "base/fonts/utf8_decoder.h"
+#include "base/json/pretty_json.h"
+#include "base/svg/svg_edit.h"
+#include "base/svg/text_utils.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::MCPTools {
 namespace {

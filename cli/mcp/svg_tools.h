@@ -10,7 +10,7 @@
 
 #include "cli/mcp/tool_arguments.h"
 #include "cli/mcp/tool_result.h"
-#include "core/vec_bridge/fabrication_records.h"
+#include "engine/vec_bridge/fabrication_records.h"
 
 namespace qv::MCPTools {
 

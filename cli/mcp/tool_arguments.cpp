@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/bridge/discovery/user_folders.h"
-#include "core/svg/text_utils.h"
+#include "base/files/user_folders.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::MCPTools {
 namespace {

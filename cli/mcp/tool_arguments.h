@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 
 namespace qv::MCPTools {
 

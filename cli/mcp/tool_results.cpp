@@ -1,6 +1,6 @@
 #include "cli/mcp/tool_results.h"
 
-#include "core/json/pretty_json.h"
+#include "base/json/pretty_json.h"
 
 namespace qv::MCPTools {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/mcp/tool_result.h"
-#include "core/json/pretty_json.h"
+#include "base/json/pretty_json.h"
 
 namespace qv::MCPTools {
 

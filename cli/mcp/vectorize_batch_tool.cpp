@@ -4,11 +4,11 @@
 
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
-#include "core/batch/batch_job_options.h"
-#include "core/batch/batch_output_format.h"
-#include "core/batch/batch_records.h"
-#include "core/batch/batch_runner.h"
-#include "core/bridge/discovery/bridge_discovery.h"
+#include "services/batch/batch_job_options.h"
+#include "services/batch/batch_output_format.h"
+#include "services/batch/batch_records.h"
+#include "services/batch/batch_runner.h"
+#include "services/discovery/bridge_discovery.h"
 
 namespace qv::MCPTools {
 namespace {

@@ -10,10 +10,10 @@
 #include "cli/mcp/svg_tools.h"
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
-#include "core/batch/machine_presets.h"
-#include "core/export/native_exporters.h"
-#include "core/pipeline/rounding.h"
-#include "core/svg/svg_edit.h"
+#include "services/batch/machine_presets.h"
+#include "engine/export/native_exporters.h"
+#include "engine/pipeline/rounding.h"
+#include "base/svg/svg_edit.h"
 
 namespace qv::MCPTools {
 namespace {

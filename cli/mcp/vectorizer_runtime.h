@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/pipeline/native_pipeline_orchestrator.h"
+#include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "model/config/model_precision.h"
 
 namespace qv {

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/batch/tests/batch_test_support.h"
-#include "core/batch/tests/loopback_bridge_double.h"
-#include "core/bridge/discovery/bridge_discovery.h"
+#include "services/batch/tests/batch_test_support.h"
+#include "services/batch/tests/loopback_bridge_double.h"
+#include "services/discovery/bridge_discovery.h"
 #include "run_process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "run_process.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "run_process.h"
 
 namespace {

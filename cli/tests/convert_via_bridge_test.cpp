@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/batch/tests/loopback_bridge_double.h"
-#include "core/bridge/discovery/bridge_discovery.h"
-#include "core/imaging/image_codec.h"
+#include "services/batch/tests/loopback_bridge_double.h"
+#include "services/discovery/bridge_discovery.h"
+#include "base/imaging/image_codec.h"
 #include "run_process.h"
 
 namespace {

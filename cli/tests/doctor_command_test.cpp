@@ -9,8 +9,8 @@
 #include <chrono>
 #include <regex>
 
-#include "core/bridge/discovery/bridge_discovery.h"
-#include "core/bridge/local_bridge_server.h"
+#include "services/discovery/bridge_discovery.h"
+#include "services/bridge/local_bridge_server.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "run_process.h"
 #include "scoped_environment.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/imaging/image_codec.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/imaging/image_codec.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 // HELLO in Liberation Sans Bold 64 px, dark on a white 512 x 160 canvas, drawn by our renderer.
 inline std::string helloPNG() {

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/tests/scripted_checkpoint.h"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "run_process.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/imaging/image_codec.h"
-#include "core/vec_bridge/ferrox_vec_bridge.h"
+#include "base/imaging/image_codec.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
 #include "hello_lettering.h"
 #include "run_process.h"
 

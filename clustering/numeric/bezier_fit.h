@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "clustering/point.h"
-#include "core/geometry/cubic_bezier.h"
+#include "base/geometry/cubic_bezier.h"
 
 namespace qv::clustering::numeric {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/pipeline/native_pipeline_orchestrator.h"
+#include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/decode_model.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline/native_engine_protocol.h"
-#include "core/pipeline/run_results.h"
+#include "engine/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/run_results.h"
 #include "model/actor/checkpoint_source.h"
 #include "model/backend/model_backend_factory.h"
 #include "model/checkpoint/checkpoint_status.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline/native_engine_protocol.h"
-#include "core/pipeline/run_results.h"
+#include "engine/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/run_results.h"
 #include "model/config/model_precision.h"
 #include "model/registry/model_registry.h"
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/bridge/discovery/user_folders.h"
+#include "base/files/user_folders.h"
 #include "model/checkpoint/hub_names.h"
 #include "model/checkpoint/precision_catalogue.h"
 

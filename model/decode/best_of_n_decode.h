@@ -10,7 +10,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/decode_model.h"
 #include "model/sampling/row_random_state.h"
 #include "model/tensor/tensor.h"

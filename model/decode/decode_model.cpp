@@ -1,6 +1,6 @@
 #include "model/decode/decode_model.h"
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/memory_housekeeping.h"
 
 namespace qv::model {

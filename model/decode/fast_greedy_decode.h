@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/decode_model.h"
 #include "model/tensor/tensor.h"
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/resources/resource_location.h"
+#include "base/resources/resource_location.h"
 #include "model/io/json_record.h"
 #include "model/io/whole_file.h"
 

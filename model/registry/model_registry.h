@@ -99,7 +99,7 @@ class ModelRegistry {
     // The two built-in entries, q8 then bf16, schema version 1.
     static ModelRegistry builtIn();
     // The resource folder's "model_registry.json" as the running executable finds it
-    // (see core/resources); missingBundledManifest when there is none.
+    // (see base/resources); missingBundledManifest when there is none.
     static ModelRegistry loadBundled();
     // The same for the resource folder of the executable at `executable`.
     static ModelRegistry loadBundled(const std::filesystem::path& executable);

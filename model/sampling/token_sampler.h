@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "core/pipeline/native_engine_protocol.h"
+#include "engine/pipeline/native_engine_protocol.h"
 #include "model/sampling/row_random_state.h"
 
 namespace qv::model::SVGTokenSampler {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "model/actor/shared_backend_factory.h"
 #include "model/actor/tessaly_svg_actor.h"
 #include "model/tests/scratch_directory.h"

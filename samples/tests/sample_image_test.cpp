@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "samples/emoji_drawing.h"
 
 namespace qv {

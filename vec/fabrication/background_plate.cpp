@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/polygon_ops.h"
 

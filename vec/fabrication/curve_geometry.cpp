@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/geometry/cubic_bezier.h"
+#include "base/geometry/cubic_bezier.h"
 
 namespace qv::fabrication {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 #include "vec/fabrication/colour_science.h"
 #include "vec/fabrication/path_closing.h"
 #include "vec/fabrication/shape_writer.h"

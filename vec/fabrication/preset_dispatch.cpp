@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 #include "vec/fabrication/presets.h"
 
 namespace qv::fabrication {

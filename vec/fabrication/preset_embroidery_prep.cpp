@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/svg/text_utils.h"
-#include "core/svg/xml_document.h"
+#include "base/svg/text_utils.h"
+#include "base/svg/xml_document.h"
 #include "vec/fabrication/background_plate.h"
 #include "vec/fabrication/colour_science.h"
 #include "vec/fabrication/curve_simplify.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <set>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 #include "vec/fabrication/background_plate.h"
 #include "vec/fabrication/eps_export.h"
 #include "vec/fabrication/presets.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/svg/xml_document.h"
+#include "base/svg/xml_document.h"
 
 namespace qv::fabrication {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/geometry/plane.h"
+#include "base/geometry/plane.h"
 
 namespace qv::fabrication {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/encoding/xml_escape.h"
-#include "core/svg/text_utils.h"
+#include "base/encoding/xml_escape.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::fabrication {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/encoding/xml_escape.h"
+#include "base/encoding/xml_escape.h"
 #include "vec/fabrication/shape_writer.h"
 
 namespace qv::fabrication {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "core/svg/text_utils.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::fabrication {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/svg/xml_document.h"
+#include "base/svg/xml_document.h"
 #include "vec/fabrication/shape_model.h"
 
 namespace qv::fabrication {

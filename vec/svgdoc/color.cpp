@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/svg/color_utils.h"
-#include "core/svg/number_scanner.h"
-#include "core/svg/text_utils.h"
+#include "base/svg/color_utils.h"
+#include "base/svg/number_scanner.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::svgdoc {
 

@@ -1,8 +1,8 @@
 #include "vec/svgdoc/data_uri.h"
 
-#include "core/encoding/base64.h"
-#include "core/svg/number_scanner.h"
-#include "core/svg/text_utils.h"
+#include "base/encoding/base64.h"
+#include "base/svg/number_scanner.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::svgdoc {
 

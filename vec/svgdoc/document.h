@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/imaging/rgba_image.h"
+#include "base/imaging/rgba_image.h"
 #include "vec/svgdoc/color.h"
 #include "vec/svgdoc/geometry.h"
 #include "vec/svgdoc/units.h"

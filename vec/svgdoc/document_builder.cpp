@@ -4,9 +4,9 @@
 #include <array>
 #include <sstream>
 
-#include "core/svg/number_scanner.h"
-#include "core/svg/svg_path_geometry.h"
-#include "core/svg/xml_document.h"
+#include "base/svg/number_scanner.h"
+#include "base/svg/svg_path_geometry.h"
+#include "base/svg/xml_document.h"
 
 namespace qv::svgdoc {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/geometry/cubic_bezier.h"
+#include "base/geometry/cubic_bezier.h"
 
 namespace qv::svgdoc {
 

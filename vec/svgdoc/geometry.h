@@ -1,12 +1,12 @@
 #pragma once
 // The document tree's paths: lines and cubic curves only, so that the renderer, stroke
 // expansion and fabrication handle one kind of curve. Path data read as written, with
-// its quadratics, is qv::SVGPath (core/svg/svg_path.h); parsePathData turns it into this.
+// its quadratics, is qv::SVGPath (base/svg/svg_path.h); parsePathData turns it into this.
 
 #include <optional>
 #include <vector>
 
-#include "core/geometry/plane.h"
+#include "base/geometry/plane.h"
 
 namespace qv::svgdoc {
 

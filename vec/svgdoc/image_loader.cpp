@@ -1,4 +1,4 @@
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "vec/svgdoc/data_uri.h"
 #include "vec/svgdoc/document_builder.h"
 

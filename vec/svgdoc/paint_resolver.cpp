@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/svg/number_scanner.h"
-#include "core/svg/svg_path_geometry.h"
+#include "base/svg/number_scanner.h"
+#include "base/svg/svg_path_geometry.h"
 #include "vec/svgdoc/document_builder.h"
 
 namespace qv::svgdoc {

@@ -1,6 +1,6 @@
 #include "vec/svgdoc/path_data_parser.h"
 
-#include "core/svg/svg_path_geometry.h"
+#include "base/svg/svg_path_geometry.h"
 
 namespace qv::svgdoc {
 

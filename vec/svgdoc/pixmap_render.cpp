@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/svg/number_scanner.h"
-#include "core/svg/text_utils.h"
+#include "base/svg/number_scanner.h"
+#include "base/svg/text_utils.h"
 #include "vec/svgdoc/parse_options.h"
 #include "vec/svgdoc/render_budget.h"
 #include "vec/svgdoc/renderer.h"

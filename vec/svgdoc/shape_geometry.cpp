@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core/svg/number_scanner.h"
+#include "base/svg/number_scanner.h"
 #include "vec/svgdoc/document_builder.h"
 #include "vec/svgdoc/path_data_parser.h"
 

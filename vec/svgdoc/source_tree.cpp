@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "core/svg/xml_helpers.h"
+#include "base/svg/xml_helpers.h"
 
 namespace qv::svgdoc {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/svg/number_scanner.h"
+#include "base/svg/number_scanner.h"
 
 namespace qv::svgdoc {
 

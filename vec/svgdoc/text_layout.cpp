@@ -2,9 +2,9 @@
 #include <cmath>
 #include <deque>
 
-#include "core/fonts/font_database.h"
-#include "core/fonts/utf8_decoder.h"
-#include "core/svg/number_scanner.h"
+#include "base/fonts/font_database.h"
+#include "base/fonts/utf8_decoder.h"
+#include "base/svg/number_scanner.h"
 #include "vec/svgdoc/document_builder.h"
 
 namespace qv::svgdoc {

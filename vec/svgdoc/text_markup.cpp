@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "core/encoding/xml_escape.h"
+#include "base/encoding/xml_escape.h"
 #include "vec/svgdoc/document_builder.h"
 
 namespace qv::svgdoc {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/svg/number_scanner.h"
-#include "core/svg/text_utils.h"
+#include "base/svg/number_scanner.h"
+#include "base/svg/text_utils.h"
 
 namespace qv::svgdoc {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/tests/scoped_environment.h"
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 
 namespace {
 

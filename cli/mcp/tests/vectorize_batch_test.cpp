@@ -3,7 +3,7 @@
 
 #include "cli/mcp/tool_dispatch.h"
 #include "cli/mcp/tests/isolated_user_test.h"
-#include "core/batch/tests/batch_test_support.h"
+#include "services/batch/tests/batch_test_support.h"
 
 namespace qv::MCPTools {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "cli/mcp/tool_dispatch.h"
 #include "cli/mcp/tests/isolated_user_test.h"
-#include "core/batch/tests/batch_test_support.h"
-#include "core/batch/tests/loopback_bridge_double.h"
-#include "core/bridge/discovery/bridge_discovery.h"
+#include "services/batch/tests/batch_test_support.h"
+#include "services/batch/tests/loopback_bridge_double.h"
+#include "services/discovery/bridge_discovery.h"
 
 namespace qv::MCPTools {
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/mcp/tool_dispatch.h"
 #include "cli/mcp/vectorize_tools.h"
 #include "cli/mcp/tests/isolated_user_test.h"
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 
 namespace qv::MCPTools {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/svg/svg_path_geometry.h"
+#include "base/svg/svg_path_geometry.h"
 #include "vec/svgdoc/path_data_parser.h"
 
 namespace qv::svgdoc {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/encoding/base64.h"
-#include "core/imaging/image_codec.h"
+#include "base/encoding/base64.h"
+#include "base/imaging/image_codec.h"
 #include "vec/svgdoc/data_uri.h"
 #include "vec/svgdoc/pixmap_render.h"
 

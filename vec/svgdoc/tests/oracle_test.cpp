@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/imaging/image_codec.h"
+#include "base/imaging/image_codec.h"
 #include "vec/svgdoc/pixmap_render.h"
 #include "vec/svgdoc/tests/ssim.h"
 

@@ -1,0 +1,102 @@
+#include "base/files/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace qv::Files {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(int error, const std::string& what, const fs::path& path) {
+    throw std::system_error(error, std::generic_category(), what + " " + path.string());
+}
+
+// The process's umask, read without changing it: setting it to learn it would let a file or
+// folder made by another thread in between escape it.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:"))
+            return mode_t(std::stoul(line.substr(6), nullptr, 8));
+    }
+    // Without procfs the umask can only be read by setting it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& target) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, "Could not write", target);
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const fs::path& target, std::string_view bytes) : target_(target) {
+    // A path that names a folder can never become the file; nothing is created for it.
+    std::error_code error;
+    if (!target.has_filename() || fs::is_directory(target, error))
+        fail(EISDIR, "Could not write", target);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::create_directories(folder, error);
+    if (error)
+        fail(error.value(), "Could not create the folder", folder);
+
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        fail(errno, "Could not create a temporary file in", folder);
+    try {
+        if (::fchmod(fd, 0666 & ~currentUmask()) != 0)
+            fail(errno, "Could not write", target);
+        writeAll(fd, bytes, target);
+        if (::fsync(fd) != 0)
+            fail(errno, "Could not write", target);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int closeError = errno;
+        ::unlink(temporary.c_str());
+        fail(closeError, "Could not write", target);
+    }
+    temporary_ = std::move(temporary);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})) {}
+
+StagedFile::~StagedFile() {
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void StagedFile::commit() {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(errno, "Could not replace", target_);
+    temporary_.clear();
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    StagedFile(path, bytes).commit();
+}
+
+}  // namespace qv::Files

@@ -1,0 +1,95 @@
+#include "base/svg/color_utils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "base/regex/regex.h"
+#include "base/svg/text_utils.h"
+
+namespace qv::ColorUtils {
+
+namespace {
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+const Regex& rgbFunctionPattern() {
+    static const Regex pattern(R"(^rgba?\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})(?:\s*,\s*[0-9.]+)?\s*\)$)",
+                               kRegexCaseless);
+    return pattern;
+}
+
+int clampChannel(int value) { return std::clamp(value, 0, 255); }
+
+int readChannel(std::string_view digits) {
+    int value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+    return clampChannel(value);
+}
+
+} // namespace
+
+ViewBox parseViewBox(const XMLElement& root) {
+    const ViewBox fallback{0, 0, 1024, 1024};
+    auto value = root.attribute("viewBox");
+    if (!value) return fallback;
+    const auto parsed = svgtext::parseListNumbers(*value);
+    if (!parsed || parsed->size() != 4) return fallback;
+    const std::vector<double>& numbers = *parsed;
+    if (!(numbers[2] > 0) || !(numbers[3] > 0)) return fallback;
+    return {numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+std::optional<std::string> normalizeHex(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    std::string_view trimmed = svgtext::trim(*text);
+    if (trimmed.empty() || trimmed[0] != '#') return std::nullopt;
+    std::string_view digits = trimmed.substr(1);
+    if ((digits.size() != 3 && digits.size() != 6) || !std::all_of(digits.begin(), digits.end(), isHexDigit)) {
+        return std::nullopt;
+    }
+    std::string lower = svgtext::toLower(digits);
+    std::string result = "#";
+    if (lower.size() == 3) {
+        for (char c : lower) result.append(2, c);
+    } else {
+        result += lower;
+    }
+    return result;
+}
+
+RGB hexToRGB(std::string_view text) {
+    if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), isHexDigit)) return {};
+    unsigned value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff), static_cast<int>(value & 0xff)};
+}
+
+std::string rgbToHex(int red, int green, int blue) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", clampChannel(red), clampChannel(green), clampChannel(blue));
+    return buffer;
+}
+
+std::optional<RGB> parseSolidColor(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    std::string_view trimmed = svgtext::trim(*text);
+    if (trimmed.empty()) return std::nullopt;
+    std::string lower = svgtext::toLower(trimmed);
+    if (lower == "none" || lower == "transparent" || lower == "currentcolor" || lower == "inherit" ||
+        lower.starts_with("url(")) {
+        return std::nullopt;
+    }
+    if (auto hex = normalizeHex(trimmed)) return hexToRGB(*hex);
+    const auto& named = cssNamedColors();
+    if (auto found = named.find(lower); found != named.end()) return found->second;
+    if (auto match = rgbFunctionPattern().search(trimmed)) {
+        return RGB{readChannel(match->group(1)), readChannel(match->group(2)), readChannel(match->group(3))};
+    }
+    return std::nullopt;
+}
+
+} // namespace qv::ColorUtils

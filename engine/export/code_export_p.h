@@ -1,0 +1,78 @@
+#pragma once
+// What the code writers share inside the exporter: reading documents, the element sets the
+// walkers stop at, identifiers, hidden elements, number text and the two markup printers.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/export/code_export_records.h"
+#include "base/svg/xml_document.h"
+
+namespace qv::SVGCodeExporter::internal {
+
+using NameSet = std::set<std::string, std::less<>>;
+
+// Containers whose subtrees the walkers leave alone: "defs", "clipPath", "mask", "pattern",
+// "linearGradient", "radialGradient".
+const NameSet& skippedContainerNames();
+// The basic shapes whose geometry the walkers measure and rewrite.
+const NameSet& shapeElementNames();
+
+// The SVG text as a document with a root element: SVGRepairError::xmlParseFailed with the
+// parser's description, SVGRepairError::missingRoot without a root.
+XMLDocument parseSVGDocument(const std::string& svgText);
+
+// Outlines live text first when the text mentions "<text" in any case; the outliner's errors
+// pass through.
+std::string outlineLiveTextIfAny(const std::string& svgText);
+// The view box moved to 0 0 by the vectorizer library, else its plain normalisation, else the
+// text unchanged: both are refinements a writer can do without.
+std::string normalizedViewBoxOrUnchanged(const std::string& svgText);
+
+// The name's lower-case letter and digit runs joined by "-", a break also where a lower-case
+// letter or digit meets a capital ("HomeIcon" -> "home-icon"); `fallback` when empty.
+std::string sanitizeSlug(const std::string& name, const std::string& fallback);
+
+// A retype backup group, display none, or visibility hidden or collapse (the style
+// declaration before the attribute); the subtree goes with it.
+bool isElementHidden(const XMLElement& element);
+
+// Fixed decimals with trailing zeros and point dropped; "0" for non-finite values, for
+// magnitudes below a millionth and for "-0".
+std::string formatScalar(double value, int decimals);
+
+// The web options applied in order: icon refit, 1em sizing, currentColor paints. The document
+// form spares the component writers a serialise and parse of the same tree.
+XMLDocument webOptionsApplied(const std::string& svgText, const SVGCodeExportOptions& options);
+std::string applyWebExporterOptions(const std::string& svgText, const SVGCodeExportOptions& options);
+
+// The element as JSX (React) or as template markup (Vue), `indent` spaces deep, own text
+// before its children, hidden descendants and anything that would run left out; JSX also
+// leaves out elements of foreign namespaces (editor metadata), which React does not declare.
+// The root takes "{...props}" (and "ref={ref}" first when asked) or v-bind="$attrs".
+std::string renderJSXElement(const XMLElement& element, int indent, bool isRoot, bool includeRef);
+std::string renderHTMLElement(const XMLElement& element, int indent, bool isRoot);
+
+// Elements whose content runs or embeds another document: script, foreignObject, iframe
+// (any case). The printers leave them out with their subtrees.
+bool isDroppedElement(const XMLElement& element);
+// Attributes that would run in a component: event handlers ("on..."), framework directives
+// and bindings ("v-", ":", "@", "#"), and any value that is a javascript: URL once blanks
+// and control characters are ignored (an animation can set one as a link), in any case.
+bool isLiveAttribute(const XMLAttribute& attribute);
+// Element text with "&", "<", ">" escaped, and "{" and "}" written as character references
+// so that neither JSX nor a template interpolation evaluates them.
+std::string escapeComponentText(std::string_view text);
+
+// The JSX name of an SVG attribute; none for names that have no JSX form (foreign prefixes).
+std::optional<std::string> jsxAttrName(const XMLAttribute& attribute);
+// A style attribute as the JSX object React takes, "{ fill: "red", "--brand": "#fff" }":
+// names camel-cased (vendor prefixes as React spells them), custom properties quoted as they
+// stand, the last of repeated declarations kept. An object holding custom or vendor
+// properties, which the typed style record does not list, is asserted to be one. None for a
+// style without declarations.
+std::optional<std::string> jsxStyleObject(std::string_view style);
+
+}  // namespace qv::SVGCodeExporter::internal

@@ -1,0 +1,213 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/export/code_export_p.h"
+#include "engine/export/svg_code_exporter.h"
+#include "base/svg/svg_repair_error.h"
+#include "base/svg/xml_helpers.h"
+
+namespace qv {
+namespace {
+
+using namespace SVGCodeExporter;
+
+const SVGCodeExportOptions kPlain{std::nullopt, 2, false, false, false};
+
+SVGCodeExportOptions withForwardRef() {
+    SVGCodeExportOptions options = kPlain;
+    options.forwardRef = true;
+    return options;
+}
+
+constexpr const char* kSimpleSVG =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24"><path d="M0 0L24 24"/></svg>)";
+
+TEST(WebComponentsTest, ReactComponentFollowsItsTemplateLineByLine) {
+    EXPECT_EQ(toReactTSX(kSimpleSVG, "my-icon", kPlain),
+              "import type { SVGProps } from \"react\";\n"
+              "\n"
+              "export function MyIcon(props: SVGProps<SVGSVGElement>) {\n"
+              "  return (\n"
+              "    <svg width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" {...props}>\n"
+              "      <path d=\"M0 0L24 24\" />\n"
+              "    </svg>\n"
+              "  );\n"
+              "}\n");
+    EXPECT_EQ(toReactTSX(kSimpleSVG, "3 logo", withForwardRef()),
+              "import { forwardRef, type SVGProps } from \"react\";\n"
+              "\n"
+              "export const TracedGraphic = forwardRef<SVGSVGElement, SVGProps<SVGSVGElement>>(\n"
+              "  function TracedGraphic(props, ref) {\n"
+              "    return (\n"
+              "      <svg ref={ref} width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" {...props}>\n"
+              "        <path d=\"M0 0L24 24\" />\n"
+              "      </svg>\n"
+              "    );\n"
+              "  }\n"
+              ");\n");
+}
+
+TEST(WebComponentsTest, VueComponentFollowsItsTemplateLineByLine) {
+    EXPECT_EQ(toVueSFC(kSimpleSVG, "logo", kPlain),
+              "<template>\n"
+              "  <svg width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" v-bind=\"$attrs\">\n"
+              "    <path d=\"M0 0L24 24\" />\n"
+              "  </svg>\n"
+              "</template>\n"
+              "\n"
+              "<script setup lang=\"ts\">\n"
+              "// Quorvel Vue SFC: Logo\n"
+              "defineOptions({\n"
+              "  name: \"Logo\",\n"
+              "  inheritAttrs: false,\n"
+              "});\n"
+              "</script>\n");
+}
+
+TEST(WebComponentsTest, JSXAttributeNamesFollowReactsProps) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"fill-rule", "fillRule"},           {"data-Layer", "data-layer"}, {"ARIA-label", "aria-label"},
+        {"stroke-LineCap", "strokeLinecap"}, {"foo-bar-baz", "fooBarBaz"}, {"class", "className"},
+        {"mix-blend-mode", "mixBlendMode"},  {"viewBox", "viewBox"},
+    };
+    for (const auto& [svgName, jsxName] : cases) {
+        SCOPED_TRACE(svgName);
+        EXPECT_EQ(internal::jsxAttrName({svgName, svgName, "", "v"}), jsxName);
+    }
+    // Namespaced names map to the props React declares; foreign prefixes have none.
+    EXPECT_EQ(internal::jsxAttrName({"xlink:href", "href", std::string(kXLinkNamespace), "#a"}), "xlinkHref");
+    EXPECT_EQ(internal::jsxAttrName({"x:title", "title", std::string(kXLinkNamespace), "t"}), "xlinkTitle");
+    EXPECT_EQ(
+        internal::jsxAttrName({"xml:space", "space", "http://www.w3.org/XML/1998/namespace", "preserve"}),
+        "xmlSpace");
+    EXPECT_EQ(internal::jsxAttrName(
+                  {"inkscape:label", "label", "http://www.inkscape.org/namespaces/inkscape", "L"}),
+              std::nullopt);
+    EXPECT_EQ(internal::jsxAttrName({"xlink:foo", "foo", std::string(kXLinkNamespace), "x"}), std::nullopt);
+}
+
+TEST(WebComponentsTest, StylesBecomeTypedObjects) {
+    EXPECT_EQ(internal::jsxStyleObject("fill: red; stroke-width:2"), R"({ fill: "red", strokeWidth: "2" })");
+    EXPECT_EQ(internal::jsxStyleObject("fill:red;FILL:blue"), R"({ fill: "blue" })");
+    EXPECT_EQ(internal::jsxStyleObject("--Brand: #fff; -webkit-mask: none; -ms-filter: x"),
+              R"({ "--Brand": "#fff", WebkitMask: "none", msFilter: "x" } as import("react").CSSProperties)");
+    EXPECT_EQ(internal::jsxStyleObject(R"(font-family: "A \ B")"), R"({ fontFamily: "\"A \\ B\"" })");
+    EXPECT_EQ(internal::jsxStyleObject(" ; nothing ;:x"), std::nullopt);
+
+    const std::string tsx = toReactTSX(
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><path style="fill:red" d="M0 0"/><g style=" "/></svg>)",
+        "A", kPlain);
+    EXPECT_NE(tsx.find(R"(<path style={{ fill: "red" }} d="M0 0" />)"), std::string::npos) << tsx;
+    EXPECT_NE(tsx.find("      <g />"), std::string::npos) << tsx;
+}
+
+TEST(WebComponentsTest, ValuesAndTextAreEscapedOnceAndOwnTextComesFirst) {
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a &amp; b &lt; c" class='say "hi"'>)"
+        R"(<text>Hello <tspan>World</tspan>!</text><g>  </g></g></svg>)";
+    const std::string tsx = toReactTSX(svg, "A", kPlain);
+    EXPECT_NE(tsx.find(R"(<g id="a &amp; b &lt; c" className="say &quot;hi&quot;">)"), std::string::npos)
+        << tsx;
+    EXPECT_NE(tsx.find("        <text>\n          Hello !\n          <tspan>World</tspan>\n        </text>\n"
+                       "        <g />\n"),
+              std::string::npos)
+        << tsx;
+    const std::string vue = toVueSFC(svg, "A", kPlain);
+    EXPECT_NE(vue.find(R"(<g id="a &amp; b &lt; c" class="say &quot;hi&quot;">)"), std::string::npos) << vue;
+}
+
+TEST(WebComponentsTest, HiddenDescendantsAreDroppedButTheRootIsAlwaysPrinted) {
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" display="none"><path d="M0 0" visibility="hidden"/>)"
+        R"(<g data-retype-backup="true"><path d="M1 1"/></g><!-- note --><path d="M2 2"/></svg>)";
+    const std::string vue = toVueSFC(svg, "A", kPlain);
+    EXPECT_NE(vue.find("  <svg display=\"none\" v-bind=\"$attrs\">\n    <path d=\"M2 2\" />\n  </svg>\n"),
+              std::string::npos)
+        << vue;
+}
+
+TEST(WebComponentsTest, NothingOfAHostileDocumentStaysLive) {
+    const std::string svg =
+        R"X(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" onload="alert(1)">)X"
+        R"X(<script>alert(2)</script><foreignObject><div xmlns="http://www.w3.org/1999/xhtml">x</div></foreignObject>)X"
+        R"X(<IFRAME/><a xlink:href=" JaVa&#10;Script:alert(3)" href="javascript:alert(4)"><text ONCLICK="x()">{{ 6*7 }} {globalThis.x}</text></a>)X"
+        R"X(<set attributeName="href" to="javascript:alert(5)"/>)X"
+        R"X(<path v-html="x" V-ON:click="q" d="M0 0"/></svg>)X";
+    for (const std::string& code : {toReactTSX(svg, "A", kPlain), toVueSFC(svg, "A", kPlain)}) {
+        SCOPED_TRACE(code);
+        for (const char* live : {"alert", "<script>", "foreignObject", "IFRAME", "onload", "ONCLICK", "{{",
+                                 "{globalThis", "v-html", "V-ON"}) {
+            EXPECT_EQ(code.find(live), std::string::npos) << live;
+        }
+        EXPECT_NE(code.find("&#123;&#123; 6*7 &#125;&#125; &#123;globalThis.x&#125;"), std::string::npos);
+        EXPECT_NE(code.find("<path d=\"M0 0\" />"), std::string::npos);
+        EXPECT_NE(code.find("<set attributeName=\"href\" />"), std::string::npos);
+    }
+    EXPECT_THROW(toReactTSX("<script>alert(1)</script>", "A", kPlain), SVGRepairError);
+}
+
+TEST(WebComponentsTest, LiveAttributesAreKnownByPrefixAndByJavascriptURLs) {
+    const std::vector<std::pair<XMLAttribute, bool>> cases = {
+        {{"onload", "onload", "", "x"}, true},
+        {{"OnClick", "OnClick", "", "x"}, true},
+        {{":d", ":d", "", "x"}, true},
+        {{"@click", "@click", "", "x"}, true},
+        {{"#default", "#default", "", "x"}, true},
+        {{"v-if", "v-if", "", "x"}, true},
+        {{"href", "href", "", "\tjava\nscript:x"}, true},
+        {{"href", "href", "", std::string("\x01JAVA\0script :x", 15)}, true},
+        {{"values", "values", "", "#a;javascript:x"}, true},
+        {{"href", "href", "", "#frag"}, false},
+        {{"href", "href", "", "javascript"}, false},
+        {{"opacity", "opacity", "", "1"}, false},
+        {{"offset", "offset", "", "0.5"}, false},
+    };
+    for (const auto& [attribute, live] : cases) {
+        SCOPED_TRACE(attribute.name + "=" + attribute.value);
+        EXPECT_EQ(internal::isLiveAttribute(attribute), live);
+    }
+}
+
+TEST(WebComponentsTest, WebOptionsSizeInEmAndFollowTheTextColour) {
+    SVGCodeExportOptions options = kPlain;
+    options.emSizing = true;
+    options.currentColor = true;
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48">)"
+        R"X(<path fill="#FF0000" d="M0 0"/><path fill="none" d="M1 1"/><path fill="url(#g)" d="M2 2"/>)X"
+        R"(<path style="stroke:var(--c);fill:#ffffff" d="M3 3"/></svg>)";
+    const std::string vue = toVueSFC(svg, "A", options);
+    EXPECT_NE(vue.find(R"(<svg width="1em" height="1em" v-bind="$attrs">)"), std::string::npos) << vue;
+    EXPECT_NE(vue.find(R"(<path fill="currentColor" d="M0 0" />)"), std::string::npos) << vue;
+    EXPECT_NE(vue.find(R"(<path fill="none" d="M1 1" />)"), std::string::npos) << vue;
+    EXPECT_NE(vue.find(R"X(<path fill="url(#g)" d="M2 2" />)X"), std::string::npos) << vue;
+    // A drawing of several colours keeps its white.
+    EXPECT_NE(vue.find(R"(<path style="stroke:var(--c);fill:#ffffff" d="M3 3" />)"), std::string::npos)
+        << vue;
+}
+
+TEST(WebComponentsTest, CurrentColorTurnsAnAllWhiteDrawingAndAPaintlessOne) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"(<svg xmlns="http://www.w3.org/2000/svg"><path fill="#ffffff" d="M0 0"/><path style="fill: #FFF" d="M1 1"/></svg>)",
+         R"(<svg><path fill="currentColor" d="M0 0"/><path d="M1 1" fill="currentColor"/></svg>)"},
+        {R"(<svg xmlns="http://www.w3.org/2000/svg"><path fill="#000" d="M0 0"/><path fill="#FFF" d="M1 1"/></svg>)",
+         R"(<svg><path fill="currentColor" d="M0 0"/><path fill="#FFF" d="M1 1"/></svg>)"},
+        {R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0"/></svg>)",
+         R"(<svg fill="currentColor"><path d="M0 0"/></svg>)"},
+        {R"(<svg xmlns="http://www.w3.org/2000/svg"><defs><stop stop-color="red"/></defs><path d="M0 0"/></svg>)",
+         R"(<svg fill="currentColor"><defs><stop stop-color="red"/></defs><path d="M0 0"/></svg>)"},
+    };
+    SVGCodeExportOptions options = kPlain;
+    options.currentColor = true;
+    for (const auto& [svg, expected] : cases) {
+        SCOPED_TRACE(svg);
+        std::string result = internal::applyWebExporterOptions(svg, options);
+        result.erase(result.find(" xmlns=\"http://www.w3.org/2000/svg\""), 35);
+        EXPECT_EQ(result, expected);
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,37 @@
+#pragma once
+// Handing batch files to a bridge that already runs on this machine: finding it through its
+// discovery file and sending it one file at a time.
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+
+#include <nlohmann/json.hpp>
+
+#include "services/batch/batch_discovered_file.h"
+#include "services/batch/batch_job_options.h"
+#include "services/batch/batch_records.h"
+#include "services/discovery/bridge_discovery.h"
+
+namespace qv::BatchRunner {
+
+// The bridge named by the discovery file when the file passes BridgeDiscovery::readBridgeFile and
+// its GET /health answers 200 with a JSON object whose "status" is exactly "ok" within 1.5 s;
+// else nothing. Never throws. Missing or mistyped "model_loaded", "precision" and "device" read
+// as false, "q8" and kBridgeDeviceLabel.
+std::optional<DaemonProbeStatus> probeDaemon(const std::filesystem::path& bridgeFileURL);
+
+// The JSON body of one batch-item request: the file (path, stem, base64 bytes when readable) and
+// the job's conversion, post-processing and output settings.
+nlohmann::json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options);
+
+// POSTs the body to <loopback address of info.port>/bridge/batch-item with the token header when
+// the token is not empty, waits up to 600 s and returns the decoded answer. Throws
+// BatchRunnerError::daemonError ("Invalid daemon bridge URL." for a port outside 1..65535, or
+// "Daemon batch request failed: " + the body for a status other than 200),
+// LoopbackHTTP::TransportError, BatchRecordDecodingError or nlohmann's parse error for an
+// answer that is not a complete record, and NativeRunCancelled when `stop` is triggered.
+BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,
+                                          const BatchJobOptions& options, std::stop_token stop = {});
+
+}  // namespace qv::BatchRunner

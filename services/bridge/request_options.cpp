@@ -1,0 +1,163 @@
+#include "services/bridge/request_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include "base/files/user_folders.h"
+#include "services/bridge/http_message.h"
+#include "base/encoding/base64.h"
+#include "base/imaging/image_codec.h"
+
+namespace qv::BridgeOptions {
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& object, const std::string& key) {
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<double> numericValue(const nlohmann::json& value) {
+    if (value.is_boolean())
+        return value.get<bool>() ? 1.0 : 0.0;
+    if (value.is_number())
+        return value.get<double>();
+    return std::nullopt;
+}
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isNonEmpty(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
+}  // namespace
+
+std::optional<std::string> readString(const nlohmann::json& object, const std::string& key) {
+    const auto* value = member(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<bool> readBool(const nlohmann::json& object, const std::string& key) {
+    const auto* value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_boolean())
+        return value->get<bool>();
+    const auto number = numericValue(*value);
+    if (number && (*number == 0 || *number == 1))
+        return *number == 1;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> readInt(const nlohmann::json& object, const std::string& key) {
+    const auto* value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_integer())
+        return value->is_number_unsigned() &&
+                       value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max())
+                   ? std::nullopt
+                   : std::optional(value->get<std::int64_t>());
+    const auto number = numericValue(*value);
+    // 2^63 is the first double past the 64-bit range.
+    if (!number || *number != std::trunc(*number) || std::fabs(*number) >= 9223372036854775808.0)
+        return std::nullopt;
+    return std::int64_t(*number);
+}
+
+std::optional<double> readNumber(const nlohmann::json& object, const std::string& key) {
+    const auto* value = member(object, key);
+    return value ? numericValue(*value) : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readStringArray(const nlohmann::json& object, const std::string& key) {
+    const auto* value = member(object, key);
+    if (!value || !value->is_array() ||
+        !std::all_of(value->begin(), value->end(), [](const nlohmann::json& v) { return v.is_string(); }))
+        return std::nullopt;
+    return value->get<std::vector<std::string>>();
+}
+
+RGBAImage decodeOrigRGBA(const std::optional<std::string>& imageB64, const std::optional<std::string>& imagePath,
+                         ImagePathAccess pathAccess) {
+    if (isNonEmpty(imageB64)) {
+        const auto bytes = Base64::decode(*imageB64, Base64::Strictness::strict);
+        if (!bytes)
+            throw HTTPBridgeError(400, "Invalid image_b64 base64 payload.");
+        return ImageCodec::loadStraightRGBA(*bytes, "image_b64");
+    }
+    if (isNonEmpty(imagePath)) {
+        if (pathAccess == ImagePathAccess::refused)
+            throw HTTPBridgeError(401, "Invalid or missing X-Quorvel-Token.");
+        const std::filesystem::path path = std::filesystem::absolute(UserFolders::expandingTilde(*imagePath));
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            throw HTTPBridgeError(404, "Image not found: " + path.string());
+        return ImageCodec::loadStraightRGBA(path);
+    }
+    throw HTTPBridgeError(400, "Provide either image_path or image_b64.");
+}
+
+RGBAImage loadOrigRGBA(const nlohmann::json& object, ImagePathAccess pathAccess) {
+    return decodeOrigRGBA(readString(object, "image_b64"), readString(object, "image_path"), pathAccess);
+}
+
+std::string candidateDisplayTitle(const std::string& name) {
+    static const std::map<std::string, std::string> kTitles{
+        {"fast_greedy", "Crisp"}, {"greedy", "Crisp"},          {"low_temp", "Precision"},
+        {"balanced", "Smooth"},   {"facetor", "Vurur Arizu"}, {"facetor_recovery", "Recovery"}};
+    const auto found = kTitles.find(lowerCased(name));
+    return found == kTitles.end() ? name : found->second;
+}
+
+std::optional<NormalizedRect> parseNormalizedBBox(const nlohmann::json& object) {
+    const auto* box = member(object, "bbox");
+    if (!box)
+        return std::nullopt;
+    std::optional<NormalizedRect> rect;
+    if (box->is_array()) {
+        if (box->size() == 4 && std::all_of(box->begin(), box->end(), [](const auto& v) { return v.is_number(); }))
+            rect = NormalizedRect{(*box)[0].get<double>(), (*box)[1].get<double>(), (*box)[2].get<double>(),
+                                  (*box)[3].get<double>()};
+    } else if (box->is_object()) {
+        const auto side = [&](const char* full, const char* shortName) -> std::optional<double> {
+            const bool hasFull = box->contains(full);
+            const auto& value = hasFull ? (*box)[full] : box->value(shortName, nlohmann::json());
+            return value.is_number() ? std::optional(value.get<double>()) : std::nullopt;
+        };
+        const auto x = box->value("x", nlohmann::json()), y = box->value("y", nlohmann::json());
+        const auto width = side("width", "w"), height = side("height", "h");
+        if (x.is_number() && y.is_number() && width && height)
+            rect = NormalizedRect{x.get<double>(), y.get<double>(), *width, *height};
+    }
+    if (!rect || !rect->isValidRegion())
+        return std::nullopt;
+    return rect->clamped();
+}
+
+std::optional<std::string> extractJobID(const std::string& path, const std::string& action) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            pieces.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    if (pieces.size() != 3 || pieces[0] != "jobs" || pieces[2] != action)
+        return std::nullopt;
+    return pieces[1];
+}
+
+}  // namespace qv::BridgeOptions

@@ -1,0 +1,58 @@
+#include "services/bridge/worker_pool.h"
+
+#include <unistd.h>
+
+#include <tuple>
+
+namespace qv {
+
+WorkerPool::WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::size_t heavyWorkers,
+                       int niceIncrement) {
+    const std::tuple<RouteLane, std::size_t, int> counts[] = {{RouteLane::probe, probeWorkers, 0},
+                                                              {RouteLane::light, lightWorkers, niceIncrement},
+                                                              {RouteLane::heavy, heavyWorkers, niceIncrement}};
+    for (const auto& [lane, count, increment] : counts) {
+        for (std::size_t i = 0; i < count; ++i) {
+            threads_.emplace_back([this, lane = &lanes_[int(lane)], increment](std::stop_token stop) {
+                // On Linux a nice value belongs to the calling thread alone.
+                if (increment != 0)
+                    [[maybe_unused]] const int ignored = ::nice(increment);
+                serve(*lane, stop);
+            });
+        }
+    }
+}
+
+void WorkerPool::submit(RouteLane lane, Task task) {
+    Lane& target = lanes_[int(lane)];
+    {
+        std::lock_guard guard(target.mutex);
+        target.tasks.push_back(std::move(task));
+    }
+    target.ready.notify_one();
+}
+
+void WorkerPool::stop() {
+    for (auto& thread : threads_) thread.request_stop();
+    threads_.clear();
+    for (Lane& lane : lanes_) {
+        std::lock_guard guard(lane.mutex);
+        lane.tasks.clear();
+    }
+}
+
+void WorkerPool::serve(Lane& lane, std::stop_token stop) {
+    while (true) {
+        Task task;
+        {
+            std::unique_lock lock(lane.mutex);
+            if (!lane.ready.wait(lock, stop, [&] { return !lane.tasks.empty(); }))
+                return;
+            task = std::move(lane.tasks.front());
+            lane.tasks.pop_front();
+        }
+        task(stop);
+    }
+}
+
+}  // namespace qv
