@@ -1,13 +1,13 @@
 #include "cli/convert_output.h"
 
 #include "cli/cli_failure.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::CLIActions {
 
 ConvertOutput convertOutputFor(const std::filesystem::path& output, bool machinePreset) {
     const std::string dotted = output.extension().string();
-    const std::string extension = svgtext::toLower(dotted.empty() ? dotted : dotted.substr(1));
+    const std::string extension = strings::toLower(dotted.empty() ? dotted : dotted.substr(1));
     if (extension.empty())
         return {false, BatchOutputFormat::svg};
     if (extension == "zip")

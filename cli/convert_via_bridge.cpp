@@ -7,7 +7,7 @@
 #include "services/batch/loopback_http.h"
 #include "base/encoding/base64.h"
 #include "base/files/text_file.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -20,7 +20,7 @@ constexpr auto kConvertTimeout = 600s;
 constexpr std::size_t kMaxAnswerBytes = std::size_t(1) << 30;
 
 bool precisionServes(const DaemonProbeStatus& status, const BridgeConvertJob& job) {
-    return job.mode == NativeTraceMode::facetor || svgtext::toLower(status.precision) == job.precision;
+    return job.mode == NativeTraceMode::facetor || strings::toLower(status.precision) == job.precision;
 }
 
 }  // namespace

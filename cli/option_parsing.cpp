@@ -7,26 +7,10 @@
 
 #include "cli/cli_failure.h"
 #include "model/config/model_precision.h"
+#include "base/strings/strings.h"
 
 namespace qv::CLIActions {
 namespace {
-
-bool isBlank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string withCase(std::string_view text, int (*convert)(int)) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [convert](char c) { return static_cast<char>(convert(static_cast<unsigned char>(c))); });
-    return out;
-}
 
 bool isPositiveFinite(double value) {
     return std::isfinite(value) && value > 0;
@@ -41,7 +25,7 @@ std::string parsePrecision(std::string_view raw) {
 }
 
 NativeTraceMode parseTraceMode(std::string_view raw) {
-    if (const auto mode = nativeTraceModeFromRaw(withCase(trimmed(raw), std::tolower)))
+    if (const auto mode = nativeTraceModeFromRaw(strings::toLower(strings::trimAsciiSpace(raw))))
         return *mode;
     throw CLIFailure::usage("Invalid --mode '" + std::string(raw) +
                             "' (expected auto|accurate|fast|facetor).");
@@ -60,7 +44,7 @@ PhysicalWidthAndUnits parsePhysicalWidthAndUnits(std::optional<double> widthMm, 
     } else if (widthIn && !isPositiveFinite(*widthIn)) {
         throw CLIFailure::usage("Invalid --width-in positive number");
     }
-    const std::string version = withCase(trimmed(dxfVersionRaw), std::toupper);
+    const std::string version = strings::toUpper(strings::trimAsciiSpace(dxfVersionRaw));
     if (version != "R12" && version != "R2000") {
         throw CLIFailure::usage("Invalid --dxf-version '" + std::string(dxfVersionRaw) +
                                 "' (expected r12|r2000).");
@@ -84,7 +68,7 @@ std::optional<std::vector<std::string>> parsePalette(const std::optional<std::st
     std::string_view rest(*raw);
     while (true) {
         const size_t comma = rest.find(',');
-        const std::string_view item = trimmed(rest.substr(0, comma));
+        const std::string_view item = strings::trimAsciiSpace(rest.substr(0, comma));
         if (!item.empty())
             items.emplace_back(item);
         if (comma == std::string_view::npos)

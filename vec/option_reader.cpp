@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/ffi_frame.h"
 
 namespace qv::vec {
@@ -278,7 +278,7 @@ std::string position_of(std::string_view text, const char* end) {
 void read_option_record(std::optional<std::string_view> options_json, std::string_view record_name,
                         std::span<const OptionMember> members) {
     if (!options_json) return;
-    const std::string_view body = svgtext::trim(*options_json);
+    const std::string_view body = strings::trim(*options_json);
     if (body.empty()) return;
     const char* furthest = body.data();
     RecordReader reader(record_name, members, &furthest);

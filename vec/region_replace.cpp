@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/shape_booleans.h"
 #include "vec/fabrication/shape_collect.h"
@@ -94,7 +94,7 @@ std::string clip_replace_region(std::string_view parent_svg, std::string_view re
     const double sx = placement.width * W / Wr, sy = placement.height * H / Hr;
     const double tx = placement.x * W, ty = placement.y * H;
 
-    std::string group_id(group_id_arg ? svgtext::trimAsciiSpace(*group_id_arg) : std::string_view{});
+    std::string group_id(group_id_arg ? strings::trimAsciiSpace(*group_id_arg) : std::string_view{});
     if (group_id.empty()) group_id = "region-retrace-1";
 
     fab::ShapeList result;

@@ -7,6 +7,7 @@
 
 #include "base/regex/regex.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::ColorUtils {
 
@@ -44,13 +45,13 @@ ViewBox parseViewBox(const XMLElement& root) {
 
 std::optional<std::string> normalizeHex(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    std::string_view trimmed = svgtext::trim(*text);
+    std::string_view trimmed = strings::trim(*text);
     if (trimmed.empty() || trimmed[0] != '#') return std::nullopt;
     std::string_view digits = trimmed.substr(1);
     if ((digits.size() != 3 && digits.size() != 6) || !std::all_of(digits.begin(), digits.end(), isHexDigit)) {
         return std::nullopt;
     }
-    std::string lower = svgtext::toLower(digits);
+    std::string lower = strings::toLower(digits);
     std::string result = "#";
     if (lower.size() == 3) {
         for (char c : lower) result.append(2, c);
@@ -76,9 +77,9 @@ std::string rgbToHex(int red, int green, int blue) {
 
 std::optional<RGB> parseSolidColor(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    std::string_view trimmed = svgtext::trim(*text);
+    std::string_view trimmed = strings::trim(*text);
     if (trimmed.empty()) return std::nullopt;
-    std::string lower = svgtext::toLower(trimmed);
+    std::string lower = strings::toLower(trimmed);
     if (lower == "none" || lower == "transparent" || lower == "currentcolor" || lower == "inherit" ||
         lower.starts_with("url(")) {
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "base/regex/regex.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::Postprocess {
@@ -110,7 +111,7 @@ bool stripSyntheticBackground(XMLElement& root, const std::vector<ViewBox>& rect
     }
     if (!candidate) return false;
     if (XMLHelpers::localName(candidate) == "g") {
-        std::string id = svgtext::toLower(candidate.attribute("id").value_or(""));
+        std::string id = strings::toLower(candidate.attribute("id").value_or(""));
         auto children = candidate.childElements();
         bool allFullCanvas = !children.empty() && std::all_of(children.begin(), children.end(), [&](const XMLElement& e) {
             return isFullCanvasElement(e, rects);

@@ -6,6 +6,7 @@
 #include "base/svg/svg_parse.h"
 #include "base/svg/svg_path_geometry.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGEdit {
@@ -18,7 +19,7 @@ void ensureWhiteBackground(XMLElement& root, const ViewBox& viewBox) {
     auto children = root.childElements();
     for (const XMLElement& child : children) {
         if (XMLHelpers::localName(child) != "g") continue;
-        std::string id = svgtext::toLower(child.attribute("id").value_or(""));
+        std::string id = strings::toLower(child.attribute("id").value_or(""));
         if (id == "background" || id == "bg") return;
     }
     XMLNode before;
@@ -190,11 +191,11 @@ std::string applySVGEdits(std::string_view svg, const SVGEdits& edits) {
         }
         if (const std::string* value = lookup(edits.textOverrides, index)) replaceText(text, *value);
         if (const std::string* family = lookup(edits.fontOverrides, index)) {
-            std::string_view trimmed = svgtext::trim(*family);
+            std::string_view trimmed = strings::trim(*family);
             if (!trimmed.empty()) overrideFontFamily(text, std::string(trimmed));
         }
         if (const std::string* weight = lookup(edits.fontWeightOverrides, index)) {
-            std::string_view trimmed = svgtext::trim(*weight);
+            std::string_view trimmed = strings::trim(*weight);
             if (!trimmed.empty()) overrideFontWeight(text, std::string(trimmed));
         }
     }

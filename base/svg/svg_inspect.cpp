@@ -8,6 +8,7 @@
 #include "base/svg/svg_parse.h"
 #include "base/svg/svg_path_geometry.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGEdit {
@@ -97,7 +98,7 @@ private:
         info.id = text.attribute("id");
         info.x = text.attribute("x");
         info.y = text.attribute("y");
-        info.content = std::string(svgtext::trim(textContent(text)));
+        info.content = std::string(strings::trim(textContent(text)));
         info.fontSize = fontSize;
         info.fontFamily = fonts.fontFamily;
         info.fontWeight = fonts.fontWeight;
@@ -125,14 +126,14 @@ private:
     }
 };
 
-std::string_view trimmed(std::string_view text) { return svgtext::trim(text); }
+std::string_view trimmed(std::string_view text) { return strings::trim(text); }
 
 } // namespace
 
 bool isRetypeBackupGroup(const XMLElement& element) {
     if (XMLHelpers::localName(element) != "g") return false;
     auto flag = element.attribute("data-retype-backup");
-    return flag && svgtext::toLower(*flag) == "true";
+    return flag && strings::toLower(*flag) == "true";
 }
 
 std::optional<std::string> sampleGroupColor(const XMLElement& group) {
@@ -161,7 +162,7 @@ std::vector<std::string> parseRetypeFontCandidates(std::optional<std::string_vie
         }
         return candidates;
     }
-    for (std::string_view piece : svgtext::split(value, ",")) {
+    for (std::string_view piece : strings::split(value, ",")) {
         std::string_view name = trimmed(piece);
         if (!name.empty()) candidates.emplace_back(name);
     }

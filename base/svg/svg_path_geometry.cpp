@@ -6,6 +6,7 @@
 
 #include "base/svg/number_scanner.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGPathGeometry {
@@ -87,7 +88,7 @@ std::vector<double> parseNumberList(std::optional<std::string_view> text) {
 
 double parseCSSLength(std::optional<std::string_view> text, double defaultValue) {
     if (!text) return defaultValue;
-    std::string lower = svgtext::toLower(svgtext::trim(*text));
+    std::string lower = strings::toLower(strings::trim(*text));
     if (lower.empty()) return defaultValue;
     struct Unit {
         const char* suffix;
@@ -96,7 +97,7 @@ double parseCSSLength(std::optional<std::string_view> text, double defaultValue)
     static const Unit units[] = {{"pt", 1.3333333333333333}, {"px", 1.0}, {"mm", 3.7795275590551185}, {"in", 96.0}};
     for (const Unit& unit : units) {
         if (std::string_view(lower).ends_with(unit.suffix)) {
-            auto value = svgtext::parseFiniteNumber(svgtext::trim(std::string_view(lower).substr(0, lower.size() - 2)));
+            auto value = svgtext::parseFiniteNumber(strings::trim(std::string_view(lower).substr(0, lower.size() - 2)));
             return value ? *value * unit.factor : defaultValue;
         }
     }

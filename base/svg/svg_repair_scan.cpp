@@ -4,7 +4,7 @@
 
 #include "base/regex/regex.h"
 #include "base/svg/svg_repair.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::SVGRepair {
 
@@ -90,12 +90,12 @@ ExtractedRoot extractSVGRoot(std::string_view text) {
         position = match->end > match->start ? match->end : match->end + 1;
         std::string_view found = match->text();
         if (isSkippedConstruct(found)) continue;
-        std::string lower = svgtext::toLower(found.substr(0, 5));
+        std::string lower = strings::toLower(found.substr(0, 5));
         if (lower.starts_with("</svg")) {
             if (depth == 1) return {std::string(text.substr(start, match->end - start)), false};
             --depth;
         } else if (lower.starts_with("<svg")) {
-            if (svgtext::trim(found).ends_with("/>")) {
+            if (strings::trim(found).ends_with("/>")) {
                 if (depth == 0) return {std::string(text.substr(start, match->end - start)), false};
             } else {
                 ++depth;

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "base/svg/svg_path_geometry.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGPathGeometry {
@@ -17,11 +17,11 @@ struct Declaration {
 // Well-formed declarations in order: a colon, a non-empty name and a non-empty value.
 std::vector<Declaration> declarations(std::string_view style) {
     std::vector<Declaration> result;
-    for (std::string_view piece : svgtext::split(style, ";")) {
+    for (std::string_view piece : strings::split(style, ";")) {
         auto colon = piece.find(':');
         if (colon == std::string_view::npos) continue;
-        std::string name = svgtext::toLower(svgtext::trim(piece.substr(0, colon)));
-        std::string_view value = svgtext::trim(piece.substr(colon + 1));
+        std::string name = strings::toLower(strings::trim(piece.substr(0, colon)));
+        std::string_view value = strings::trim(piece.substr(colon + 1));
         if (name.empty() || value.empty()) continue;
         result.push_back({std::move(name), std::string(value)});
     }
@@ -39,11 +39,11 @@ StyleMap parseStyleAttribute(std::optional<std::string_view> style) {
 
 std::optional<std::string> attributeOrStyle(const XMLElement& element, std::string_view name,
                                             const StyleMap& styleMap) {
-    if (auto found = styleMap.find(svgtext::toLower(name)); found != styleMap.end() && !found->second.empty()) {
+    if (auto found = styleMap.find(strings::toLower(name)); found != styleMap.end() && !found->second.empty()) {
         return found->second;
     }
     if (auto value = element.attribute(name)) {
-        std::string_view trimmed = svgtext::trim(*value);
+        std::string_view trimmed = strings::trim(*value);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return std::nullopt;
@@ -53,7 +53,7 @@ void stripStyleProperties(const std::set<std::string, std::less<>>& names, XMLEl
     auto style = element.attribute("style");
     if (!style || style->empty()) return;
     std::set<std::string, std::less<>> lowered;
-    for (const std::string& name : names) lowered.insert(svgtext::toLower(name));
+    for (const std::string& name : names) lowered.insert(strings::toLower(name));
     std::string kept;
     for (const Declaration& declaration : declarations(*style)) {
         if (lowered.count(declaration.name)) continue;

@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers of the SVG toolkit: trimming, case folding and C-locale numbers.
+// Number lists and C-locale numbers of the SVG toolkit.
 
 #include <optional>
 #include <string>
@@ -8,14 +8,6 @@
 
 namespace qv::svgtext {
 
-// Trims Unicode white space and line ends (UTF-8) from both ends.
-std::string_view trim(std::string_view text);
-// Trims only the C locale's white space (space, tab, line ends, vertical tab, form feed).
-std::string_view trimAsciiSpace(std::string_view text);
-// ASCII letters lower-cased; other bytes unchanged.
-std::string toLower(std::string_view text);
-// Splits at any of the given single-byte separators, dropping empty pieces.
-std::vector<std::string_view> split(std::string_view text, std::string_view separators);
 // The pieces of a number list (a view box, points): separated by commas or Unicode white
 // space, empty pieces dropped.
 std::vector<std::string_view> splitList(std::string_view text);

@@ -14,6 +14,7 @@
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "model/actor/hub_checkpoint_source.h"
 #include "model/actor/tessaly_svg_actor.h"
+#include "base/strings/strings.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -21,19 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultManifest = "benchmarks/corpus_manifest.json";
-
-std::string trimmedText(const std::string& text) {
-    constexpr const char* kBlanks = " \t\n\r\f\v";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::string lowercase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // Rejections of these values are rejections of the command line (exit code 64), as the parser's
 // own are.
@@ -46,7 +34,7 @@ std::vector<std::string> parseModes(const std::string& raw) {
     std::size_t start = 0;
     while (start <= raw.size()) {
         const std::size_t comma = std::min(raw.find(',', start), raw.size());
-        std::string piece = lowercase(trimmedText(raw.substr(start, comma - start)));
+        std::string piece = strings::toLower(strings::trimAsciiSpace(raw.substr(start, comma - start)));
         if (!piece.empty())
             modes.push_back(std::move(piece));
         start = comma + 1;
@@ -63,7 +51,7 @@ std::vector<std::string> parseModes(const std::string& raw) {
 std::optional<CorpusBucket> parseBucket(const std::optional<std::string>& raw) {
     if (!raw)
         return std::nullopt;
-    const std::string text = trimmedText(*raw);
+    const std::string text(strings::trimAsciiSpace(*raw));
     if (text.empty())
         return std::nullopt;
     if (const auto bucket = CorpusBuckets::fromRaw(text))
@@ -78,8 +66,8 @@ std::map<std::string, fs::path> parseExternalDirs(const std::vector<std::string>
     std::map<std::string, fs::path> folders;
     for (const std::string& value : values) {
         const std::size_t equals = value.find('=');
-        const std::string label = equals == std::string::npos ? "" : trimmedText(value.substr(0, equals));
-        const std::string path = equals == std::string::npos ? "" : trimmedText(value.substr(equals + 1));
+        const std::string label = equals == std::string::npos ? "" : std::string(strings::trimAsciiSpace(value.substr(0, equals)));
+        const std::string path = equals == std::string::npos ? "" : std::string(strings::trimAsciiSpace(value.substr(equals + 1)));
         if (label.empty() || path.empty())
             rejectCommandLine("Invalid --external-dir '" + value + "'. Expected <label>=<path>.");
         folders[label] = fs::path(path);

@@ -24,7 +24,7 @@
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "engine/pipeline/scoring.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 #include "model/actor/hub_checkpoint_source.h"
 #include "model/actor/tessaly_svg_actor.h"
@@ -79,7 +79,7 @@ ConvertPlan planConversion(const ConvertCommand& command) {
     refuseOutputOverInput(plan.input, plan.output);
 
     if (command.preset)
-        plan.presetID = svgtext::toLower(svgtext::trim(*command.preset));
+        plan.presetID = strings::toLower(strings::trim(*command.preset));
     plan.machinePreset = plan.presetID && isMachinePresetID(*plan.presetID);
     plan.cutReady = command.cutReady || plan.presetID == "cut-ready";
     plan.kind = convertOutputFor(plan.output, plan.machinePreset);

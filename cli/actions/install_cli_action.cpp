@@ -14,6 +14,7 @@
 #include "cli/cli_link_installer.h"
 #include "base/files/user_folders.h"
 #include "base/encoding/shell_quote.h"
+#include "base/strings/strings.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -26,9 +27,7 @@ constexpr const char* kProductName = "quorvel";
 
 bool pointsToTheProduct(const fs::path& link) {
     std::error_code error;
-    std::string destination = fs::read_symlink(link, error).string();
-    std::transform(destination.begin(), destination.end(), destination.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string destination = strings::toLower(fs::read_symlink(link, error).string());
     return !error && destination.find(kProductName) != std::string::npos;
 }
 

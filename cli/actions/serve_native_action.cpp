@@ -14,7 +14,7 @@
 #include "cli/resource_location.h"
 #include "services/discovery/bridge_discovery.h"
 #include "services/bridge/local_bridge_server.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "model/actor/hub_checkpoint_source.h"
 #include "model/actor/tessaly_svg_actor.h"
 #include "model/checkpoint/hub_checkpoint_cache.h"
@@ -72,7 +72,7 @@ nlohmann::json modelsStatusFor(const std::string& label, bool loaded) {
 
 BridgeModelsSwitchProvider switchFor(std::shared_ptr<model::TessalySVGActor> actor) {
     return [actor = std::move(actor)](const std::string& requested) {
-        const auto precision = model::precisionFromRawValue(svgtext::toLower(requested));
+        const auto precision = model::precisionFromRawValue(strings::toLower(requested));
         if (!precision)
             throw CLIFailure::usage("Unsupported precision '" + requested + "'; expected 'q8' or 'bf16'.");
         return actor->switchPrecision(*precision).toDictionary();

@@ -12,7 +12,7 @@
 #include "cli/resource_location.h"
 #include "engine/export/native_exporters.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "model/actor/hub_checkpoint_source.h"
 #include "model/actor/tessaly_svg_actor.h"
 
@@ -20,7 +20,7 @@ namespace qv::CLIActions {
 namespace {
 
 std::string lowercaseExtension(const std::filesystem::path& path) {
-    return svgtext::toLower(path.extension().string());
+    return strings::toLower(path.extension().string());
 }
 
 // An output named for another kind of file would receive SVG text under that name.

@@ -7,7 +7,7 @@
 #include "services/batch/batch_job_options.h"
 #include "services/batch/daemon_delegation.h"
 #include "base/fonts/utf8_decoder.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::MCPTools {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 bool servesPrecision(const DaemonProbeStatus& status, const ImageRequest& request,
                      model::MLXModelPrecision precision) {
-    return request.mode == NativeTraceMode::facetor || svgtext::toLower(status.precision) == model::rawValue(precision);
+    return request.mode == NativeTraceMode::facetor || strings::toLower(status.precision) == model::rawValue(precision);
 }
 
 // The image as a one-file batch item whose settings are the tool's: the bridge converts it,

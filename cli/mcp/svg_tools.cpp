@@ -14,7 +14,7 @@
 #include "base/fonts/utf8_decoder.h"
 #include "base/json/pretty_json.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::MCPTools {
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool looksLikeMarkup(std::string_view text) {
-    return text.starts_with('<') || svgtext::toLower(text).find("<svg") != std::string::npos;
+    return text.starts_with('<') || strings::toLower(text).find("<svg") != std::string::npos;
 }
 
 std::string readSVGFile(const fs::path& path) {
@@ -52,7 +52,7 @@ std::string resolveSVGOrPath(const std::optional<std::string>& value) {
     const auto missing = [] { return BatchRunnerError::invalidOption("Missing required 'svg_or_path' argument."); };
     if (!value)
         throw missing();
-    const std::string_view trimmed = svgtext::trim(*value);
+    const std::string_view trimmed = strings::trim(*value);
     if (trimmed.empty())
         throw missing();
     if (looksLikeMarkup(trimmed))

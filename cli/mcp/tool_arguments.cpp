@@ -4,6 +4,7 @@
 
 #include "base/files/user_folders.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::MCPTools {
 namespace {
@@ -53,8 +54,8 @@ std::optional<std::vector<std::string>> argStringArray(const Arguments& args, st
         return std::nullopt;
     std::vector<std::string> items;
     if (value->is_string()) {
-        for (const std::string_view piece : svgtext::split(value->get_ref<const std::string&>(), ",")) {
-            const std::string_view item = svgtext::trim(piece);
+        for (const std::string_view piece : strings::split(value->get_ref<const std::string&>(), ",")) {
+            const std::string_view item = strings::trim(piece);
             if (!item.empty())
                 items.emplace_back(item);
         }
@@ -74,7 +75,7 @@ std::optional<NativeTraceMode> parseMode(std::string_view text) {
 }
 
 ModeArgument argMode(const Arguments& args) {
-    std::string text = svgtext::toLower(argString(args, "mode").value_or("accurate"));
+    std::string text = strings::toLower(argString(args, "mode").value_or("accurate"));
     const std::optional<NativeTraceMode> mode = parseMode(text);
     return {std::move(text), mode};
 }
@@ -88,7 +89,7 @@ std::filesystem::path expandedPath(const std::string& text) {
 }
 
 std::string normalizedID(std::string_view text) {
-    return svgtext::toLower(svgtext::trim(text));
+    return strings::toLower(strings::trim(text));
 }
 
 }  // namespace qv::MCPTools

@@ -7,7 +7,7 @@
 #include "base/svg/svg_edit.h"
 #include "base/svg/svg_path_geometry.h"
 #include "base/svg/svg_repair_error.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/text/text_outliner.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
@@ -34,7 +34,7 @@ XMLDocument parseSVGDocument(const std::string& svgText) {
 }
 
 std::string outlineLiveTextIfAny(const std::string& svgText) {
-    if (svgtext::toLower(svgText).find("<text") == std::string::npos)
+    if (strings::toLower(svgText).find("<text") == std::string::npos)
         return svgText;
     return TextOutliner::outlineAllText(svgText, true).svgText;
 }
@@ -56,12 +56,12 @@ bool isElementHidden(const XMLElement& element) {
         return true;
     const auto style = SVGPathGeometry::parseStyleAttribute(element.attribute("style"));
     const auto display = SVGPathGeometry::attributeOrStyle(element, "display", style);
-    if (display && svgtext::toLower(*display) == "none")
+    if (display && strings::toLower(*display) == "none")
         return true;
     const auto visibility = SVGPathGeometry::attributeOrStyle(element, "visibility", style);
     if (!visibility)
         return false;
-    const std::string lowered = svgtext::toLower(*visibility);
+    const std::string lowered = strings::toLower(*visibility);
     return lowered == "hidden" || lowered == "collapse";
 }
 

@@ -8,7 +8,7 @@
 
 #include "base/encoding/xml_escape.h"
 #include "engine/export/code_export_p.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGCodeExporter::internal {
@@ -69,7 +69,7 @@ std::string directText(const XMLElement& element) {
         if (child.isText())
             text += child.content();
     }
-    return std::string(svgtext::trim(text));
+    return std::string(strings::trim(text));
 }
 
 // Editor metadata in foreign namespaces ("sodipodi:namedview", "rdf:RDF") is no element React

@@ -8,7 +8,7 @@
 #include "engine/export/native_exporters.h"
 #include "engine/export/svg_code_exporter.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/text/local_retype_engine.h"
 #include "engine/text/text_outliner.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
@@ -17,7 +17,7 @@ namespace qv::NativeExporters {
 namespace {
 
 std::string trimmedLowercase(const std::string& text) {
-    return svgtext::toLower(svgtext::trim(text));
+    return strings::toLower(strings::trim(text));
 }
 
 // Outlines for cutting machines and separations: a cutter or screen cannot follow live text,

@@ -1,7 +1,7 @@
 // What the component printers leave out or write inert, so that SVG text from a model, OCR or
 // a user can never run inside a page that renders the component.
 #include "engine/export/code_export_p.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGCodeExporter::internal {
@@ -20,18 +20,18 @@ std::string withoutBlanks(std::string_view value) {
         if (byte > 0x20 && byte != 0x7f)
             kept += c;
     }
-    return svgtext::toLower(kept);
+    return strings::toLower(kept);
 }
 
 }  // namespace
 
 bool isDroppedElement(const XMLElement& element) {
-    const std::string name = svgtext::toLower(XMLHelpers::localName(element));
+    const std::string name = strings::toLower(XMLHelpers::localName(element));
     return name == "script" || name == "foreignobject" || name == "iframe";
 }
 
 bool isLiveAttribute(const XMLAttribute& attribute) {
-    const std::string name = svgtext::toLower(attribute.name);
+    const std::string name = strings::toLower(attribute.name);
     for (std::string_view prefix : kLivePrefixes) {
         if (name.starts_with(prefix))
             return true;

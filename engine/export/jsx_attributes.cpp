@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/export/code_export_p.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGCodeExporter::internal {
@@ -72,7 +72,7 @@ const NameSet& xmlLocalNames() {
 }
 
 std::string capitalized(std::string_view word) {
-    std::string out = svgtext::toLower(word);
+    std::string out = strings::toLower(word);
     if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
         out[0] = static_cast<char>(out[0] - 'a' + 'A');
     return out;
@@ -80,7 +80,7 @@ std::string capitalized(std::string_view word) {
 
 std::optional<std::string> prefixedName(std::string_view prefix, const NameSet& known,
                                         std::string_view localName) {
-    const std::string lowered = svgtext::toLower(localName);
+    const std::string lowered = strings::toLower(localName);
     if (!known.contains(lowered))
         return std::nullopt;
     return std::string(prefix) + capitalized(lowered);
@@ -88,7 +88,7 @@ std::optional<std::string> prefixedName(std::string_view prefix, const NameSet& 
 
 // "mix-blend-mode" -> "mixBlendMode"; a name of hyphens only stays as it is.
 std::string camelCased(std::string_view name) {
-    const auto pieces = svgtext::split(name, "-");
+    const auto pieces = strings::split(name, "-");
     if (pieces.empty())
         return std::string(name);
     std::string out(pieces.front());
@@ -130,7 +130,7 @@ std::string jsString(std::string_view text) {
 
 // "-webkit-transform" -> "WebkitTransform", "-ms-transform" -> "msTransform".
 std::string vendorCased(std::string_view name) {
-    const auto pieces = svgtext::split(name, "-");
+    const auto pieces = strings::split(name, "-");
     std::string out;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         out += (i == 0 && pieces[i] == "ms") ? std::string(pieces[i]) : capitalized(pieces[i]);
@@ -146,7 +146,7 @@ struct StyleEntry {
 }  // namespace
 
 std::optional<std::string> jsxAttrName(const XMLAttribute& attribute) {
-    const std::string lowered = svgtext::toLower(attribute.name);
+    const std::string lowered = strings::toLower(attribute.name);
     std::optional<std::string> name;
     if (attribute.namespaceURI == kXLinkNamespace || lowered == "xlink:href") {
         name = prefixedName("xlink", xlinkLocalNames(), attribute.localName);
@@ -173,12 +173,12 @@ std::optional<std::string> jsxAttrName(const XMLAttribute& attribute) {
 std::optional<std::string> jsxStyleObject(std::string_view style) {
     std::vector<StyleEntry> entries;
     bool needsAssertion = false;
-    for (std::string_view declaration : svgtext::split(style, ";")) {
+    for (std::string_view declaration : strings::split(style, ";")) {
         const auto colon = declaration.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string_view property = svgtext::trim(declaration.substr(0, colon));
-        const std::string_view value = svgtext::trim(declaration.substr(colon + 1));
+        const std::string_view property = strings::trim(declaration.substr(0, colon));
+        const std::string_view value = strings::trim(declaration.substr(colon + 1));
         if (property.empty() || value.empty())
             continue;
         std::string key;
@@ -186,10 +186,10 @@ std::optional<std::string> jsxStyleObject(std::string_view style) {
             key = std::string(property);
             needsAssertion = true;
         } else if (property.starts_with("-")) {
-            key = vendorCased(svgtext::toLower(property));
+            key = vendorCased(strings::toLower(property));
             needsAssertion = true;
         } else {
-            key = camelCased(svgtext::toLower(property));
+            key = camelCased(strings::toLower(property));
         }
         key = isPlainIdentifier(key) ? key : jsString(key);
         // A repeated key is an error in an object literal; the last declaration is the one CSS keeps.

@@ -8,6 +8,7 @@
 #include "base/regex/regex.h"
 #include "base/svg/svg_path_geometry.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGCodeExporter {
@@ -117,7 +118,7 @@ std::string minifiedPathData(std::string_view data) {
     if (blanksAreTidy(rounded))
         return rounded;
     const std::string collapsed = replaceAll(whitespaceRun(), rounded, " ");
-    return replaceAll(blanksAroundComma(), svgtext::trim(collapsed), ",");
+    return replaceAll(blanksAroundComma(), strings::trim(collapsed), ",");
 }
 
 // False when the element itself was removed.
@@ -129,7 +130,7 @@ bool clean(XMLElement element) {
     for (XMLNode child : element.children()) {
         if (child.kind() == XMLNode::Kind::Comment) {
             child.remove();
-        } else if (child.isText() && svgtext::trim(child.content()).empty()) {
+        } else if (child.isText() && strings::trim(child.content()).empty()) {
             child.remove();
         } else if (child.isElement()) {
             clean(child.asElement());
@@ -163,7 +164,7 @@ std::string minifySVG(const std::string& svgText) {
     if (!clean(root))
         return {};
     const std::string tight = replaceAll(blanksBeforeSelfClose(), root.serialize(), "/>");
-    return std::string(svgtext::trim(replaceAll(blanksBetweenTags(), tight, "><")));
+    return std::string(strings::trim(replaceAll(blanksBetweenTags(), tight, "><")));
 }
 
 }  // namespace qv::SVGCodeExporter

@@ -9,6 +9,7 @@
 #include "engine/export/svg_code_exporter.h"
 #include "base/svg/svg_path_geometry.h"
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGCodeExporter::internal {
@@ -31,7 +32,7 @@ struct InheritedPaint {
 
 // A plain decimal number clamped to 0..1, else the fallback (percentages are not numbers here).
 double fraction(const std::string& text, double fallback) {
-    const auto value = svgtext::parseFiniteNumber(svgtext::trim(text));
+    const auto value = svgtext::parseFiniteNumber(strings::trim(text));
     return value ? std::clamp(*value, 0.0, 1.0) : fallback;
 }
 
@@ -39,10 +40,10 @@ std::optional<SwiftUIColorSpec> resolveColorSpec(const std::optional<std::string
                                                  double effectiveOpacity, bool forceCurrentColor) {
     if (!value)
         return std::nullopt;
-    const std::string trimmed(svgtext::trim(*value));
+    const std::string trimmed(strings::trim(*value));
     if (trimmed.empty())
         return std::nullopt;
-    const std::string lowered = svgtext::toLower(trimmed);
+    const std::string lowered = strings::toLower(trimmed);
     if (lowered == "none" || lowered == "transparent" || lowered.starts_with("url("))
         return std::nullopt;
     if (lowered == "currentcolor" || forceCurrentColor) {
@@ -69,7 +70,7 @@ InheritedPaint updatedPaint(const XMLElement& element, const SVGPathGeometry::St
     if (const auto value = read("fill-opacity"))
         q.fillOpacity = fraction(*value, q.fillOpacity);
     if (const auto value = read("fill-rule"))
-        q.fillRule = svgtext::toLower(*value);
+        q.fillRule = strings::toLower(*value);
     if (auto stroke = read("stroke"))
         q.stroke = std::move(stroke);
     if (const auto value = read("stroke-opacity"))
@@ -80,9 +81,9 @@ InheritedPaint updatedPaint(const XMLElement& element, const SVGPathGeometry::St
             q.strokeWidth = width;
     }
     if (const auto value = read("stroke-linecap"))
-        q.strokeLineCap = svgtext::toLower(*value);
+        q.strokeLineCap = strings::toLower(*value);
     if (const auto value = read("stroke-linejoin"))
-        q.strokeLineJoin = svgtext::toLower(*value);
+        q.strokeLineJoin = strings::toLower(*value);
     if (const auto value = read("opacity"))
         q.opacity *= fraction(*value, 1);
     return q;

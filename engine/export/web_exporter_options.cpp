@@ -6,7 +6,7 @@
 #include "base/svg/color_utils.h"
 #include "base/svg/svg_edit.h"
 #include "base/svg/svg_path_geometry.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 
 namespace qv::SVGCodeExporter::internal {
@@ -38,10 +38,10 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 std::optional<std::string> mapColorValue(const std::optional<std::string>& value, bool keepWhite) {
     if (!value)
         return std::nullopt;
-    const std::string trimmed(svgtext::trim(*value));
+    const std::string trimmed(strings::trim(*value));
     if (trimmed.empty())
         return std::nullopt;
-    const std::string lowered = svgtext::toLower(trimmed);
+    const std::string lowered = strings::toLower(trimmed);
     if (lowered == "none" || lowered == "transparent" || lowered == "currentcolor" || lowered == "inherit" ||
         startsWith(lowered, "url(") || startsWith(lowered, "var(")) {
         return std::nullopt;

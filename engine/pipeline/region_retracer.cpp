@@ -8,7 +8,7 @@
 #include "engine/pipeline/rounding.h"
 #include "engine/pipeline/scoring.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::RegionRetracer {
@@ -81,7 +81,7 @@ RegionRetraceResult retraceRegion(const RegionRetraceRequest& request, NativeVec
     const NativeTraceResult traced = engine.trace(traceRequest, stop);
     checkStop(stop);
 
-    std::string groupID = request.groupID ? std::string(svgtext::trimAsciiSpace(*request.groupID)) : std::string();
+    std::string groupID = request.groupID ? std::string(strings::trimAsciiSpace(*request.groupID)) : std::string();
     if (groupID.empty())
         groupID = nextGroupID(request.parentSVG);
     std::string spliced = FerroxVecBridge::clipReplaceRegion(

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/text/font_matcher_p.h"
 #include "engine/text/font_resolution.h"
 
@@ -115,7 +115,7 @@ std::vector<PreFilteredCandidate> prefilterByAspectRatio(std::string_view text, 
     std::map<std::string, std::size_t> perFamily;
     for (PreFilteredCandidate& candidate : measured) {
         if (kept.size() >= kMaxCandidates) break;
-        std::size_t& count = perFamily[svgtext::toLower(candidate.family)];
+        std::size_t& count = perFamily[strings::toLower(candidate.family)];
         if (count >= kMaxPerFamily) continue;
         ++count;
         kept.push_back(std::move(candidate));
@@ -174,7 +174,7 @@ FontMatchResult match(std::string_view text, const RGBAImage& image, const Recog
     std::set<std::string> takenFamilies;
     for (const ScoredEntry& entry : scored) {
         if (top.size() >= kTopCandidates) break;
-        if (!takenFamilies.insert(svgtext::toLower(entry.candidate.family)).second) continue;
+        if (!takenFamilies.insert(strings::toLower(entry.candidate.family)).second) continue;
         top.push_back({entry.candidate.family, entry.candidate.weight, roundTo4(entry.score)});
     }
     const ScoredEntry& best = scored.front();

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::TextOutliner {
 
@@ -101,7 +101,7 @@ GlyphInks& glyphInks() {
 
 int parseFontWeight(std::optional<std::string_view> value, int fallback) {
     if (!value) return fallback;
-    const std::string word = svgtext::toLower(svgtext::trim(*value));
+    const std::string word = strings::toLower(strings::trim(*value));
     if (const auto keyword = keywordWeight(word)) return *keyword;
     if (const auto number = decimalInteger(word)) return static_cast<int>(std::clamp<long long>(*number, 100, 900));
     return fallback;

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "base/fonts/font_database.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::FontMatcher {
 
@@ -67,7 +67,7 @@ private:
 };
 
 std::string usableName(const std::string& name) {
-    const std::string trimmed(svgtext::trim(name));
+    const std::string trimmed(strings::trim(name));
     return trimmed.starts_with('.') ? std::string() : trimmed;
 }
 
@@ -78,16 +78,16 @@ std::vector<std::string> orderFamilyCatalogue(const std::vector<std::string>& sy
     std::map<std::string, std::string> byLowerName;
     for (const std::string& raw : systemFamilies) {
         const std::string name = usableName(raw);
-        if (!name.empty() && !isExcludedSystemFamily(name)) byLowerName[svgtext::toLower(name)] = name;
+        if (!name.empty() && !isExcludedSystemFamily(name)) byLowerName[strings::toLower(name)] = name;
     }
     for (const std::string& raw : userFamilies) {
         const std::string name = usableName(raw);
-        if (!name.empty()) byLowerName[svgtext::toLower(name)] = name;
+        if (!name.empty()) byLowerName[strings::toLower(name)] = name;
     }
 
     std::vector<std::string> catalogue;
     for (const std::string& preferred : preferredFamilies()) {
-        const auto it = byLowerName.find(svgtext::toLower(preferred));
+        const auto it = byLowerName.find(strings::toLower(preferred));
         if (it == byLowerName.end()) continue;
         catalogue.push_back(it->second);
         byLowerName.erase(it);
@@ -95,7 +95,7 @@ std::vector<std::string> orderFamilyCatalogue(const std::vector<std::string>& sy
     std::vector<std::string> others;
     for (auto& [lower, name] : byLowerName) others.push_back(std::move(name));
     std::stable_sort(others.begin(), others.end(), [](const std::string& a, const std::string& b) {
-        return svgtext::toLower(a) < svgtext::toLower(b);
+        return strings::toLower(a) < strings::toLower(b);
     });
     catalogue.insert(catalogue.end(), others.begin(), others.end());
     return catalogue;
@@ -133,14 +133,14 @@ std::vector<std::string> availableLocalFontFamilies() { return InstalledFontsCac
 
 std::vector<std::string> candidatePoolFamilies(const std::vector<std::string>& installed) {
     std::set<std::string> preferred;
-    for (const std::string& name : preferredFamilies()) preferred.insert(svgtext::toLower(name));
+    for (const std::string& name : preferredFamilies()) preferred.insert(strings::toLower(name));
     std::vector<std::string> families;
     for (const std::string& name : installed) {
-        if (preferred.contains(svgtext::toLower(name))) families.push_back(name);
+        if (preferred.contains(strings::toLower(name))) families.push_back(name);
     }
     for (const std::string& name : installed) {
         if (families.size() >= kPoolFamilyLimit) break;
-        if (!preferred.contains(svgtext::toLower(name))) families.push_back(name);
+        if (!preferred.contains(strings::toLower(name))) families.push_back(name);
     }
     return families;
 }

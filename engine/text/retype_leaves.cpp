@@ -4,7 +4,7 @@
 
 #include "base/svg/svg_edit.h"
 #include "base/svg/svg_path_geometry.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 #include "engine/text/local_retype_engine_p.h"
 
@@ -36,7 +36,7 @@ void collect(const XMLElement& element, const Paint& inherited, const geometry::
     if (const auto id = element.attribute("id"); id && !id->empty()) usedIDs.insert(*id);
     const std::string name = XMLHelpers::localName(element);
     if (SVGEdit::isRetypeBackupGroup(element)) return;
-    if (const auto display = element.attribute("display"); display && svgtext::toLower(*display) == "none") return;
+    if (const auto display = element.attribute("display"); display && strings::toLower(*display) == "none") return;
     if (SVGPathGeometry::nonRenderedElementNames().contains(name)) return;
 
     const SVGPathGeometry::StyleMap style = SVGPathGeometry::parseStyleAttribute(element.attribute("style"));

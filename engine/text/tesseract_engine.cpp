@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "base/geometry/plane.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/text/text_recognition.h"
 #include "engine/text/text_recognition_p.h"
 
@@ -33,7 +33,7 @@ std::string tesseractCode(const std::string& tag) {
         {"pl", "pol"}, {"cs", "ces"}, {"ru", "rus"}, {"uk", "ukr"}, {"tr", "tur"}, {"el", "ell"},
         {"ja", "jpn"}, {"ko", "kor"}, {"ar", "ara"}, {"he", "heb"}, {"vi", "vie"}, {"th", "tha"},
         {"zh-hans", "chi_sim"}, {"zh-hant", "chi_tra"}, {"zh", "chi_sim"}};
-    const std::string lower = svgtext::toLower(tag);
+    const std::string lower = strings::toLower(tag);
     if (lower.starts_with("zh-hant") || lower == "zh-tw" || lower == "zh-hk") return "chi_tra";
     const std::string primary = lower.substr(0, lower.find_first_of("-_"));
     if (const auto it = codes.find(primary); it != codes.end()) return it->second;

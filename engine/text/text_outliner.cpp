@@ -4,7 +4,7 @@
 
 #include "base/svg/svg_parse.h"
 #include "base/svg/svg_path_geometry.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 #include "engine/text/text_element_outline_p.h"
 #include "engine/text/text_style.h"
@@ -29,7 +29,7 @@ bool isNonRendered(const XMLElement& element) {
 void collect(const XMLElement& element, const InheritedTextStyle& inherited, bool hasAncestorFill,
              std::vector<CollectedText>& out) {
     if (const auto display = element.attribute("display");
-        display && svgtext::toLower(svgtext::trim(*display)) == "none") {
+        display && strings::toLower(strings::trim(*display)) == "none") {
         return;
     }
     if (isNonRendered(element)) return;
@@ -48,7 +48,7 @@ void collect(const XMLElement& element, const InheritedTextStyle& inherited, boo
 // Live text the outliner left that would still be drawn. Unlike the collection it does not trim
 // "display" and looks into retype backups, so text those hold counts as visible.
 bool hasVisibleTextElement(const XMLElement& element) {
-    if (const auto display = element.attribute("display"); display && svgtext::toLower(*display) == "none") {
+    if (const auto display = element.attribute("display"); display && strings::toLower(*display) == "none") {
         return false;
     }
     if (isNonRendered(element)) return false;
@@ -62,7 +62,7 @@ bool hasVisibleTextElement(const XMLElement& element) {
 bool isBlank(const std::vector<InlineSegment>& segments) {
     std::string joined;
     for (const InlineSegment& segment : segments) joined += segment.text;
-    return svgtext::trim(joined).empty();
+    return strings::trim(joined).empty();
 }
 
 // The written document is the tree just serialised, so the tree answers for it without a second

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/text/text_recognition_p.h"
 
 namespace qv::TextRecognition {
@@ -66,7 +66,7 @@ std::vector<RecognizedTextBox> boxesFromObservations(const std::vector<TextObser
                                                      double width, double height) {
     std::vector<RecognizedTextBox> boxes;
     for (const TextObservation& observation : observations) {
-        std::string text(svgtext::trim(observation.text));
+        std::string text(strings::trim(observation.text));
         const double confidence = observation.confidence;
         if (text.empty() || confidence < kMinimumConfidence) continue;
 

@@ -4,7 +4,7 @@
 
 #include "base/regex/regex.h"
 #include "base/svg/svg_path_geometry.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
 #include "engine/text/font_resolution.h"
 
@@ -128,18 +128,18 @@ InheritedTextStyle mergeStyle(const XMLElement& element, const InheritedTextStyl
     }
     style.fontWeight = parseFontWeight(value("font-weight"), inherited.fontWeight);
     if (const auto slant = value("font-style")) {
-        const std::string lower = svgtext::toLower(*slant);
+        const std::string lower = strings::toLower(*slant);
         style.isItalic = lower == "italic" || lower == "oblique";
     }
     if (const auto anchor = value("text-anchor")) {
-        const std::string lower = svgtext::toLower(*anchor);
+        const std::string lower = strings::toLower(*anchor);
         if (lower == "start" || lower == "middle" || lower == "end") style.textAnchor = lower;
     }
     auto baseline = value("dominant-baseline");
     if (!baseline) baseline = value("alignment-baseline");
-    if (baseline) style.dominantBaseline = svgtext::toLower(*baseline);
+    if (baseline) style.dominantBaseline = strings::toLower(*baseline);
     if (const auto spacing = value("letter-spacing")) {
-        const std::string lower = svgtext::toLower(*spacing);
+        const std::string lower = strings::toLower(*spacing);
         style.letterSpacing = lower == "normal" ? 0 : SVGPathGeometry::parseCSSLength(lower, inherited.letterSpacing);
     }
     return style;

@@ -1,4 +1,5 @@
 #include "model/prompt/prompt_embeddings.h"
+#include "base/strings/strings.h"
 
 #include <openssl/evp.h>
 
@@ -12,9 +13,7 @@ using namespace prompt_layout;
 
 TessalySVGActorError TessalySVGActorError::checkpointNotDownloaded(const std::string& precision,
                                                                   const std::string& repository) {
-    std::string upper = precision;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return TessalySVGActorError(Kind::checkpointNotDownloaded, "No cached " + upper + " checkpoint found (" +
+    return TessalySVGActorError(Kind::checkpointNotDownloaded, "No cached " + strings::toUpper(precision) + " checkpoint found (" +
                                                                    repository +
                                                                    "). Download the model first in Settings.");
 }

@@ -8,6 +8,7 @@
 #include "base/resources/resource_location.h"
 #include "model/io/json_record.h"
 #include "model/io/whole_file.h"
+#include "base/strings/strings.h"
 
 namespace qv::model {
 namespace {
@@ -15,19 +16,6 @@ namespace {
 using nlohmann::json;
 
 const std::string kRegistryFileName = "model_registry.json";
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
 
 ModelRegistryEntry decodeEntry(const JSONRecordReader& r) {
     ModelRegistryEntry e;
@@ -78,7 +66,7 @@ std::string cacheDirectoryNameForRepo(std::string_view repoID) {
 std::string ModelRegistryEntry::cacheDirectoryName() const { return cacheDirectoryNameForRepo(hfRepo); }
 
 std::optional<MLXModelPrecision> ModelRegistryEntry::legacyPrecision() const {
-    return precisionFromRawValue(lowered(precision));
+    return precisionFromRawValue(strings::toLower(precision));
 }
 
 void to_json(json& j, const ModelRegistryEntry& e) {
@@ -175,7 +163,7 @@ std::vector<ModelRegistryEntry> ModelRegistry::enabledEntries() const {
 }
 
 std::optional<ModelRegistryEntry> ModelRegistry::entry(std::string_view idOrAlias) const {
-    const std::string query = lowered(trimmed(idOrAlias));
+    const std::string query = strings::toLower(strings::trimAsciiSpace(idOrAlias));
     if (query.empty())
         return std::nullopt;
     const auto firstWhere = [&](auto&& matches) -> std::optional<ModelRegistryEntry> {
@@ -183,9 +171,9 @@ std::optional<ModelRegistryEntry> ModelRegistry::entry(std::string_view idOrAlia
         return it == models_.end() ? std::nullopt : std::optional(*it);
     };
     const auto hasAlias = [&](const ModelRegistryEntry& e) {
-        return std::any_of(e.aliases.begin(), e.aliases.end(), [&](const auto& a) { return lowered(a) == query; });
+        return std::any_of(e.aliases.begin(), e.aliases.end(), [&](const auto& a) { return strings::toLower(a) == query; });
     };
-    if (auto byID = firstWhere([&](const auto& e) { return lowered(e.modelID) == query; }))
+    if (auto byID = firstWhere([&](const auto& e) { return strings::toLower(e.modelID) == query; }))
         return byID;
     if (auto enabledAlias = firstWhere([&](const auto& e) { return e.enabled && hasAlias(e); }))
         return enabledAlias;
@@ -195,7 +183,7 @@ std::optional<ModelRegistryEntry> ModelRegistry::entry(std::string_view idOrAlia
 std::optional<ModelRegistryEntry> ModelRegistry::entry(MLXModelPrecision precision) const {
     const std::string wanted = rawValue(precision);
     const auto matches = [&](const ModelRegistryEntry& e) {
-        return e.family == kTessalySVGFamily && lowered(e.precision) == wanted;
+        return e.family == kTessalySVGFamily && strings::toLower(e.precision) == wanted;
     };
     for (const bool enabledOnly : {true, false}) {
         for (const auto& e : models_) {

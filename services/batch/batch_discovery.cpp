@@ -1,4 +1,5 @@
 #include "services/batch/batch_discovery.h"
+#include "base/strings/strings.h"
 
 #include <utf8proc.h>
 
@@ -14,12 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 bool isSupportedImage(const fs::path& canonical) {
-    std::string extension = canonical.extension().string();
-    if (extension.empty())
+    const std::string suffix = canonical.extension().string();
+    if (suffix.empty())
         return false;
-    extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string extension = strings::toLower(std::string_view(suffix).substr(1));
     return std::find(kSupportedImageExtensions.begin(), kSupportedImageExtensions.end(), extension) !=
            kSupportedImageExtensions.end();
 }

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/batch/batch_runner_error.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv {
 namespace {
@@ -83,7 +83,7 @@ std::string filename(BatchOutputFormat format, std::string_view stem) {
 }
 
 std::optional<BatchOutputFormat> parse(std::string_view text) {
-    const std::string spelling = svgtext::toLower(svgtext::trim(text));
+    const std::string spelling = strings::toLower(strings::trim(text));
     for (const auto& [known, format] : kSpellings) {
         if (known == spelling)
             return format;
@@ -105,7 +105,7 @@ std::vector<BatchOutputFormat> parseList(std::string_view text) {
     std::vector<BatchOutputFormat> formats;
     while (!text.empty()) {
         const size_t comma = text.find(',');
-        const std::string_view piece = svgtext::trim(text.substr(0, comma));
+        const std::string_view piece = strings::trim(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
         if (piece.empty())
             continue;

@@ -10,6 +10,7 @@
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
 #include "base/encoding/utc_timestamp.h"
+#include "base/strings/strings.h"
 
 namespace qv::BatchRunner {
 namespace fs = std::filesystem;
@@ -70,11 +71,8 @@ void BatchRun::prepare() {
     const auto status = probeDaemon(options_.bridgeFileURL);
     if (!status)
         return;
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return text;
-    };
-    if (options_.mode == NativeTraceMode::facetor || lower(status->precision) == lower(options_.precision))
+    if (options_.mode == NativeTraceMode::facetor ||
+        strings::toLower(status->precision) == strings::toLower(options_.precision))
         daemonInfo_ = status->info;
 }
 

@@ -8,7 +8,7 @@
 #include "base/imaging/image_codec.h"
 #include "engine/pipeline/scoring.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::BatchRunner {
@@ -92,7 +92,7 @@ std::string applyPreset(const std::string& svg, const std::string& presetID, con
 
 // The trimmed, lower-cased preset id; "" when the job names none.
 std::string normalisedPresetID(const BatchJobOptions& options) {
-    return options.presetID ? svgtext::toLower(svgtext::trim(*options.presetID)) : std::string();
+    return options.presetID ? strings::toLower(strings::trim(*options.presetID)) : std::string();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "services/benchmark/number_text.h"
 #include "base/encoding/base64.h"
 #include "base/encoding/xml_escape.h"
+#include "base/strings/strings.h"
 
 namespace qv::CorpusRunner {
 namespace {
@@ -140,9 +141,7 @@ std::string rasterDataURI(const fs::path& folder, const std::string& relativePat
     const auto bytes = readContained(folder, relativePath);
     if (!bytes)
         return "";
-    std::string extension = fs::path(relativePath).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = strings::toLower(fs::path(relativePath).extension().string());
     const char* type = extension == ".jpg" || extension == ".jpeg" ? "image/jpeg" : "image/png";
     return std::string("data:") + type + ";base64," + Base64::encode(*bytes);
 }
@@ -184,9 +183,7 @@ std::string card(const CorpusImageResult& image, const std::optional<std::string
         metrics.push_back(metricsLine("facetor", *facetor));
     std::string metricsText;
     for (std::size_t i = 0; i < metrics.size(); ++i) metricsText += (i ? " | " : "") + metrics[i];
-    std::string label = primary ? primary->mode : "primary";
-    std::transform(label.begin(), label.end(), label.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string label = strings::toUpper(primary ? primary->mode : "primary");
     const std::string bucket = XmlText::escapeAttribute(CorpusBuckets::rawValue(image.bucket));
 
     return "<article class=\"card\" data-bucket=\"" + bucket + "\">\n" +

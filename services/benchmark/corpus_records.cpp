@@ -9,6 +9,7 @@
 
 #include "base/json/pretty_json.h"
 #include "engine/vec_bridge/record_json.h"
+#include "base/strings/strings.h"
 
 namespace qv {
 namespace {
@@ -259,13 +260,7 @@ void from_json(const json& j, CorpusMetricsReport& v) {
 namespace {
 
 std::string normalisedMode(const std::string& mode) {
-    constexpr const char* kBlanks = " \t\n\r\f\v";
-    const std::size_t first = mode.find_first_not_of(kBlanks);
-    if (first == std::string::npos)
-        return {};
-    std::string trimmed = mode.substr(first, mode.find_last_not_of(kBlanks) - first + 1);
-    for (char& c : trimmed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return trimmed;
+    return strings::toLower(strings::trimAsciiSpace(mode));
 }
 
 std::vector<std::string> normalisedModes(const std::vector<std::string>& modes) {

@@ -10,6 +10,7 @@
 #include "base/svg/svg_edit.h"
 #include "base/svg/xml_document.h"
 #include "base/svg/xml_helpers.h"
+#include "base/strings/strings.h"
 
 namespace qv::LegacyFixtureBenchmark {
 namespace {
@@ -171,9 +172,7 @@ std::vector<std::string> fixtureNames(const fs::path& folder) {
     if (!names.empty())
         return names;
     for (const std::string& entry : entries) {
-        std::string lower = entry;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string lower = strings::toLower(entry);
         if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0)
             names.push_back(entry);
     }

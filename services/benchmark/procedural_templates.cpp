@@ -8,6 +8,7 @@
 
 #include "services/benchmark/number_text.h"
 #include "services/benchmark/procedural_svg_writer.h"
+#include "base/strings/strings.h"
 
 namespace qv::CorpusBuilder {
 namespace {
@@ -213,9 +214,7 @@ ProceduralSpec wordmark(int64_t index) {
                             {"fill", p.primary}},
                            tagline)});
     item.spec.svg = doc.finish();
-    std::string lowerFont = font;
-    for (char& c : lowerFont) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    item.spec.tags = {"wordmark", "typography", lowerFont};
+    item.spec.tags = {"wordmark", "typography", strings::toLower(font)};
     item.spec.notes = "Wordmark '" + headline + "' using " + font;
     return item.spec;
 }

@@ -1,4 +1,5 @@
 #include "services/bridge/access_rule.h"
+#include "base/strings/strings.h"
 
 #include <openssl/crypto.h>
 
@@ -32,18 +33,13 @@ bool isLoopbackOrigin(const std::string& origin) {
     return false;
 }
 
-std::string lowerCased(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }  // namespace
 
 void checkHost(const ParsedHTTPRequest& request, std::uint16_t port) {
     const auto host = request.header("host");
     const std::string suffix = ":" + std::to_string(port);
     if (host) {
-        const std::string name = lowerCased(*host);
+        const std::string name = strings::toLower(*host);
         for (const char* loopback : {"127.0.0.1", "localhost", "[::1]"}) {
             if (name == loopback + suffix)
                 return;

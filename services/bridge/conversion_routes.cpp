@@ -18,7 +18,7 @@
 #include "base/imaging/image_codec.h"
 #include "engine/pipeline/scoring.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::BridgeRoutes {
@@ -153,7 +153,7 @@ std::vector<BatchOutputFormat> requestedFormats(const nlohmann::json& body) {
 // The stem names the answer's files: one file-name component, never a path.
 std::string requestedStem(const nlohmann::json& body) {
     const std::string stem(
-        svgtext::trim(Files::safeFileNameComponent(svgtext::trim(readString(body, "stem").value_or("")))));
+        strings::trim(Files::safeFileNameComponent(strings::trim(readString(body, "stem").value_or("")))));
     return stem.empty() ? kDefaultStem : stem;
 }
 
@@ -161,7 +161,7 @@ BatchItemOptions batchItemOptions(const nlohmann::json& body) {
     BatchItemOptions options;
     // Lower-cased only: batch clients send the mode exactly as they parsed it.
     options.pipeline =
-        pipelineOptions(body, requireMode(svgtext::toLower(readString(body, "mode").value_or("accurate"))));
+        pipelineOptions(body, requireMode(strings::toLower(readString(body, "mode").value_or("accurate"))));
     options.minSSIM = readNumber(body, "min_ssim");
     options.autoFallback = readBool(body, "auto_fallback").value_or(false);
     options.palette = readStringArray(body, "palette");
@@ -170,7 +170,7 @@ BatchItemOptions batchItemOptions(const nlohmann::json& body) {
     const auto preset =
         readString(body, "preset_id") ? readString(body, "preset_id") : readString(body, "preset");
     if (preset)
-        options.preset = svgtext::toLower(svgtext::trim(*preset));
+        options.preset = strings::toLower(strings::trim(*preset));
     options.cutReady = readBool(body, "cut_ready").value_or(false) || options.preset == "cut-ready";
     options.machinePreset = options.preset && isMachinePresetID(*options.preset);
     options.cut.closeOpenPaths = true;

@@ -6,7 +6,7 @@
 #include "engine/export/native_exporters.h"
 #include "engine/export/svg_code_exporter.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::BridgeOptions {
 namespace {
@@ -64,7 +64,7 @@ std::string applyBridgeConvertTransforms(const std::string& svg, const nlohmann:
                                          bool monochrome) {
     std::string transformed = paletteTransformed(svg, object, monochrome);
     const auto raw = firstOf(readString(object, "preset"), readString(object, "preset_id"));
-    const std::string preset = raw ? svgtext::toLower(svgtext::trim(*raw)) : std::string();
+    const std::string preset = raw ? strings::toLower(strings::trim(*raw)) : std::string();
     if (preset.empty() || preset == "default" || preset == "none")
         return transformed;
     if (preset == "icon-24" || preset == "icon_24")

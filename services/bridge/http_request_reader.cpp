@@ -1,4 +1,5 @@
 #include "services/bridge/http_request_reader.h"
+#include "base/strings/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,12 +18,6 @@ std::string_view trimmed(std::string_view text) {
         return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-std::string lowerCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // The JSON writer refuses text that is not UTF-8, which makes it the one validator at hand.
@@ -124,16 +119,14 @@ void HTTPRequestReader::parseHeaders(std::size_t terminatorAt) {
     if (requestLine.size() < 2)
         throw HTTPBridgeError(400, "Malformed HTTP request line.");
 
-    std::string method(requestLine[0]);
-    for (char& c : method) c = char(std::toupper(static_cast<unsigned char>(c)));
     const std::string_view target = requestLine[1];
-    request_.method = std::move(method);
+    request_.method = strings::toUpper(requestLine[0]);
     request_.path = std::string(target.substr(0, target.find('?')));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto colon = lines[i].find(':');
         if (lines[i].empty() || colon == std::string_view::npos)
             continue;
-        request_.headers[lowerCased(trimmed(lines[i].substr(0, colon)))] =
+        request_.headers[strings::toLower(trimmed(lines[i].substr(0, colon)))] =
             std::string(trimmed(lines[i].substr(colon + 1)));
     }
 
@@ -151,7 +144,7 @@ void HTTPRequestReader::parseHeaders(std::size_t terminatorAt) {
     headersDone_ = true;
 
     const auto expect = request_.header("expect");
-    continuePending_ = expect && lowerCased(*expect).find("100-continue") != std::string::npos;
+    continuePending_ = expect && strings::toLower(*expect).find("100-continue") != std::string::npos;
 
     std::string rest = buffer_.substr(terminatorAt + kHeaderTerminator.size());
     buffer_.clear();

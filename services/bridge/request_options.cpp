@@ -11,6 +11,7 @@
 #include "services/bridge/http_message.h"
 #include "base/encoding/base64.h"
 #include "base/imaging/image_codec.h"
+#include "base/strings/strings.h"
 
 namespace qv::BridgeOptions {
 namespace {
@@ -28,11 +29,6 @@ std::optional<double> numericValue(const nlohmann::json& value) {
     if (value.is_number())
         return value.get<double>();
     return std::nullopt;
-}
-
-std::string lowerCased(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool isNonEmpty(const std::optional<std::string>& text) {
@@ -117,7 +113,7 @@ std::string candidateDisplayTitle(const std::string& name) {
     static const std::map<std::string, std::string> kTitles{
         {"fast_greedy", "Crisp"}, {"greedy", "Crisp"},          {"low_temp", "Precision"},
         {"balanced", "Smooth"},   {"facetor", "Vurur Arizu"}, {"facetor_recovery", "Recovery"}};
-    const auto found = kTitles.find(lowerCased(name));
+    const auto found = kTitles.find(strings::toLower(name));
     return found == kTitles.end() ? name : found->second;
 }
 

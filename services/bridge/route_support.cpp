@@ -6,7 +6,7 @@
 #include "services/bridge/local_bridge_server.h"
 #include "services/bridge/response_payloads.h"
 #include "engine/pipeline/scoring.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::BridgeRoutes {
@@ -36,7 +36,7 @@ std::string requireString(const nlohmann::json& body, const std::string& key, co
 }
 
 std::string trimmedLowerCased(std::string_view text) {
-    return svgtext::toLower(svgtext::trim(text));
+    return strings::toLower(strings::trim(text));
 }
 
 NativeTraceMode requireMode(const std::string& normalized) {

@@ -4,7 +4,7 @@
 #include "services/bridge/local_bridge_server.h"
 #include "services/bridge/request_options.h"
 #include "services/bridge/route_support.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::BridgeRoutes {
 namespace {
@@ -66,7 +66,7 @@ HTTPUnaryResponse modelsStatus(BridgeRouteCall& call) {
 // client's bad input.
 HTTPUnaryResponse modelsSwitch(BridgeRouteCall& call) {
     const auto raw = BridgeOptions::readString(call.request.jsonObject(), "precision");
-    const std::string precision = raw ? std::string(svgtext::trim(*raw)) : std::string();
+    const std::string precision = raw ? std::string(strings::trim(*raw)) : std::string();
     if (precision.empty())
         throw HTTPBridgeError(400, "Missing precision.");
     const BridgeModelsSwitchProvider& switchPrecision = call.server.modelsSwitchProvider();

@@ -12,6 +12,7 @@
 #include "services/bridge/sse_events.h"
 #include "base/imaging/image_codec.h"
 #include "engine/pipeline/bridge_payload.h"
+#include "base/strings/strings.h"
 
 namespace qv::StreamedConversion {
 namespace {
@@ -27,11 +28,6 @@ struct StreamOptions {
     std::int64_t maxTokens = kDefaultMaxTokens;
 };
 
-std::string lowerCased(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Image errors come before option errors, as the image is read first.
 StreamOptions readOptions(LocalBridgeServer& server, const ParsedHTTPRequest& request) {
     const AccessPolicy policy = server.accessPolicy();
@@ -41,7 +37,7 @@ StreamOptions readOptions(LocalBridgeServer& server, const ParsedHTTPRequest& re
     options.source = BridgeOptions::loadOrigRGBA(body, presentsToken(request, policy.token)
                                                            ? BridgeOptions::ImagePathAccess::allowed
                                                            : BridgeOptions::ImagePathAccess::refused);
-    const std::string modeName = lowerCased(BridgeOptions::readString(body, "mode").value_or("accurate"));
+    const std::string modeName = strings::toLower(BridgeOptions::readString(body, "mode").value_or("accurate"));
     const auto mode = nativeTraceModeFromRaw(modeName);
     if (!mode)
         throw HTTPBridgeError(400, "Unsupported mode: " + modeName);

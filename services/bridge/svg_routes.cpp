@@ -9,7 +9,7 @@
 #include "engine/export/native_exporters.h"
 #include "engine/pipeline/region_retracer.h"
 #include "base/svg/svg_edit.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::BridgeRoutes {
 namespace {
@@ -121,7 +121,7 @@ HTTPUnaryResponse retraceRegion(BridgeRouteCall& call) {
     request.bboxNorm = *box;
     request.mode = mode;
     request.bleedFraction = readNumber(body, "bleed_fraction").value_or(kDefaultBleedFraction);
-    request.groupID = std::string(svgtext::trim(readString(body, "group_id").value_or("")));
+    request.groupID = std::string(strings::trim(readString(body, "group_id").value_or("")));
     request.colorSnap = readBool(body, "color_snap").value_or(true);
     RegionRetraceResult result =
         RegionRetracer::retraceRegion(request, call.server.orchestrator(), call.stop);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/polygon_ops.h"
 
@@ -43,7 +43,7 @@ double outline_area(const FabShape& shape) {
 }
 
 bool is_background_layer(const std::string& layer_id) {
-    const std::string lower = svgtext::toLower(layer_id);
+    const std::string lower = strings::toLower(layer_id);
     for (auto id : kBackgroundLayerIds)
         if (lower == id) return true;
     return false;

@@ -13,6 +13,7 @@
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/dxf_document.h"
 #include "vec/fabrication/fabrication_document.h"
+#include "base/strings/strings.h"
 
 namespace qv::fabrication {
 namespace {
@@ -47,23 +48,14 @@ struct Units {
     int measurement;
 };
 
-std::string trimmed(std::string_view text, int (*convert)(int)) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(convert(static_cast<unsigned char>(c)));
-    return out;
-}
-
 Units resolve_units(const std::string& units) {
-    const std::string u = trimmed(units, [](int c) { return std::tolower(c); });
+    const std::string u = strings::toLower(strings::trimAsciiSpace(units));
     if (u == "in" || u == "inch" || u == "inches") return {1.0 / 96.0, 1, 0};
     return {25.4 / 96.0, 4, 1};
 }
 
 DxfRelease resolve_release(const std::string& version) {
-    const std::string v = trimmed(version, [](int c) { return std::toupper(c); });
+    const std::string v = strings::toUpper(strings::trimAsciiSpace(version));
     return v == "R12" || v == "AC1009" ? DxfRelease::r12 : DxfRelease::r2000;
 }
 

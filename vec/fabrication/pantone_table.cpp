@@ -6,16 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "vec/fabrication/shape_writer.h"
+#include "base/strings/strings.h"
 
 namespace qv::fabrication {
 namespace {
-
-std::string_view trim_white_space(std::string_view text) {
-    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -59,7 +53,7 @@ std::vector<PantoneEntry> build_table() {
 }  // namespace
 
 std::optional<PantoneEntry> pantone_parse_entry(const RawPantoneEntry& raw) {
-    const auto rgb = parse_hex_color(trim_white_space(raw.hex));
+    const auto rgb = parse_hex_color(strings::trimAsciiSpace(raw.hex));
     if (!rgb) return std::nullopt;
     return PantoneEntry{raw.code, raw.name, geometry_color_hex(*rgb), srgb_to_lab(*rgb), raw.cmyk, *rgb};
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/fabrication/colour_science.h"
 #include "vec/fabrication/path_closing.h"
 #include "vec/fabrication/shape_writer.h"
@@ -34,7 +34,7 @@ PresetDocument presets_parse_svg(std::string_view svg_text, bool include_text) {
 }
 
 std::string presets_resolve_units(std::string_view units, std::string_view fallback) {
-    const std::string folded = svgtext::toLower(svgtext::trim(units));
+    const std::string folded = strings::toLower(strings::trim(units));
     if (folded == "in" || folded == "inch" || folded == "inches") return "in";
     if (folded == "mm") return "mm";
     return starts_with_mm(fallback) ? "mm" : "in";

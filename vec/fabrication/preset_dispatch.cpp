@@ -1,12 +1,12 @@
 #include <string>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/fabrication/presets.h"
 
 namespace qv::fabrication {
 
 PresetBundle presets_apply(std::string_view svg_text, const PresetSpec& spec) {
-    const std::string id = svgtext::toLower(svgtext::trim(spec.preset_id));
+    const std::string id = strings::toLower(strings::trim(spec.preset_id));
     if (id == "cricut_vinyl") return preset_cricut_vinyl(svg_text, spec);
     if (id == "lightburn_laser") return preset_lightburn_laser(svg_text, spec);
     if (id == "screenprint_dtf") return preset_screenprint_dtf(svg_text, spec);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "base/svg/xml_document.h"
 #include "vec/fabrication/background_plate.h"
 #include "vec/fabrication/colour_science.h"
@@ -53,7 +54,7 @@ void text_height_warnings(const XMLElement& element, double mm_per_unit, std::ve
         // only the element's own attribute: inherited sizes and style rules are not looked at
         const std::optional<std::string> attribute = element.attribute("font-size");
         const std::optional<double> size =
-            attribute ? font_size_number(svgtext::trim(*attribute)) : std::optional<double>(kDefaultFontSize);
+            attribute ? font_size_number(strings::trim(*attribute)) : std::optional<double>(kDefaultFontSize);
         if (size) {
             const double height = *size * kCapHeightShare * mm_per_unit;
             if (height > 0 && height < kTextLegibilityMm)

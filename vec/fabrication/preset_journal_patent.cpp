@@ -2,7 +2,7 @@
 #include <cmath>
 #include <set>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/fabrication/background_plate.h"
 #include "vec/fabrication/eps_export.h"
 #include "vec/fabrication/presets.h"
@@ -26,7 +26,7 @@ constexpr double kStrokedFillLuminance = 0.25;
 constexpr double kUnstrokedFillLuminance = 0.35;
 
 bool is_patent_variant(std::string_view variant) {
-    return svgtext::toLower(svgtext::trim(variant)) == "patent";
+    return strings::toLower(strings::trim(variant)) == "patent";
 }
 
 double luminance(RGB color) {

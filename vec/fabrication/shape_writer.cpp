@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/encoding/xml_escape.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::fabrication {
 
@@ -124,7 +124,7 @@ std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<d
     const double vh = std::isnan(height) ? 1.0 : std::max(height, 1.0);
     std::string w = geometry_format_number(vw), h = geometry_format_number(vh);
     if (physical_width && *physical_width > 0 && std::isfinite(*physical_width) && units) {
-        const std::string_view unit = svgtext::trimAsciiSpace(*units);
+        const std::string_view unit = strings::trimAsciiSpace(*units);
         if (!unit.empty()) {
             w = geometry_format_number(*physical_width) + std::string(unit);
             h = geometry_format_number(*physical_width * vh / vw) + std::string(unit);
@@ -144,7 +144,7 @@ std::string geometry_write_svg_document(const ShapeList& shapes, std::optional<d
     }
     if (open_group) out += "  </g>\n";
     for (const auto& extra : extra_elements) {
-        const std::string_view text = svgtext::trimAsciiSpace(extra);
+        const std::string_view text = strings::trimAsciiSpace(extra);
         if (!text.empty()) {
             out += "  ";
             out += text;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::fabrication {
 namespace {
@@ -19,10 +20,10 @@ bool is_hidden(const XMLElement& element) {
     for (const auto& a : element.attributes()) {
         if (a.name == "display" && !display_seen) {
             display_seen = true;
-            if (svgtext::toLower(svgtext::trimAsciiSpace(a.value)) == "none") return true;
+            if (strings::toLower(strings::trimAsciiSpace(a.value)) == "none") return true;
         } else if (a.name == "visibility" && !visibility_seen) {
             visibility_seen = true;
-            if (svgtext::toLower(svgtext::trimAsciiSpace(a.value)) == "hidden") return true;
+            if (strings::toLower(strings::trimAsciiSpace(a.value)) == "hidden") return true;
         }
     }
     return false;

@@ -8,7 +8,7 @@
 
 #include "base/svg/color_utils.h"
 #include "base/svg/number_scanner.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::svgdoc {
 
@@ -83,7 +83,7 @@ std::optional<Color> parseCssColor(std::string_view text) {
     text = trimSpaces(text);
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') return parseHex(text.substr(1));
-    const std::string lower = svgtext::toLower(text);
+    const std::string lower = strings::toLower(text);
     if (lower == "transparent") return Color{0, 0, 0, 0};
     const auto open = lower.find('(');
     if (open == std::string::npos) {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/svg/number_scanner.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::svgdoc {
 
@@ -173,9 +173,9 @@ std::vector<CssDeclaration> parseDeclarations(std::string_view rawText) {
         auto value = trimSpaces(part.substr(colon + 1));
         if (property.empty()) continue;
         CssDeclaration declaration;
-        declaration.property = property.starts_with("--") ? std::string(property) : svgtext::toLower(property);
+        declaration.property = property.starts_with("--") ? std::string(property) : strings::toLower(property);
         const auto bang = value.rfind('!');
-        if (bang != std::string_view::npos && svgtext::toLower(trimSpaces(value.substr(bang + 1))) == "important") {
+        if (bang != std::string_view::npos && strings::toLower(trimSpaces(value.substr(bang + 1))) == "important") {
             declaration.important = true;
             value = trimSpaces(value.substr(0, bang));
         }

@@ -2,7 +2,7 @@
 
 #include "base/encoding/base64.h"
 #include "base/svg/number_scanner.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::svgdoc {
 
@@ -39,10 +39,10 @@ std::string withoutSpaces(std::string_view text) {
 std::optional<DataUri> decodeDataUri(std::string_view uri) {
     uri = trimSpaces(uri);
     if (uri.size() < 5) return std::nullopt;
-    if (svgtext::toLower(uri.substr(0, 5)) != "data:") return std::nullopt;
+    if (strings::toLower(uri.substr(0, 5)) != "data:") return std::nullopt;
     const auto comma = uri.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    const std::string header = percentDecode(svgtext::toLower(uri.substr(5, comma - 5)));
+    const std::string header = percentDecode(strings::toLower(uri.substr(5, comma - 5)));
     const bool base64 = header.ends_with(";base64");
     DataUri result;
     result.mediaType = std::string(trimSpaces(std::string_view(header).substr(0, header.find(';'))));

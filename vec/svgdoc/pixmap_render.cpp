@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/svg/number_scanner.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "vec/svgdoc/parse_options.h"
 #include "vec/svgdoc/render_budget.h"
 #include "vec/svgdoc/renderer.h"
@@ -22,7 +22,7 @@ constexpr std::uint32_t kMaxSide = 32767;
 }  // namespace
 
 std::optional<BackgroundColor> parseBackground(std::string_view given) {
-    std::string_view text = svgtext::trim(given);
+    std::string_view text = strings::trim(given);
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') text.remove_prefix(1);
     if (text.size() != 3 && text.size() != 6) {

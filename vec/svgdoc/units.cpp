@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/svg/number_scanner.h"
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 
 namespace qv::svgdoc {
 
@@ -14,7 +14,7 @@ namespace {
 std::optional<Length::Unit> unitFrom(std::string_view text) {
     using U = Length::Unit;
     if (text.empty()) return U::none;
-    const std::string lower = svgtext::toLower(text);
+    const std::string lower = strings::toLower(text);
     if (lower == "px") return U::px;
     if (lower == "pt") return U::pt;
     if (lower == "pc") return U::pc;

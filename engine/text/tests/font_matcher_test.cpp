@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "base/svg/text_utils.h"
+#include "base/strings/strings.h"
 #include "engine/text/font_matcher.h"
 #include "engine/text/font_matcher_p.h"
 #include "engine/text/font_resolution.h"
@@ -84,7 +84,7 @@ TEST(FontMatcherTest, MatchesTheFamilyAndFaceOfRenderedLettering) {
         EXPECT_EQ(result.topCandidates[0], (FontMatchCandidate{result.bestFamily, result.bestWeight,
                                                                result.topCandidates[0].score}));
         std::set<std::string> families;
-        for (const auto& candidate : result.topCandidates) families.insert(svgtext::toLower(candidate.fontFamily));
+        for (const auto& candidate : result.topCandidates) families.insert(strings::toLower(candidate.fontFamily));
         EXPECT_EQ(families.size(), result.topCandidates.size());
         // The placement reproduces the size, 52 px, to within the rim the ink scan leaves out.
         EXPECT_NEAR(result.fontSizePerInkHeight * result.inkPixelRect.height, 52, 2.5);
