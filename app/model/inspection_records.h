@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/model/result_metrics.h"
+#include "base/json/record_table.h"
 
 namespace qv::app {
 
@@ -98,6 +99,99 @@ struct CutReadyResponseDTO {
     std::int64_t nodesRemoved = 0;
     std::int64_t pathsClosed = 0;
 };
+
+}  // namespace qv::app
+
+template <>
+struct qv::RecordTable<qv::app::LayerInfo> {
+    using R = app::LayerInfo;
+    static constexpr std::string_view name = "LayerInfo";
+    static constexpr auto members = std::tuple{field("id", &R::id), field("element_count", &R::elementCount),
+                                               field("visible", &R::visible), field("sample_color", &R::sampleColor)};
+};
+
+template <>
+struct qv::RecordTable<qv::app::ColorEntry> {
+    using R = app::ColorEntry;
+    static constexpr std::string_view name = "ColorEntry";
+    static constexpr auto members = std::tuple{field("hex", &R::hex), field("count", &R::count)};
+};
+
+template <>
+struct qv::RecordTable<qv::app::TextNodeInfo> {
+    using R = app::TextNodeInfo;
+    static constexpr std::string_view name = "TextNodeInfo";
+    static constexpr auto members = std::tuple{
+        field("index", &R::index),
+        field("id", &R::id),
+        field("content", &R::content),
+        field("x", &R::x),
+        field("y", &R::y),
+        field("font_size", &R::fontSize),
+        field("font_family", &R::fontFamily),
+        field("font_weight", &R::fontWeight),
+        withDefault("font_candidates", &R::fontCandidates),
+        withDefault("has_retype_backup", &R::hasRetypeBackup),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::SVGInspection> {
+    using R = app::SVGInspection;
+    static constexpr std::string_view name = "SVGInspection";
+    static constexpr auto members = std::tuple{
+        field("width", &R::width),         field("height", &R::height), field("view_box", &R::viewBox),
+        field("byte_size", &R::byteSize),  field("element_count", &R::elementCount),
+        field("layers", &R::layers),       field("colors", &R::colors), field("texts", &R::texts),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::FabricationAuditDTO> {
+    using R = app::FabricationAuditDTO;
+    static constexpr std::string_view name = "FabricationAuditDTO";
+    static constexpr auto members = std::tuple{
+        field("total_paths", &R::totalPaths),
+        field("total_nodes", &R::totalNodes),
+        field("open_paths", &R::openPaths),
+        withDefault("open_path_ids", &R::openPathIds),
+        withDefault("live_text_count", &R::liveTextCount),
+        withDefault("embedded_raster_count", &R::embeddedRasterCount),
+        field("color_count", &R::colorCount),
+        withDefault("colors", &R::colors),
+        withDefault("has_background_rect", &R::hasBackgroundRect),
+        withDefault("unexpanded_strokes", &R::unexpandedStrokes),
+        withDefault("use_element_count", &R::useElementCount),
+        withDefault("nonzero_viewbox_origin", &R::nonzeroViewboxOrigin),
+        withDefault("overlapping_same_color_pairs", &R::overlappingSameColorPairs),
+        field("ready_for_cut", &R::readyForCut),
+        withDefault("issues", &R::issues),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::ApplyEditsResponse> {
+    using R = app::ApplyEditsResponse;
+    static constexpr std::string_view name = "ApplyEditsResponse";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText),         field("inspection", &R::inspection),
+        field("rendered_png_b64", &R::renderedPngB64), field("diff_png_b64", &R::diffPngB64),
+        field("metrics", &R::metrics),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::CutReadyResponseDTO> {
+    using R = app::CutReadyResponseDTO;
+    static constexpr std::string_view name = "CutReadyResponseDTO";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText), field("inspection", &R::inspection), field("before", &R::before),
+        field("after", &R::after),      field("nodes_removed", &R::nodesRemoved),
+        field("paths_closed", &R::pathsClosed),
+    };
+};
+
+namespace qv::app {
 
 void to_json(nlohmann::json& json, const LayerInfo& value);
 void from_json(const nlohmann::json& json, LayerInfo& value);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/model/json_fields.h"
+#include "base/json/record_families.h"
 
 namespace qv::app {
 

@@ -11,6 +11,7 @@
 
 #include "app/model/inspection_records.h"
 #include "app/model/result_metrics.h"
+#include "base/json/record_table.h"
 
 namespace qv::app {
 
@@ -68,6 +69,68 @@ struct CompleteResultDTO {
     std::optional<RouteDecisionDTO> routeDecision;
     std::vector<CandidateDTO> candidates;
 };
+
+}  // namespace qv::app
+
+template <>
+struct qv::RecordTable<qv::app::RouteDecisionDTO> {
+    using R = app::RouteDecisionDTO;
+    static constexpr std::string_view name = "RouteDecisionDTO";
+    static constexpr auto members = std::tuple{
+        field("selected_mode", &R::selectedMode), field("facetor_preset", &R::facetorPreset),
+        field("reason", &R::reason),              field("confidence", &R::confidence),
+        field("elapsed_ms", &R::elapsedMs),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::CandidateDTO> {
+    using R = app::CandidateDTO;
+    static constexpr std::string_view name = "CandidateDTO";
+    static constexpr auto members = std::tuple{
+        field("name", &R::name),
+        field("svg_text", &R::svgText),
+        field("rendered_png_b64", &R::renderedPngB64),
+        field("diff_png_b64", &R::diffPngB64),
+        field("metrics", &R::metrics),
+        field("raw_ssim", &R::rawSsim),
+        field("tokens", &R::tokens),
+        field("decode_tps", &R::decodeTps),
+        field("colors_snapped", &R::colorsSnapped),
+        field("bg_stripped", &R::bgStripped),
+        field("stopped_reason", &R::stoppedReason),
+        field("repaired", &R::repaired),
+        field("truncated", &R::truncated),
+        field("inspection", &R::inspection),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::CompleteResultDTO> {
+    using R = app::CompleteResultDTO;
+    static constexpr std::string_view name = "CompleteResultDTO";
+    static constexpr auto members = std::tuple{
+        field("job_id", &R::jobId),
+        field("mode", &R::mode),
+        field("winner_name", &R::winnerName),
+        field("vision_s", &R::visionS),
+        field("decode_wall_s", &R::decodeWallS),
+        field("total_s", &R::totalS),
+        field("peak_memory_gb", &R::peakMemoryGb),
+        field("orig_width", &R::origWidth),
+        field("orig_height", &R::origHeight),
+        field("has_alpha", &R::hasAlpha),
+        field("orig_png_b64", &R::origPngB64),
+        field("diff_png_b64", &R::diffPngB64),
+        field("has_timelapse", &R::hasTimelapse),
+        field("used_recovery", &R::usedRecovery),
+        field("warnings", &R::warnings),
+        field("route_decision", &R::routeDecision),
+        field("candidates", &R::candidates),
+    };
+};
+
+namespace qv::app {
 
 void to_json(nlohmann::json& json, const RouteDecisionDTO& value);
 void from_json(const nlohmann::json& json, RouteDecisionDTO& value);

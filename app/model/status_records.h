@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv::app {
 
 struct ModelInfoDTO {
@@ -78,6 +80,61 @@ struct BridgeStatusDTO {
 
     friend bool operator==(const BridgeStatusDTO&, const BridgeStatusDTO&) = default;
 };
+
+}  // namespace qv::app
+
+template <>
+struct qv::RecordTable<qv::app::ModelInfoDTO> {
+    using R = app::ModelInfoDTO;
+    static constexpr std::string_view name = "ModelInfoDTO";
+    static constexpr auto members = std::tuple{
+        field("precision", &R::precision), field("label", &R::label),         field("repo", &R::repo),
+        field("revision", &R::revision),   field("size_gb", &R::sizeGb),      field("min_ram_gb", &R::minRamGb),
+        field("downloaded", &R::downloaded), field("local_path", &R::localPath), field("active", &R::active),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::ModelsStatusDTO> {
+    using R = app::ModelsStatusDTO;
+    static constexpr std::string_view name = "ModelsStatusDTO";
+    static constexpr auto members = std::tuple{
+        field("active_precision", &R::activePrecision), field("model_loaded", &R::modelLoaded),
+        field("free_disk_gb", &R::freeDiskGb),          field("models", &R::models),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::ModelDownloadProgressDTO> {
+    using R = app::ModelDownloadProgressDTO;
+    static constexpr std::string_view name = "ModelDownloadProgressDTO";
+    static constexpr auto members = std::tuple{
+        field("precision", &R::precision),
+        field("file", &R::file),
+        field("file_index", &R::fileIndex),
+        field("file_count", &R::fileCount),
+        field("downloaded_bytes", &R::downloadedBytes),
+        field("total_bytes", &R::totalBytes),
+        field("percent", &R::percent),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::app::BridgeStatusDTO> {
+    using R = app::BridgeStatusDTO;
+    static constexpr std::string_view name = "BridgeStatusDTO";
+    static constexpr auto members = std::tuple{
+        field("status", &R::status),
+        field("version", &R::version),
+        field("bridge_enabled", &R::bridgeEnabled),
+        field("requires_token", &R::requiresToken),
+        field("allow_figma_loopback", &R::allowFigmaLoopback),
+        field("precision", &R::precision),
+        field("model_loaded", &R::modelLoaded),
+    };
+};
+
+namespace qv::app {
 
 void to_json(nlohmann::json& json, const ModelInfoDTO& value);
 void from_json(const nlohmann::json& json, ModelInfoDTO& value);

@@ -6,8 +6,9 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/model/json_fields.h"
 #include "base/encoding/shell_quote.h"
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 
 namespace qv::app {
 namespace {
@@ -121,28 +122,7 @@ std::string WatchRecipe::equivalentCLICommand(const std::optional<std::filesyste
     return joined(words, " ");
 }
 
-void to_json(nlohmann::json& json, const WatchRecipe& recipe) {
-    json = nlohmann::json::object();
-    json["watchSubfolders"] = recipe.watchSubfolders;
-    json_fields::putOptional(json, "outputDirectoryPath", recipe.outputDirectoryPath);
-    json["traceMode"] = recipe.traceMode;
-    json_fields::putOptional(json, "presetID", recipe.presetID);
-    json["outputFormats"] = nlohmann::json::array();
-    for (const auto format : recipe.outputFormats) json["outputFormats"].push_back(format);
-    json["writeManifestJSON"] = recipe.writeManifestJSON;
-}
-
-void from_json(const nlohmann::json& json, WatchRecipe& recipe) {
-    const auto r = readRecord(json, "WatchRecipe");
-    WatchRecipe read;
-    read.watchSubfolders = r.flag("watchSubfolders");
-    read.outputDirectoryPath = r.optionalText("outputDirectoryPath");
-    read.traceMode = json_fields::nested<TraceMode>(r, "traceMode");
-    read.presetID = r.optionalText("presetID");
-    const auto formats = json_fields::nestedList<WatchOutputFormat>(r, "outputFormats");
-    read.outputFormats = std::set<WatchOutputFormat>(formats.begin(), formats.end());
-    read.writeManifestJSON = r.flag("writeManifestJSON");
-    recipe = std::move(read);
-}
+void to_json(nlohmann::json& json, const WatchRecipe& recipe) { RecordJSON::write(json, recipe); }
+void from_json(const nlohmann::json& json, WatchRecipe& recipe) { RecordJSON::read(json, recipe, recordDecoding()); }
 
 }  // namespace qv::app

@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/model/interface_enums.h"
+#include "base/json/record_table.h"
 
 namespace qv::app {
 
@@ -60,6 +61,24 @@ struct WatchRecipe {
 
     friend bool operator==(const WatchRecipe&, const WatchRecipe&) = default;
 };
+
+}  // namespace qv::app
+
+template <>
+struct qv::RecordTable<qv::app::WatchRecipe> {
+    using R = app::WatchRecipe;
+    static constexpr std::string_view name = "WatchRecipe";
+    static constexpr auto members = std::tuple{
+        field("watchSubfolders", &R::watchSubfolders),
+        field("outputDirectoryPath", &R::outputDirectoryPath),
+        field("traceMode", &R::traceMode),
+        field("presetID", &R::presetID),
+        field("outputFormats", &R::outputFormats),
+        field("writeManifestJSON", &R::writeManifestJSON),
+    };
+};
+
+namespace qv::app {
 
 void to_json(nlohmann::json& json, const WatchRecipe& recipe);
 void from_json(const nlohmann::json& json, WatchRecipe& recipe);

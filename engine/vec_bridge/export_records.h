@@ -6,9 +6,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv {
 
-// Keys "physical_width" (left out when absent), "units", "version", "use_splines".
 struct DXFExportOptions {
     std::optional<double> physicalWidth;  // drawing width in `units`
     std::string units = "mm";
@@ -18,11 +19,28 @@ struct DXFExportOptions {
     friend bool operator==(const DXFExportOptions&, const DXFExportOptions&) = default;
 };
 
-// Key "cmyk": colours as CMYK instead of RGB.
 struct EPSExportOptions {
-    bool cmyk = false;
+    bool cmyk = false;  // colours as CMYK instead of RGB
 
     friend bool operator==(const EPSExportOptions&, const EPSExportOptions&) = default;
+};
+
+template <>
+struct RecordTable<DXFExportOptions> {
+    static constexpr std::string_view name = "DXFExportOptions";
+    static constexpr auto members = std::tuple{
+        field("physical_width", &DXFExportOptions::physicalWidth),
+        field("units", &DXFExportOptions::units),
+        field("version", &DXFExportOptions::version),
+        field("use_splines", &DXFExportOptions::useSplines),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
+};
+
+template <>
+struct RecordTable<EPSExportOptions> {
+    static constexpr std::string_view name = "EPSExportOptions";
+    static constexpr auto members = std::tuple{field("cmyk", &EPSExportOptions::cmyk)};
 };
 
 void to_json(nlohmann::json& json, const DXFExportOptions& options);

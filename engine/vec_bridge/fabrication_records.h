@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv {
 
 // What cut-ready preparation does. All eight keys are always written.
@@ -60,6 +62,63 @@ struct EditabilityMetrics {
     double editabilityScore = 0;
 
     friend bool operator==(const EditabilityMetrics&, const EditabilityMetrics&) = default;
+};
+
+template <>
+struct RecordTable<FabricationOptions> {
+    static constexpr std::string_view name = "FabricationOptions";
+    static constexpr auto members = std::tuple{
+        field("close_open_paths", &FabricationOptions::closeOpenPaths),
+        field("simplify_tolerance", &FabricationOptions::simplifyTolerance),
+        field("strip_background", &FabricationOptions::stripBackground),
+        field("expand_strokes", &FabricationOptions::expandStrokes),
+        field("weld_same_color", &FabricationOptions::weldSameColor),
+        field("knockout_overlaps", &FabricationOptions::knockoutOverlaps),
+        field("normalize_viewbox", &FabricationOptions::normalizeViewbox),
+        field("outline_text", &FabricationOptions::outlineText),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
+};
+
+template <>
+struct RecordTable<FabricationAudit> {
+    static constexpr std::string_view name = "FabricationAudit";
+    static constexpr auto members = std::tuple{
+        field("total_paths", &FabricationAudit::totalPaths),
+        field("total_nodes", &FabricationAudit::totalNodes),
+        field("open_paths", &FabricationAudit::openPaths),
+        field("open_path_ids", &FabricationAudit::openPathIds),
+        field("live_text_count", &FabricationAudit::liveTextCount),
+        field("embedded_raster_count", &FabricationAudit::embeddedRasterCount),
+        field("color_count", &FabricationAudit::colorCount),
+        field("colors", &FabricationAudit::colors),
+        field("has_background_rect", &FabricationAudit::hasBackgroundRect),
+        field("unexpanded_strokes", &FabricationAudit::unexpandedStrokes),
+        field("use_element_count", &FabricationAudit::useElementCount),
+        field("nonzero_viewbox_origin", &FabricationAudit::nonzeroViewboxOrigin),
+        field("overlapping_same_color_pairs", &FabricationAudit::overlappingSameColorPairs),
+        field("ready_for_cut", &FabricationAudit::readyForCut),
+        field("issues", &FabricationAudit::issues),
+    };
+};
+
+template <>
+struct RecordTable<EditabilityMetrics> {
+    static constexpr std::string_view name = "EditabilityMetrics";
+    static constexpr auto members = std::tuple{
+        field("path_count", &EditabilityMetrics::pathCount),
+        field("anchor_node_count", &EditabilityMetrics::anchorNodeCount),
+        field("cubic_curve_ratio", &EditabilityMetrics::cubicCurveRatio),
+        field("primitive_diversity", &EditabilityMetrics::primitiveDiversity),
+        field("semantic_layer_count", &EditabilityMetrics::semanticLayerCount),
+        field("live_text_count", &EditabilityMetrics::liveTextCount),
+        field("embedded_raster_count", &EditabilityMetrics::embeddedRasterCount),
+        field("open_paths", &EditabilityMetrics::openPaths),
+        field("cricut_ready_pass", &EditabilityMetrics::cricutReadyPass),
+        field("byte_size", &EditabilityMetrics::byteSize),
+        field("editability_score", &EditabilityMetrics::editabilityScore),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
 };
 
 // Writing fails with RecordEncodingError for a number that is not finite; reading requires

@@ -2,7 +2,7 @@
 
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 #include "engine/vec_bridge/library_call_frame.h"
-#include "engine/vec_bridge/record_json.h"
+#include "base/json/record_families.h"
 #include "vec/include/quorvel_vec.h"
 
 namespace qv::FerroxVecBridge {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/vec_bridge/record_json.h"
+#include "base/json/record_families.h"
 
 namespace qv {
 namespace {

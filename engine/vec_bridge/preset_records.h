@@ -9,13 +9,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
 #include "engine/vec_bridge/fabrication_records.h"
 #include "engine/vec_bridge/json_value.h"
 
 namespace qv {
 
-// A preset request. "physical_width", "max_colors" and "strip_background" are written only
-// when present; the library fills whatever is left out with its defaults.
+// A preset request. The optional members are written only when present; the library fills
+// whatever is left out with its defaults.
 struct PresetSpec {
     std::string presetId;  // "cricut_vinyl", "lightburn_laser", "screenprint_dtf", "embroidery_prep", "journal_patent"
     std::optional<double> physicalWidth;  // in `units`
@@ -89,6 +90,77 @@ struct PresetApplyResult {
     std::vector<uint8_t> zipData;
 
     friend bool operator==(const PresetApplyResult&, const PresetApplyResult&) = default;
+};
+
+template <>
+struct RecordTable<PresetSpec> {
+    static constexpr std::string_view name = "PresetSpec";
+    static constexpr auto members = std::tuple{
+        field("preset_id", &PresetSpec::presetId),
+        field("physical_width", &PresetSpec::physicalWidth),
+        field("units", &PresetSpec::units),
+        field("max_colors", &PresetSpec::maxColors),
+        field("strip_background", &PresetSpec::stripBackground),
+        field("include_underbase", &PresetSpec::includeUnderbase),
+        field("choke_pt", &PresetSpec::chokePt),
+        field("trap_pt", &PresetSpec::trapPt),
+        field("include_registration_marks", &PresetSpec::includeRegistrationMarks),
+        field("variant", &PresetSpec::variant),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
+};
+
+template <>
+struct RecordTable<PresetInfo> {
+    static constexpr std::string_view name = "PresetInfo";
+    static constexpr auto members = std::tuple{
+        field("id", &PresetInfo::id),
+        field("name", &PresetInfo::name),
+        field("category", &PresetInfo::category),
+        field("summary", &PresetInfo::summary),
+        field("default_width", &PresetInfo::defaultWidth),
+        field("default_units", &PresetInfo::defaultUnits),
+        field("outputs", &PresetInfo::outputs),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
+};
+
+template <>
+struct RecordTable<PantoneMatch> {
+    static constexpr std::string_view name = "PantoneMatch";
+    static constexpr auto members = std::tuple{
+        field("code", &PantoneMatch::code),   field("name", &PantoneMatch::name),
+        field("hex", &PantoneMatch::hex),     field("cmyk", &PantoneMatch::cmyk),
+        field("delta_e", &PantoneMatch::deltaE), field("note", &PantoneMatch::note),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
+};
+
+template <>
+struct RecordTable<PresetColorSpec> {
+    static constexpr std::string_view name = "PresetColorSpec";
+    static constexpr auto members = std::tuple{
+        field("hex", &PresetColorSpec::hex),
+        field("cmyk", &PresetColorSpec::cmyk),
+        field("pantone_pms", &PresetColorSpec::pantonePms),
+        field("role", &PresetColorSpec::role),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::refused;
+};
+
+template <>
+struct RecordTable<PresetBundle> {
+    static constexpr std::string_view name = "PresetBundle";
+    static constexpr auto members = std::tuple{
+        field("preset_id", &PresetBundle::presetId),
+        field("preset_name", &PresetBundle::presetName),
+        field("preview_svg", &PresetBundle::previewSvg),
+        field("audit", &PresetBundle::audit),
+        field("warnings", &PresetBundle::warnings),
+        field("files", &PresetBundle::files),
+        field("color_specs", &PresetBundle::colorSpecs),
+        field("metadata", &PresetBundle::metadata),
+    };
 };
 
 void to_json(nlohmann::json& json, const PresetSpec& spec);

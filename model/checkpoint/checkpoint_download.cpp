@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 #include "model/checkpoint/hub_names.h"
 #include "model/checkpoint/part_file.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/checkpoint/runtime_probe.h"
-#include "model/io/json_record.h"
 #include "model/io/sha256.h"
 
 namespace qv::model {
@@ -370,21 +371,10 @@ class Download {
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const CheckpointDownloadProgress& p) {
-    j = nlohmann::ordered_json::object();
-    j["precision"] = p.precision;
-    j["file"] = p.file;
-    j["file_index"] = p.fileIndex;
-    j["file_count"] = p.fileCount;
-    j["downloaded_bytes"] = p.downloadedBytes;
-    j["total_bytes"] = p.totalBytes;
-    j["percent"] = p.percent;
-}
+void to_json(nlohmann::ordered_json& j, const CheckpointDownloadProgress& p) { RecordJSON::write(j, p); }
 
 void from_json(const nlohmann::json& j, CheckpointDownloadProgress& p) {
-    const JSONRecordReader r(j, "CheckpointDownloadProgress");
-    p = {r.text("precision"),    r.text("file"),        r.integer("file_index"), r.integer("file_count"),
-         r.integer("downloaded_bytes"), r.integer("total_bytes"), r.number("percent")};
+    RecordJSON::read(j, p, JSONRecordFamily("CheckpointDownloadProgress"));
 }
 
 double downloadPercent(std::int64_t downloadedBytes, std::int64_t totalBytes) {
@@ -397,18 +387,19 @@ std::vector<RepoTreeFile> decodeRepoTree(const std::string& body) {
     const nlohmann::json rows = nlohmann::json::parse(body);
     if (!rows.is_array())
         throw JSONRecordError("The hub listing must be an array of rows");
+    const JSONRecordFamily family("The hub listing");
     std::vector<RepoTreeFile> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const JSONRecordReader r(rows[i], "The hub listing", "[" + std::to_string(i) + "]");
-        RepoTreeFile row{r.text("type"), r.text("path"), std::nullopt, std::nullopt, std::nullopt};
-        r.optional("size", row.size);
-        r.optional("oid", row.oid);
+        const RecordPlace place{.path = "[" + std::to_string(i) + "]"};
+        RepoTreeFile row = RecordJSON::decode<RepoTreeFile>(rows[i], family, place);
         if (row.size && *row.size < 0)
             throw JSONRecordError("The hub listing gives " + row.path + " a negative size");
         if (rows[i].contains("lfs") && rows[i]["lfs"].is_object()) {
-            std::optional<std::string> contentDigest;
-            r.object("lfs").optional("oid", contentDigest);
-            if (contentDigest && isSha256(*contentDigest))
+            const RecordReader<nlohmann::json> lfs(rows[i]["lfs"], family, RecordPlace{.path = place.path + ".lfs"});
+            std::string contentDigest;
+            if (lfs.has("oid"))
+                lfs.read("oid", contentDigest);
+            if (isSha256(contentDigest))
                 row.sha256 = contentDigest;
         }
         out.push_back(std::move(row));

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.h"
 #include "model/checkpoint/hub_session.h"
 #include "model/config/model_precision.h"
 
@@ -32,8 +33,26 @@ struct CheckpointDownloadProgress {
     friend bool operator==(const CheckpointDownloadProgress&, const CheckpointDownloadProgress&) = default;
 };
 
-// Keys "precision", "file", "file_index", "file_count", "downloaded_bytes", "total_bytes",
-// "percent" in that order, all required (JSONRecordError).
+}  // namespace qv::model
+
+template <>
+struct qv::RecordTable<qv::model::CheckpointDownloadProgress> {
+    using R = model::CheckpointDownloadProgress;
+    static constexpr std::string_view name = "CheckpointDownloadProgress";
+    static constexpr auto members = std::tuple{
+        field("precision", &R::precision),
+        field("file", &R::file),
+        field("file_index", &R::fileIndex),
+        field("file_count", &R::fileCount),
+        field("downloaded_bytes", &R::downloadedBytes),
+        field("total_bytes", &R::totalBytes),
+        field("percent", &R::percent),
+    };
+};
+
+namespace qv::model {
+
+// Written in table order, all required (JSONRecordError).
 void to_json(nlohmann::ordered_json& json, const CheckpointDownloadProgress& progress);
 void from_json(const nlohmann::json& json, CheckpointDownloadProgress& progress);
 
@@ -51,6 +70,20 @@ struct RepoTreeFile {
 
     friend bool operator==(const RepoTreeFile&, const RepoTreeFile&) = default;
 };
+
+}  // namespace qv::model
+
+// The row's own keys; "sha256" comes from its "lfs" block.
+template <>
+struct qv::RecordTable<qv::model::RepoTreeFile> {
+    using R = model::RepoTreeFile;
+    static constexpr std::string_view name = "RepoTreeFile";
+    static constexpr auto members =
+        std::tuple{field("type", &R::type), field("path", &R::path), field("size", &R::size), field("oid", &R::oid)};
+};
+
+namespace qv::model {
+
 // Throws nlohmann's parse_error or JSONRecordError.
 std::vector<RepoTreeFile> decodeRepoTree(const std::string& body);
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv::model {
 
 struct ModelCheckpointInfo {
@@ -36,6 +38,31 @@ struct ModelsStatusSnapshot {
     nlohmann::json toDictionary() const;
     friend bool operator==(const ModelsStatusSnapshot&, const ModelsStatusSnapshot&) = default;
 };
+
+}  // namespace qv::model
+
+template <>
+struct qv::RecordTable<qv::model::ModelCheckpointInfo> {
+    using R = model::ModelCheckpointInfo;
+    static constexpr std::string_view name = "ModelCheckpointInfo";
+    static constexpr auto members = std::tuple{
+        field("precision", &R::precision), field("label", &R::label),         field("repo", &R::repo),
+        field("revision", &R::revision),   field("size_gb", &R::sizeGb),      field("min_ram_gb", &R::minRamGb),
+        field("downloaded", &R::downloaded), field("local_path", &R::localPath), field("active", &R::active),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::model::ModelsStatusSnapshot> {
+    using R = model::ModelsStatusSnapshot;
+    static constexpr std::string_view name = "ModelsStatusSnapshot";
+    static constexpr auto members = std::tuple{
+        field("active_precision", &R::activePrecision), field("model_loaded", &R::modelLoaded),
+        field("free_disk_gb", &R::freeDiskGb),          field("models", &R::models),
+    };
+};
+
+namespace qv::model {
 
 // Every key is required when decoding except "local_path"; errors are JSONRecordError.
 void to_json(nlohmann::ordered_json& json, const ModelCheckpointInfo& info);

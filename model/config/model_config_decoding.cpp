@@ -8,105 +8,146 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 #include "model/config/model_config.h"
-#include "model/io/json_record.h"
 #include "model/io/whole_file.h"
 #include "model/text/language_model.h"
 #include "model/vision/clip_encoder.h"
 #include "model/vision/sam_encoder.h"
 
-namespace qv::model {
+namespace qv {
+
+using Config = model::TessalySVGModelConfig;
+
+template <>
+struct RecordTable<Config::TextConfig> {
+    using R = Config::TextConfig;
+    static constexpr std::string_view name = "language_config";
+    static constexpr auto members = std::tuple{
+        withDefault("vocab_size", &R::vocabSize),
+        withDefault("hidden_size", &R::hiddenSize),
+        withDefault("intermediate_size", &R::intermediateSize),
+        withDefault("moe_intermediate_size", &R::moeIntermediateSize),
+        withDefault("num_hidden_layers", &R::numHiddenLayers),
+        withDefault("num_attention_heads", &R::numAttentionHeads),
+        withDefault("num_key_value_heads", &R::numKeyValueHeads, [](const R& c) { return c.numAttentionHeads; }),
+        withDefault("n_shared_experts", &R::nSharedExperts),
+        withDefault("n_routed_experts", &R::nRoutedExperts),
+        withDefault("num_experts_per_tok", &R::numExpertsPerTok),
+        withDefault("first_k_dense_replace", &R::firstKDenseReplace),
+        withDefault("moe_layer_freq", &R::moeLayerFreq),
+        withDefault("max_position_embeddings", &R::maxPositionEmbeddings),
+        withDefault("rms_norm_eps", &R::rmsNormEps),
+        withDefault("rope_theta", &R::ropeTheta),
+        withDefault("rope_traditional", &R::ropeTraditional),
+        withDefault("attention_bias", &R::attentionBias),
+        withDefault("bos_token_id", &R::bosTokenID),
+        withDefault("eos_token_id", &R::eosTokenID),
+        withDefault("qk_nope_head_dim", &R::qkNopeHeadDim),
+        withDefault("qk_rope_head_dim", &R::qkRopeHeadDim),
+        withDefault("v_head_dim", &R::vHeadDim),
+    };
+};
+
+template <>
+struct RecordTable<Config::CLIPEncoderSpec> {
+    using R = Config::CLIPEncoderSpec;
+    static constexpr std::string_view name = "clip-l-14-224";
+    // The feed-forward width follows the settled width unless the file names one; a width too
+    // large to quadruple is refused by the size limit anyway.
+    static constexpr auto quadrupleWidth = [](const R& c) {
+        return c.width <= INT64_MAX / 4 && c.width >= INT64_MIN / 4 ? 4 * c.width : c.width;
+    };
+    static constexpr auto members = std::tuple{
+        withDefault("width", &R::width),
+        withDefault("layers", &R::layers),
+        withDefault("heads", &R::heads),
+        withDefault("image_size", &R::imageSize),
+        withDefault("patch_size", &R::patchSize),
+        withDefault("intermediate_size", &R::intermediateSize, quadrupleWidth),
+        withDefault("num_channels", &R::numChannels),
+    };
+};
+
+template <>
+struct RecordTable<Config::SAMViTSpec> {
+    using R = Config::SAMViTSpec;
+    static constexpr std::string_view name = "sam_vit_b";
+    static constexpr auto members = std::tuple{
+        withDefault("image_size", &R::imageSize),
+        withDefault("patch_size", &R::patchSize),
+        withDefault("width", &R::width),
+        withDefault("layers", &R::layers),
+        withDefault("heads", &R::heads),
+        withDefault("window_size", &R::windowSize),
+        withDefault("out_chans", &R::outChans),
+        withDefault("global_attn_indexes", &R::globalAttnIndexes),
+        withDefault("downsample_channels", &R::downsampleChannels),
+    };
+};
+
+template <>
+struct RecordTable<Config::VisionConfig::WidthMap> {
+    using R = Config::VisionConfig::WidthMap;
+    static constexpr std::string_view name = "width";
+    static constexpr auto members = std::tuple{field("clip-l-14-224", &R::clip), field("sam_vit_b", &R::sam)};
+};
+
+template <>
+struct RecordTable<Config::VisionConfig> {
+    using R = Config::VisionConfig;
+    static constexpr std::string_view name = "vision_config";
+    static constexpr auto members = std::tuple{withDefault("image_size", &R::imageSize),
+                                               withDefault("model_type", &R::modelType), field("width", &R::width)};
+};
+
+template <>
+struct RecordTable<Config::ProjectorConfig> {
+    using R = Config::ProjectorConfig;
+    static constexpr std::string_view name = "projector_config";
+    static constexpr auto members = std::tuple{withDefault("projector_type", &R::projectorType),
+                                               withDefault("input_dim", &R::inputDim),
+                                               withDefault("n_embed", &R::nEmbed)};
+};
+
+template <>
+struct RecordTable<Config::QuantizationConfig> {
+    using R = Config::QuantizationConfig;
+    static constexpr std::string_view name = "quantization";
+    static constexpr auto members =
+        std::tuple{field("bits", &R::bits), field("group_size", &R::groupSize), field("mode", &R::mode)};
+};
+
+template <>
+struct RecordTable<Config::NativeCheckpointMeta> {
+    using R = Config::NativeCheckpointMeta;
+    static constexpr std::string_view name = "tessaly_svg_mlx";
+    static constexpr auto members = std::tuple{field("format_version", &R::formatVersion),
+                                               field("precision", &R::precision),
+                                               field("source_revision", &R::sourceRevision)};
+};
+
+template <>
+struct RecordTable<Config> {
+    static constexpr std::string_view name = "config";
+    static constexpr auto members = std::tuple{
+        field("language_config", &Config::languageConfig),
+        field("vision_config", &Config::visionConfig),
+        field("projector_config", &Config::projectorConfig),
+        field("tile_tag", &Config::tileTag),
+        field("global_view_pos", &Config::globalViewPos),
+        field("quantization", &Config::quantization),
+        field("tessaly_svg_mlx", &Config::tessalySVGMLX),
+    };
+};
+
+namespace model {
 namespace {
 
 using nlohmann::json;
-using Config = TessalySVGModelConfig;
 
 const std::string kConfigFileName = "config.json";
-
-using Block = JSONRecordReader;
-
-Config::TextConfig decodeText(const Block& b) {
-    Config::TextConfig c;
-    b.optional("vocab_size", c.vocabSize);
-    b.optional("hidden_size", c.hiddenSize);
-    b.optional("intermediate_size", c.intermediateSize);
-    b.optional("moe_intermediate_size", c.moeIntermediateSize);
-    b.optional("num_hidden_layers", c.numHiddenLayers);
-    b.optional("num_attention_heads", c.numAttentionHeads);
-    c.numKeyValueHeads = c.numAttentionHeads;
-    b.optional("num_key_value_heads", c.numKeyValueHeads);
-    b.optional("n_shared_experts", c.nSharedExperts);
-    b.optional("n_routed_experts", c.nRoutedExperts);
-    b.optional("num_experts_per_tok", c.numExpertsPerTok);
-    b.optional("first_k_dense_replace", c.firstKDenseReplace);
-    b.optional("moe_layer_freq", c.moeLayerFreq);
-    b.optional("max_position_embeddings", c.maxPositionEmbeddings);
-    b.optional("rms_norm_eps", c.rmsNormEps);
-    b.optional("rope_theta", c.ropeTheta);
-    b.optional("rope_traditional", c.ropeTraditional);
-    b.optional("attention_bias", c.attentionBias);
-    b.optional("bos_token_id", c.bosTokenID);
-    b.optional("eos_token_id", c.eosTokenID);
-    b.optional("qk_nope_head_dim", c.qkNopeHeadDim);
-    b.optional("qk_rope_head_dim", c.qkRopeHeadDim);
-    b.optional("v_head_dim", c.vHeadDim);
-    return c;
-}
-
-Config::CLIPEncoderSpec decodeCLIP(const Block& b) {
-    Config::CLIPEncoderSpec c;
-    b.optional("width", c.width);
-    b.optional("layers", c.layers);
-    b.optional("heads", c.heads);
-    b.optional("image_size", c.imageSize);
-    b.optional("patch_size", c.patchSize);
-    // The feed-forward width follows the settled width unless the file names one; a width
-    // too large to quadruple is refused by the size limit anyway.
-    c.intermediateSize = c.width <= INT64_MAX / 4 && c.width >= INT64_MIN / 4 ? 4 * c.width : c.width;
-    b.optional("intermediate_size", c.intermediateSize);
-    b.optional("num_channels", c.numChannels);
-    return c;
-}
-
-Config::SAMViTSpec decodeSAM(const Block& b) {
-    Config::SAMViTSpec c;
-    b.optional("image_size", c.imageSize);
-    b.optional("patch_size", c.patchSize);
-    b.optional("width", c.width);
-    b.optional("layers", c.layers);
-    b.optional("heads", c.heads);
-    b.optional("window_size", c.windowSize);
-    b.optional("out_chans", c.outChans);
-    b.optional("global_attn_indexes", c.globalAttnIndexes);
-    b.optional("downsample_channels", c.downsampleChannels);
-    return c;
-}
-
-Config::VisionConfig decodeVision(const Block& b) {
-    Config::VisionConfig c;
-    b.optional("image_size", c.imageSize);
-    b.optional("model_type", c.modelType);
-    const Block width = b.object("width");
-    c.width.clip = decodeCLIP(width.object("clip-l-14-224"));
-    c.width.sam = decodeSAM(width.object("sam_vit_b"));
-    return c;
-}
-
-Config::ProjectorConfig decodeProjector(const Block& b) {
-    Config::ProjectorConfig c;
-    b.optional("projector_type", c.projectorType);
-    b.optional("input_dim", c.inputDim);
-    b.optional("n_embed", c.nEmbed);
-    return c;
-}
-
-Config::QuantizationConfig decodeQuantization(const Block& b) {
-    return {b.integer("bits"), b.integer("group_size"), b.text("mode")};
-}
-
-Config::NativeCheckpointMeta decodeMeta(const Block& b) {
-    return {b.integer("format_version"), b.text("precision"), b.text("source_revision")};
-}
 
 // Encoder and projector sizes past this are no real checkpoint's, and below it every product
 // of three sizes the builders form (a weight matrix, a position table) fits 64 bits.
@@ -142,27 +183,12 @@ void refuseUnbuildableGeometry(const Config& c) {
     }
 }
 
-Config decodeRecord(const json& document) {
-    const Block top(document, kConfigFileName);
-    Config c;
-    c.languageConfig = decodeText(top.object("language_config"));
-    c.visionConfig = decodeVision(top.object("vision_config"));
-    c.projectorConfig = decodeProjector(top.object("projector_config"));
-    c.tileTag = top.text("tile_tag");
-    c.globalViewPos = top.text("global_view_pos");
-    if (top.has("quantization"))
-        c.quantization = decodeQuantization(top.object("quantization"));
-    if (top.has("tessaly_svg_mlx"))
-        c.tessalySVGMLX = decodeMeta(top.object("tessaly_svg_mlx"));
-    return c;
-}
-
 }  // namespace
 
 TessalySVGModelConfig TessalySVGModelConfig::decode(const json& document) {
     Config c;
     try {
-        c = decodeRecord(document);
+        RecordJSON::read(document, c, JSONRecordFamily(kConfigFileName));
     } catch (const JSONRecordError& e) {
         throw ModelConfigError(e.what());
     }
@@ -174,4 +200,5 @@ TessalySVGModelConfig TessalySVGModelConfig::load(const std::filesystem::path& s
     return decode(json::parse(readWholeFile(snapshotDirectory / kConfigFileName)));
 }
 
-}  // namespace qv::model
+}  // namespace model
+}  // namespace qv

@@ -5,10 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 #include "base/resources/resource_location.h"
-#include "model/io/json_record.h"
-#include "model/io/whole_file.h"
 #include "base/strings/strings.h"
+#include "model/io/whole_file.h"
 
 namespace qv::model {
 namespace {
@@ -16,33 +17,6 @@ namespace {
 using nlohmann::json;
 
 const std::string kRegistryFileName = "model_registry.json";
-
-ModelRegistryEntry decodeEntry(const JSONRecordReader& r) {
-    ModelRegistryEntry e;
-    e.modelID = r.text("model_id");
-    e.displayLabel = r.text("display_label");
-    e.family = r.text("family");
-    e.precision = r.text("precision");
-    e.backendType = r.text("backend_type");
-    e.hfRepo = r.text("hf_repo");
-    e.revision = r.text("revision");
-    e.license = r.text("license");
-    e.sizeGB = r.number("size_gb");
-    e.minRAMGB = r.integer("min_ram_gb");
-    e.enabled = r.boolean("enabled");
-    e.aliases = r.texts("aliases");
-    r.optional("benchmark_max_peak_gb", e.benchmarkGates.maxPeakMemoryGB);
-    r.optional("benchmark_min_mean_tps", e.benchmarkGates.minMeanTokensPerSecond);
-    return e;
-}
-
-ModelRegistryManifest decodeManifest(const JSONRecordReader& r) {
-    ModelRegistryManifest m;
-    m.schemaVersion = r.integer("schema_version");
-    const json& models = r.array("models");
-    for (std::size_t i = 0; i < models.size(); ++i) m.models.push_back(decodeEntry(r.element(models[i], "models", i)));
-    return m;
-}
 
 // The hub account that publishes both checkpoints and the commits pinned for each: settings
 // of this build, matched by the shipped model_registry.json.
@@ -69,24 +43,13 @@ std::optional<MLXModelPrecision> ModelRegistryEntry::legacyPrecision() const {
     return precisionFromRawValue(strings::toLower(precision));
 }
 
-void to_json(json& j, const ModelRegistryEntry& e) {
-    j = json{{"model_id", e.modelID},       {"display_label", e.displayLabel}, {"family", e.family},
-             {"precision", e.precision},    {"backend_type", e.backendType},   {"hf_repo", e.hfRepo},
-             {"revision", e.revision},      {"license", e.license},            {"size_gb", e.sizeGB},
-             {"min_ram_gb", e.minRAMGB},    {"enabled", e.enabled},            {"aliases", e.aliases}};
-    if (e.benchmarkGates.maxPeakMemoryGB)
-        j["benchmark_max_peak_gb"] = *e.benchmarkGates.maxPeakMemoryGB;
-    if (e.benchmarkGates.minMeanTokensPerSecond)
-        j["benchmark_min_mean_tps"] = *e.benchmarkGates.minMeanTokensPerSecond;
-}
+void to_json(json& j, const ModelRegistryEntry& e) { RecordJSON::write(j, e); }
 
-void from_json(const json& j, ModelRegistryEntry& e) { e = decodeEntry(JSONRecordReader(j, "ModelRegistryEntry")); }
+void from_json(const json& j, ModelRegistryEntry& e) { RecordJSON::read(j, e, JSONRecordFamily("ModelRegistryEntry")); }
 
-void to_json(json& j, const ModelRegistryManifest& m) {
-    j = json{{"schema_version", m.schemaVersion}, {"models", m.models}};
-}
+void to_json(json& j, const ModelRegistryManifest& m) { RecordJSON::write(j, m); }
 
-void from_json(const json& j, ModelRegistryManifest& m) { m = decodeManifest(JSONRecordReader(j, kRegistryFileName)); }
+void from_json(const json& j, ModelRegistryManifest& m) { RecordJSON::read(j, m, JSONRecordFamily(kRegistryFileName)); }
 
 ModelRegistryError::ModelRegistryError(Kind kind, const std::string& message)
     : std::runtime_error(message), kind(kind) {}

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
 #include "model/config/model_precision.h"
 
 namespace qv::model {
@@ -65,6 +66,46 @@ struct ModelRegistryManifest {
 
     friend bool operator==(const ModelRegistryManifest&, const ModelRegistryManifest&) = default;
 };
+
+}  // namespace qv::model
+
+template <>
+struct qv::RecordTable<qv::model::BenchmarkGateLimits> {
+    using R = model::BenchmarkGateLimits;
+    static constexpr std::string_view name = "BenchmarkGateLimits";
+    static constexpr auto members = std::tuple{field("benchmark_max_peak_gb", &R::maxPeakMemoryGB),
+                                               field("benchmark_min_mean_tps", &R::minMeanTokensPerSecond)};
+};
+
+template <>
+struct qv::RecordTable<qv::model::ModelRegistryEntry> {
+    using R = model::ModelRegistryEntry;
+    static constexpr std::string_view name = "ModelRegistryEntry";
+    static constexpr auto members = std::tuple{
+        field("model_id", &R::modelID),
+        field("display_label", &R::displayLabel),
+        field("family", &R::family),
+        field("precision", &R::precision),
+        field("backend_type", &R::backendType),
+        field("hf_repo", &R::hfRepo),
+        field("revision", &R::revision),
+        field("license", &R::license),
+        field("size_gb", &R::sizeGB),
+        field("min_ram_gb", &R::minRAMGB),
+        field("enabled", &R::enabled),
+        field("aliases", &R::aliases),
+        embedded(&R::benchmarkGates),
+    };
+};
+
+template <>
+struct qv::RecordTable<qv::model::ModelRegistryManifest> {
+    using R = model::ModelRegistryManifest;
+    static constexpr std::string_view name = "ModelRegistryManifest";
+    static constexpr auto members = std::tuple{field("schema_version", &R::schemaVersion), field("models", &R::models)};
+};
+
+namespace qv::model {
 
 // Every key is required but the benchmark limits; a missing key or a value of another type
 // fails the whole file with JSONRecordError. Unknown keys are ignored.

@@ -5,7 +5,7 @@
 
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/checkpoint/precision_catalogue.h"
-#include "model/io/json_record.h"
+#include "base/json/record_families.h"
 #include "model/tests/scratch_directory.h"
 
 namespace qv::model {

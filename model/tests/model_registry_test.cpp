@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/checkpoint/precision_catalogue.h"
-#include "model/io/json_record.h"
+#include "base/json/record_families.h"
 #include "model/registry/model_registry.h"
 #include "model/tests/scratch_directory.h"
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/record_table.h"
+
 namespace qv {
 
 enum class CorpusBucket {
@@ -29,4 +31,12 @@ std::string_view expectedStrategy(CorpusBucket bucket);
 std::optional<CorpusBucket> fromRaw(std::string_view id);
 
 }  // namespace CorpusBuckets
+
+template <>
+struct RawValues<CorpusBucket> {
+    static constexpr std::string_view noun = "bucket";
+    static std::string_view rawValue(CorpusBucket bucket) { return CorpusBuckets::rawValue(bucket); }
+    static std::optional<CorpusBucket> fromRaw(std::string_view id) { return CorpusBuckets::fromRaw(id); }
+};
+
 }  // namespace qv

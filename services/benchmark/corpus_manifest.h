@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
 #include "services/benchmark/corpus_bucket.h"
 
 namespace qv {
@@ -48,6 +49,36 @@ struct CorpusManifest {
 class CorpusManifestError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+template <>
+struct RecordTable<CorpusManifestEntry> {
+    using R = CorpusManifestEntry;
+    static constexpr std::string_view name = "CorpusManifestEntry";
+    static constexpr auto members = std::tuple{
+        field("id", &R::id),
+        field("bucket", &R::bucket),
+        field("filename", &R::filename),
+        field("source", &R::source),
+        field("license", &R::license),
+        field("has_ground_truth_svg", &R::hasGroundTruthSVG),
+        field("ground_truth_svg_path", &R::groundTruthSVGPath),
+        field("tags", &R::tags),
+        field("notes", &R::notes),
+        field("width", &R::width),
+        field("height", &R::height),
+    };
+};
+
+template <>
+struct RecordTable<CorpusManifest> {
+    using R = CorpusManifest;
+    static constexpr std::string_view name = "CorpusManifest";
+    static constexpr auto members = std::tuple{
+        field("version", &R::version),         field("generated_at", &R::generatedAt),
+        field("corpus_root", &R::corpusRoot),  field("total_count", &R::totalCount),
+        field("bucket_counts", &R::bucketCounts), field("entries", &R::entries),
+    };
 };
 
 // Reading requires every key (the ground-truth path may be missing or null) with its own type and

@@ -12,8 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "services/benchmark/corpus_bucket.h"
+#include "base/json/record_table.h"
 #include "engine/vec_bridge/fabrication_records.h"
+#include "services/benchmark/corpus_bucket.h"
 
 namespace qv {
 
@@ -35,7 +36,7 @@ struct CorpusRunConfig {
 };
 
 // A score that could not be computed is not a number; it is written as null and read back as not
-// a number, and statistics leave it out.
+// a number, and statistics leave it out (NonFinite::writtenAsNull in the tables below).
 struct CorpusModeResult {
     std::string mode;
     std::string svgPath;  // relative to the output folder
@@ -136,6 +137,120 @@ struct CorpusProgressEvent {
     // "resumed" (taken whole from its checkpoint), "completed" (worked and checkpointed) or
     // "failed" (worked and checkpointed, but a conversion or measurement failed: see its error).
     std::string status;
+};
+
+// The editability record's own form, except that its two ratios are null when not a number.
+struct CorpusEditabilityJSON {
+    static void write(nlohmann::json& json, const EditabilityMetrics& metrics);
+    static void read(const nlohmann::json& json, EditabilityMetrics& metrics);
+};
+
+template <>
+struct RecordTable<CorpusModeResult> {
+    using R = CorpusModeResult;
+    static constexpr std::string_view name = "CorpusModeResult";
+    static constexpr auto members = std::tuple{
+        field("mode", &R::mode),
+        field("svg_path", &R::svgPath),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("wall_seconds", &R::wallSeconds),
+        field("rss_mb", &R::rssMB),
+        custom<CorpusEditabilityJSON>("editability", &R::editability),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::writtenAsNull;
+};
+
+template <>
+struct RecordTable<CorpusImageResult> {
+    using R = CorpusImageResult;
+    static constexpr std::string_view name = "CorpusImageResult";
+    static constexpr auto members = std::tuple{
+        field("id", &R::id),
+        field("bucket", &R::bucket),
+        field("filename", &R::filename),
+        field("source", &R::source),
+        field("width", &R::width),
+        field("height", &R::height),
+        field("diff_heatmap_path", &R::diffHeatmapPath),
+        field("mode_results", &R::modeResults),
+        field("error", &R::error),
+    };
+};
+
+template <>
+struct RecordTable<CorpusMetricStats> {
+    using R = CorpusMetricStats;
+    static constexpr std::string_view name = "CorpusMetricStats";
+    static constexpr auto members = std::tuple{field("mean", &R::mean), field("median", &R::median),
+                                               field("p10", &R::p10), field("p90", &R::p90)};
+    static constexpr NonFinite nonFinite = NonFinite::writtenAsNull;
+};
+
+template <>
+struct RecordTable<CorpusModeAggregate> {
+    using R = CorpusModeAggregate;
+    static constexpr std::string_view name = "CorpusModeAggregate";
+    static constexpr auto members = std::tuple{
+        field("mode", &R::mode),
+        field("count", &R::count),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("editability_score", &R::editabilityScore),
+        field("mean_anchor_nodes", &R::meanAnchorNodes),
+        field("mean_byte_size", &R::meanByteSize),
+        field("mean_wall_seconds", &R::meanWallSeconds),
+        field("peak_rss_mb", &R::peakRssMB),
+        field("cricut_ready_rate", &R::cricutReadyRate),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::writtenAsNull;
+};
+
+template <>
+struct RecordTable<CorpusBucketSummary> {
+    using R = CorpusBucketSummary;
+    static constexpr std::string_view name = "CorpusBucketSummary";
+    static constexpr auto members = std::tuple{
+        field("bucket", &R::bucket),       field("display_title", &R::displayTitle),
+        field("expected_strategy", &R::expectedStrategy), field("image_count", &R::imageCount),
+        field("mode_aggregates", &R::modeAggregates),
+    };
+};
+
+template <>
+struct RecordTable<WorstEntry> {
+    using R = WorstEntry;
+    static constexpr std::string_view name = "WorstEntry";
+    static constexpr auto members = std::tuple{
+        field("id", &R::id),
+        field("bucket", &R::bucket),
+        field("mode", &R::mode),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("editability_score", &R::editabilityScore),
+        field("anchor_nodes", &R::anchorNodes),
+    };
+    static constexpr NonFinite nonFinite = NonFinite::writtenAsNull;
+};
+
+template <>
+struct RecordTable<CorpusMetricsReport> {
+    using R = CorpusMetricsReport;
+    static constexpr std::string_view name = "CorpusMetricsReport";
+    static constexpr auto members = std::tuple{
+        field("generated_at", &R::generatedAt),
+        field("manifest_path", &R::manifestPath),
+        field("precision", &R::precision),
+        field("total_images", &R::totalImages),
+        field("modes_evaluated", &R::modesEvaluated),
+        field("overall_aggregates", &R::overallAggregates),
+        field("bucket_summaries", &R::bucketSummaries),
+        field("worst_ssim", &R::worstSSIM),
+        field("worst_editability", &R::worstEditability),
+        field("results", &R::results),
+    };
 };
 
 // Absent optionals are left out; every other key is required on reading, with its own type.

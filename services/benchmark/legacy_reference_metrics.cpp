@@ -5,37 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files/text_file.h"
-#include "engine/vec_bridge/record_json.h"
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 
 namespace qv::LegacyFixtureBenchmark {
-namespace {
 
 using nlohmann::json;
 
-ReferenceAccuracy decodeAccuracy(const json& value, std::string_view record) {
-    const RecordReader r = readRecord(value, record);
-    return {r.number("ssim"), r.number("edge_iou"), r.number("composite")};
-}
-
-std::optional<ReferenceAccuracy> optionalAccuracy(const RecordReader& r, const char* key,
-                                                  std::string_view record) {
-    if (!r.has(key))
-        return std::nullopt;
-    return decodeAccuracy(r.member(key), record);
-}
-
-}  // namespace
-
-void from_json(const json& value, ReferenceMetricsFile& file) {
-    const RecordReader r = readRecord(value, "ReferenceMetricsFile");
-    file.precision = r.optionalText("precision");
-    file.results.clear();
-    for (const json& entry : r.list("results")) {
-        const RecordReader e = readRecord(entry, "ReferenceFixture");
-        file.results.push_back({e.text("fixture"), optionalAccuracy(e, "fast", "ReferenceAccuracy"),
-                                optionalAccuracy(e, "accurate", "ReferenceAccuracy")});
-    }
-}
+void from_json(const json& value, ReferenceAccuracy& accuracy) { RecordJSON::read(value, accuracy, recordDecoding()); }
+void from_json(const json& value, ReferenceFixture& fixture) { RecordJSON::read(value, fixture, recordDecoding()); }
+void from_json(const json& value, ReferenceMetricsFile& file) { RecordJSON::read(value, file, recordDecoding()); }
 
 ReferenceTable referenceTable(const ReferenceMetricsFile& file) {
     ReferenceTable table;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv::LegacyFixtureBenchmark {
 
 struct ReferenceAccuracy {
@@ -29,8 +31,37 @@ struct ReferenceMetricsFile {
     std::vector<ReferenceFixture> results;  // required
 };
 
+}  // namespace qv::LegacyFixtureBenchmark
+
+template <>
+struct qv::RecordTable<qv::LegacyFixtureBenchmark::ReferenceAccuracy> {
+    using R = LegacyFixtureBenchmark::ReferenceAccuracy;
+    static constexpr std::string_view name = "ReferenceAccuracy";
+    static constexpr auto members =
+        std::tuple{field("ssim", &R::ssim), field("edge_iou", &R::edgeIoU), field("composite", &R::composite)};
+};
+
+template <>
+struct qv::RecordTable<qv::LegacyFixtureBenchmark::ReferenceFixture> {
+    using R = LegacyFixtureBenchmark::ReferenceFixture;
+    static constexpr std::string_view name = "ReferenceFixture";
+    static constexpr auto members =
+        std::tuple{field("fixture", &R::fixture), field("fast", &R::fast), field("accurate", &R::accurate)};
+};
+
+template <>
+struct qv::RecordTable<qv::LegacyFixtureBenchmark::ReferenceMetricsFile> {
+    using R = LegacyFixtureBenchmark::ReferenceMetricsFile;
+    static constexpr std::string_view name = "ReferenceMetricsFile";
+    static constexpr auto members = std::tuple{field("precision", &R::precision), field("results", &R::results)};
+};
+
+namespace qv::LegacyFixtureBenchmark {
+
 // Unknown keys are ignored; a missing required key or a value of another type throws
 // RecordDecodingError.
+void from_json(const nlohmann::json& json, ReferenceAccuracy& accuracy);
+void from_json(const nlohmann::json& json, ReferenceFixture& fixture);
 void from_json(const nlohmann::json& json, ReferenceMetricsFile& file);
 
 // Each fixture's accurate reference (absent when its entry has none); a later entry for the

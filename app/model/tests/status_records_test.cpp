@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/model/json_fields.h"
+#include "base/json/record_families.h"
 
 namespace qv::app {
 namespace {

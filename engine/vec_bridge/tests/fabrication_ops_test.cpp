@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
-#include "engine/vec_bridge/record_json.h"
+#include "base/json/record_families.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/vec_bridge/export_records.h"
 #include "engine/vec_bridge/fabrication_records.h"
 #include "engine/vec_bridge/preset_records.h"
-#include "engine/vec_bridge/record_json.h"
+#include "base/json/record_families.h"
 
 namespace qv {
 namespace {

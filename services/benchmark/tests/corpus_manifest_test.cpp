@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/vec_bridge/record_json.h"
+#include "base/json/record_families.h"
 
 namespace qv {
 namespace {
