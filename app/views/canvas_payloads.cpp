@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include "base/json/record_codec.h"
 
 namespace qv::app {
 
@@ -17,23 +17,8 @@ ViewStatePayload makeViewStatePayload(const CanvasInputs& inputs) {
                             inputs.isRetracingRegion};
 }
 
-void to_json(nlohmann::json& json, const AssetsPayload& payload) {
-    json = {{"svgB64", payload.svgB64},
-            {"origB64", payload.origB64},
-            {"diffB64", payload.diffB64},
-            {"width", payload.width},
-            {"height", payload.height}};
-}
+void to_json(nlohmann::json& json, const AssetsPayload& payload) { RecordJSON::write(json, payload); }
 
-void to_json(nlohmann::json& json, const ViewStatePayload& payload) {
-    json = {{"mode", payload.mode},
-            {"backdrop", payload.backdrop},
-            {"fit", payload.fit},
-            {"zoom", payload.zoom},
-            {"regionSelect", payload.regionSelect},
-            {"isRetracingRegion", payload.isRetracingRegion}};
-    if (payload.pendingRegion)
-        json["pendingRegion"] = *payload.pendingRegion;
-}
+void to_json(nlohmann::json& json, const ViewStatePayload& payload) { RecordJSON::write(json, payload); }
 
 }  // namespace qv::app

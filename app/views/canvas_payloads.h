@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/model/interface_enums.h"
+#include "base/json/record_table.h"
 #include "engine/vec_bridge/normalized_rect.h"
 
 namespace qv::app {
@@ -55,6 +56,34 @@ struct ViewStatePayload {
 // Sizes below 1 are sent as 1; absent pictures as "".
 AssetsPayload makeAssetsPayload(const CanvasInputs& inputs, const std::string& encodedSvgB64);
 ViewStatePayload makeViewStatePayload(const CanvasInputs& inputs);
+
+}  // namespace qv::app
+
+template <>
+struct qv::RecordTable<qv::app::AssetsPayload> {
+    using R = app::AssetsPayload;
+    static constexpr std::string_view name = "AssetsPayload";
+    static constexpr auto members = std::tuple{field("svgB64", &R::svgB64), field("origB64", &R::origB64),
+                                               field("diffB64", &R::diffB64), field("width", &R::width),
+                                               field("height", &R::height)};
+};
+
+template <>
+struct qv::RecordTable<qv::app::ViewStatePayload> {
+    using R = app::ViewStatePayload;
+    static constexpr std::string_view name = "ViewStatePayload";
+    static constexpr auto members = std::tuple{
+        field("mode", &R::mode),
+        field("backdrop", &R::backdrop),
+        field("fit", &R::fit),
+        field("zoom", &R::zoom),
+        field("regionSelect", &R::regionSelect),
+        field("pendingRegion", &R::pendingRegion),
+        field("isRetracingRegion", &R::isRetracingRegion),
+    };
+};
+
+namespace qv::app {
 
 void to_json(nlohmann::json& json, const AssetsPayload& payload);
 void to_json(nlohmann::json& json, const ViewStatePayload& payload);

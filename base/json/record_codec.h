@@ -8,6 +8,7 @@
 // Reading fills a fresh record and assigns it whole, so a record that fails to read is left as it
 // was. Only the JSON library's declarations are needed, unless a custom row's codec needs more.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,6 +44,7 @@ concept ValueKind = std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> |
                     std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double> || std::is_same_v<T, float> ||
                     std::is_same_v<T, std::string> || std::is_same_v<T, std::vector<std::string>> ||
                     std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<std::int64_t>> ||
+                    std::is_same_v<T, std::array<std::int64_t, 4>> ||
                     std::is_same_v<T, std::map<std::string, std::int64_t>>;
 
 // Lists and objects of values that are not value kinds themselves: records and values with
@@ -270,6 +272,24 @@ Record decode(const Json& json, const Family& family, RecordPlace place = {}) {
     Record record{};
     read(json, record, family, std::move(place));
     return record;
+}
+
+// An enumeration with RawValues written as its raw text alone, outside any record. These two need
+// the JSON library's definitions where they are used.
+template <class Json, class Enumeration>
+void writeRawValue(Json& json, Enumeration value) {
+    json = std::string(RawValues<Enumeration>::rawValue(value));
+}
+
+template <class Enumeration, class Json>
+Enumeration readRawValue(const Json& json, const RecordFamily& family) {
+    if (!json.is_string())
+        family.wrongType(RecordPlace{}, "", RecordExpectation::text, json.type_name());
+    const auto raw = json.template get<std::string>();
+    const std::optional<Enumeration> value = RawValues<Enumeration>::fromRaw(raw);
+    if (!value)
+        family.unknownValue(RecordPlace{}, "", RawValues<Enumeration>::noun, raw);
+    return *value;
 }
 
 }  // namespace qv::RecordJSON

@@ -1,5 +1,6 @@
 #include "base/json/record_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -175,6 +176,19 @@ void RecordReader<Json>::read(const char* key, std::vector<std::int64_t>& out) c
     integers.reserve(value.size());
     for (const Json& item : value) integers.push_back(integerOf(item, key, &element));
     out = std::move(integers);
+}
+
+template <class Json>
+void RecordReader<Json>::read(const char* key, std::array<std::int64_t, 4>& out) const {
+    if (family_.integers() == IntegerRule::libraryConversion) {
+        out = required(key, RecordExpectation::integers).template get<std::array<std::int64_t, 4>>();
+        return;
+    }
+    std::vector<std::int64_t> integers;
+    read(key, integers);
+    if (integers.size() != out.size())
+        wrong(*find(key), key, nullptr, RecordExpectation::integers);
+    std::copy(integers.begin(), integers.end(), out.begin());
 }
 
 template <class Json>

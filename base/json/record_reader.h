@@ -5,6 +5,7 @@
 // nlohmann::ordered_json, so code that reads records needs only the library's declarations.
 // Records with a key table are read through record_codec.h, which drives this reader.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -45,6 +46,7 @@ class RecordReader {
     void read(const char* key, std::vector<std::string>& out) const;
     void read(const char* key, std::vector<double>& out) const;
     void read(const char* key, std::vector<std::int64_t>& out) const;
+    void read(const char* key, std::array<std::int64_t, 4>& out) const;
     void read(const char* key, std::map<std::string, std::int64_t>& out) const;
     // A required number that is null when it is not a number.
     double numberOrNaN(const char* key) const;

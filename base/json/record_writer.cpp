@@ -93,6 +93,11 @@ void RecordWriter<Json>::put(const char* key, const std::vector<std::int64_t>& v
 }
 
 template <class Json>
+void RecordWriter<Json>::put(const char* key, const std::array<std::int64_t, 4>& value) {
+    json_[key] = value;
+}
+
+template <class Json>
 void RecordWriter<Json>::put(const char* key, const std::map<std::string, std::int64_t>& value) {
     Json& integers = object(key);
     for (const auto& [name, integer] : value) integers[name] = integer;

@@ -4,6 +4,7 @@
 // the reader it is compiled once for each JSON type, so code that writes records needs only the
 // library's declarations.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -35,6 +36,7 @@ class RecordWriter {
     void put(const char* key, const std::vector<std::string>& value);
     void put(const char* key, const std::vector<double>& value);
     void put(const char* key, const std::vector<std::int64_t>& value);
+    void put(const char* key, const std::array<std::int64_t, 4>& value);
     void put(const char* key, const std::map<std::string, std::int64_t>& value);
 
     // The value under `key`, for a writer of its own; null until it is written.

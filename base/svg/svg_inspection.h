@@ -1,8 +1,7 @@
 #pragma once
 // The summary of an SVG document that inspection produces, with its JSON form
-// (snake_case keys; absent optional fields are left out, never written as null).
-// The to_json/from_json templates work with nlohmann::json and nlohmann::ordered_json;
-// with the latter the keys keep the field order below.
+// (snake_case keys; absent optional fields are left out, never written as null). With
+// nlohmann::ordered_json the keys keep the order of the tables below.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "base/json/record_table.h"
 
 namespace qv {
 
@@ -55,107 +56,66 @@ struct SVGInspectionResult {
     bool operator==(const SVGInspectionResult&) const = default;
 };
 
-namespace inspection_json {
-template <typename BasicJson>
-void putOptional(BasicJson& json, const char* key, const std::optional<std::string>& value) {
-    if (value) json[key] = *value;
-}
-template <typename BasicJson>
-void getOptional(const BasicJson& json, const char* key, std::optional<std::string>& value) {
-    auto found = json.find(key);
-    if (found != json.end()) {
-        value = found->template get<std::string>();
-    } else {
-        value.reset();
-    }
-}
-} // namespace inspection_json
+template <>
+struct RecordTable<SVGLayerInfo> {
+    using R = SVGLayerInfo;
+    static constexpr std::string_view name = "SVGLayerInfo";
+    static constexpr auto members = std::tuple{field("id", &R::id), field("element_count", &R::elementCount),
+                                               field("visible", &R::visible), field("sample_color", &R::sampleColor)};
+};
 
-template <typename BasicJson>
-void to_json(BasicJson& json, const SVGLayerInfo& layer) {
-    json = BasicJson::object();
-    json["id"] = layer.id;
-    json["element_count"] = layer.elementCount;
-    json["visible"] = layer.visible;
-    inspection_json::putOptional(json, "sample_color", layer.sampleColor);
-}
+template <>
+struct RecordTable<SVGColorEntry> {
+    using R = SVGColorEntry;
+    static constexpr std::string_view name = "SVGColorEntry";
+    static constexpr auto members = std::tuple{field("hex", &R::hex), field("count", &R::count)};
+};
 
-template <typename BasicJson>
-void from_json(const BasicJson& json, SVGLayerInfo& layer) {
-    json.at("id").get_to(layer.id);
-    json.at("element_count").get_to(layer.elementCount);
-    json.at("visible").get_to(layer.visible);
-    inspection_json::getOptional(json, "sample_color", layer.sampleColor);
-}
+template <>
+struct RecordTable<SVGTextNodeInfo> {
+    using R = SVGTextNodeInfo;
+    static constexpr std::string_view name = "SVGTextNodeInfo";
+    static constexpr auto members = std::tuple{
+        field("index", &R::index),
+        field("id", &R::id),
+        field("content", &R::content),
+        field("x", &R::x),
+        field("y", &R::y),
+        field("font_size", &R::fontSize),
+        field("font_family", &R::fontFamily),
+        field("font_weight", &R::fontWeight),
+        withDefault("font_candidates", &R::fontCandidates),
+        withDefault("has_retype_backup", &R::hasRetypeBackup),
+    };
+};
 
-template <typename BasicJson>
-void to_json(BasicJson& json, const SVGColorEntry& color) {
-    json = BasicJson::object();
-    json["hex"] = color.hex;
-    json["count"] = color.count;
-}
+template <>
+struct RecordTable<SVGInspectionResult> {
+    using R = SVGInspectionResult;
+    static constexpr std::string_view name = "SVGInspectionResult";
+    static constexpr auto members = std::tuple{
+        field("width", &R::width),        field("height", &R::height), field("view_box", &R::viewBox),
+        field("byte_size", &R::byteSize), field("element_count", &R::elementCount),
+        field("layers", &R::layers),      field("colors", &R::colors), field("texts", &R::texts),
+    };
+};
 
-template <typename BasicJson>
-void from_json(const BasicJson& json, SVGColorEntry& color) {
-    json.at("hex").get_to(color.hex);
-    json.at("count").get_to(color.count);
-}
-
-template <typename BasicJson>
-void to_json(BasicJson& json, const SVGTextNodeInfo& text) {
-    json = BasicJson::object();
-    json["index"] = text.index;
-    inspection_json::putOptional(json, "id", text.id);
-    json["content"] = text.content;
-    inspection_json::putOptional(json, "x", text.x);
-    inspection_json::putOptional(json, "y", text.y);
-    inspection_json::putOptional(json, "font_size", text.fontSize);
-    inspection_json::putOptional(json, "font_family", text.fontFamily);
-    inspection_json::putOptional(json, "font_weight", text.fontWeight);
-    json["font_candidates"] = text.fontCandidates;
-    json["has_retype_backup"] = text.hasRetypeBackup;
-}
-
-template <typename BasicJson>
-void from_json(const BasicJson& json, SVGTextNodeInfo& text) {
-    json.at("index").get_to(text.index);
-    json.at("content").get_to(text.content);
-    inspection_json::getOptional(json, "id", text.id);
-    inspection_json::getOptional(json, "x", text.x);
-    inspection_json::getOptional(json, "y", text.y);
-    inspection_json::getOptional(json, "font_size", text.fontSize);
-    inspection_json::getOptional(json, "font_family", text.fontFamily);
-    inspection_json::getOptional(json, "font_weight", text.fontWeight);
-    auto candidates = json.find("font_candidates");
-    text.fontCandidates =
-        candidates != json.end() ? candidates->template get<std::vector<std::string>>() : std::vector<std::string>{};
-    auto backup = json.find("has_retype_backup");
-    text.hasRetypeBackup = backup != json.end() && backup->template get<bool>();
-}
-
-template <typename BasicJson>
-void to_json(BasicJson& json, const SVGInspectionResult& result) {
-    json = BasicJson::object();
-    json["width"] = result.width;
-    json["height"] = result.height;
-    json["view_box"] = result.viewBox;
-    json["byte_size"] = result.byteSize;
-    json["element_count"] = result.elementCount;
-    json["layers"] = result.layers;
-    json["colors"] = result.colors;
-    json["texts"] = result.texts;
-}
-
-template <typename BasicJson>
-void from_json(const BasicJson& json, SVGInspectionResult& result) {
-    json.at("width").get_to(result.width);
-    json.at("height").get_to(result.height);
-    json.at("view_box").get_to(result.viewBox);
-    json.at("byte_size").get_to(result.byteSize);
-    json.at("element_count").get_to(result.elementCount);
-    json.at("layers").get_to(result.layers);
-    json.at("colors").get_to(result.colors);
-    json.at("texts").get_to(result.texts);
-}
+// Read as the JSON library converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const SVGLayerInfo& layer);
+void to_json(nlohmann::ordered_json& json, const SVGLayerInfo& layer);
+void from_json(const nlohmann::json& json, SVGLayerInfo& layer);
+void from_json(const nlohmann::ordered_json& json, SVGLayerInfo& layer);
+void to_json(nlohmann::json& json, const SVGColorEntry& color);
+void to_json(nlohmann::ordered_json& json, const SVGColorEntry& color);
+void from_json(const nlohmann::json& json, SVGColorEntry& color);
+void from_json(const nlohmann::ordered_json& json, SVGColorEntry& color);
+void to_json(nlohmann::json& json, const SVGTextNodeInfo& text);
+void to_json(nlohmann::ordered_json& json, const SVGTextNodeInfo& text);
+void from_json(const nlohmann::json& json, SVGTextNodeInfo& text);
+void from_json(const nlohmann::ordered_json& json, SVGTextNodeInfo& text);
+void to_json(nlohmann::json& json, const SVGInspectionResult& result);
+void to_json(nlohmann::ordered_json& json, const SVGInspectionResult& result);
+void from_json(const nlohmann::json& json, SVGInspectionResult& result);
+void from_json(const nlohmann::ordered_json& json, SVGInspectionResult& result);
 
 } // namespace qv

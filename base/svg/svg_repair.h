@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.h"
+
 #include "base/svg/svg_repair_error.h"
 #include "base/svg/xml_document.h"
 
@@ -26,28 +28,26 @@ struct RepairReport {
     bool operator==(const RepairReport&) const = default;
 };
 
-// Works with nlohmann::json and nlohmann::ordered_json (the latter keeps field order).
-template <typename BasicJson>
-void to_json(BasicJson& json, const RepairReport& report) {
-    json = BasicJson::object();
-    json["repaired"] = report.repaired;
-    json["strippedMarkers"] = report.strippedMarkers;
-    json["removedDuplicateAttrs"] = report.removedDuplicateAttrs;
-    json["renamedIDs"] = report.renamedIDs;
-    json["recoveredTruncated"] = report.recoveredTruncated;
-    json["warnings"] = report.warnings;
-}
+template <>
+struct RecordTable<RepairReport> {
+    using R = RepairReport;
+    static constexpr std::string_view name = "RepairReport";
+    static constexpr auto members = std::tuple{
+        field("repaired", &R::repaired),
+        field("strippedMarkers", &R::strippedMarkers),
+        field("removedDuplicateAttrs", &R::removedDuplicateAttrs),
+        field("renamedIDs", &R::renamedIDs),
+        field("recoveredTruncated", &R::recoveredTruncated),
+        field("warnings", &R::warnings),
+    };
+};
 
-// Every key is required.
-template <typename BasicJson>
-void from_json(const BasicJson& json, RepairReport& report) {
-    json.at("repaired").get_to(report.repaired);
-    json.at("strippedMarkers").get_to(report.strippedMarkers);
-    json.at("removedDuplicateAttrs").get_to(report.removedDuplicateAttrs);
-    json.at("renamedIDs").get_to(report.renamedIDs);
-    json.at("recoveredTruncated").get_to(report.recoveredTruncated);
-    json.at("warnings").get_to(report.warnings);
-}
+// With nlohmann::ordered_json the keys keep the table's order; every key is required, read as
+// the JSON library converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const RepairReport& report);
+void to_json(nlohmann::ordered_json& json, const RepairReport& report);
+void from_json(const nlohmann::json& json, RepairReport& report);
+void from_json(const nlohmann::ordered_json& json, RepairReport& report);
 
 namespace SVGRepair {
 

@@ -1,10 +1,13 @@
 #pragma once
-// The records the code exporters take and return, with their JSON forms. The to_json and
-// from_json templates work with nlohmann::json and nlohmann::ordered_json; with the latter
-// the keys keep the field order below.
+// The records the code exporters take and return, with their JSON forms. With
+// nlohmann::ordered_json the keys keep the order of the tables below.
 
 #include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/json/record_table.h"
 
 namespace qv {
 
@@ -33,55 +36,43 @@ struct SVGIconInput {
     bool operator==(const SVGIconInput&) const = default;
 };
 
-// "iconGrid" is left out when absent and may be missing or null when read; the other four
-// keys are required.
-template <typename BasicJson>
-void to_json(BasicJson& json, const SVGCodeExportOptions& options) {
-    json = BasicJson::object();
-    if (options.iconGrid)
-        json["iconGrid"] = *options.iconGrid;
-    json["iconPadding"] = options.iconPadding;
-    json["currentColor"] = options.currentColor;
-    json["forwardRef"] = options.forwardRef;
-    json["emSizing"] = options.emSizing;
-}
+template <>
+struct RecordTable<SVGCodeExportOptions> {
+    using R = SVGCodeExportOptions;
+    static constexpr std::string_view name = "SVGCodeExportOptions";
+    static constexpr auto members = std::tuple{
+        field("iconGrid", &R::iconGrid),         field("iconPadding", &R::iconPadding),
+        field("currentColor", &R::currentColor), field("forwardRef", &R::forwardRef),
+        field("emSizing", &R::emSizing),
+    };
+};
 
-template <typename BasicJson>
-void from_json(const BasicJson& json, SVGCodeExportOptions& options) {
-    const auto grid = json.find("iconGrid");
-    options.iconGrid.reset();
-    if (grid != json.end() && !grid->is_null())
-        options.iconGrid = grid->template get<double>();
-    json.at("iconPadding").get_to(options.iconPadding);
-    json.at("currentColor").get_to(options.currentColor);
-    json.at("forwardRef").get_to(options.forwardRef);
-    json.at("emSizing").get_to(options.emSizing);
-}
+template <>
+struct RecordTable<NativeExportCodeResponse> {
+    using R = NativeExportCodeResponse;
+    static constexpr std::string_view name = "NativeExportCodeResponse";
+    static constexpr auto members = std::tuple{field("code", &R::code), field("filename", &R::filename)};
+};
 
-template <typename BasicJson>
-void to_json(BasicJson& json, const NativeExportCodeResponse& response) {
-    json = BasicJson::object();
-    json["code"] = response.code;
-    json["filename"] = response.filename;
-}
+template <>
+struct RecordTable<SVGIconInput> {
+    using R = SVGIconInput;
+    static constexpr std::string_view name = "SVGIconInput";
+    static constexpr auto members = std::tuple{field("name", &R::name), field("svgText", &R::svgText)};
+};
 
-template <typename BasicJson>
-void from_json(const BasicJson& json, NativeExportCodeResponse& response) {
-    json.at("code").get_to(response.code);
-    json.at("filename").get_to(response.filename);
-}
-
-template <typename BasicJson>
-void to_json(BasicJson& json, const SVGIconInput& icon) {
-    json = BasicJson::object();
-    json["name"] = icon.name;
-    json["svgText"] = icon.svgText;
-}
-
-template <typename BasicJson>
-void from_json(const BasicJson& json, SVGIconInput& icon) {
-    json.at("name").get_to(icon.name);
-    json.at("svgText").get_to(icon.svgText);
-}
+// Read as the JSON library converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const SVGCodeExportOptions& options);
+void to_json(nlohmann::ordered_json& json, const SVGCodeExportOptions& options);
+void from_json(const nlohmann::json& json, SVGCodeExportOptions& options);
+void from_json(const nlohmann::ordered_json& json, SVGCodeExportOptions& options);
+void to_json(nlohmann::json& json, const NativeExportCodeResponse& response);
+void to_json(nlohmann::ordered_json& json, const NativeExportCodeResponse& response);
+void from_json(const nlohmann::json& json, NativeExportCodeResponse& response);
+void from_json(const nlohmann::ordered_json& json, NativeExportCodeResponse& response);
+void to_json(nlohmann::json& json, const SVGIconInput& icon);
+void to_json(nlohmann::ordered_json& json, const SVGIconInput& icon);
+void from_json(const nlohmann::json& json, SVGIconInput& icon);
+void from_json(const nlohmann::ordered_json& json, SVGIconInput& icon);
 
 }  // namespace qv

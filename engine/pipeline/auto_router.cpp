@@ -6,6 +6,10 @@
 #include <chrono>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 #include "engine/pipeline/image_filters.h"
 #include "engine/pipeline/rounding.h"
 
@@ -216,101 +220,21 @@ RouteDecision route(const RGBAImage& rgba) {
 
 }  // namespace AutoRouter
 
-namespace {
-
-template <class Json>
-void writePreset(Json& j, FacetorPreset preset) {
-    j = std::string(rawValue(preset));
-}
-
-template <class Json>
-void readPreset(const Json& j, FacetorPreset& preset) {
-    const auto raw = j.template get<std::string>();
-    auto parsed = facetorPresetFromRaw(raw);
-    if (!parsed)
-        throw Json::other_error::create(501, "unknown tracer preset '" + raw + "'", &j);
-    preset = *parsed;
-}
-
-template <class Json>
-void writeFeatures(Json& j, const RoutingFeatures& f) {
-    j = Json::object();
-    j["quantized_color_count"] = f.quantizedColorCount;
-    j["gradient_smoothness_ratio"] = f.gradientSmoothnessRatio;
-    j["sobel_texture_density"] = f.sobelTextureDensity;
-    j["monochrome_ink_ratio"] = f.monochromeInkRatio;
-    j["alpha_fraction"] = f.alphaFraction;
-}
-
-template <class Json>
-void readFeatures(const Json& j, RoutingFeatures& f) {
-    f = RoutingFeatures{j.at("quantized_color_count").template get<std::int64_t>(),
-                        j.at("gradient_smoothness_ratio").template get<double>(),
-                        j.at("sobel_texture_density").template get<double>(),
-                        j.at("monochrome_ink_ratio").template get<double>(),
-                        j.at("alpha_fraction").template get<double>()};
-}
-
-template <class Json>
-void writeDecision(Json& j, const RouteDecision& d) {
-    j = Json::object();
-    j["selected_mode"] = d.selectedMode;
-    j["facetor_preset"] = d.facetorPreset;
-    j["reason"] = d.reason;
-    j["confidence"] = d.confidence;
-    j["elapsed_ms"] = d.elapsedMs;
-    j["features"] = d.features;
-}
-
-template <class Json>
-void readDecision(const Json& j, RouteDecision& d) {
-    d = RouteDecision{j.at("selected_mode").template get<NativeTraceMode>(),
-                      j.at("facetor_preset").template get<FacetorPreset>(),
-                      j.at("reason").template get<std::string>(),
-                      j.at("confidence").template get<double>(),
-                      j.at("elapsed_ms").template get<double>(),
-                      j.at("features").template get<RoutingFeatures>()};
-}
-
-}  // namespace
-
-void to_json(nlohmann::json& j, FacetorPreset p) {
-    writePreset(j, p);
-}
-void to_json(nlohmann::ordered_json& j, FacetorPreset p) {
-    writePreset(j, p);
-}
-void from_json(const nlohmann::json& j, FacetorPreset& p) {
-    readPreset(j, p);
-}
+void to_json(nlohmann::json& j, FacetorPreset p) { RecordJSON::writeRawValue(j, p); }
+void to_json(nlohmann::ordered_json& j, FacetorPreset p) { RecordJSON::writeRawValue(j, p); }
+void from_json(const nlohmann::json& j, FacetorPreset& p) { p = RecordJSON::readRawValue<FacetorPreset>(j, libraryRecords()); }
 void from_json(const nlohmann::ordered_json& j, FacetorPreset& p) {
-    readPreset(j, p);
+    p = RecordJSON::readRawValue<FacetorPreset>(j, libraryRecords());
 }
 
-void to_json(nlohmann::json& j, const RoutingFeatures& f) {
-    writeFeatures(j, f);
-}
-void to_json(nlohmann::ordered_json& j, const RoutingFeatures& f) {
-    writeFeatures(j, f);
-}
-void from_json(const nlohmann::json& j, RoutingFeatures& f) {
-    readFeatures(j, f);
-}
-void from_json(const nlohmann::ordered_json& j, RoutingFeatures& f) {
-    readFeatures(j, f);
-}
+void to_json(nlohmann::json& j, const RoutingFeatures& f) { RecordJSON::write(j, f); }
+void to_json(nlohmann::ordered_json& j, const RoutingFeatures& f) { RecordJSON::write(j, f); }
+void from_json(const nlohmann::json& j, RoutingFeatures& f) { RecordJSON::read(j, f, libraryRecords()); }
+void from_json(const nlohmann::ordered_json& j, RoutingFeatures& f) { RecordJSON::read(j, f, libraryRecords()); }
 
-void to_json(nlohmann::json& j, const RouteDecision& d) {
-    writeDecision(j, d);
-}
-void to_json(nlohmann::ordered_json& j, const RouteDecision& d) {
-    writeDecision(j, d);
-}
-void from_json(const nlohmann::json& j, RouteDecision& d) {
-    readDecision(j, d);
-}
-void from_json(const nlohmann::ordered_json& j, RouteDecision& d) {
-    readDecision(j, d);
-}
+void to_json(nlohmann::json& j, const RouteDecision& d) { RecordJSON::write(j, d); }
+void to_json(nlohmann::ordered_json& j, const RouteDecision& d) { RecordJSON::write(j, d); }
+void from_json(const nlohmann::json& j, RouteDecision& d) { RecordJSON::read(j, d, libraryRecords()); }
+void from_json(const nlohmann::ordered_json& j, RouteDecision& d) { RecordJSON::read(j, d, libraryRecords()); }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/imaging/rgba_image.h"
+#include "base/json/record_table.h"
 #include "engine/pipeline/native_engine_protocol.h"
 
 namespace qv {
@@ -77,6 +78,38 @@ RouteDecision route(const RGBAImage& rgba);
 
 }  // namespace AutoRouter
 
+template <>
+struct RawValues<FacetorPreset> {
+    static constexpr std::string_view noun = "tracer preset";
+    static std::string_view rawValue(FacetorPreset preset) { return qv::rawValue(preset); }
+    static std::optional<FacetorPreset> fromRaw(std::string_view raw) { return facetorPresetFromRaw(raw); }
+};
+
+template <>
+struct RecordTable<RoutingFeatures> {
+    using R = RoutingFeatures;
+    static constexpr std::string_view name = "RoutingFeatures";
+    static constexpr auto members = std::tuple{
+        field("quantized_color_count", &R::quantizedColorCount),
+        field("gradient_smoothness_ratio", &R::gradientSmoothnessRatio),
+        field("sobel_texture_density", &R::sobelTextureDensity),
+        field("monochrome_ink_ratio", &R::monochromeInkRatio),
+        field("alpha_fraction", &R::alphaFraction),
+    };
+};
+
+template <>
+struct RecordTable<RouteDecision> {
+    using R = RouteDecision;
+    static constexpr std::string_view name = "RouteDecision";
+    static constexpr auto members = std::tuple{
+        field("selected_mode", &R::selectedMode), field("facetor_preset", &R::facetorPreset),
+        field("reason", &R::reason),              field("confidence", &R::confidence),
+        field("elapsed_ms", &R::elapsedMs),       field("features", &R::features),
+    };
+};
+
+// Read as the JSON library converts (LibraryRecordFamily).
 void to_json(nlohmann::json& j, FacetorPreset preset);
 void to_json(nlohmann::ordered_json& j, FacetorPreset preset);
 void from_json(const nlohmann::json& j, FacetorPreset& preset);

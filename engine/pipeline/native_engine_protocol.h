@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv {
 
 enum class NativeTraceMode { automatic, fast, accurate, facetor };
@@ -157,8 +159,38 @@ class NativeSVGDecoderBackend {
                                                 std::stop_token stop) = 0;
 };
 
-// JSON forms. Modes are their raw strings; CandidateSpec uses its camel-case field
-// names; the metrics use snake_case keys. Keys are written in field order.
+template <>
+struct RawValues<NativeTraceMode> {
+    static constexpr std::string_view noun = "trace mode";
+    static std::string_view rawValue(NativeTraceMode mode) { return qv::rawValue(mode); }
+    static std::optional<NativeTraceMode> fromRaw(std::string_view raw) { return nativeTraceModeFromRaw(raw); }
+};
+
+// CandidateSpec uses its camel-case field names.
+template <>
+struct RecordTable<CandidateSpec> {
+    using R = CandidateSpec;
+    static constexpr std::string_view name = "CandidateSpec";
+    static constexpr auto members = std::tuple{
+        field("name", &R::name),         field("temperature", &R::temperature),
+        field("topP", &R::topP),         field("topK", &R::topK),
+        field("repetitionPenalty", &R::repetitionPenalty), field("seed", &R::seed),
+    };
+};
+
+template <>
+struct RecordTable<NativeAccuracyMetrics> {
+    using R = NativeAccuracyMetrics;
+    static constexpr std::string_view name = "NativeAccuracyMetrics";
+    static constexpr auto members = std::tuple{
+        field("ssim", &R::ssim),           field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite), field("byte_size", &R::byteSize),
+        field("element_count", &R::elementCount),
+    };
+};
+
+// JSON forms, read as the JSON library converts (LibraryRecordFamily). Modes are their raw
+// strings.
 void to_json(nlohmann::json& j, NativeTraceMode mode);
 void to_json(nlohmann::ordered_json& j, NativeTraceMode mode);
 void from_json(const nlohmann::json& j, NativeTraceMode& mode);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 #include "base/svg/color_utils.h"
 #include "base/svg/postprocess_background.h"
 #include "base/svg/svg_repair_error.h"
@@ -92,38 +94,9 @@ PostprocessedSVG postprocessSVG(const std::string& svg, const RGBAImage& origRGB
 
 }  // namespace Postprocess
 
-namespace {
-
-template <class Json>
-void writeReport(Json& j, const PostprocessReport& r) {
-    j = Json::object();
-    j["unpadded"] = r.unpadded;
-    j["backgroundStripped"] = r.backgroundStripped;
-    j["colorsSnapped"] = r.colorsSnapped;
-    j["layerNames"] = r.layerNames;
-}
-
-template <class Json>
-void readReport(const Json& j, PostprocessReport& r) {
-    r = PostprocessReport{j.at("unpadded").template get<bool>(),
-                          j.at("backgroundStripped").template get<bool>(),
-                          j.at("colorsSnapped").template get<std::int64_t>(),
-                          j.at("layerNames").template get<std::vector<std::string>>()};
-}
-
-}  // namespace
-
-void to_json(nlohmann::json& j, const PostprocessReport& r) {
-    writeReport(j, r);
-}
-void to_json(nlohmann::ordered_json& j, const PostprocessReport& r) {
-    writeReport(j, r);
-}
-void from_json(const nlohmann::json& j, PostprocessReport& r) {
-    readReport(j, r);
-}
-void from_json(const nlohmann::ordered_json& j, PostprocessReport& r) {
-    readReport(j, r);
-}
+void to_json(nlohmann::json& j, const PostprocessReport& r) { RecordJSON::write(j, r); }
+void to_json(nlohmann::ordered_json& j, const PostprocessReport& r) { RecordJSON::write(j, r); }
+void from_json(const nlohmann::json& j, PostprocessReport& r) { RecordJSON::read(j, r, libraryRecords()); }
+void from_json(const nlohmann::ordered_json& j, PostprocessReport& r) { RecordJSON::read(j, r, libraryRecords()); }
 
 }  // namespace qv

@@ -55,6 +55,17 @@ std::vector<std::string> extractLayerNames(const std::string& svg);
 
 }  // namespace Postprocess
 
+template <>
+struct RecordTable<PostprocessReport> {
+    using R = PostprocessReport;
+    static constexpr std::string_view name = "PostprocessReport";
+    static constexpr auto members = std::tuple{
+        field("unpadded", &R::unpadded), field("backgroundStripped", &R::backgroundStripped),
+        field("colorsSnapped", &R::colorsSnapped), field("layerNames", &R::layerNames),
+    };
+};
+
+// Read as the JSON library converts (LibraryRecordFamily).
 void to_json(nlohmann::json& j, const PostprocessReport& report);
 void to_json(nlohmann::ordered_json& j, const PostprocessReport& report);
 void from_json(const nlohmann::json& j, PostprocessReport& report);

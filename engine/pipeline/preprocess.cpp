@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "base/imaging/image_codec.h"
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 #include "engine/pipeline/rounding.h"
 
 namespace qv {
@@ -128,55 +130,9 @@ PreparedInput prepareInput(const std::vector<std::uint8_t>& from, std::int64_t c
 
 }  // namespace Preprocess
 
-namespace {
-
-template <class Json>
-void writeGeometry(Json& j, const CanvasGeometry& g) {
-    j = Json::object();
-    j["origWidth"] = g.origWidth;
-    j["origHeight"] = g.origHeight;
-    j["hasAlpha"] = g.hasAlpha;
-    if (g.alphaBBox)
-        j["alphaBBox"] = *g.alphaBBox;
-    j["canvasSize"] = g.canvasSize;
-    j["svgGrid"] = g.svgGrid;
-    j["fittedWidth"] = g.fittedWidth;
-    j["fittedHeight"] = g.fittedHeight;
-    j["padLeft"] = g.padLeft;
-    j["padTop"] = g.padTop;
-}
-
-template <class Json>
-void readGeometry(const Json& j, CanvasGeometry& g) {
-    CanvasGeometry out;
-    out.origWidth = j.at("origWidth").template get<std::int64_t>();
-    out.origHeight = j.at("origHeight").template get<std::int64_t>();
-    out.hasAlpha = j.at("hasAlpha").template get<bool>();
-    auto box = j.find("alphaBBox");
-    if (box != j.end() && !box->is_null())
-        out.alphaBBox = box->template get<std::array<std::int64_t, 4>>();
-    out.canvasSize = j.at("canvasSize").template get<std::int64_t>();
-    out.svgGrid = j.at("svgGrid").template get<std::int64_t>();
-    out.fittedWidth = j.at("fittedWidth").template get<std::int64_t>();
-    out.fittedHeight = j.at("fittedHeight").template get<std::int64_t>();
-    out.padLeft = j.at("padLeft").template get<std::int64_t>();
-    out.padTop = j.at("padTop").template get<std::int64_t>();
-    g = out;
-}
-
-}  // namespace
-
-void to_json(nlohmann::json& j, const CanvasGeometry& g) {
-    writeGeometry(j, g);
-}
-void to_json(nlohmann::ordered_json& j, const CanvasGeometry& g) {
-    writeGeometry(j, g);
-}
-void from_json(const nlohmann::json& j, CanvasGeometry& g) {
-    readGeometry(j, g);
-}
-void from_json(const nlohmann::ordered_json& j, CanvasGeometry& g) {
-    readGeometry(j, g);
-}
+void to_json(nlohmann::json& j, const CanvasGeometry& g) { RecordJSON::write(j, g); }
+void to_json(nlohmann::ordered_json& j, const CanvasGeometry& g) { RecordJSON::write(j, g); }
+void from_json(const nlohmann::json& j, CanvasGeometry& g) { RecordJSON::read(j, g, libraryRecords()); }
+void from_json(const nlohmann::ordered_json& j, CanvasGeometry& g) { RecordJSON::read(j, g, libraryRecords()); }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/imaging/rgba_image.h"
+#include "base/json/record_table.h"
 
 namespace qv {
 
@@ -83,6 +84,20 @@ AlphaScan detectAlpha(const RGBAImage& image);
 
 }  // namespace Preprocess
 
+template <>
+struct RecordTable<CanvasGeometry> {
+    using R = CanvasGeometry;
+    static constexpr std::string_view name = "CanvasGeometry";
+    static constexpr auto members = std::tuple{
+        field("origWidth", &R::origWidth),     field("origHeight", &R::origHeight),
+        field("hasAlpha", &R::hasAlpha),       field("alphaBBox", &R::alphaBBox),
+        field("canvasSize", &R::canvasSize),   field("svgGrid", &R::svgGrid),
+        field("fittedWidth", &R::fittedWidth), field("fittedHeight", &R::fittedHeight),
+        field("padLeft", &R::padLeft),         field("padTop", &R::padTop),
+    };
+};
+
+// Read as the JSON library converts (LibraryRecordFamily).
 void to_json(nlohmann::json& j, const CanvasGeometry& geometry);
 void to_json(nlohmann::ordered_json& j, const CanvasGeometry& geometry);
 void from_json(const nlohmann::json& j, CanvasGeometry& geometry);

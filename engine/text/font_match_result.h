@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "base/geometry/plane.h"
+#include "base/json/record_table.h"
 
 namespace qv {
 
@@ -32,21 +35,19 @@ struct FontMatchResult {
     bool operator==(const FontMatchResult&) const = default;
 };
 
-// Works with nlohmann::json and nlohmann::ordered_json (the latter keeps field order).
-template <typename BasicJson>
-void to_json(BasicJson& json, const FontMatchCandidate& candidate) {
-    json = BasicJson::object();
-    json["font_family"] = candidate.fontFamily;
-    json["font_weight"] = candidate.fontWeight;
-    json["score"] = candidate.score;
-}
+template <>
+struct RecordTable<FontMatchCandidate> {
+    using R = FontMatchCandidate;
+    static constexpr std::string_view name = "FontMatchCandidate";
+    static constexpr auto members = std::tuple{field("font_family", &R::fontFamily),
+                                               field("font_weight", &R::fontWeight), field("score", &R::score)};
+};
 
-// Every key is required.
-template <typename BasicJson>
-void from_json(const BasicJson& json, FontMatchCandidate& candidate) {
-    json.at("font_family").get_to(candidate.fontFamily);
-    json.at("font_weight").get_to(candidate.fontWeight);
-    json.at("score").get_to(candidate.score);
-}
+// With nlohmann::ordered_json the keys keep the table's order; read as the JSON library
+// converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const FontMatchCandidate& candidate);
+void to_json(nlohmann::ordered_json& json, const FontMatchCandidate& candidate);
+void from_json(const nlohmann::json& json, FontMatchCandidate& candidate);
+void from_json(const nlohmann::ordered_json& json, FontMatchCandidate& candidate);
 
 }  // namespace qv

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/json/record_table.h"
 #include "base/svg/svg_inspection.h"
 #include "engine/text/font_match_result.h"
 
@@ -41,64 +44,48 @@ struct LocalRetypeResult {
     bool operator==(const LocalRetypeResult&) const = default;
 };
 
-// Works with nlohmann::json and nlohmann::ordered_json (the latter keeps field order).
-template <typename BasicJson>
-void to_json(BasicJson& json, const RetypedRegionInfo& region) {
-    json = BasicJson::object();
-    json["index"] = region.index;
-    json["text_id"] = region.textID;
-    json["backup_group_id"] = region.backupGroupID;
-    json["text"] = region.text;
-    json["font_family"] = region.fontFamily;
-    json["font_weight"] = region.fontWeight;
-    json["font_candidates"] = region.fontCandidates;
-    json["foreground_hex"] = region.foregroundHex;
-    json["font_size"] = region.fontSize;
-    json["x"] = region.x;
-    json["y"] = region.y;
-    json["replaced_element_count"] = region.replacedElementCount;
-    json["baseline_angle_degrees"] = region.baselineAngleDegrees;
-    json["match_score"] = region.matchScore;
-}
+template <>
+struct RecordTable<RetypedRegionInfo> {
+    using R = RetypedRegionInfo;
+    static constexpr std::string_view name = "RetypedRegionInfo";
+    static constexpr auto members = std::tuple{
+        field("index", &R::index),
+        field("text_id", &R::textID),
+        field("backup_group_id", &R::backupGroupID),
+        field("text", &R::text),
+        field("font_family", &R::fontFamily),
+        field("font_weight", &R::fontWeight),
+        field("font_candidates", &R::fontCandidates),
+        field("foreground_hex", &R::foregroundHex),
+        field("font_size", &R::fontSize),
+        field("x", &R::x),
+        field("y", &R::y),
+        field("replaced_element_count", &R::replacedElementCount),
+        field("baseline_angle_degrees", &R::baselineAngleDegrees),
+        field("match_score", &R::matchScore),
+    };
+};
 
-// Every key is required.
-template <typename BasicJson>
-void from_json(const BasicJson& json, RetypedRegionInfo& region) {
-    json.at("index").get_to(region.index);
-    json.at("text_id").get_to(region.textID);
-    json.at("backup_group_id").get_to(region.backupGroupID);
-    json.at("text").get_to(region.text);
-    json.at("font_family").get_to(region.fontFamily);
-    json.at("font_weight").get_to(region.fontWeight);
-    json.at("font_candidates").get_to(region.fontCandidates);
-    json.at("foreground_hex").get_to(region.foregroundHex);
-    json.at("font_size").get_to(region.fontSize);
-    json.at("x").get_to(region.x);
-    json.at("y").get_to(region.y);
-    json.at("replaced_element_count").get_to(region.replacedElementCount);
-    json.at("baseline_angle_degrees").get_to(region.baselineAngleDegrees);
-    json.at("match_score").get_to(region.matchScore);
-}
+template <>
+struct RecordTable<LocalRetypeResult> {
+    using R = LocalRetypeResult;
+    static constexpr std::string_view name = "LocalRetypeResult";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText),          field("inspection", &R::inspection),
+        field("recovered_count", &R::recoveredCount), field("skipped_count", &R::skippedCount),
+        field("regions", &R::regions),           field("warnings", &R::warnings),
+    };
+};
 
-template <typename BasicJson>
-void to_json(BasicJson& json, const LocalRetypeResult& result) {
-    json = BasicJson::object();
-    json["svg_text"] = result.svgText;
-    json["inspection"] = result.inspection;
-    json["recovered_count"] = result.recoveredCount;
-    json["skipped_count"] = result.skippedCount;
-    json["regions"] = result.regions;
-    json["warnings"] = result.warnings;
-}
-
-template <typename BasicJson>
-void from_json(const BasicJson& json, LocalRetypeResult& result) {
-    json.at("svg_text").get_to(result.svgText);
-    json.at("inspection").get_to(result.inspection);
-    json.at("recovered_count").get_to(result.recoveredCount);
-    json.at("skipped_count").get_to(result.skippedCount);
-    json.at("regions").get_to(result.regions);
-    json.at("warnings").get_to(result.warnings);
-}
+// With nlohmann::ordered_json the keys keep the tables' order; read as the JSON library
+// converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const RetypedRegionInfo& region);
+void to_json(nlohmann::ordered_json& json, const RetypedRegionInfo& region);
+void from_json(const nlohmann::json& json, RetypedRegionInfo& region);
+void from_json(const nlohmann::ordered_json& json, RetypedRegionInfo& region);
+void to_json(nlohmann::json& json, const LocalRetypeResult& result);
+void to_json(nlohmann::ordered_json& json, const LocalRetypeResult& result);
+void from_json(const nlohmann::json& json, LocalRetypeResult& result);
+void from_json(const nlohmann::ordered_json& json, LocalRetypeResult& result);
 
 }  // namespace qv

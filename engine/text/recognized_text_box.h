@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/json/record_table.h"
+
 namespace qv {
 
 struct RecognizedTextBox {
@@ -20,31 +24,23 @@ struct RecognizedTextBox {
     bool operator==(const RecognizedTextBox&) const = default;
 };
 
-// Works with nlohmann::json and nlohmann::ordered_json (the latter keeps field order).
-template <typename BasicJson>
-void to_json(BasicJson& json, const RecognizedTextBox& box) {
-    json = BasicJson::object();
-    json["text"] = box.text;
-    json["confidence"] = box.confidence;
-    json["x"] = box.x;
-    json["y"] = box.y;
-    json["width"] = box.width;
-    json["height"] = box.height;
-    json["baseline_angle_degrees"] = box.baselineAngleDegrees;
-    json["normalized_box"] = box.normalizedBox;
-}
+template <>
+struct RecordTable<RecognizedTextBox> {
+    using R = RecognizedTextBox;
+    static constexpr std::string_view name = "RecognizedTextBox";
+    static constexpr auto members = std::tuple{
+        field("text", &R::text),     field("confidence", &R::confidence),
+        field("x", &R::x),           field("y", &R::y),
+        field("width", &R::width),   field("height", &R::height),
+        field("baseline_angle_degrees", &R::baselineAngleDegrees), field("normalized_box", &R::normalizedBox),
+    };
+};
 
-// Every key is required.
-template <typename BasicJson>
-void from_json(const BasicJson& json, RecognizedTextBox& box) {
-    json.at("text").get_to(box.text);
-    json.at("confidence").get_to(box.confidence);
-    json.at("x").get_to(box.x);
-    json.at("y").get_to(box.y);
-    json.at("width").get_to(box.width);
-    json.at("height").get_to(box.height);
-    json.at("baseline_angle_degrees").get_to(box.baselineAngleDegrees);
-    json.at("normalized_box").get_to(box.normalizedBox);
-}
+// With nlohmann::ordered_json the keys keep the table's order; read as the JSON library
+// converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const RecognizedTextBox& box);
+void to_json(nlohmann::ordered_json& json, const RecognizedTextBox& box);
+void from_json(const nlohmann::json& json, RecognizedTextBox& box);
+void from_json(const nlohmann::ordered_json& json, RecognizedTextBox& box);
 
 }  // namespace qv

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "base/json/record_table.h"
+
 namespace qv {
 
 // What outlining did to a document.
@@ -15,23 +19,21 @@ struct TextOutlineResult {
     bool operator==(const TextOutlineResult&) const = default;
 };
 
-// Works with nlohmann::json and nlohmann::ordered_json (the latter keeps field order).
-template <typename BasicJson>
-void to_json(BasicJson& json, const TextOutlineResult& result) {
-    json = BasicJson::object();
-    json["svg_text"] = result.svgText;
-    json["outlined_text_count"] = result.outlinedTextCount;
-    json["generated_path_count"] = result.generatedPathCount;
-    json["used_ferrox_fallback"] = result.usedFerroxFallback;
-}
+template <>
+struct RecordTable<TextOutlineResult> {
+    using R = TextOutlineResult;
+    static constexpr std::string_view name = "TextOutlineResult";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText), field("outlined_text_count", &R::outlinedTextCount),
+        field("generated_path_count", &R::generatedPathCount), field("used_ferrox_fallback", &R::usedFerroxFallback),
+    };
+};
 
-// Every key is required.
-template <typename BasicJson>
-void from_json(const BasicJson& json, TextOutlineResult& result) {
-    json.at("svg_text").get_to(result.svgText);
-    json.at("outlined_text_count").get_to(result.outlinedTextCount);
-    json.at("generated_path_count").get_to(result.generatedPathCount);
-    json.at("used_ferrox_fallback").get_to(result.usedFerroxFallback);
-}
+// With nlohmann::ordered_json the keys keep the table's order; read as the JSON library
+// converts (LibraryRecordFamily).
+void to_json(nlohmann::json& json, const TextOutlineResult& result);
+void to_json(nlohmann::ordered_json& json, const TextOutlineResult& result);
+void from_json(const nlohmann::json& json, TextOutlineResult& result);
+void from_json(const nlohmann::ordered_json& json, TextOutlineResult& result);
 
 }  // namespace qv

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 
 namespace qv {
 namespace {
@@ -37,15 +38,8 @@ NormalizedRect NormalizedRect::expanded(double margin) const {
             std::min(c.y + c.height + margin, 1.0) - top};
 }
 
-void to_json(nlohmann::json& json, const NormalizedRect& rect) {
-    json = nlohmann::json{{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}};
-}
+void to_json(nlohmann::json& json, const NormalizedRect& rect) { RecordJSON::write(json, rect); }
 
-void from_json(const nlohmann::json& json, NormalizedRect& rect) {
-    rect.x = json.at("x").get<double>();
-    rect.y = json.at("y").get<double>();
-    rect.width = json.at("width").get<double>();
-    rect.height = json.at("height").get<double>();
-}
+void from_json(const nlohmann::json& json, NormalizedRect& rect) { RecordJSON::read(json, rect, libraryRecords()); }
 
 }  // namespace qv

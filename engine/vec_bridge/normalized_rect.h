@@ -2,6 +2,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv {
 
 // A rectangle on the canvas in fractions of the image's width and height (0 at the left and
@@ -22,7 +24,15 @@ struct NormalizedRect {
     friend bool operator==(const NormalizedRect&, const NormalizedRect&) = default;
 };
 
-// Keys "x", "y", "width" and "height"; all four are required when read.
+template <>
+struct RecordTable<NormalizedRect> {
+    using R = NormalizedRect;
+    static constexpr std::string_view name = "NormalizedRect";
+    static constexpr auto members =
+        std::tuple{field("x", &R::x), field("y", &R::y), field("width", &R::width), field("height", &R::height)};
+};
+
+// All four keys are required when read, as the JSON library converts (LibraryRecordFamily).
 void to_json(nlohmann::json& json, const NormalizedRect& rect);
 void from_json(const nlohmann::json& json, NormalizedRect& rect);
 

@@ -14,8 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/discovery/bridge_discovery.h"
+#include "base/json/record_table.h"
 #include "engine/pipeline/native_engine_protocol.h"
+#include "services/discovery/bridge_discovery.h"
 
 namespace qv {
 
@@ -140,6 +141,109 @@ struct BridgeBatchItemResponse {
     std::map<std::string, BridgeArtifactPayload> artifacts;  // keyed by format raw value
 
     bool operator==(const BridgeBatchItemResponse&) const = default;
+};
+
+template <>
+struct RecordTable<BatchEvent> {
+    using R = BatchEvent;
+    static constexpr std::string_view name = "BatchEvent";
+    static constexpr auto members = std::tuple{
+        field("event", &R::event),
+        field("file", &R::file),
+        field("status", &R::status),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("mode_used", &R::modeUsed),
+        field("fallback_used", &R::fallbackUsed),
+        field("via_daemon", &R::viaDaemon),
+        field("elapsed_s", &R::elapsedSeconds),
+        field("outputs", &R::outputs),
+        field("error", &R::error),
+    };
+};
+
+template <>
+struct RecordTable<BatchManifestItem> {
+    using R = BatchManifestItem;
+    static constexpr std::string_view name = "BatchManifestItem";
+    static constexpr auto members = std::tuple{
+        field("input_file", &R::inputFile),
+        field("relative_path", &R::relativePath),
+        field("status", &R::status),
+        field("sha256", &R::sha256),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("winner_name", &R::winnerName),
+        field("mode_used", &R::modeUsed),
+        field("fallback_used", &R::fallbackUsed),
+        field("via_daemon", &R::viaDaemon),
+        field("elapsed_s", &R::elapsedSeconds),
+        field("outputs", &R::outputs),
+        field("error", &R::error),
+    };
+};
+
+// The items come first: a manifest that is no object is refused naming them.
+template <>
+struct RecordTable<BatchManifest> {
+    using R = BatchManifest;
+    static constexpr std::string_view name = "BatchManifest";
+    static constexpr auto members = std::tuple{
+        field("items", &R::items),
+        field("version", &R::version),
+        field("generated_at", &R::generatedAt),
+        field("output_dir", &R::outputDir),
+        field("total_files", &R::totalFiles),
+        field("processed", &R::processed),
+        field("skipped", &R::skipped),
+        field("failed", &R::failed),
+        field("via_daemon", &R::viaDaemon),
+    };
+};
+
+template <>
+struct RecordTable<BatchCacheRecord> {
+    using R = BatchCacheRecord;
+    static constexpr std::string_view name = "BatchCacheRecord";
+    static constexpr auto members = std::tuple{
+        field("sha256", &R::sha256),
+        field("outputs", &R::outputs),
+        field("ssim", &R::ssim),
+        field("edgeIoU", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("winnerName", &R::winnerName),
+        field("modeUsed", &R::modeUsed),
+        field("fallbackUsed", &R::fallbackUsed),
+        field("updatedAt", &R::updatedAt),
+    };
+};
+
+template <>
+struct RecordTable<BridgeArtifactPayload> {
+    using R = BridgeArtifactPayload;
+    static constexpr std::string_view name = "BridgeArtifactPayload";
+    static constexpr auto members =
+        std::tuple{field("filename", &R::filename), field("encoding", &R::encoding), field("content", &R::content)};
+};
+
+// The artifacts come first: an answer that is no object is refused naming them.
+template <>
+struct RecordTable<BridgeBatchItemResponse> {
+    using R = BridgeBatchItemResponse;
+    static constexpr std::string_view name = "BridgeBatchItemResponse";
+    static constexpr auto members = std::tuple{
+        field("artifacts", &R::artifacts),
+        field("svg_text", &R::svgText),
+        field("winner_name", &R::winnerName),
+        field("mode_used", &R::modeUsed),
+        field("fallback_used", &R::fallbackUsed),
+        field("orig_width", &R::origWidth),
+        field("orig_height", &R::origHeight),
+        field("elapsed_s", &R::elapsedSeconds),
+        field("metrics", &R::metrics),
+    };
 };
 
 void to_json(nlohmann::json& j, const BatchEvent& event);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/imaging/rgba_image.h"
+#include "base/json/record_table.h"
 #include "engine/pipeline/auto_router.h"
 #include "engine/pipeline/native_engine_protocol.h"
 #include "base/svg/svg_inspection.h"
@@ -59,6 +60,68 @@ struct RegionRetraceResponsePayload {
     std::string diffPngB64;
     NativeAccuracyMetrics metrics;
     double elapsedSeconds = 0;
+};
+
+template <>
+struct RecordTable<ApplySVGResponsePayload> {
+    using R = ApplySVGResponsePayload;
+    static constexpr std::string_view name = "ApplySVGResponsePayload";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText),   field("inspection", &R::inspection),
+        field("rendered_png_b64", &R::renderedPngB64), field("diff_png_b64", &R::diffPngB64),
+        field("metrics", &R::metrics),
+    };
+};
+
+template <>
+struct RecordTable<OutlineTextResponsePayload> {
+    using R = OutlineTextResponsePayload;
+    static constexpr std::string_view name = "OutlineTextResponsePayload";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText),
+        field("outlined_text_count", &R::outlinedTextCount),
+        field("generated_path_count", &R::generatedPathCount),
+        field("used_ferrox_fallback", &R::usedFerroxFallback),
+        field("inspection", &R::inspection),
+        field("rendered_png_b64", &R::renderedPngB64),
+        field("diff_png_b64", &R::diffPngB64),
+        field("metrics", &R::metrics),
+    };
+};
+
+template <>
+struct RecordTable<RetypeResponsePayload> {
+    using R = RetypeResponsePayload;
+    static constexpr std::string_view name = "RetypeResponsePayload";
+    static constexpr auto members = std::tuple{
+        embedded(&R::retype),
+        field("rendered_png_b64", &R::renderedPngB64),
+        field("diff_png_b64", &R::diffPngB64),
+        field("metrics", &R::metrics),
+    };
+};
+
+// A rectangle as the list [x, y, width, height].
+struct RectAsList {
+    static void write(nlohmann::json& json, const NormalizedRect& rect);
+};
+
+template <>
+struct RecordTable<RegionRetraceResponsePayload> {
+    using R = RegionRetraceResponsePayload;
+    static constexpr std::string_view name = "RegionRetraceResponsePayload";
+    static constexpr auto members = std::tuple{
+        field("svg_text", &R::svgText),
+        field("group_id", &R::groupID),
+        custom<RectAsList>("bbox", &R::bbox),
+        field("mode", &R::mode),
+        field("route_decision", &R::routeDecision),
+        field("inspection", &R::inspection),
+        field("rendered_png_b64", &R::renderedPngB64),
+        field("diff_png_b64", &R::diffPngB64),
+        field("metrics", &R::metrics),
+        field("elapsed_s", &R::elapsedSeconds),
+    };
 };
 
 void to_json(nlohmann::json& j, const ApplySVGResponsePayload& payload);

@@ -12,23 +12,15 @@
 
 #include "base/files/user_folders.h"
 #include "base/json/pretty_json.h"
+#include "base/json/record_codec.h"
+#include "base/json/record_families.h"
 
 namespace qv {
 namespace fs = std::filesystem;
 
-void to_json(nlohmann::json& j, const BridgeDiscoveryInfo& info) {
-    j = nlohmann::json{{"host", info.host},   {"port", info.port}, {"url", info.url},
-                       {"token", info.token}, {"pid", info.pid},   {"version", info.version}};
-}
+void to_json(nlohmann::json& j, const BridgeDiscoveryInfo& info) { RecordJSON::write(j, info); }
 
-void from_json(const nlohmann::json& j, BridgeDiscoveryInfo& info) {
-    j.at("host").get_to(info.host);
-    j.at("port").get_to(info.port);
-    j.at("url").get_to(info.url);
-    j.at("token").get_to(info.token);
-    j.at("pid").get_to(info.pid);
-    j.at("version").get_to(info.version);
-}
+void from_json(const nlohmann::json& j, BridgeDiscoveryInfo& info) { RecordJSON::read(j, info, libraryRecords()); }
 
 namespace BridgeDiscovery {
 namespace {

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv {
 
 struct BridgeDiscoveryInfo {
@@ -23,7 +25,17 @@ struct BridgeDiscoveryInfo {
     bool operator==(const BridgeDiscoveryInfo&) const = default;
 };
 
-// Every key is required when reading.
+template <>
+struct RecordTable<BridgeDiscoveryInfo> {
+    using R = BridgeDiscoveryInfo;
+    static constexpr std::string_view name = "BridgeDiscoveryInfo";
+    static constexpr auto members = std::tuple{
+        field("host", &R::host),   field("port", &R::port), field("url", &R::url),
+        field("token", &R::token), field("pid", &R::pid),   field("version", &R::version),
+    };
+};
+
+// Every key is required when reading, as the JSON library converts (LibraryRecordFamily).
 void to_json(nlohmann::json& j, const BridgeDiscoveryInfo& info);
 void from_json(const nlohmann::json& j, BridgeDiscoveryInfo& info);
 
