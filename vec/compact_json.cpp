@@ -1,5 +1,7 @@
 #include "vec/compact_json.h"
 
+#include <nlohmann/json.hpp>
+
 #include "vec/ffi_frame.h"
 
 namespace qv::vec {

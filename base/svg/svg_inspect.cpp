@@ -3,6 +3,8 @@
 #include <limits>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "base/svg/color_utils.h"
 #include "base/svg/svg_edit.h"
 #include "base/svg/svg_parse.h"

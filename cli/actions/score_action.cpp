@@ -1,5 +1,7 @@
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
 #include "base/imaging/image_codec.h"

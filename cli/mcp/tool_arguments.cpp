@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "base/files/user_folders.h"
 #include "base/svg/text_utils.h"
 #include "base/strings/strings.h"

@@ -3,7 +3,7 @@
 // alone, so names, descriptions, property names, enumerations and required lists are part of the
 // server's interface.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace qv::MCPTools {
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/export/effective_view_box.h"
 #include "engine/export/native_exporters.h"
 #include "engine/export/registration_marks.h"

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
 #include "model/checkpoint/hub_names.h"

@@ -1,5 +1,7 @@
 #include "model/checkpoint/checkpoint_status.h"
 
+#include <nlohmann/json.hpp>
+
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
 

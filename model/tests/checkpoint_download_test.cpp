@@ -4,6 +4,8 @@
 #include <fstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "model/checkpoint/checkpoint_download.h"
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/checkpoint/part_file.h"

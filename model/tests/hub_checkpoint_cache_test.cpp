@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "base/json/record_families.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <nlohmann/json.hpp>
 
 #include "model/checkpoint/runtime_probe.h"
 #include "model/tensor/safetensors.h"

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/io/sha256.h"
 #include "model/io/whole_file.h"

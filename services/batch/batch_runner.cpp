@@ -1,5 +1,7 @@
 #include "services/batch/batch_runner.h"
 
+#include <nlohmann/json.hpp>
+
 #include "services/batch/batch_run_p.h"
 #include "base/files/atomic_file.h"
 

@@ -1,5 +1,7 @@
 #include "services/batch/local_item_processing.h"
 
+#include <nlohmann/json.hpp>
+
 #include "services/batch/batch_artifact_renderer.h"
 #include "services/batch/machine_presets.h"
 #include "engine/export/native_exporters.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/imaging/rgba_image.h"
 #include "engine/vec_bridge/normalized_rect.h"

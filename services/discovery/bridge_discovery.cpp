@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "base/files/user_folders.h"
 #include "base/json/pretty_json.h"
 #include "base/json/record_codec.h"

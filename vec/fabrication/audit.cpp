@@ -3,6 +3,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #include "vec/fabrication/background_plate.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/fabrication_document.h"

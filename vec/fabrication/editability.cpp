@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "vec/fabrication/audit.h"
 #include "vec/fabrication/cut_ready.h"
 #include "vec/fabrication/fabrication_document.h"

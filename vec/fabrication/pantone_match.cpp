@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "vec/fabrication/colour_science.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/pantone_table.h"

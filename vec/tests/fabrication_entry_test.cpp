@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "vec/compact_json.h"
 #include "vec/ffi_frame.h"
 #include "vec/include/quorvel_vec.h"

@@ -1,6 +1,7 @@
 #include "base/svg/svg_edit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qv {
 namespace {

@@ -1,6 +1,7 @@
 #include "base/svg/svg_repair.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qv {
 namespace {

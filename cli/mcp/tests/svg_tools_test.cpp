@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/mcp/svg_tools.h"
 #include "cli/tests/scoped_environment.h"
 #include "cli/tests/scratch_folder.h"

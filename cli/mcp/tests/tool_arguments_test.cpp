@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/mcp/tool_arguments.h"
 
 namespace qv::MCPTools {

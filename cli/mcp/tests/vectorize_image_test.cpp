@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/mcp/tool_dispatch.h"
 #include "cli/mcp/vectorize_tools.h"
 #include "cli/mcp/tests/isolated_user_test.h"

@@ -1,6 +1,7 @@
 #include "engine/pipeline/auto_router.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/pipeline/tests/drawn_images.h"
 

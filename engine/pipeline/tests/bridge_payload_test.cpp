@@ -1,6 +1,7 @@
 #include "engine/pipeline/bridge_payload.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/encoding/base64.h"
 #include "base/imaging/image_codec.h"

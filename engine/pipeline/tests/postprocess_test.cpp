@@ -1,6 +1,7 @@
 #include "engine/pipeline/postprocess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/pipeline/tests/drawn_images.h"
 #include "base/svg/color_utils.h"

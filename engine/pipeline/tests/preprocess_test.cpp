@@ -1,6 +1,7 @@
 #include "engine/pipeline/preprocess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/imaging/image_codec.h"
 #include "engine/pipeline/tests/drawn_images.h"

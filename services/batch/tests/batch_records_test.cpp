@@ -1,6 +1,7 @@
 #include "services/batch/batch_records.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "services/batch/batch_job_options.h"
 

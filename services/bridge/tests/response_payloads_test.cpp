@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "services/bridge/response_payloads.h"
 #include "base/encoding/base64.h"

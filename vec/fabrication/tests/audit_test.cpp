@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "vec/fabrication/audit.h"
 #include "vec/fabrication/fabrication_document.h"

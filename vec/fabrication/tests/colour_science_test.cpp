@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "vec/fabrication/colour_science.h"
 #include "vec/fabrication/pantone_match.h"
 #include "vec/fabrication/pantone_table.h"

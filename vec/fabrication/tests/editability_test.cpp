@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "vec/fabrication/editability.h"
 #include "vec/fabrication/fabrication_document.h"
 
