@@ -19,8 +19,9 @@ RecordExpectation listOf(RecordExpectation element) {
     }
 }
 
-// One value as a sentence names it ("an integer"), lists as the model's documents call them.
-const char* valueWords(RecordExpectation expected) {
+}  // namespace
+
+const char* expectationWords(RecordExpectation expected) {
     switch (expected) {
         case RecordExpectation::object: return "an object";
         case RecordExpectation::integer: return "an integer";
@@ -35,8 +36,6 @@ const char* valueWords(RecordExpectation expected) {
     }
     return "a value";
 }
-
-}  // namespace
 
 void RecordFamily::nullMember(const RecordPlace&, const char*) const {}
 
@@ -61,7 +60,7 @@ const char* decodingWords(RecordExpectation expected) {
         case RecordExpectation::texts: return "a list of strings";
         case RecordExpectation::numbers: return "a list of numbers";
         case RecordExpectation::integers: return "a list of integers";
-        default: return valueWords(expected);
+        default: return expectationWords(expected);
     }
 }
 
@@ -92,7 +91,7 @@ void RecordDecodingFamily::wrongElement(const RecordPlace& place, const char* ke
                                         RecordExpectation expected, std::string_view actual) const {
     if (name.empty())
         wrongType(place, key, listOf(expected), actual);
-    throw RecordDecodingError(std::string(place.record) + ": " + key + "." + name + " is not " + valueWords(expected));
+    throw RecordDecodingError(std::string(place.record) + ": " + key + "." + name + " is not " + expectationWords(expected));
 }
 
 void RecordDecodingFamily::unknownValue(const RecordPlace& place, const char*, std::string_view noun,
@@ -124,13 +123,13 @@ void JSONRecordFamily::missing(const RecordPlace& place, const char* key, Record
 
 void JSONRecordFamily::wrongType(const RecordPlace& place, const char* key, RecordExpectation expected,
                                  std::string_view) const {
-    throw JSONRecordError(document_ + ": " + keyPath(place, key) + " must be " + valueWords(expected));
+    throw JSONRecordError(document_ + ": " + keyPath(place, key) + " must be " + expectationWords(expected));
 }
 
 void JSONRecordFamily::wrongElement(const RecordPlace& place, const char* key, const std::string& name,
                                     RecordExpectation expected, std::string_view) const {
     const std::string element = name.empty() ? "[]" : "." + name;
-    throw JSONRecordError(document_ + ": " + keyPath(place, key) + element + " must be " + valueWords(expected));
+    throw JSONRecordError(document_ + ": " + keyPath(place, key) + element + " must be " + expectationWords(expected));
 }
 
 void JSONRecordFamily::unknownValue(const RecordPlace& place, const char* key, std::string_view noun,

@@ -24,6 +24,9 @@ enum class RecordExpectation {
     integers, // a list of integers
 };
 
+// One value as a sentence names it ("an integer", "a string"); every kind of list is "an array".
+const char* expectationWords(RecordExpectation expected);
+
 // Where the record being read sits in its document.
 struct RecordPlace {
     std::string_view record;  // the name its key table gives it ("PresetSpec")

@@ -2,7 +2,7 @@
 // A record's key table: one row per JSON key, naming the member it maps to. The one table gives
 // both directions (record_codec.h): writing puts the members in table order, reading takes them
 // in the same order. A row's kind follows from its member's type:
-//   - std::optional<T>: absent or null reads as nothing; nothing is left out when written;
+//   - std::optional<T>: absent or null reads as nothing, and nothing is left out when written;
 //   - a type with a table of its own: a nested record; a std::vector or std::set of such values,
 //     a list; a std::map from text to it, an object keyed by name;
 //   - an enumeration with RawValues: its raw text;
@@ -12,7 +12,8 @@
 // Rows that read otherwise say so: withDefault (absent or null keeps a default), embedded (the
 // rows of a part's own table at this level), custom (a codec of the row's own).
 //
-// Tables live beside their records, so that a record holding another sees the other's table:
+// A table lives in its record's header, so that every record holding it can write and read it
+// (only a record no other code converts keeps its table in its one source file):
 //   template <>
 //   struct RecordTable<PresetInfo> {
 //       static constexpr std::string_view name = "PresetInfo";

@@ -52,18 +52,11 @@ class BatchRecordFamily final : public RecordFamily {
 
     static const char* words(RecordExpectation expected) {
         switch (expected) {
-            case RecordExpectation::object: return "an object";
-            case RecordExpectation::integer: return "an integer";
-            case RecordExpectation::number:
-            case RecordExpectation::numberOrNull: return "a number";
-            case RecordExpectation::boolean: return "a boolean";
-            case RecordExpectation::text: return "a string";
             case RecordExpectation::texts: return "an array of strings";
             case RecordExpectation::numbers: return "an array of numbers";
             case RecordExpectation::integers: return "an array of integers";
-            case RecordExpectation::list: return "an array";
+            default: return expectationWords(expected);
         }
-        return "a value";
     }
 };
 

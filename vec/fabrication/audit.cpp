@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_codec.h"
+
 #include "vec/fabrication/background_plate.h"
 #include "vec/fabrication/curve_geometry.h"
 #include "vec/fabrication/fabrication_document.h"
@@ -142,22 +144,8 @@ FabricationAudit fabrication_audit_svg(std::string_view svg_text) {
 }
 
 nlohmann::ordered_json fabrication_audit_to_json(const FabricationAudit& audit) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["total_paths"] = audit.total_paths;
-    json["total_nodes"] = audit.total_nodes;
-    json["open_paths"] = audit.open_paths;
-    json["open_path_ids"] = audit.open_path_ids;
-    json["live_text_count"] = audit.live_text_count;
-    json["embedded_raster_count"] = audit.embedded_raster_count;
-    json["color_count"] = audit.color_count;
-    json["colors"] = audit.colors;
-    json["has_background_rect"] = audit.has_background_rect;
-    json["unexpanded_strokes"] = audit.unexpanded_strokes;
-    json["use_element_count"] = audit.use_element_count;
-    json["nonzero_viewbox_origin"] = audit.nonzero_viewbox_origin;
-    json["overlapping_same_color_pairs"] = audit.overlapping_same_color_pairs;
-    json["ready_for_cut"] = audit.ready_for_cut;
-    json["issues"] = audit.issues;
+    nlohmann::ordered_json json;
+    RecordJSON::write(json, audit);
     return json;
 }
 

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv::fabrication {
 
 struct FabricationAudit {
@@ -28,6 +30,33 @@ struct FabricationAudit {
     bool ready_for_cut = false;
     std::vector<std::string> issues;
 };
+
+}  // namespace qv::fabrication
+
+template <>
+struct qv::RecordTable<qv::fabrication::FabricationAudit> {
+    using R = fabrication::FabricationAudit;
+    static constexpr std::string_view name = "FabricationAudit";
+    static constexpr auto members = std::tuple{
+        field("total_paths", &R::total_paths),
+        field("total_nodes", &R::total_nodes),
+        field("open_paths", &R::open_paths),
+        field("open_path_ids", &R::open_path_ids),
+        field("live_text_count", &R::live_text_count),
+        field("embedded_raster_count", &R::embedded_raster_count),
+        field("color_count", &R::color_count),
+        field("colors", &R::colors),
+        field("has_background_rect", &R::has_background_rect),
+        field("unexpanded_strokes", &R::unexpanded_strokes),
+        field("use_element_count", &R::use_element_count),
+        field("nonzero_viewbox_origin", &R::nonzero_viewbox_origin),
+        field("overlapping_same_color_pairs", &R::overlapping_same_color_pairs),
+        field("ready_for_cut", &R::ready_for_cut),
+        field("issues", &R::issues),
+    };
+};
+
+namespace qv::fabrication {
 
 // Throws FabricationError with "SVG XML parse failed: ..." or "SVG parse failed: ...".
 FabricationAudit fabrication_audit_svg(std::string_view svg_text);

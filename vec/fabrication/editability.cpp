@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_codec.h"
 #include "vec/fabrication/audit.h"
 #include "vec/fabrication/cut_ready.h"
 #include "vec/fabrication/fabrication_document.h"
@@ -110,18 +111,8 @@ EditabilityMetrics fabrication_compute_editability(std::string_view svg_text) {
 }
 
 nlohmann::ordered_json editability_metrics_to_json(const EditabilityMetrics& m) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["path_count"] = m.path_count;
-    json["anchor_node_count"] = m.anchor_node_count;
-    json["cubic_curve_ratio"] = m.cubic_curve_ratio;
-    json["primitive_diversity"] = m.primitive_diversity;
-    json["semantic_layer_count"] = m.semantic_layer_count;
-    json["live_text_count"] = m.live_text_count;
-    json["embedded_raster_count"] = m.embedded_raster_count;
-    json["open_paths"] = m.open_paths;
-    json["cricut_ready_pass"] = m.cricut_ready_pass;
-    json["byte_size"] = m.byte_size;
-    json["editability_score"] = m.editability_score;
+    nlohmann::ordered_json json;
+    RecordJSON::write(json, m);
     return json;
 }
 

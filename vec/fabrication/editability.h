@@ -7,6 +7,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/json/record_table.h"
+
 namespace qv::fabrication {
 
 struct EditabilityMetrics {
@@ -22,6 +24,29 @@ struct EditabilityMetrics {
     uint64_t byte_size = 0;
     double editability_score = 0;  // 0 to 1, 5 decimals
 };
+
+}  // namespace qv::fabrication
+
+template <>
+struct qv::RecordTable<qv::fabrication::EditabilityMetrics> {
+    using R = fabrication::EditabilityMetrics;
+    static constexpr std::string_view name = "EditabilityMetrics";
+    static constexpr auto members = std::tuple{
+        field("path_count", &R::path_count),
+        field("anchor_node_count", &R::anchor_node_count),
+        field("cubic_curve_ratio", &R::cubic_curve_ratio),
+        field("primitive_diversity", &R::primitive_diversity),
+        field("semantic_layer_count", &R::semantic_layer_count),
+        field("live_text_count", &R::live_text_count),
+        field("embedded_raster_count", &R::embedded_raster_count),
+        field("open_paths", &R::open_paths),
+        field("cricut_ready_pass", &R::cricut_ready_pass),
+        field("byte_size", &R::byte_size),
+        field("editability_score", &R::editability_score),
+    };
+};
+
+namespace qv::fabrication {
 
 // Throws FabricationError with "SVG XML parse failed: ...", "Missing root <svg> element" or
 // "SVG parse failed: ...".
