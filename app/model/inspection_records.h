@@ -106,15 +106,22 @@ template <>
 struct qv::RecordTable<qv::app::LayerInfo> {
     using R = app::LayerInfo;
     static constexpr std::string_view name = "LayerInfo";
-    static constexpr auto members = std::tuple{field("id", &R::id), field("element_count", &R::elementCount),
-                                               field("visible", &R::visible), field("sample_color", &R::sampleColor)};
+    static constexpr auto members = std::tuple{
+        field("id", &R::id),
+        field("element_count", &R::elementCount),
+        field("visible", &R::visible),
+        field("sample_color", &R::sampleColor),
+    };
 };
 
 template <>
 struct qv::RecordTable<qv::app::ColorEntry> {
     using R = app::ColorEntry;
     static constexpr std::string_view name = "ColorEntry";
-    static constexpr auto members = std::tuple{field("hex", &R::hex), field("count", &R::count)};
+    static constexpr auto members = std::tuple{
+        field("hex", &R::hex),
+        field("count", &R::count),
+    };
 };
 
 template <>
@@ -140,9 +147,14 @@ struct qv::RecordTable<qv::app::SVGInspection> {
     using R = app::SVGInspection;
     static constexpr std::string_view name = "SVGInspection";
     static constexpr auto members = std::tuple{
-        field("width", &R::width),         field("height", &R::height), field("view_box", &R::viewBox),
-        field("byte_size", &R::byteSize),  field("element_count", &R::elementCount),
-        field("layers", &R::layers),       field("colors", &R::colors), field("texts", &R::texts),
+        field("width", &R::width),
+        field("height", &R::height),
+        field("view_box", &R::viewBox),
+        field("byte_size", &R::byteSize),
+        field("element_count", &R::elementCount),
+        field("layers", &R::layers),
+        field("colors", &R::colors),
+        field("texts", &R::texts),
     };
 };
 
@@ -174,8 +186,10 @@ struct qv::RecordTable<qv::app::ApplyEditsResponse> {
     using R = app::ApplyEditsResponse;
     static constexpr std::string_view name = "ApplyEditsResponse";
     static constexpr auto members = std::tuple{
-        field("svg_text", &R::svgText),         field("inspection", &R::inspection),
-        field("rendered_png_b64", &R::renderedPngB64), field("diff_png_b64", &R::diffPngB64),
+        field("svg_text", &R::svgText),
+        field("inspection", &R::inspection),
+        field("rendered_png_b64", &R::renderedPngB64),
+        field("diff_png_b64", &R::diffPngB64),
         field("metrics", &R::metrics),
     };
 };
@@ -185,8 +199,11 @@ struct qv::RecordTable<qv::app::CutReadyResponseDTO> {
     using R = app::CutReadyResponseDTO;
     static constexpr std::string_view name = "CutReadyResponseDTO";
     static constexpr auto members = std::tuple{
-        field("svg_text", &R::svgText), field("inspection", &R::inspection), field("before", &R::before),
-        field("after", &R::after),      field("nodes_removed", &R::nodesRemoved),
+        field("svg_text", &R::svgText),
+        field("inspection", &R::inspection),
+        field("before", &R::before),
+        field("after", &R::after),
+        field("nodes_removed", &R::nodesRemoved),
         field("paths_closed", &R::pathsClosed),
     };
 };

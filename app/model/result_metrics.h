@@ -26,8 +26,10 @@ struct qv::RecordTable<qv::app::AccuracyMetricsDTO> {
     using R = app::AccuracyMetricsDTO;
     static constexpr std::string_view name = "AccuracyMetricsDTO";
     static constexpr auto members = std::tuple{
-        field("ssim", &R::ssim),           field("edge_iou", &R::edgeIoU),
-        field("composite", &R::composite), field("byte_size", &R::byteSize),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("byte_size", &R::byteSize),
         field("element_count", &R::elementCount),
     };
 };

@@ -63,18 +63,30 @@ std::string CandidateDTO::technicalLabel() const {
     return name;
 }
 
-void to_json(nlohmann::json& json, const AccuracyMetricsDTO& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const AccuracyMetricsDTO& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, AccuracyMetricsDTO& value) {
     RecordJSON::read(json, value, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const RouteDecisionDTO& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, RouteDecisionDTO& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const RouteDecisionDTO& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, RouteDecisionDTO& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const CandidateDTO& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, CandidateDTO& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const CandidateDTO& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, CandidateDTO& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const CompleteResultDTO& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const CompleteResultDTO& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, CompleteResultDTO& value) {
     RecordJSON::read(json, value, recordDecoding());
 }

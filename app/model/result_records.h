@@ -77,8 +77,10 @@ struct qv::RecordTable<qv::app::RouteDecisionDTO> {
     using R = app::RouteDecisionDTO;
     static constexpr std::string_view name = "RouteDecisionDTO";
     static constexpr auto members = std::tuple{
-        field("selected_mode", &R::selectedMode), field("facetor_preset", &R::facetorPreset),
-        field("reason", &R::reason),              field("confidence", &R::confidence),
+        field("selected_mode", &R::selectedMode),
+        field("facetor_preset", &R::facetorPreset),
+        field("reason", &R::reason),
+        field("confidence", &R::confidence),
         field("elapsed_ms", &R::elapsedMs),
     };
 };

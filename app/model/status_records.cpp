@@ -14,18 +14,32 @@ double downloadPercent(std::int64_t downloadedBytes, std::int64_t totalBytes) {
     return std::round(percent * 10.0) / 10.0;  // std::round takes halves away from zero
 }
 
-void to_json(nlohmann::json& json, const ModelInfoDTO& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, ModelInfoDTO& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const ModelInfoDTO& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, ModelInfoDTO& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const ModelsStatusDTO& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, ModelsStatusDTO& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const ModelsStatusDTO& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, ModelsStatusDTO& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const ModelDownloadProgressDTO& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const ModelDownloadProgressDTO& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, ModelDownloadProgressDTO& value) {
     RecordJSON::read(json, value, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const BridgeStatusDTO& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, BridgeStatusDTO& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const BridgeStatusDTO& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, BridgeStatusDTO& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
 }  // namespace qv::app

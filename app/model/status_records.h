@@ -88,9 +88,15 @@ struct qv::RecordTable<qv::app::ModelInfoDTO> {
     using R = app::ModelInfoDTO;
     static constexpr std::string_view name = "ModelInfoDTO";
     static constexpr auto members = std::tuple{
-        field("precision", &R::precision), field("label", &R::label),         field("repo", &R::repo),
-        field("revision", &R::revision),   field("size_gb", &R::sizeGb),      field("min_ram_gb", &R::minRamGb),
-        field("downloaded", &R::downloaded), field("local_path", &R::localPath), field("active", &R::active),
+        field("precision", &R::precision),
+        field("label", &R::label),
+        field("repo", &R::repo),
+        field("revision", &R::revision),
+        field("size_gb", &R::sizeGb),
+        field("min_ram_gb", &R::minRamGb),
+        field("downloaded", &R::downloaded),
+        field("local_path", &R::localPath),
+        field("active", &R::active),
     };
 };
 
@@ -99,8 +105,10 @@ struct qv::RecordTable<qv::app::ModelsStatusDTO> {
     using R = app::ModelsStatusDTO;
     static constexpr std::string_view name = "ModelsStatusDTO";
     static constexpr auto members = std::tuple{
-        field("active_precision", &R::activePrecision), field("model_loaded", &R::modelLoaded),
-        field("free_disk_gb", &R::freeDiskGb),          field("models", &R::models),
+        field("active_precision", &R::activePrecision),
+        field("model_loaded", &R::modelLoaded),
+        field("free_disk_gb", &R::freeDiskGb),
+        field("models", &R::models),
     };
 };
 

@@ -122,7 +122,11 @@ std::string WatchRecipe::equivalentCLICommand(const std::optional<std::filesyste
     return joined(words, " ");
 }
 
-void to_json(nlohmann::json& json, const WatchRecipe& recipe) { RecordJSON::write(json, recipe); }
-void from_json(const nlohmann::json& json, WatchRecipe& recipe) { RecordJSON::read(json, recipe, recordDecoding()); }
+void to_json(nlohmann::json& json, const WatchRecipe& recipe) {
+    RecordJSON::write(json, recipe);
+}
+void from_json(const nlohmann::json& json, WatchRecipe& recipe) {
+    RecordJSON::read(json, recipe, recordDecoding());
+}
 
 }  // namespace qv::app

@@ -17,8 +17,12 @@ ViewStatePayload makeViewStatePayload(const CanvasInputs& inputs) {
                             inputs.isRetracingRegion};
 }
 
-void to_json(nlohmann::json& json, const AssetsPayload& payload) { RecordJSON::write(json, payload); }
+void to_json(nlohmann::json& json, const AssetsPayload& payload) {
+    RecordJSON::write(json, payload);
+}
 
-void to_json(nlohmann::json& json, const ViewStatePayload& payload) { RecordJSON::write(json, payload); }
+void to_json(nlohmann::json& json, const ViewStatePayload& payload) {
+    RecordJSON::write(json, payload);
+}
 
 }  // namespace qv::app

@@ -63,9 +63,13 @@ template <>
 struct qv::RecordTable<qv::app::AssetsPayload> {
     using R = app::AssetsPayload;
     static constexpr std::string_view name = "AssetsPayload";
-    static constexpr auto members = std::tuple{field("svgB64", &R::svgB64), field("origB64", &R::origB64),
-                                               field("diffB64", &R::diffB64), field("width", &R::width),
-                                               field("height", &R::height)};
+    static constexpr auto members = std::tuple{
+        field("svgB64", &R::svgB64),
+        field("origB64", &R::origB64),
+        field("diffB64", &R::diffB64),
+        field("width", &R::width),
+        field("height", &R::height),
+    };
 };
 
 template <>

@@ -26,10 +26,14 @@
 namespace qv::RecordJSON {
 
 template <class T>
-concept Tabled = requires { RecordTable<T>::members; };
+concept Tabled = requires {
+    RecordTable<T>::members;
+};
 
 template <class T>
-concept RawValued = std::is_enum_v<T> && requires { RawValues<T>::noun; };
+concept RawValued = std::is_enum_v<T> && requires {
+    RawValues<T>::noun;
+};
 
 namespace detail {
 
@@ -40,12 +44,12 @@ inline constexpr bool isOptional<std::optional<T>> = true;
 
 // The kinds the reader and the writer take as they are.
 template <class T>
-concept ValueKind = std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
-                    std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double> || std::is_same_v<T, float> ||
-                    std::is_same_v<T, std::string> || std::is_same_v<T, std::vector<std::string>> ||
-                    std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<std::int64_t>> ||
-                    std::is_same_v<T, std::array<std::int64_t, 4>> ||
-                    std::is_same_v<T, std::map<std::string, std::int64_t>>;
+concept ValueKind =
+    std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int32_t> ||
+    std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double> || std::is_same_v<T, float> ||
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::vector<std::string>> ||
+    std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<std::int64_t>> ||
+    std::is_same_v<T, std::array<std::int64_t, 4>> || std::is_same_v<T, std::map<std::string, std::int64_t>>;
 
 // Lists and objects of values that are not value kinds themselves: records and values with
 // codecs of their own.
@@ -129,7 +133,8 @@ void writeRow(RecordWriter<Json>& writer, const Record& record, const Field<Reco
 }
 
 template <class Json, class Record, class Value, class Default>
-void writeRow(RecordWriter<Json>& writer, const Record& record, const DefaultedField<Record, Value, Default>& row) {
+void writeRow(RecordWriter<Json>& writer, const Record& record,
+              const DefaultedField<Record, Value, Default>& row) {
     writeValue(writer, row.key, record.*row.member);
 }
 
@@ -139,13 +144,15 @@ void writeRow(RecordWriter<Json>& writer, const Record& record, const EmbeddedFi
 }
 
 template <class Json, class Record, class Value, class Codec>
-void writeRow(RecordWriter<Json>& writer, const Record& record, const CustomField<Record, Value, Codec>& row) {
+void writeRow(RecordWriter<Json>& writer, const Record& record,
+              const CustomField<Record, Value, Codec>& row) {
     Codec::write(writer.slot(row.key), record.*row.member);
 }
 
 template <class Json, class Record>
 void writeMembers(RecordWriter<Json>& writer, const Record& record) {
-    std::apply([&](const auto&... row) { (writeRow(writer, record, row), ...); }, RecordTable<Record>::members);
+    std::apply([&](const auto&... row) { (writeRow(writer, record, row), ...); },
+               RecordTable<Record>::members);
 }
 
 // ---- reading
@@ -224,7 +231,8 @@ void readRow(const RecordReader<Json>& reader, Record& record, const Field<Recor
 }
 
 template <class Family, class Json, class Record, class Value, class Default>
-void readRow(const RecordReader<Json>& reader, Record& record, const DefaultedField<Record, Value, Default>& row) {
+void readRow(const RecordReader<Json>& reader, Record& record,
+             const DefaultedField<Record, Value, Default>& row) {
     if (reader.has(row.key))
         readValue<Family>(reader, row.key, record.*row.member, nonFiniteOf<Record>());
     else if constexpr (!std::is_same_v<Default, std::nullptr_t>)

@@ -7,15 +7,21 @@
 namespace qv {
 namespace {
 
-std::string quoted(const char* key) { return "\"" + std::string(key) + "\""; }
+std::string quoted(const char* key) {
+    return "\"" + std::string(key) + "\"";
+}
 
 // A list member's expectation from the expectation of its elements.
 RecordExpectation listOf(RecordExpectation element) {
     switch (element) {
-        case RecordExpectation::text: return RecordExpectation::texts;
-        case RecordExpectation::number: return RecordExpectation::numbers;
-        case RecordExpectation::integer: return RecordExpectation::integers;
-        default: return RecordExpectation::list;
+        case RecordExpectation::text:
+            return RecordExpectation::texts;
+        case RecordExpectation::number:
+            return RecordExpectation::numbers;
+        case RecordExpectation::integer:
+            return RecordExpectation::integers;
+        default:
+            return RecordExpectation::list;
     }
 }
 
@@ -23,16 +29,22 @@ RecordExpectation listOf(RecordExpectation element) {
 
 const char* expectationWords(RecordExpectation expected) {
     switch (expected) {
-        case RecordExpectation::object: return "an object";
-        case RecordExpectation::integer: return "an integer";
+        case RecordExpectation::object:
+            return "an object";
+        case RecordExpectation::integer:
+            return "an integer";
         case RecordExpectation::number:
-        case RecordExpectation::numberOrNull: return "a number";
-        case RecordExpectation::boolean: return "a boolean";
-        case RecordExpectation::text: return "a string";
+        case RecordExpectation::numberOrNull:
+            return "a number";
+        case RecordExpectation::boolean:
+            return "a boolean";
+        case RecordExpectation::text:
+            return "a string";
         case RecordExpectation::list:
         case RecordExpectation::texts:
         case RecordExpectation::numbers:
-        case RecordExpectation::integers: return "an array";
+        case RecordExpectation::integers:
+            return "an array";
     }
     return "a value";
 }
@@ -55,12 +67,18 @@ std::string decodingPrefix(const RecordPlace& place, const char* key) {
 
 const char* decodingWords(RecordExpectation expected) {
     switch (expected) {
-        case RecordExpectation::integer: return "an integer within 64 bits";
-        case RecordExpectation::list: return "a list";
-        case RecordExpectation::texts: return "a list of strings";
-        case RecordExpectation::numbers: return "a list of numbers";
-        case RecordExpectation::integers: return "a list of integers";
-        default: return expectationWords(expected);
+        case RecordExpectation::integer:
+            return "an integer within 64 bits";
+        case RecordExpectation::list:
+            return "a list";
+        case RecordExpectation::texts:
+            return "a list of strings";
+        case RecordExpectation::numbers:
+            return "a list of numbers";
+        case RecordExpectation::integers:
+            return "a list of integers";
+        default:
+            return expectationWords(expected);
     }
 }
 
@@ -74,7 +92,8 @@ void RecordDecodingFamily::notAnObject(const RecordPlace& place, const char*, st
     throw RecordDecodingError(std::string(place.record) + " must be a JSON object");
 }
 
-void RecordDecodingFamily::missing(const RecordPlace& place, const char* key, RecordExpectation expected) const {
+void RecordDecodingFamily::missing(const RecordPlace& place, const char* key,
+                                   RecordExpectation expected) const {
     if (expected == RecordExpectation::numberOrNull)
         throw RecordDecodingError(std::string(place.record) + ": missing key '" + key + "'");
     throw RecordDecodingError(decodingPrefix(place, key) + " is missing");
@@ -91,12 +110,14 @@ void RecordDecodingFamily::wrongElement(const RecordPlace& place, const char* ke
                                         RecordExpectation expected, std::string_view actual) const {
     if (name.empty())
         wrongType(place, key, listOf(expected), actual);
-    throw RecordDecodingError(std::string(place.record) + ": " + key + "." + name + " is not " + expectationWords(expected));
+    throw RecordDecodingError(std::string(place.record) + ": " + key + "." + name + " is not " +
+                              expectationWords(expected));
 }
 
 void RecordDecodingFamily::unknownValue(const RecordPlace& place, const char*, std::string_view noun,
                                         const std::string& raw) const {
-    throw RecordDecodingError(std::string(place.record) + ": unknown " + std::string(noun) + " '" + raw + "'");
+    throw RecordDecodingError(std::string(place.record) + ": unknown " + std::string(noun) + " '" + raw +
+                              "'");
 }
 
 // ---- JSONRecordFamily
@@ -114,7 +135,8 @@ void JSONRecordFamily::nullMember(const RecordPlace& place, const char* key) con
 }
 
 void JSONRecordFamily::notAnObject(const RecordPlace& place, const char*, std::string_view) const {
-    throw JSONRecordError(document_ + ": " + (place.path.empty() ? "the document" : place.path) + " must be an object");
+    throw JSONRecordError(document_ + ": " + (place.path.empty() ? "the document" : place.path) +
+                          " must be an object");
 }
 
 void JSONRecordFamily::missing(const RecordPlace& place, const char* key, RecordExpectation) const {
@@ -129,13 +151,14 @@ void JSONRecordFamily::wrongType(const RecordPlace& place, const char* key, Reco
 void JSONRecordFamily::wrongElement(const RecordPlace& place, const char* key, const std::string& name,
                                     RecordExpectation expected, std::string_view) const {
     const std::string element = name.empty() ? "[]" : "." + name;
-    throw JSONRecordError(document_ + ": " + keyPath(place, key) + element + " must be " + expectationWords(expected));
+    throw JSONRecordError(document_ + ": " + keyPath(place, key) + element + " must be " +
+                          expectationWords(expected));
 }
 
 void JSONRecordFamily::unknownValue(const RecordPlace& place, const char* key, std::string_view noun,
                                     const std::string& raw) const {
-    throw JSONRecordError(document_ + ": " + keyPath(place, key) + " must name a " + std::string(noun) + ", not '" +
-                          raw + "'");
+    throw JSONRecordError(document_ + ": " + keyPath(place, key) + " must name a " + std::string(noun) +
+                          ", not '" + raw + "'");
 }
 
 // ---- LibraryRecordFamily
@@ -145,13 +168,18 @@ namespace {
 // The library's names of the types it converts to.
 const char* libraryWords(RecordExpectation expected) {
     switch (expected) {
-        case RecordExpectation::object: return "object";
+        case RecordExpectation::object:
+            return "object";
         case RecordExpectation::integer:
         case RecordExpectation::number:
-        case RecordExpectation::numberOrNull: return "number";
-        case RecordExpectation::boolean: return "boolean";
-        case RecordExpectation::text: return "string";
-        default: return "array";
+        case RecordExpectation::numberOrNull:
+            return "number";
+        case RecordExpectation::boolean:
+            return "boolean";
+        case RecordExpectation::text:
+            return "string";
+        default:
+            return "array";
     }
 }
 
@@ -168,7 +196,8 @@ void LibraryRecordFamily::missing(const RecordPlace&, const char* key, RecordExp
 void LibraryRecordFamily::wrongType(const RecordPlace&, const char*, RecordExpectation expected,
                                     std::string_view actual) const {
     throw nlohmann::json::type_error::create(
-        302, "type must be " + std::string(libraryWords(expected)) + ", but is " + std::string(actual), nullptr);
+        302, "type must be " + std::string(libraryWords(expected)) + ", but is " + std::string(actual),
+        nullptr);
 }
 
 void LibraryRecordFamily::wrongElement(const RecordPlace& place, const char* key, const std::string&,
@@ -178,7 +207,8 @@ void LibraryRecordFamily::wrongElement(const RecordPlace& place, const char* key
 
 void LibraryRecordFamily::unknownValue(const RecordPlace&, const char*, std::string_view noun,
                                        const std::string& raw) const {
-    throw nlohmann::json::other_error::create(501, "unknown " + std::string(noun) + " '" + raw + "'", nullptr);
+    throw nlohmann::json::other_error::create(501, "unknown " + std::string(noun) + " '" + raw + "'",
+                                              nullptr);
 }
 
 const RecordDecodingFamily& recordDecoding() {

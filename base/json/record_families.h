@@ -47,7 +47,8 @@ class RecordDecodingFamily final : public RecordFamily {
     void nullMember(const RecordPlace& place, const char* key) const override;
     [[noreturn]] void notAnObject(const RecordPlace& place, const char* firstKey,
                                   std::string_view actual) const override;
-    [[noreturn]] void missing(const RecordPlace& place, const char* key, RecordExpectation expected) const override;
+    [[noreturn]] void missing(const RecordPlace& place, const char* key,
+                              RecordExpectation expected) const override;
     [[noreturn]] void wrongType(const RecordPlace& place, const char* key, RecordExpectation expected,
                                 std::string_view actual) const override;
     [[noreturn]] void wrongElement(const RecordPlace& place, const char* key, const std::string& name,
@@ -68,7 +69,8 @@ class JSONRecordFamily final : public RecordFamily {
     void nullMember(const RecordPlace& place, const char* key) const override;
     [[noreturn]] void notAnObject(const RecordPlace& place, const char* firstKey,
                                   std::string_view actual) const override;
-    [[noreturn]] void missing(const RecordPlace& place, const char* key, RecordExpectation expected) const override;
+    [[noreturn]] void missing(const RecordPlace& place, const char* key,
+                              RecordExpectation expected) const override;
     [[noreturn]] void wrongType(const RecordPlace& place, const char* key, RecordExpectation expected,
                                 std::string_view actual) const override;
     [[noreturn]] void wrongElement(const RecordPlace& place, const char* key, const std::string& name,
@@ -88,7 +90,8 @@ class LibraryRecordFamily final : public RecordFamily {
     IntegerRule integers() const override { return IntegerRule::libraryConversion; }
     [[noreturn]] void notAnObject(const RecordPlace& place, const char* firstKey,
                                   std::string_view actual) const override;
-    [[noreturn]] void missing(const RecordPlace& place, const char* key, RecordExpectation expected) const override;
+    [[noreturn]] void missing(const RecordPlace& place, const char* key,
+                              RecordExpectation expected) const override;
     [[noreturn]] void wrongType(const RecordPlace& place, const char* key, RecordExpectation expected,
                                 std::string_view actual) const override;
     [[noreturn]] void wrongElement(const RecordPlace& place, const char* key, const std::string& name,

@@ -12,16 +12,16 @@ namespace qv {
 
 // What a member should hold, as a family names it in a fault.
 enum class RecordExpectation {
-    object,        // a nested record, or an object of values keyed by name
+    object,  // a nested record, or an object of values keyed by name
     integer,
     number,
     numberOrNull,  // a score that is written as null when it is not a number
     boolean,
     text,
-    list,     // a list of records or of values read by their own from_json
-    texts,    // a list of strings
-    numbers,  // a list of numbers
-    integers, // a list of integers
+    list,      // a list of records or of values read by their own from_json
+    texts,     // a list of strings
+    numbers,   // a list of numbers
+    integers,  // a list of integers
 };
 
 // One value as a sentence names it ("an integer", "a string"); every kind of list is "an array".

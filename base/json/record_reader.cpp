@@ -47,7 +47,8 @@ void RecordReader<Json>::wrong(const Json& value, const char* key, const std::st
 }
 
 template <class Json>
-std::int64_t RecordReader<Json>::integerOf(const Json& value, const char* key, const std::string* element) const {
+std::int64_t RecordReader<Json>::integerOf(const Json& value, const char* key,
+                                           const std::string* element) const {
     const IntegerRule rule = family_.integers();
     if (rule == IntegerRule::libraryConversion) {
         return value.template get<std::int64_t>();
@@ -235,15 +236,16 @@ std::string RecordReader<Json>::memberPath(const char* key) const {
 }
 
 template <class Json>
-RecordReader<Json> RecordReader<Json>::nested(const char* key, std::string_view record, const char* firstKey) const {
+RecordReader<Json> RecordReader<Json>::nested(const char* key, std::string_view record,
+                                              const char* firstKey) const {
     return RecordReader(member(key), family_, RecordPlace{record, memberPath(key), key}, firstKey);
 }
 
 template <class Json>
 RecordReader<Json> RecordReader<Json>::element(const Json& value, const char* key, std::size_t index,
                                                std::string_view record, const char* firstKey) const {
-    return RecordReader(value, family_, RecordPlace{record, memberPath(key) + "[" + std::to_string(index) + "]"},
-                        firstKey);
+    return RecordReader(value, family_,
+                        RecordPlace{record, memberPath(key) + "[" + std::to_string(index) + "]"}, firstKey);
 }
 
 template <class Json>
@@ -273,14 +275,23 @@ std::vector<std::pair<std::string, const Json*>> membersOf(const Json& object) {
 
 }  // namespace
 
-std::size_t size(const nlohmann::json& list) { return list.size(); }
-std::size_t size(const nlohmann::ordered_json& list) { return list.size(); }
-const nlohmann::json& at(const nlohmann::json& list, std::size_t index) { return list[index]; }
-const nlohmann::ordered_json& at(const nlohmann::ordered_json& list, std::size_t index) { return list[index]; }
+std::size_t size(const nlohmann::json& list) {
+    return list.size();
+}
+std::size_t size(const nlohmann::ordered_json& list) {
+    return list.size();
+}
+const nlohmann::json& at(const nlohmann::json& list, std::size_t index) {
+    return list[index];
+}
+const nlohmann::ordered_json& at(const nlohmann::ordered_json& list, std::size_t index) {
+    return list[index];
+}
 std::vector<std::pair<std::string, const nlohmann::json*>> members(const nlohmann::json& object) {
     return membersOf(object);
 }
-std::vector<std::pair<std::string, const nlohmann::ordered_json*>> members(const nlohmann::ordered_json& object) {
+std::vector<std::pair<std::string, const nlohmann::ordered_json*>> members(
+    const nlohmann::ordered_json& object) {
     return membersOf(object);
 }
 

@@ -92,7 +92,8 @@ const nlohmann::json& at(const nlohmann::json& list, std::size_t index);
 const nlohmann::ordered_json& at(const nlohmann::ordered_json& list, std::size_t index);
 // The members of an object in the object's order.
 std::vector<std::pair<std::string, const nlohmann::json*>> members(const nlohmann::json& object);
-std::vector<std::pair<std::string, const nlohmann::ordered_json*>> members(const nlohmann::ordered_json& object);
+std::vector<std::pair<std::string, const nlohmann::ordered_json*>> members(
+    const nlohmann::ordered_json& object);
 
 }  // namespace JSONValues
 

@@ -17,7 +17,10 @@
 //   template <>
 //   struct RecordTable<PresetInfo> {
 //       static constexpr std::string_view name = "PresetInfo";
-//       static constexpr auto members = std::tuple{field("id", &PresetInfo::id), ...};
+//       static constexpr auto members = std::tuple{
+//           field("id", &PresetInfo::id),
+//           ...
+//       };
 //       static constexpr NonFinite nonFinite = NonFinite::refused;  // optional; kept otherwise
 //   };
 

@@ -123,10 +123,18 @@ template class RecordWriter<nlohmann::ordered_json>;
 
 namespace JSONValues {
 
-nlohmann::json& append(nlohmann::json& list) { return list.emplace_back(); }
-nlohmann::ordered_json& append(nlohmann::ordered_json& list) { return list.emplace_back(); }
-nlohmann::json& memberOf(nlohmann::json& object, const std::string& name) { return object[name]; }
-nlohmann::ordered_json& memberOf(nlohmann::ordered_json& object, const std::string& name) { return object[name]; }
+nlohmann::json& append(nlohmann::json& list) {
+    return list.emplace_back();
+}
+nlohmann::ordered_json& append(nlohmann::ordered_json& list) {
+    return list.emplace_back();
+}
+nlohmann::json& memberOf(nlohmann::json& object, const std::string& name) {
+    return object[name];
+}
+nlohmann::ordered_json& memberOf(nlohmann::ordered_json& object, const std::string& name) {
+    return object[name];
+}
 
 }  // namespace JSONValues
 }  // namespace qv

@@ -60,15 +60,22 @@ template <>
 struct RecordTable<SVGLayerInfo> {
     using R = SVGLayerInfo;
     static constexpr std::string_view name = "SVGLayerInfo";
-    static constexpr auto members = std::tuple{field("id", &R::id), field("element_count", &R::elementCount),
-                                               field("visible", &R::visible), field("sample_color", &R::sampleColor)};
+    static constexpr auto members = std::tuple{
+        field("id", &R::id),
+        field("element_count", &R::elementCount),
+        field("visible", &R::visible),
+        field("sample_color", &R::sampleColor),
+    };
 };
 
 template <>
 struct RecordTable<SVGColorEntry> {
     using R = SVGColorEntry;
     static constexpr std::string_view name = "SVGColorEntry";
-    static constexpr auto members = std::tuple{field("hex", &R::hex), field("count", &R::count)};
+    static constexpr auto members = std::tuple{
+        field("hex", &R::hex),
+        field("count", &R::count),
+    };
 };
 
 template <>
@@ -94,9 +101,14 @@ struct RecordTable<SVGInspectionResult> {
     using R = SVGInspectionResult;
     static constexpr std::string_view name = "SVGInspectionResult";
     static constexpr auto members = std::tuple{
-        field("width", &R::width),        field("height", &R::height), field("view_box", &R::viewBox),
-        field("byte_size", &R::byteSize), field("element_count", &R::elementCount),
-        field("layers", &R::layers),      field("colors", &R::colors), field("texts", &R::texts),
+        field("width", &R::width),
+        field("height", &R::height),
+        field("view_box", &R::viewBox),
+        field("byte_size", &R::byteSize),
+        field("element_count", &R::elementCount),
+        field("layers", &R::layers),
+        field("colors", &R::colors),
+        field("texts", &R::texts),
     };
 };
 

@@ -41,8 +41,10 @@ struct RecordTable<SVGCodeExportOptions> {
     using R = SVGCodeExportOptions;
     static constexpr std::string_view name = "SVGCodeExportOptions";
     static constexpr auto members = std::tuple{
-        field("iconGrid", &R::iconGrid),         field("iconPadding", &R::iconPadding),
-        field("currentColor", &R::currentColor), field("forwardRef", &R::forwardRef),
+        field("iconGrid", &R::iconGrid),
+        field("iconPadding", &R::iconPadding),
+        field("currentColor", &R::currentColor),
+        field("forwardRef", &R::forwardRef),
         field("emSizing", &R::emSizing),
     };
 };
@@ -51,14 +53,20 @@ template <>
 struct RecordTable<NativeExportCodeResponse> {
     using R = NativeExportCodeResponse;
     static constexpr std::string_view name = "NativeExportCodeResponse";
-    static constexpr auto members = std::tuple{field("code", &R::code), field("filename", &R::filename)};
+    static constexpr auto members = std::tuple{
+        field("code", &R::code),
+        field("filename", &R::filename),
+    };
 };
 
 template <>
 struct RecordTable<SVGIconInput> {
     using R = SVGIconInput;
     static constexpr std::string_view name = "SVGIconInput";
-    static constexpr auto members = std::tuple{field("name", &R::name), field("svgText", &R::svgText)};
+    static constexpr auto members = std::tuple{
+        field("name", &R::name),
+        field("svgText", &R::svgText),
+    };
 };
 
 // Read as the JSON library converts (LibraryRecordFamily).

@@ -5,8 +5,12 @@
 
 namespace qv {
 
-void to_json(nlohmann::json& json, const CutReadyResult& result) { RecordJSON::write(json, result); }
+void to_json(nlohmann::json& json, const CutReadyResult& result) {
+    RecordJSON::write(json, result);
+}
 
-void from_json(const nlohmann::json& json, CutReadyResult& result) { RecordJSON::read(json, result, libraryRecords()); }
+void from_json(const nlohmann::json& json, CutReadyResult& result) {
+    RecordJSON::read(json, result, libraryRecords());
+}
 
 }  // namespace qv

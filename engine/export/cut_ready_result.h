@@ -28,8 +28,11 @@ struct RecordTable<CutReadyResult> {
     using R = CutReadyResult;
     static constexpr std::string_view name = "CutReadyResult";
     static constexpr auto members = std::tuple{
-        field("svg_text", &R::svgText), field("inspection", &R::inspection), field("before", &R::before),
-        field("after", &R::after),      field("nodes_removed", &R::nodesRemoved),
+        field("svg_text", &R::svgText),
+        field("inspection", &R::inspection),
+        field("before", &R::before),
+        field("after", &R::after),
+        field("nodes_removed", &R::nodesRemoved),
         field("paths_closed", &R::pathsClosed),
     };
 };

@@ -220,21 +220,43 @@ RouteDecision route(const RGBAImage& rgba) {
 
 }  // namespace AutoRouter
 
-void to_json(nlohmann::json& j, FacetorPreset p) { RecordJSON::writeRawValue(j, p); }
-void to_json(nlohmann::ordered_json& j, FacetorPreset p) { RecordJSON::writeRawValue(j, p); }
-void from_json(const nlohmann::json& j, FacetorPreset& p) { p = RecordJSON::readRawValue<FacetorPreset>(j, libraryRecords()); }
+void to_json(nlohmann::json& j, FacetorPreset p) {
+    RecordJSON::writeRawValue(j, p);
+}
+void to_json(nlohmann::ordered_json& j, FacetorPreset p) {
+    RecordJSON::writeRawValue(j, p);
+}
+void from_json(const nlohmann::json& j, FacetorPreset& p) {
+    p = RecordJSON::readRawValue<FacetorPreset>(j, libraryRecords());
+}
 void from_json(const nlohmann::ordered_json& j, FacetorPreset& p) {
     p = RecordJSON::readRawValue<FacetorPreset>(j, libraryRecords());
 }
 
-void to_json(nlohmann::json& j, const RoutingFeatures& f) { RecordJSON::write(j, f); }
-void to_json(nlohmann::ordered_json& j, const RoutingFeatures& f) { RecordJSON::write(j, f); }
-void from_json(const nlohmann::json& j, RoutingFeatures& f) { RecordJSON::read(j, f, libraryRecords()); }
-void from_json(const nlohmann::ordered_json& j, RoutingFeatures& f) { RecordJSON::read(j, f, libraryRecords()); }
+void to_json(nlohmann::json& j, const RoutingFeatures& f) {
+    RecordJSON::write(j, f);
+}
+void to_json(nlohmann::ordered_json& j, const RoutingFeatures& f) {
+    RecordJSON::write(j, f);
+}
+void from_json(const nlohmann::json& j, RoutingFeatures& f) {
+    RecordJSON::read(j, f, libraryRecords());
+}
+void from_json(const nlohmann::ordered_json& j, RoutingFeatures& f) {
+    RecordJSON::read(j, f, libraryRecords());
+}
 
-void to_json(nlohmann::json& j, const RouteDecision& d) { RecordJSON::write(j, d); }
-void to_json(nlohmann::ordered_json& j, const RouteDecision& d) { RecordJSON::write(j, d); }
-void from_json(const nlohmann::json& j, RouteDecision& d) { RecordJSON::read(j, d, libraryRecords()); }
-void from_json(const nlohmann::ordered_json& j, RouteDecision& d) { RecordJSON::read(j, d, libraryRecords()); }
+void to_json(nlohmann::json& j, const RouteDecision& d) {
+    RecordJSON::write(j, d);
+}
+void to_json(nlohmann::ordered_json& j, const RouteDecision& d) {
+    RecordJSON::write(j, d);
+}
+void from_json(const nlohmann::json& j, RouteDecision& d) {
+    RecordJSON::read(j, d, libraryRecords());
+}
+void from_json(const nlohmann::ordered_json& j, RouteDecision& d) {
+    RecordJSON::read(j, d, libraryRecords());
+}
 
 }  // namespace qv

@@ -103,9 +103,12 @@ struct RecordTable<RouteDecision> {
     using R = RouteDecision;
     static constexpr std::string_view name = "RouteDecision";
     static constexpr auto members = std::tuple{
-        field("selected_mode", &R::selectedMode), field("facetor_preset", &R::facetorPreset),
-        field("reason", &R::reason),              field("confidence", &R::confidence),
-        field("elapsed_ms", &R::elapsedMs),       field("features", &R::features),
+        field("selected_mode", &R::selectedMode),
+        field("facetor_preset", &R::facetorPreset),
+        field("reason", &R::reason),
+        field("confidence", &R::confidence),
+        field("elapsed_ms", &R::elapsedMs),
+        field("features", &R::features),
     };
 };
 

@@ -62,16 +62,28 @@ BridgeCompletePayload serializeResult(const std::string& jobID, const NativePipe
     return payload;
 }
 
-void to_json(nlohmann::json& j, const BridgeCandidatePayload& p) { RecordJSON::write(j, p); }
-void to_json(nlohmann::ordered_json& j, const BridgeCandidatePayload& p) { RecordJSON::write(j, p); }
-void from_json(const nlohmann::json& j, BridgeCandidatePayload& p) { RecordJSON::read(j, p, libraryRecords()); }
+void to_json(nlohmann::json& j, const BridgeCandidatePayload& p) {
+    RecordJSON::write(j, p);
+}
+void to_json(nlohmann::ordered_json& j, const BridgeCandidatePayload& p) {
+    RecordJSON::write(j, p);
+}
+void from_json(const nlohmann::json& j, BridgeCandidatePayload& p) {
+    RecordJSON::read(j, p, libraryRecords());
+}
 void from_json(const nlohmann::ordered_json& j, BridgeCandidatePayload& p) {
     RecordJSON::read(j, p, libraryRecords());
 }
 
-void to_json(nlohmann::json& j, const BridgeCompletePayload& p) { RecordJSON::write(j, p); }
-void to_json(nlohmann::ordered_json& j, const BridgeCompletePayload& p) { RecordJSON::write(j, p); }
-void from_json(const nlohmann::json& j, BridgeCompletePayload& p) { RecordJSON::read(j, p, libraryRecords()); }
+void to_json(nlohmann::json& j, const BridgeCompletePayload& p) {
+    RecordJSON::write(j, p);
+}
+void to_json(nlohmann::ordered_json& j, const BridgeCompletePayload& p) {
+    RecordJSON::write(j, p);
+}
+void from_json(const nlohmann::json& j, BridgeCompletePayload& p) {
+    RecordJSON::read(j, p, libraryRecords());
+}
 void from_json(const nlohmann::ordered_json& j, BridgeCompletePayload& p) {
     RecordJSON::read(j, p, libraryRecords());
 }

@@ -67,8 +67,12 @@ const CandidateSpec& loopRecoverySpec() {
     return spec;
 }
 
-void to_json(nlohmann::json& j, NativeTraceMode mode) { RecordJSON::writeRawValue(j, mode); }
-void to_json(nlohmann::ordered_json& j, NativeTraceMode mode) { RecordJSON::writeRawValue(j, mode); }
+void to_json(nlohmann::json& j, NativeTraceMode mode) {
+    RecordJSON::writeRawValue(j, mode);
+}
+void to_json(nlohmann::ordered_json& j, NativeTraceMode mode) {
+    RecordJSON::writeRawValue(j, mode);
+}
 void from_json(const nlohmann::json& j, NativeTraceMode& mode) {
     mode = RecordJSON::readRawValue<NativeTraceMode>(j, libraryRecords());
 }
@@ -76,14 +80,28 @@ void from_json(const nlohmann::ordered_json& j, NativeTraceMode& mode) {
     mode = RecordJSON::readRawValue<NativeTraceMode>(j, libraryRecords());
 }
 
-void to_json(nlohmann::json& j, const CandidateSpec& spec) { RecordJSON::write(j, spec); }
-void to_json(nlohmann::ordered_json& j, const CandidateSpec& spec) { RecordJSON::write(j, spec); }
-void from_json(const nlohmann::json& j, CandidateSpec& spec) { RecordJSON::read(j, spec, libraryRecords()); }
-void from_json(const nlohmann::ordered_json& j, CandidateSpec& spec) { RecordJSON::read(j, spec, libraryRecords()); }
+void to_json(nlohmann::json& j, const CandidateSpec& spec) {
+    RecordJSON::write(j, spec);
+}
+void to_json(nlohmann::ordered_json& j, const CandidateSpec& spec) {
+    RecordJSON::write(j, spec);
+}
+void from_json(const nlohmann::json& j, CandidateSpec& spec) {
+    RecordJSON::read(j, spec, libraryRecords());
+}
+void from_json(const nlohmann::ordered_json& j, CandidateSpec& spec) {
+    RecordJSON::read(j, spec, libraryRecords());
+}
 
-void to_json(nlohmann::json& j, const NativeAccuracyMetrics& m) { RecordJSON::write(j, m); }
-void to_json(nlohmann::ordered_json& j, const NativeAccuracyMetrics& m) { RecordJSON::write(j, m); }
-void from_json(const nlohmann::json& j, NativeAccuracyMetrics& m) { RecordJSON::read(j, m, libraryRecords()); }
+void to_json(nlohmann::json& j, const NativeAccuracyMetrics& m) {
+    RecordJSON::write(j, m);
+}
+void to_json(nlohmann::ordered_json& j, const NativeAccuracyMetrics& m) {
+    RecordJSON::write(j, m);
+}
+void from_json(const nlohmann::json& j, NativeAccuracyMetrics& m) {
+    RecordJSON::read(j, m, libraryRecords());
+}
 void from_json(const nlohmann::ordered_json& j, NativeAccuracyMetrics& m) {
     RecordJSON::read(j, m, libraryRecords());
 }

@@ -163,7 +163,9 @@ template <>
 struct RawValues<NativeTraceMode> {
     static constexpr std::string_view noun = "trace mode";
     static std::string_view rawValue(NativeTraceMode mode) { return qv::rawValue(mode); }
-    static std::optional<NativeTraceMode> fromRaw(std::string_view raw) { return nativeTraceModeFromRaw(raw); }
+    static std::optional<NativeTraceMode> fromRaw(std::string_view raw) {
+        return nativeTraceModeFromRaw(raw);
+    }
 };
 
 // CandidateSpec uses its camel-case field names.
@@ -172,9 +174,12 @@ struct RecordTable<CandidateSpec> {
     using R = CandidateSpec;
     static constexpr std::string_view name = "CandidateSpec";
     static constexpr auto members = std::tuple{
-        field("name", &R::name),         field("temperature", &R::temperature),
-        field("topP", &R::topP),         field("topK", &R::topK),
-        field("repetitionPenalty", &R::repetitionPenalty), field("seed", &R::seed),
+        field("name", &R::name),
+        field("temperature", &R::temperature),
+        field("topP", &R::topP),
+        field("topK", &R::topK),
+        field("repetitionPenalty", &R::repetitionPenalty),
+        field("seed", &R::seed),
     };
 };
 
@@ -183,8 +188,10 @@ struct RecordTable<NativeAccuracyMetrics> {
     using R = NativeAccuracyMetrics;
     static constexpr std::string_view name = "NativeAccuracyMetrics";
     static constexpr auto members = std::tuple{
-        field("ssim", &R::ssim),           field("edge_iou", &R::edgeIoU),
-        field("composite", &R::composite), field("byte_size", &R::byteSize),
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+        field("byte_size", &R::byteSize),
         field("element_count", &R::elementCount),
     };
 };

@@ -94,9 +94,17 @@ PostprocessedSVG postprocessSVG(const std::string& svg, const RGBAImage& origRGB
 
 }  // namespace Postprocess
 
-void to_json(nlohmann::json& j, const PostprocessReport& r) { RecordJSON::write(j, r); }
-void to_json(nlohmann::ordered_json& j, const PostprocessReport& r) { RecordJSON::write(j, r); }
-void from_json(const nlohmann::json& j, PostprocessReport& r) { RecordJSON::read(j, r, libraryRecords()); }
-void from_json(const nlohmann::ordered_json& j, PostprocessReport& r) { RecordJSON::read(j, r, libraryRecords()); }
+void to_json(nlohmann::json& j, const PostprocessReport& r) {
+    RecordJSON::write(j, r);
+}
+void to_json(nlohmann::ordered_json& j, const PostprocessReport& r) {
+    RecordJSON::write(j, r);
+}
+void from_json(const nlohmann::json& j, PostprocessReport& r) {
+    RecordJSON::read(j, r, libraryRecords());
+}
+void from_json(const nlohmann::ordered_json& j, PostprocessReport& r) {
+    RecordJSON::read(j, r, libraryRecords());
+}
 
 }  // namespace qv

@@ -60,8 +60,10 @@ struct RecordTable<PostprocessReport> {
     using R = PostprocessReport;
     static constexpr std::string_view name = "PostprocessReport";
     static constexpr auto members = std::tuple{
-        field("unpadded", &R::unpadded), field("backgroundStripped", &R::backgroundStripped),
-        field("colorsSnapped", &R::colorsSnapped), field("layerNames", &R::layerNames),
+        field("unpadded", &R::unpadded),
+        field("backgroundStripped", &R::backgroundStripped),
+        field("colorsSnapped", &R::colorsSnapped),
+        field("layerNames", &R::layerNames),
     };
 };
 

@@ -130,9 +130,17 @@ PreparedInput prepareInput(const std::vector<std::uint8_t>& from, std::int64_t c
 
 }  // namespace Preprocess
 
-void to_json(nlohmann::json& j, const CanvasGeometry& g) { RecordJSON::write(j, g); }
-void to_json(nlohmann::ordered_json& j, const CanvasGeometry& g) { RecordJSON::write(j, g); }
-void from_json(const nlohmann::json& j, CanvasGeometry& g) { RecordJSON::read(j, g, libraryRecords()); }
-void from_json(const nlohmann::ordered_json& j, CanvasGeometry& g) { RecordJSON::read(j, g, libraryRecords()); }
+void to_json(nlohmann::json& j, const CanvasGeometry& g) {
+    RecordJSON::write(j, g);
+}
+void to_json(nlohmann::ordered_json& j, const CanvasGeometry& g) {
+    RecordJSON::write(j, g);
+}
+void from_json(const nlohmann::json& j, CanvasGeometry& g) {
+    RecordJSON::read(j, g, libraryRecords());
+}
+void from_json(const nlohmann::ordered_json& j, CanvasGeometry& g) {
+    RecordJSON::read(j, g, libraryRecords());
+}
 
 }  // namespace qv

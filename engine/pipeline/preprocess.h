@@ -89,11 +89,16 @@ struct RecordTable<CanvasGeometry> {
     using R = CanvasGeometry;
     static constexpr std::string_view name = "CanvasGeometry";
     static constexpr auto members = std::tuple{
-        field("origWidth", &R::origWidth),     field("origHeight", &R::origHeight),
-        field("hasAlpha", &R::hasAlpha),       field("alphaBBox", &R::alphaBBox),
-        field("canvasSize", &R::canvasSize),   field("svgGrid", &R::svgGrid),
-        field("fittedWidth", &R::fittedWidth), field("fittedHeight", &R::fittedHeight),
-        field("padLeft", &R::padLeft),         field("padTop", &R::padTop),
+        field("origWidth", &R::origWidth),
+        field("origHeight", &R::origHeight),
+        field("hasAlpha", &R::hasAlpha),
+        field("alphaBBox", &R::alphaBBox),
+        field("canvasSize", &R::canvasSize),
+        field("svgGrid", &R::svgGrid),
+        field("fittedWidth", &R::fittedWidth),
+        field("fittedHeight", &R::fittedHeight),
+        field("padLeft", &R::padLeft),
+        field("padTop", &R::padTop),
     };
 };
 

@@ -39,8 +39,11 @@ template <>
 struct RecordTable<FontMatchCandidate> {
     using R = FontMatchCandidate;
     static constexpr std::string_view name = "FontMatchCandidate";
-    static constexpr auto members = std::tuple{field("font_family", &R::fontFamily),
-                                               field("font_weight", &R::fontWeight), field("score", &R::score)};
+    static constexpr auto members = std::tuple{
+        field("font_family", &R::fontFamily),
+        field("font_weight", &R::fontWeight),
+        field("score", &R::score),
+    };
 };
 
 // With nlohmann::ordered_json the keys keep the table's order; read as the JSON library

@@ -71,9 +71,12 @@ struct RecordTable<LocalRetypeResult> {
     using R = LocalRetypeResult;
     static constexpr std::string_view name = "LocalRetypeResult";
     static constexpr auto members = std::tuple{
-        field("svg_text", &R::svgText),          field("inspection", &R::inspection),
-        field("recovered_count", &R::recoveredCount), field("skipped_count", &R::skippedCount),
-        field("regions", &R::regions),           field("warnings", &R::warnings),
+        field("svg_text", &R::svgText),
+        field("inspection", &R::inspection),
+        field("recovered_count", &R::recoveredCount),
+        field("skipped_count", &R::skippedCount),
+        field("regions", &R::regions),
+        field("warnings", &R::warnings),
     };
 };
 

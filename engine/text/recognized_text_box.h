@@ -29,10 +29,14 @@ struct RecordTable<RecognizedTextBox> {
     using R = RecognizedTextBox;
     static constexpr std::string_view name = "RecognizedTextBox";
     static constexpr auto members = std::tuple{
-        field("text", &R::text),     field("confidence", &R::confidence),
-        field("x", &R::x),           field("y", &R::y),
-        field("width", &R::width),   field("height", &R::height),
-        field("baseline_angle_degrees", &R::baselineAngleDegrees), field("normalized_box", &R::normalizedBox),
+        field("text", &R::text),
+        field("confidence", &R::confidence),
+        field("x", &R::x),
+        field("y", &R::y),
+        field("width", &R::width),
+        field("height", &R::height),
+        field("baseline_angle_degrees", &R::baselineAngleDegrees),
+        field("normalized_box", &R::normalizedBox),
     };
 };
 

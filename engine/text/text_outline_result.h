@@ -24,8 +24,10 @@ struct RecordTable<TextOutlineResult> {
     using R = TextOutlineResult;
     static constexpr std::string_view name = "TextOutlineResult";
     static constexpr auto members = std::tuple{
-        field("svg_text", &R::svgText), field("outlined_text_count", &R::outlinedTextCount),
-        field("generated_path_count", &R::generatedPathCount), field("used_ferrox_fallback", &R::usedFerroxFallback),
+        field("svg_text", &R::svgText),
+        field("outlined_text_count", &R::outlinedTextCount),
+        field("generated_path_count", &R::generatedPathCount),
+        field("used_ferrox_fallback", &R::usedFerroxFallback),
     };
 };
 

@@ -40,7 +40,9 @@ struct RecordTable<DXFExportOptions> {
 template <>
 struct RecordTable<EPSExportOptions> {
     static constexpr std::string_view name = "EPSExportOptions";
-    static constexpr auto members = std::tuple{field("cmyk", &EPSExportOptions::cmyk)};
+    static constexpr auto members = std::tuple{
+        field("cmyk", &EPSExportOptions::cmyk),
+    };
 };
 
 void to_json(nlohmann::json& json, const DXFExportOptions& options);

@@ -38,8 +38,12 @@ NormalizedRect NormalizedRect::expanded(double margin) const {
             std::min(c.y + c.height + margin, 1.0) - top};
 }
 
-void to_json(nlohmann::json& json, const NormalizedRect& rect) { RecordJSON::write(json, rect); }
+void to_json(nlohmann::json& json, const NormalizedRect& rect) {
+    RecordJSON::write(json, rect);
+}
 
-void from_json(const nlohmann::json& json, NormalizedRect& rect) { RecordJSON::read(json, rect, libraryRecords()); }
+void from_json(const nlohmann::json& json, NormalizedRect& rect) {
+    RecordJSON::read(json, rect, libraryRecords());
+}
 
 }  // namespace qv

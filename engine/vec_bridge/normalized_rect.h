@@ -28,8 +28,12 @@ template <>
 struct RecordTable<NormalizedRect> {
     using R = NormalizedRect;
     static constexpr std::string_view name = "NormalizedRect";
-    static constexpr auto members =
-        std::tuple{field("x", &R::x), field("y", &R::y), field("width", &R::width), field("height", &R::height)};
+    static constexpr auto members = std::tuple{
+        field("x", &R::x),
+        field("y", &R::y),
+        field("width", &R::width),
+        field("height", &R::height),
+    };
 };
 
 // All four keys are required when read, as the JSON library converts (LibraryRecordFamily).

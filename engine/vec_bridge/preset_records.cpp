@@ -5,20 +5,40 @@
 
 namespace qv {
 
-void to_json(nlohmann::json& json, const PresetSpec& spec) { RecordJSON::write(json, spec); }
-void from_json(const nlohmann::json& json, PresetSpec& spec) { RecordJSON::read(json, spec, recordDecoding()); }
+void to_json(nlohmann::json& json, const PresetSpec& spec) {
+    RecordJSON::write(json, spec);
+}
+void from_json(const nlohmann::json& json, PresetSpec& spec) {
+    RecordJSON::read(json, spec, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const PresetInfo& info) { RecordJSON::write(json, info); }
-void from_json(const nlohmann::json& json, PresetInfo& info) { RecordJSON::read(json, info, recordDecoding()); }
+void to_json(nlohmann::json& json, const PresetInfo& info) {
+    RecordJSON::write(json, info);
+}
+void from_json(const nlohmann::json& json, PresetInfo& info) {
+    RecordJSON::read(json, info, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const PantoneMatch& match) { RecordJSON::write(json, match); }
-void from_json(const nlohmann::json& json, PantoneMatch& match) { RecordJSON::read(json, match, recordDecoding()); }
+void to_json(nlohmann::json& json, const PantoneMatch& match) {
+    RecordJSON::write(json, match);
+}
+void from_json(const nlohmann::json& json, PantoneMatch& match) {
+    RecordJSON::read(json, match, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const PresetColorSpec& spec) { RecordJSON::write(json, spec); }
-void from_json(const nlohmann::json& json, PresetColorSpec& spec) { RecordJSON::read(json, spec, recordDecoding()); }
+void to_json(nlohmann::json& json, const PresetColorSpec& spec) {
+    RecordJSON::write(json, spec);
+}
+void from_json(const nlohmann::json& json, PresetColorSpec& spec) {
+    RecordJSON::read(json, spec, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const PresetBundle& bundle) { RecordJSON::write(json, bundle); }
-void from_json(const nlohmann::json& json, PresetBundle& bundle) { RecordJSON::read(json, bundle, recordDecoding()); }
+void to_json(nlohmann::json& json, const PresetBundle& bundle) {
+    RecordJSON::write(json, bundle);
+}
+void from_json(const nlohmann::json& json, PresetBundle& bundle) {
+    RecordJSON::read(json, bundle, recordDecoding());
+}
 
 }  // namespace qv
 

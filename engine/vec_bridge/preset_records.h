@@ -129,9 +129,12 @@ template <>
 struct RecordTable<PantoneMatch> {
     static constexpr std::string_view name = "PantoneMatch";
     static constexpr auto members = std::tuple{
-        field("code", &PantoneMatch::code),   field("name", &PantoneMatch::name),
-        field("hex", &PantoneMatch::hex),     field("cmyk", &PantoneMatch::cmyk),
-        field("delta_e", &PantoneMatch::deltaE), field("note", &PantoneMatch::note),
+        field("code", &PantoneMatch::code),
+        field("name", &PantoneMatch::name),
+        field("hex", &PantoneMatch::hex),
+        field("cmyk", &PantoneMatch::cmyk),
+        field("delta_e", &PantoneMatch::deltaE),
+        field("note", &PantoneMatch::note),
     };
     static constexpr NonFinite nonFinite = NonFinite::refused;
 };

@@ -373,7 +373,9 @@ class Download {
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const CheckpointDownloadProgress& p) { RecordJSON::write(j, p); }
+void to_json(nlohmann::ordered_json& j, const CheckpointDownloadProgress& p) {
+    RecordJSON::write(j, p);
+}
 
 void from_json(const nlohmann::json& j, CheckpointDownloadProgress& p) {
     RecordJSON::read(j, p, JSONRecordFamily("CheckpointDownloadProgress"));
@@ -392,12 +394,13 @@ std::vector<RepoTreeFile> decodeRepoTree(const std::string& body) {
     const JSONRecordFamily family("The hub listing");
     std::vector<RepoTreeFile> out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const RecordPlace place{.path = "[" + std::to_string(i) + "]"};
+        const RecordPlace place{.record = "RepoTreeFile", .path = "[" + std::to_string(i) + "]"};
         RepoTreeFile row = RecordJSON::decode<RepoTreeFile>(rows[i], family, place);
         if (row.size && *row.size < 0)
             throw JSONRecordError("The hub listing gives " + row.path + " a negative size");
         if (rows[i].contains("lfs") && rows[i]["lfs"].is_object()) {
-            const RecordReader<nlohmann::json> lfs(rows[i]["lfs"], family, RecordPlace{.path = place.path + ".lfs"});
+            const RecordPlace lfsPlace{.record = "lfs", .path = place.path + ".lfs"};
+            const RecordReader<nlohmann::json> lfs(rows[i]["lfs"], family, lfsPlace);
             std::string contentDigest;
             if (lfs.has("oid"))
                 lfs.read("oid", contentDigest);

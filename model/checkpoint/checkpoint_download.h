@@ -78,8 +78,12 @@ template <>
 struct qv::RecordTable<qv::model::RepoTreeFile> {
     using R = model::RepoTreeFile;
     static constexpr std::string_view name = "RepoTreeFile";
-    static constexpr auto members =
-        std::tuple{field("type", &R::type), field("path", &R::path), field("size", &R::size), field("oid", &R::oid)};
+    static constexpr auto members = std::tuple{
+        field("type", &R::type),
+        field("path", &R::path),
+        field("size", &R::size),
+        field("oid", &R::oid),
+    };
 };
 
 namespace qv::model {

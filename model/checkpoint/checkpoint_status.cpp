@@ -7,13 +7,17 @@
 
 namespace qv::model {
 
-void to_json(nlohmann::ordered_json& j, const ModelCheckpointInfo& info) { RecordJSON::write(j, info); }
+void to_json(nlohmann::ordered_json& j, const ModelCheckpointInfo& info) {
+    RecordJSON::write(j, info);
+}
 
 void from_json(const nlohmann::json& j, ModelCheckpointInfo& info) {
     RecordJSON::read(j, info, JSONRecordFamily("ModelCheckpointInfo"));
 }
 
-void to_json(nlohmann::ordered_json& j, const ModelsStatusSnapshot& s) { RecordJSON::write(j, s); }
+void to_json(nlohmann::ordered_json& j, const ModelsStatusSnapshot& s) {
+    RecordJSON::write(j, s);
+}
 
 void from_json(const nlohmann::json& j, ModelsStatusSnapshot& s) {
     RecordJSON::read(j, s, JSONRecordFamily("ModelsStatusSnapshot"));

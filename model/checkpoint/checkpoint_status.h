@@ -46,9 +46,15 @@ struct qv::RecordTable<qv::model::ModelCheckpointInfo> {
     using R = model::ModelCheckpointInfo;
     static constexpr std::string_view name = "ModelCheckpointInfo";
     static constexpr auto members = std::tuple{
-        field("precision", &R::precision), field("label", &R::label),         field("repo", &R::repo),
-        field("revision", &R::revision),   field("size_gb", &R::sizeGb),      field("min_ram_gb", &R::minRamGb),
-        field("downloaded", &R::downloaded), field("local_path", &R::localPath), field("active", &R::active),
+        field("precision", &R::precision),
+        field("label", &R::label),
+        field("repo", &R::repo),
+        field("revision", &R::revision),
+        field("size_gb", &R::sizeGb),
+        field("min_ram_gb", &R::minRamGb),
+        field("downloaded", &R::downloaded),
+        field("local_path", &R::localPath),
+        field("active", &R::active),
     };
 };
 
@@ -57,8 +63,10 @@ struct qv::RecordTable<qv::model::ModelsStatusSnapshot> {
     using R = model::ModelsStatusSnapshot;
     static constexpr std::string_view name = "ModelsStatusSnapshot";
     static constexpr auto members = std::tuple{
-        field("active_precision", &R::activePrecision), field("model_loaded", &R::modelLoaded),
-        field("free_disk_gb", &R::freeDiskGb),          field("models", &R::models),
+        field("active_precision", &R::activePrecision),
+        field("model_loaded", &R::modelLoaded),
+        field("free_disk_gb", &R::freeDiskGb),
+        field("models", &R::models),
     };
 };
 

@@ -24,6 +24,8 @@ template <>
 struct RecordTable<Config::TextConfig> {
     using R = Config::TextConfig;
     static constexpr std::string_view name = "language_config";
+    // Without its own count there is one key-value head per attention head.
+    static constexpr auto headsOfAttention = [](const R& c) { return c.numAttentionHeads; };
     static constexpr auto members = std::tuple{
         withDefault("vocab_size", &R::vocabSize),
         withDefault("hidden_size", &R::hiddenSize),
@@ -31,7 +33,7 @@ struct RecordTable<Config::TextConfig> {
         withDefault("moe_intermediate_size", &R::moeIntermediateSize),
         withDefault("num_hidden_layers", &R::numHiddenLayers),
         withDefault("num_attention_heads", &R::numAttentionHeads),
-        withDefault("num_key_value_heads", &R::numKeyValueHeads, [](const R& c) { return c.numAttentionHeads; }),
+        withDefault("num_key_value_heads", &R::numKeyValueHeads, headsOfAttention),
         withDefault("n_shared_experts", &R::nSharedExperts),
         withDefault("n_routed_experts", &R::nRoutedExperts),
         withDefault("num_experts_per_tok", &R::numExpertsPerTok),
@@ -91,41 +93,54 @@ template <>
 struct RecordTable<Config::VisionConfig::WidthMap> {
     using R = Config::VisionConfig::WidthMap;
     static constexpr std::string_view name = "width";
-    static constexpr auto members = std::tuple{field("clip-l-14-224", &R::clip), field("sam_vit_b", &R::sam)};
+    static constexpr auto members = std::tuple{
+        field("clip-l-14-224", &R::clip),
+        field("sam_vit_b", &R::sam),
+    };
 };
 
 template <>
 struct RecordTable<Config::VisionConfig> {
     using R = Config::VisionConfig;
     static constexpr std::string_view name = "vision_config";
-    static constexpr auto members = std::tuple{withDefault("image_size", &R::imageSize),
-                                               withDefault("model_type", &R::modelType), field("width", &R::width)};
+    static constexpr auto members = std::tuple{
+        withDefault("image_size", &R::imageSize),
+        withDefault("model_type", &R::modelType),
+        field("width", &R::width),
+    };
 };
 
 template <>
 struct RecordTable<Config::ProjectorConfig> {
     using R = Config::ProjectorConfig;
     static constexpr std::string_view name = "projector_config";
-    static constexpr auto members = std::tuple{withDefault("projector_type", &R::projectorType),
-                                               withDefault("input_dim", &R::inputDim),
-                                               withDefault("n_embed", &R::nEmbed)};
+    static constexpr auto members = std::tuple{
+        withDefault("projector_type", &R::projectorType),
+        withDefault("input_dim", &R::inputDim),
+        withDefault("n_embed", &R::nEmbed),
+    };
 };
 
 template <>
 struct RecordTable<Config::QuantizationConfig> {
     using R = Config::QuantizationConfig;
     static constexpr std::string_view name = "quantization";
-    static constexpr auto members =
-        std::tuple{field("bits", &R::bits), field("group_size", &R::groupSize), field("mode", &R::mode)};
+    static constexpr auto members = std::tuple{
+        field("bits", &R::bits),
+        field("group_size", &R::groupSize),
+        field("mode", &R::mode),
+    };
 };
 
 template <>
 struct RecordTable<Config::NativeCheckpointMeta> {
     using R = Config::NativeCheckpointMeta;
     static constexpr std::string_view name = "tessaly_svg_mlx";
-    static constexpr auto members = std::tuple{field("format_version", &R::formatVersion),
-                                               field("precision", &R::precision),
-                                               field("source_revision", &R::sourceRevision)};
+    static constexpr auto members = std::tuple{
+        field("format_version", &R::formatVersion),
+        field("precision", &R::precision),
+        field("source_revision", &R::sourceRevision),
+    };
 };
 
 template <>

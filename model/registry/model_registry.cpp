@@ -43,13 +43,21 @@ std::optional<MLXModelPrecision> ModelRegistryEntry::legacyPrecision() const {
     return precisionFromRawValue(strings::toLower(precision));
 }
 
-void to_json(json& j, const ModelRegistryEntry& e) { RecordJSON::write(j, e); }
+void to_json(json& j, const ModelRegistryEntry& e) {
+    RecordJSON::write(j, e);
+}
 
-void from_json(const json& j, ModelRegistryEntry& e) { RecordJSON::read(j, e, JSONRecordFamily("ModelRegistryEntry")); }
+void from_json(const json& j, ModelRegistryEntry& e) {
+    RecordJSON::read(j, e, JSONRecordFamily("ModelRegistryEntry"));
+}
 
-void to_json(json& j, const ModelRegistryManifest& m) { RecordJSON::write(j, m); }
+void to_json(json& j, const ModelRegistryManifest& m) {
+    RecordJSON::write(j, m);
+}
 
-void from_json(const json& j, ModelRegistryManifest& m) { RecordJSON::read(j, m, JSONRecordFamily(kRegistryFileName)); }
+void from_json(const json& j, ModelRegistryManifest& m) {
+    RecordJSON::read(j, m, JSONRecordFamily(kRegistryFileName));
+}
 
 ModelRegistryError::ModelRegistryError(Kind kind, const std::string& message)
     : std::runtime_error(message), kind(kind) {}

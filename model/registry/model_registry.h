@@ -73,8 +73,10 @@ template <>
 struct qv::RecordTable<qv::model::BenchmarkGateLimits> {
     using R = model::BenchmarkGateLimits;
     static constexpr std::string_view name = "BenchmarkGateLimits";
-    static constexpr auto members = std::tuple{field("benchmark_max_peak_gb", &R::maxPeakMemoryGB),
-                                               field("benchmark_min_mean_tps", &R::minMeanTokensPerSecond)};
+    static constexpr auto members = std::tuple{
+        field("benchmark_max_peak_gb", &R::maxPeakMemoryGB),
+        field("benchmark_min_mean_tps", &R::minMeanTokensPerSecond),
+    };
 };
 
 template <>
@@ -102,7 +104,10 @@ template <>
 struct qv::RecordTable<qv::model::ModelRegistryManifest> {
     using R = model::ModelRegistryManifest;
     static constexpr std::string_view name = "ModelRegistryManifest";
-    static constexpr auto members = std::tuple{field("schema_version", &R::schemaVersion), field("models", &R::models)};
+    static constexpr auto members = std::tuple{
+        field("schema_version", &R::schemaVersion),
+        field("models", &R::models),
+    };
 };
 
 namespace qv::model {

@@ -20,7 +20,8 @@ class BatchRecordFamily final : public RecordFamily {
 
     IntegerRule integers() const override { return IntegerRule::integerTokensOnly; }
 
-    [[noreturn]] void notAnObject(const RecordPlace& place, const char* firstKey, std::string_view) const override {
+    [[noreturn]] void notAnObject(const RecordPlace& place, const char* firstKey,
+                                  std::string_view) const override {
         if (place.parentKey)
             throw BatchRecordDecodingError(member(place.parentKey) + " is not an object.");
         if (!firstKey)
@@ -70,23 +71,47 @@ std::optional<std::vector<std::uint8_t>> BridgeArtifactPayload::decodedData() co
     return std::vector<std::uint8_t>(content.begin(), content.end());
 }
 
-void to_json(Json& j, const BatchEvent& event) { RecordJSON::write(j, event); }
-void from_json(const Json& j, BatchEvent& event) { RecordJSON::read(j, event, kBatchRecords); }
+void to_json(Json& j, const BatchEvent& event) {
+    RecordJSON::write(j, event);
+}
+void from_json(const Json& j, BatchEvent& event) {
+    RecordJSON::read(j, event, kBatchRecords);
+}
 
-void to_json(Json& j, const BatchManifestItem& item) { RecordJSON::write(j, item); }
-void from_json(const Json& j, BatchManifestItem& item) { RecordJSON::read(j, item, kBatchRecords); }
+void to_json(Json& j, const BatchManifestItem& item) {
+    RecordJSON::write(j, item);
+}
+void from_json(const Json& j, BatchManifestItem& item) {
+    RecordJSON::read(j, item, kBatchRecords);
+}
 
-void to_json(Json& j, const BatchManifest& manifest) { RecordJSON::write(j, manifest); }
-void from_json(const Json& j, BatchManifest& manifest) { RecordJSON::read(j, manifest, kBatchRecords); }
+void to_json(Json& j, const BatchManifest& manifest) {
+    RecordJSON::write(j, manifest);
+}
+void from_json(const Json& j, BatchManifest& manifest) {
+    RecordJSON::read(j, manifest, kBatchRecords);
+}
 
-void to_json(Json& j, const BatchCacheRecord& record) { RecordJSON::write(j, record); }
-void from_json(const Json& j, BatchCacheRecord& record) { RecordJSON::read(j, record, kBatchRecords); }
+void to_json(Json& j, const BatchCacheRecord& record) {
+    RecordJSON::write(j, record);
+}
+void from_json(const Json& j, BatchCacheRecord& record) {
+    RecordJSON::read(j, record, kBatchRecords);
+}
 
-void to_json(Json& j, const BridgeArtifactPayload& payload) { RecordJSON::write(j, payload); }
-void from_json(const Json& j, BridgeArtifactPayload& payload) { RecordJSON::read(j, payload, kBatchRecords); }
+void to_json(Json& j, const BridgeArtifactPayload& payload) {
+    RecordJSON::write(j, payload);
+}
+void from_json(const Json& j, BridgeArtifactPayload& payload) {
+    RecordJSON::read(j, payload, kBatchRecords);
+}
 
-void to_json(Json& j, const BridgeBatchItemResponse& response) { RecordJSON::write(j, response); }
-void from_json(const Json& j, BridgeBatchItemResponse& response) { RecordJSON::read(j, response, kBatchRecords); }
+void to_json(Json& j, const BridgeBatchItemResponse& response) {
+    RecordJSON::write(j, response);
+}
+void from_json(const Json& j, BridgeBatchItemResponse& response) {
+    RecordJSON::read(j, response, kBatchRecords);
+}
 
 std::string encodeBatchFile(const Json& value) {
     return PrettyJSON::write(value, {.escapeSlashes = true});

@@ -224,8 +224,11 @@ template <>
 struct RecordTable<BridgeArtifactPayload> {
     using R = BridgeArtifactPayload;
     static constexpr std::string_view name = "BridgeArtifactPayload";
-    static constexpr auto members =
-        std::tuple{field("filename", &R::filename), field("encoding", &R::encoding), field("content", &R::content)};
+    static constexpr auto members = std::tuple{
+        field("filename", &R::filename),
+        field("encoding", &R::encoding),
+        field("content", &R::content),
+    };
 };
 
 // The artifacts come first: an answer that is no object is refused naming them.

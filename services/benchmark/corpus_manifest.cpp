@@ -12,12 +12,16 @@
 
 namespace qv {
 
-void to_json(nlohmann::json& json, const CorpusManifestEntry& entry) { RecordJSON::write(json, entry); }
+void to_json(nlohmann::json& json, const CorpusManifestEntry& entry) {
+    RecordJSON::write(json, entry);
+}
 void from_json(const nlohmann::json& json, CorpusManifestEntry& entry) {
     RecordJSON::read(json, entry, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const CorpusManifest& manifest) { RecordJSON::write(json, manifest); }
+void to_json(nlohmann::json& json, const CorpusManifest& manifest) {
+    RecordJSON::write(json, manifest);
+}
 void from_json(const nlohmann::json& json, CorpusManifest& manifest) {
     RecordJSON::read(json, manifest, recordDecoding());
 }

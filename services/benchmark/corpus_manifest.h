@@ -75,9 +75,12 @@ struct RecordTable<CorpusManifest> {
     using R = CorpusManifest;
     static constexpr std::string_view name = "CorpusManifest";
     static constexpr auto members = std::tuple{
-        field("version", &R::version),         field("generated_at", &R::generatedAt),
-        field("corpus_root", &R::corpusRoot),  field("total_count", &R::totalCount),
-        field("bucket_counts", &R::bucketCounts), field("entries", &R::entries),
+        field("version", &R::version),
+        field("generated_at", &R::generatedAt),
+        field("corpus_root", &R::corpusRoot),
+        field("total_count", &R::totalCount),
+        field("bucket_counts", &R::bucketCounts),
+        field("entries", &R::entries),
     };
 };
 

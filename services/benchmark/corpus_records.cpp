@@ -20,7 +20,9 @@ void CorpusEditabilityJSON::write(nlohmann::json& json, const EditabilityMetrics
     if (!std::isfinite(finite.editabilityScore))
         finite.editabilityScore = 0;
     json = finite;
-    const auto numberOrNull = [](double value) { return std::isfinite(value) ? nlohmann::json(value) : nullptr; };
+    const auto numberOrNull = [](double value) {
+        return std::isfinite(value) ? nlohmann::json(value) : nlohmann::json(nullptr);
+    };
     json["cubic_curve_ratio"] = numberOrNull(metrics.cubicCurveRatio);
     json["editability_score"] = numberOrNull(metrics.editabilityScore);
 }
@@ -42,33 +44,51 @@ void CorpusEditabilityJSON::read(const nlohmann::json& json, EditabilityMetrics&
         metrics.editabilityScore = std::numeric_limits<double>::quiet_NaN();
 }
 
-void to_json(nlohmann::json& json, const CorpusModeResult& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, CorpusModeResult& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const CorpusModeResult& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, CorpusModeResult& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const CorpusImageResult& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const CorpusImageResult& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, CorpusImageResult& value) {
     RecordJSON::read(json, value, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const CorpusMetricStats& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const CorpusMetricStats& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, CorpusMetricStats& value) {
     RecordJSON::read(json, value, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const CorpusModeAggregate& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const CorpusModeAggregate& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, CorpusModeAggregate& value) {
     RecordJSON::read(json, value, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const CorpusBucketSummary& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const CorpusBucketSummary& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, CorpusBucketSummary& value) {
     RecordJSON::read(json, value, recordDecoding());
 }
 
-void to_json(nlohmann::json& json, const WorstEntry& value) { RecordJSON::write(json, value); }
-void from_json(const nlohmann::json& json, WorstEntry& value) { RecordJSON::read(json, value, recordDecoding()); }
+void to_json(nlohmann::json& json, const WorstEntry& value) {
+    RecordJSON::write(json, value);
+}
+void from_json(const nlohmann::json& json, WorstEntry& value) {
+    RecordJSON::read(json, value, recordDecoding());
+}
 
-void to_json(nlohmann::json& json, const CorpusMetricsReport& value) { RecordJSON::write(json, value); }
+void to_json(nlohmann::json& json, const CorpusMetricsReport& value) {
+    RecordJSON::write(json, value);
+}
 void from_json(const nlohmann::json& json, CorpusMetricsReport& value) {
     RecordJSON::read(json, value, recordDecoding());
 }

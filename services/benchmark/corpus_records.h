@@ -183,8 +183,12 @@ template <>
 struct RecordTable<CorpusMetricStats> {
     using R = CorpusMetricStats;
     static constexpr std::string_view name = "CorpusMetricStats";
-    static constexpr auto members = std::tuple{field("mean", &R::mean), field("median", &R::median),
-                                               field("p10", &R::p10), field("p90", &R::p90)};
+    static constexpr auto members = std::tuple{
+        field("mean", &R::mean),
+        field("median", &R::median),
+        field("p10", &R::p10),
+        field("p90", &R::p90),
+    };
     static constexpr NonFinite nonFinite = NonFinite::writtenAsNull;
 };
 
@@ -213,8 +217,10 @@ struct RecordTable<CorpusBucketSummary> {
     using R = CorpusBucketSummary;
     static constexpr std::string_view name = "CorpusBucketSummary";
     static constexpr auto members = std::tuple{
-        field("bucket", &R::bucket),       field("display_title", &R::displayTitle),
-        field("expected_strategy", &R::expectedStrategy), field("image_count", &R::imageCount),
+        field("bucket", &R::bucket),
+        field("display_title", &R::displayTitle),
+        field("expected_strategy", &R::expectedStrategy),
+        field("image_count", &R::imageCount),
         field("mode_aggregates", &R::modeAggregates),
     };
 };

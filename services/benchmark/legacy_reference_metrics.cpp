@@ -12,9 +12,15 @@ namespace qv::LegacyFixtureBenchmark {
 
 using nlohmann::json;
 
-void from_json(const json& value, ReferenceAccuracy& accuracy) { RecordJSON::read(value, accuracy, recordDecoding()); }
-void from_json(const json& value, ReferenceFixture& fixture) { RecordJSON::read(value, fixture, recordDecoding()); }
-void from_json(const json& value, ReferenceMetricsFile& file) { RecordJSON::read(value, file, recordDecoding()); }
+void from_json(const json& value, ReferenceAccuracy& accuracy) {
+    RecordJSON::read(value, accuracy, recordDecoding());
+}
+void from_json(const json& value, ReferenceFixture& fixture) {
+    RecordJSON::read(value, fixture, recordDecoding());
+}
+void from_json(const json& value, ReferenceMetricsFile& file) {
+    RecordJSON::read(value, file, recordDecoding());
+}
 
 ReferenceTable referenceTable(const ReferenceMetricsFile& file) {
     ReferenceTable table;

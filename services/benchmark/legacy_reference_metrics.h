@@ -37,23 +37,32 @@ template <>
 struct qv::RecordTable<qv::LegacyFixtureBenchmark::ReferenceAccuracy> {
     using R = LegacyFixtureBenchmark::ReferenceAccuracy;
     static constexpr std::string_view name = "ReferenceAccuracy";
-    static constexpr auto members =
-        std::tuple{field("ssim", &R::ssim), field("edge_iou", &R::edgeIoU), field("composite", &R::composite)};
+    static constexpr auto members = std::tuple{
+        field("ssim", &R::ssim),
+        field("edge_iou", &R::edgeIoU),
+        field("composite", &R::composite),
+    };
 };
 
 template <>
 struct qv::RecordTable<qv::LegacyFixtureBenchmark::ReferenceFixture> {
     using R = LegacyFixtureBenchmark::ReferenceFixture;
     static constexpr std::string_view name = "ReferenceFixture";
-    static constexpr auto members =
-        std::tuple{field("fixture", &R::fixture), field("fast", &R::fast), field("accurate", &R::accurate)};
+    static constexpr auto members = std::tuple{
+        field("fixture", &R::fixture),
+        field("fast", &R::fast),
+        field("accurate", &R::accurate),
+    };
 };
 
 template <>
 struct qv::RecordTable<qv::LegacyFixtureBenchmark::ReferenceMetricsFile> {
     using R = LegacyFixtureBenchmark::ReferenceMetricsFile;
     static constexpr std::string_view name = "ReferenceMetricsFile";
-    static constexpr auto members = std::tuple{field("precision", &R::precision), field("results", &R::results)};
+    static constexpr auto members = std::tuple{
+        field("precision", &R::precision),
+        field("results", &R::results),
+    };
 };
 
 namespace qv::LegacyFixtureBenchmark {

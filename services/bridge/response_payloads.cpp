@@ -16,12 +16,20 @@ void RectAsList::write(nlohmann::json& json, const NormalizedRect& rect) {
     json = {rect.x, rect.y, rect.width, rect.height};
 }
 
-void to_json(nlohmann::json& j, const ApplySVGResponsePayload& payload) { RecordJSON::write(j, payload); }
+void to_json(nlohmann::json& j, const ApplySVGResponsePayload& payload) {
+    RecordJSON::write(j, payload);
+}
 
-void to_json(nlohmann::json& j, const OutlineTextResponsePayload& payload) { RecordJSON::write(j, payload); }
+void to_json(nlohmann::json& j, const OutlineTextResponsePayload& payload) {
+    RecordJSON::write(j, payload);
+}
 
-void to_json(nlohmann::json& j, const RetypeResponsePayload& payload) { RecordJSON::write(j, payload); }
+void to_json(nlohmann::json& j, const RetypeResponsePayload& payload) {
+    RecordJSON::write(j, payload);
+}
 
-void to_json(nlohmann::json& j, const RegionRetraceResponsePayload& payload) { RecordJSON::write(j, payload); }
+void to_json(nlohmann::json& j, const RegionRetraceResponsePayload& payload) {
+    RecordJSON::write(j, payload);
+}
 
 }  // namespace qv

@@ -67,8 +67,10 @@ struct RecordTable<ApplySVGResponsePayload> {
     using R = ApplySVGResponsePayload;
     static constexpr std::string_view name = "ApplySVGResponsePayload";
     static constexpr auto members = std::tuple{
-        field("svg_text", &R::svgText),   field("inspection", &R::inspection),
-        field("rendered_png_b64", &R::renderedPngB64), field("diff_png_b64", &R::diffPngB64),
+        field("svg_text", &R::svgText),
+        field("inspection", &R::inspection),
+        field("rendered_png_b64", &R::renderedPngB64),
+        field("diff_png_b64", &R::diffPngB64),
         field("metrics", &R::metrics),
     };
 };

@@ -20,9 +20,13 @@
 namespace qv {
 namespace fs = std::filesystem;
 
-void to_json(nlohmann::json& j, const BridgeDiscoveryInfo& info) { RecordJSON::write(j, info); }
+void to_json(nlohmann::json& j, const BridgeDiscoveryInfo& info) {
+    RecordJSON::write(j, info);
+}
 
-void from_json(const nlohmann::json& j, BridgeDiscoveryInfo& info) { RecordJSON::read(j, info, libraryRecords()); }
+void from_json(const nlohmann::json& j, BridgeDiscoveryInfo& info) {
+    RecordJSON::read(j, info, libraryRecords());
+}
 
 namespace BridgeDiscovery {
 namespace {

@@ -30,8 +30,12 @@ struct RecordTable<BridgeDiscoveryInfo> {
     using R = BridgeDiscoveryInfo;
     static constexpr std::string_view name = "BridgeDiscoveryInfo";
     static constexpr auto members = std::tuple{
-        field("host", &R::host),   field("port", &R::port), field("url", &R::url),
-        field("token", &R::token), field("pid", &R::pid),   field("version", &R::version),
+        field("host", &R::host),
+        field("port", &R::port),
+        field("url", &R::url),
+        field("token", &R::token),
+        field("pid", &R::pid),
+        field("version", &R::version),
     };
 };
 

@@ -34,13 +34,22 @@ struct Swatch {
 template <>
 struct RecordTable<Swatch> {
     static constexpr std::string_view name = "Swatch";
-    static constexpr auto members = std::tuple{field("hex", &Swatch::hex), field("weight", &Swatch::weight)};
+    static constexpr auto members = std::tuple{
+        field("hex", &Swatch::hex),
+        field("weight", &Swatch::weight),
+    };
 };
 
 // A swatch read on its own, as families that do not descend hand it over.
-void to_json(nlohmann::json& json, const Swatch& swatch) { RecordJSON::write(json, swatch); }
-void to_json(nlohmann::ordered_json& json, const Swatch& swatch) { RecordJSON::write(json, swatch); }
-void from_json(const nlohmann::json& json, Swatch& swatch) { RecordJSON::read(json, swatch, recordDecoding()); }
+void to_json(nlohmann::json& json, const Swatch& swatch) {
+    RecordJSON::write(json, swatch);
+}
+void to_json(nlohmann::ordered_json& json, const Swatch& swatch) {
+    RecordJSON::write(json, swatch);
+}
+void from_json(const nlohmann::json& json, Swatch& swatch) {
+    RecordJSON::read(json, swatch, recordDecoding());
+}
 void from_json(const nlohmann::ordered_json& json, Swatch& swatch) {
     RecordJSON::read(json, swatch, recordDecoding());
 }
@@ -54,7 +63,10 @@ struct Margins {
 template <>
 struct RecordTable<Margins> {
     static constexpr std::string_view name = "Margins";
-    static constexpr auto members = std::tuple{field("margin_left", &Margins::left), field("margin_right", &Margins::right)};
+    static constexpr auto members = std::tuple{
+        field("margin_left", &Margins::left),
+        field("margin_right", &Margins::right),
+    };
 };
 
 // Written as "#rrggbb" text, to show a row with a codec of its own.
@@ -119,7 +131,10 @@ struct Scores {
 template <>
 struct RecordTable<Scores> {
     static constexpr std::string_view name = "Scores";
-    static constexpr auto members = std::tuple{field("ssim", &Scores::ssim), field("samples", &Scores::samples)};
+    static constexpr auto members = std::tuple{
+        field("ssim", &Scores::ssim),
+        field("samples", &Scores::samples),
+    };
     static constexpr NonFinite nonFinite = NonFinite::writtenAsNull;
 };
 
@@ -130,7 +145,9 @@ struct Strict {
 template <>
 struct RecordTable<Strict> {
     static constexpr std::string_view name = "Strict";
-    static constexpr auto members = std::tuple{field("width", &Strict::width)};
+    static constexpr auto members = std::tuple{
+        field("width", &Strict::width),
+    };
     static constexpr NonFinite nonFinite = NonFinite::refused;
 };
 
@@ -178,9 +195,16 @@ TEST(RecordCodec, ReadsBackWhatItWroteForBothJSONTypes) {
 }
 
 TEST(RecordCodec, AbsentOrNullDefaultedRowsKeepOrDeriveTheirDefault) {
-    json minimal = {{"name", "x"}, {"count", 1}, {"shade", "light"}, {"swatches", json::array()},
-                    {"named", json::object()}, {"tags", json::array()}, {"gamma", nullptr},
-                    {"margin_left", 0}, {"margin_right", 0}, {"ink", "#000000"}};
+    json minimal = {{"name", "x"},
+                    {"count", 1},
+                    {"shade", "light"},
+                    {"swatches", json::array()},
+                    {"named", json::object()},
+                    {"tags", json::array()},
+                    {"gamma", nullptr},
+                    {"margin_left", 0},
+                    {"margin_right", 0},
+                    {"ink", "#000000"}};
     Palette read = RecordJSON::decode<Palette>(minimal, recordDecoding());
     EXPECT_FLOAT_EQ(read.gamma, 2.2f);
     EXPECT_EQ(read.columns, 4);
@@ -246,14 +270,15 @@ TEST(RecordCodec, NumbersThatAreNotFiniteAreNullOrRefusedAsTheTableSays) {
     json scores;
     RecordJSON::write(scores, Scores{nan, {1.0, std::numeric_limits<double>::infinity()}});
     EXPECT_EQ(scores.dump(), R"({"samples":[1.0,null],"ssim":null})");
-    EXPECT_TRUE(std::isnan(RecordJSON::decode<Scores>(json{{"ssim", nullptr}, {"samples", json::array()}},
-                                                      recordDecoding())
-                               .ssim));
+    EXPECT_TRUE(std::isnan(
+        RecordJSON::decode<Scores>(json{{"ssim", nullptr}, {"samples", json::array()}}, recordDecoding())
+            .ssim));
     try {
         RecordJSON::decode<Scores>(json{{"samples", json::array()}}, recordDecoding());
         FAIL();
     } catch (const RecordDecodingError& error) {
-        EXPECT_STREQ(error.what(), "Scores: missing key 'ssim'") << "a score that may be null is still required";
+        EXPECT_STREQ(error.what(), "Scores: missing key 'ssim'")
+            << "a score that may be null is still required";
     }
     json strict;
     try {

@@ -19,8 +19,12 @@ struct Probe {
 template <>
 struct RecordTable<Probe> {
     static constexpr std::string_view name = "Probe";
-    static constexpr auto members = std::tuple{field("count", &Probe::count), field("tags", &Probe::tags),
-                                               field("counts", &Probe::counts), field("flag", &Probe::flag)};
+    static constexpr auto members = std::tuple{
+        field("count", &Probe::count),
+        field("tags", &Probe::tags),
+        field("counts", &Probe::counts),
+        field("flag", &Probe::flag),
+    };
 };
 
 namespace {
@@ -64,17 +68,23 @@ TEST(RecordFamilies, EachFamilyWordsEveryFaultItsOwnWay) {
          "[json.exception.type_error.304] cannot use at() with array"},
         {without("count"), "Probe: key \"count\" is missing", "probe.json: the required key count is missing",
          "[json.exception.out_of_range.403] key 'count' not found"},
-        {with("count", nullptr), "Probe: key \"count\" is null", "probe.json: the required key count is missing",
+        {with("count", nullptr), "Probe: key \"count\" is null",
+         "probe.json: the required key count is missing",
          "[json.exception.type_error.302] type must be number, but is null"},
         {with("count", "3"), "Probe: key \"count\" must hold an integer within 64 bits",
-         "probe.json: count must be an integer", "[json.exception.type_error.302] type must be number, but is string"},
-        {with("tags", "a"), "Probe: key \"tags\" must hold a list of strings", "probe.json: tags must be an array",
+         "probe.json: count must be an integer",
+         "[json.exception.type_error.302] type must be number, but is string"},
+        {with("tags", "a"), "Probe: key \"tags\" must hold a list of strings",
+         "probe.json: tags must be an array",
          "[json.exception.type_error.302] type must be array, but is string"},
-        {with("tags", {1}), "Probe: key \"tags\" must hold a list of strings", "probe.json: tags[] must be a string",
+        {with("tags", {1}), "Probe: key \"tags\" must hold a list of strings",
+         "probe.json: tags[] must be a string",
          "[json.exception.type_error.302] type must be string, but is number"},
-        {with("counts", json::array()), "Probe: counts is not an object", "probe.json: counts must be an object",
+        {with("counts", json::array()), "Probe: counts is not an object",
+         "probe.json: counts must be an object",
          "[json.exception.type_error.302] type must be object, but is array"},
-        {with("counts", {{"a", "1"}}), "Probe: counts.a is not an integer", "probe.json: counts.a must be an integer",
+        {with("counts", {{"a", "1"}}), "Probe: counts.a is not an integer",
+         "probe.json: counts.a must be an integer",
          "[json.exception.type_error.302] type must be number, but is string"},
         {with("flag", 1), "Probe: key \"flag\" must hold a boolean", "probe.json: flag must be a boolean",
          "[json.exception.type_error.302] type must be boolean, but is number"},
@@ -117,8 +127,10 @@ TEST(RecordFamilies, IntegersFollowEachFamilysRule) {
     for (const IntegerCase& c : cases) {
         EXPECT_EQ(countRead(c.value, recordDecoding()), c.decoding) << c.value;
         EXPECT_EQ(countRead(c.value, JSONRecordFamily("p")), c.document) << c.value;
-        if (c.value != json(0x1p63))  // beyond every integer: the library's conversion is undefined there
+        // Beyond every integer the library's conversion is undefined.
+        if (c.value != json(0x1p63)) {
             EXPECT_EQ(countRead(c.value, libraryRecords()), c.library) << c.value;
+        }
     }
 }
 
