@@ -5,8 +5,7 @@
 #include "services/batch/batch_records.h"
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/loopback_http.h"
-#include "base/encoding/base64.h"
-#include "base/files/text_file.h"
+#include "engine/conversion/batch_item_body.h"
 #include "base/strings/strings.h"
 
 namespace qv::CLIActions {
@@ -19,66 +18,20 @@ constexpr auto kConvertTimeout = 600s;
 // One output of a large image, base64-inflated, stays far below this.
 constexpr std::size_t kMaxAnswerBytes = std::size_t(1) << 30;
 
-bool precisionServes(const DaemonProbeStatus& status, const BridgeConvertJob& job) {
-    return job.mode == NativeTraceMode::facetor || strings::toLower(status.precision) == job.precision;
+bool precisionServes(const DaemonProbeStatus& status, const ConversionOptions& options) {
+    return options.mode == NativeTraceMode::facetor || strings::toLower(status.precision) == options.precision;
 }
 
 }  // namespace
 
-nlohmann::json bridgeConvertBody(const BridgeConvertJob& job) {
-    nlohmann::json body{{"image_path", job.input.string()},
-                        {"stem", job.stem},
-                        {"mode", std::string(rawValue(job.mode))},
-                        {"color_snap", job.colorSnap},
-                        {"max_tokens", job.maxTokens},
-                        {"auto_fallback", job.autoFallback},
-                        {"monochrome_current_color", job.monochromeCurrentColor},
-                        {"retype", job.retype},
-                        {"outline_text", job.outlineText},
-                        {"cut_ready", job.cutReady},
-                        {"expand_strokes", job.expandStrokes},
-                        {"weld_same_color", job.weldSameColor},
-                        {"knockout_overlaps", job.knockoutOverlaps},
-                        {"dxf_units", job.dxf.units},
-                        {"dxf_version", job.dxf.version},
-                        {"dxf_use_splines", job.dxf.useSplines},
-                        {"eps_cmyk", job.epsCMYK},
-                        {"formats", {std::string(BatchOutputFormats::rawValue(job.format))}}};
-    try {
-        const std::string bytes = Files::readTextFile(job.input);
-        body["image_b64"] = Base64::encode({bytes.begin(), bytes.end()});
-    } catch (const std::exception&) {
-        // The bridge can still read the path.
-    }
-    if (job.stripBackground)
-        body["strip_background"] = true;
-    if (job.minSSIM)
-        body["min_ssim"] = *job.minSSIM;
-    if (job.palette)
-        body["palette"] = *job.palette;
-    if (job.maxColors)
-        body["max_colors"] = *job.maxColors;
-    if (job.dxf.physicalWidth)
-        body["dxf_physical_width"] = *job.dxf.physicalWidth;
-    if (job.presetID && !job.presetID->empty()) {
-        body["preset_id"] = *job.presetID;
-        body["include_underbase"] = job.includeUnderbase;
-        body["variant"] = job.variant;
-        if (job.dxf.physicalWidth) {
-            body["units"] = job.dxf.units;
-            body["physical_width"] = *job.dxf.physicalWidth;
-        }
-    }
-    return body;
-}
-
-std::optional<BridgeConvertOutcome> convertThroughBridge(const BridgeConvertJob& job,
+std::optional<BridgeConvertOutcome> convertThroughBridge(const std::filesystem::path& input, const std::string& stem,
+                                                         const ConversionOptions& options,
                                                          const std::filesystem::path& bridgeFile) {
     const auto status = BatchRunner::probeDaemon(bridgeFile);
-    if (!status || !precisionServes(*status, job))
+    if (!status || !precisionServes(*status, options))
         return std::nullopt;
     // Built before anything is sent: a body JSON cannot carry ends the command, it is no give-up.
-    const std::string body = bridgeConvertBody(job).dump();
+    const std::string body = BatchItemBody::encode(input, stem, options).dump();
     try {
         LoopbackHTTP::Request request;
         request.method = "POST";
@@ -93,7 +46,7 @@ std::optional<BridgeConvertOutcome> convertThroughBridge(const BridgeConvertJob&
         if (response.status != 200)
             return std::nullopt;
         const auto answer = nlohmann::json::parse(response.body).get<BridgeBatchItemResponse>();
-        const auto artifact = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(job.format)));
+        const auto artifact = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(options.formats.front())));
         if (artifact == answer.artifacts.end())
             return std::nullopt;
         auto bytes = artifact->second.decodedData();

@@ -9,9 +9,8 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/interrupt_listener.h"
-#include "cli/option_parsing.h"
+#include "cli/checked_conversion_options.h"
 #include "cli/resource_location.h"
-#include "services/batch/batch_output_format.h"
 #include "services/batch/batch_runner.h"
 #include "services/discovery/bridge_discovery.h"
 #include "base/files/user_folders.h"
@@ -24,60 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The checked options of the command, in the order the command checks them.
-struct CheckedOptions {
-    NativeTraceMode mode = NativeTraceMode::accurate;
-    std::string precision;
-    std::vector<BatchOutputFormat> formats;
-    PhysicalWidthAndUnits width;
-    std::optional<double> minSSIM;
-};
-
-CheckedOptions checkOptions(const BatchCommand& command) {
-    CheckedOptions checked;
-    checked.mode = parseTraceMode(command.mode);
-    checked.precision = parsePrecision(command.precision);
-    try {
-        checked.formats = BatchOutputFormats::parseList(command.formats);
-    } catch (const std::exception& error) {
-        throw CLIFailure::usage(error.what());
-    }
-    checked.width = parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    checked.minSSIM = parseMinSSIM(command.minSsim);
-    return checked;
-}
-
-BatchJobOptions jobOptions(const BatchCommand& command, const CheckedOptions& checked) {
+BatchJobOptions jobOptions(const BatchCommand& command) {
     BatchJobOptions job;
+    job.conversion = checkedConversionOptions(command, command.formats);
     for (const std::string& input : command.inputs)
         job.inputs.push_back(UserFolders::expandingTilde(input));
     job.outputDir = UserFolders::expandingTilde(command.outDir);
     job.recursive = command.recursive;
     job.watch = command.watch;
-    job.mode = checked.mode;
-    job.precision = checked.precision;
-    job.presetID = command.preset;
-    job.presetIncludeUnderbase = command.includeUnderbase();
-    job.presetVariant = command.variant;
-    job.formats = checked.formats;
-    job.colorSnap = !command.noColorSnap;
-    job.stripBackground = command.stripBackground ? std::optional<bool>(true) : std::nullopt;
-    job.maxTokens = command.maxTokens;
-    job.minSSIM = checked.minSSIM;
-    job.autoFallback = command.autoFallback;
-    job.palette = parsePalette(command.palette);
-    job.maxColors = command.maxColors;
-    job.monochromeCurrentColor = command.currentColor;
-    job.retype = command.retype;
-    job.outlineText = command.outlineText;
-    job.cutReady = command.cutReady;
-    job.expandStrokes = command.expandStrokes;
-    job.weldSameColor = command.weld;
-    job.knockoutOverlaps = command.knockout;
-    job.simplifyTolerance = 0;
-    job.dxfOptions = {checked.width.physicalWidth, checked.width.units, checked.width.dxfVersion,
-                      /*useSplines=*/checked.width.dxfVersion == "R2000"};
-    job.epsOptions.cmyk = command.cmyk;
     job.skipExisting = command.skipExisting;
     if (command.report)
         job.reportURL = UserFolders::expandingTilde(*command.report);
@@ -133,8 +86,7 @@ void printSummary(const BatchRunSummary& summary) {
 
 void runBatch(const BatchCommand& command) {
     (void)locateResourceBundle();
-    const CheckedOptions checked = checkOptions(command);
-    const BatchJobOptions job = jobOptions(command, checked);
+    const BatchJobOptions job = jobOptions(command);
 
     // An interrupt stops a watch after its current sleep or file; without watching it cancels the
     // run, which still writes its manifest and cache, and the process then ends by the interrupt.
@@ -144,7 +96,7 @@ void runBatch(const BatchCommand& command) {
     bool interrupted = false;
     {
         InterruptListener listener([&] { (command.watch ? stopWatching : cancelRun).request_stop(); });
-        summary = BatchRunner::run(job, engineFactory(checked.mode, checked.precision),
+        summary = BatchRunner::run(job, engineFactory(job.conversion.mode, job.conversion.precision),
                                    [json = command.json](const BatchEvent& event) { printEvent(event, json); },
                                    {cancelRun.get_token(), stopWatching.get_token()});
         interrupted = listener.interrupted() && !command.watch;

@@ -7,7 +7,7 @@
 #include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
-#include "cli/option_parsing.h"
+#include "cli/checked_conversion_options.h"
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "engine/export/native_exporters.h"
@@ -67,15 +67,12 @@ std::string finishDocument(const TraceCommand& command, const NativePipelineResu
 }
 
 std::vector<std::uint8_t> outputBytes(const TraceCommand& command, const std::string& svg,
-                                      const PhysicalWidthAndUnits& width) {
+                                      const ConversionOptions& options) {
     const std::string extension = lowercaseExtension(command.output);
-    if (extension == ".dxf") {
-        const DXFExportOptions options{width.physicalWidth, width.units, width.dxfVersion,
-                                       /*useSplines=*/width.dxfVersion == "R2000"};
-        return NativeExporters::exportDXF(svg, options);
-    }
+    if (extension == ".dxf")
+        return NativeExporters::exportDXF(svg, options.dxfOptions);
     if (extension == ".eps")
-        return NativeExporters::exportEPS(svg, EPSExportOptions{command.cmyk});
+        return NativeExporters::exportEPS(svg, EPSExportOptions{printsInCMYK(options)});
     return {svg.begin(), svg.end()};
 }
 
@@ -83,10 +80,8 @@ std::vector<std::uint8_t> outputBytes(const TraceCommand& command, const std::st
 
 void runTrace(const TraceCommand& command) {
     (void)locateResourceBundle();
-    const NativeTraceMode mode = parseTraceMode(command.mode);
-    const std::string precision = parsePrecision(command.precision);
-    const PhysicalWidthAndUnits width =
-        parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    const ConversionOptions options = checkedConversionOptions(command);
+    const std::string& precision = options.precision;
     refuseOutputOverInput(command.input, command.output);
     requireKnownOutputKind(command);
 
@@ -95,13 +90,13 @@ void runTrace(const TraceCommand& command) {
     const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
                                                       model::hubCheckpointSource());
     NativePipelineOrchestrator orchestrator(actor, precision);
-    const NativeTraceRequest request(std::filesystem::path(command.input), mode, !command.noColorSnap,
-                                     std::nullopt, command.maxTokens);
+    const NativeTraceRequest request(std::filesystem::path(command.input), options.mode, options.colorSnap,
+                                     std::nullopt, options.maxTokens);
     const NativePipelineResult result =
         orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
     std::fputs("\n", stderr);
 
-    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), width);
+    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), options);
     Files::writeFileAtomically(command.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::printf(
         "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "

@@ -3,7 +3,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "cli/mcp/vectorize_tools.h"
 #include "services/batch/batch_job_options.h"
 #include "services/batch/daemon_delegation.h"
 #include "base/fonts/utf8_decoder.h"
@@ -15,23 +14,15 @@ namespace fs = std::filesystem;
 
 bool servesPrecision(const DaemonProbeStatus& status, const ImageRequest& request,
                      model::MLXModelPrecision precision) {
-    return request.mode == NativeTraceMode::facetor || strings::toLower(status.precision) == model::rawValue(precision);
+    return request.options.mode == NativeTraceMode::facetor || strings::toLower(status.precision) == model::rawValue(precision);
 }
 
 // The image as a one-file batch item whose settings are the tool's: the bridge converts it,
 // applies currentColor and the preset, and answers the SVG alone.
 BatchJobOptions itemOptions(const ImageRequest& request, model::MLXModelPrecision precision) {
     BatchJobOptions options;
-    options.mode = request.mode;
-    options.precision = model::rawValue(precision);
-    options.presetID = request.presetID;
-    options.presetIncludeUnderbase = true;
-    options.presetVariant = "journal";
-    options.formats = {BatchOutputFormat::svg};
-    options.colorSnap = request.colorSnap;
-    options.stripBackground = request.stripBackground;
-    options.maxTokens = kConversionMaxTokens;
-    options.monochromeCurrentColor = request.currentColor;
+    options.conversion = request.options;
+    options.conversion.precision = model::rawValue(precision);
     return normalisedJobOptions(std::move(options));
 }
 

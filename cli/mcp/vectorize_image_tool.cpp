@@ -1,5 +1,5 @@
 // vectorize_image: one raster file to SVG, through a running bridge when one of this precision
-// answers, else with the server's own pipeline followed by the colour edit and preset asked for.
+// answers, else with the server's own pipeline followed by the conversion's finishing step.
 #include <filesystem>
 #include <variant>
 
@@ -10,8 +10,7 @@
 #include "cli/mcp/svg_tools.h"
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
-#include "services/batch/machine_presets.h"
-#include "engine/export/native_exporters.h"
+#include "engine/conversion/conversion_finishing.h"
 #include "engine/pipeline/rounding.h"
 #include "base/svg/svg_edit.h"
 
@@ -40,56 +39,37 @@ std::variant<ImageRequest, ToolCallResult> readImageRequest(const Arguments& arg
     const ModeArgument mode = argMode(args);
     if (!mode.mode)
         return errorResult(unsupportedModeMessage(mode.text));
-    request.mode = *mode.mode;
     request.modeLabel = mode.text == "auto" ? "accurate" : mode.text;
 
-    request.colorSnap = argBool(args, "color_snap", true);
-    request.stripBackground = argOptionalBool(args, "strip_background");
-    request.currentColor = argBool(args, "current_color", false);
+    // currentColor is the tool's only colour edit, and in-process it never strips the background
+    // again (a bridge's batch item carries the background choice into it); a machine preset keeps
+    // its underbase.
+    ConversionOptions& options = request.options;
+    options.mode = *mode.mode;
+    options.colorSnap = argBool(args, "color_snap", true);
+    options.stripBackground = argOptionalBool(args, "strip_background");
+    options.monochromeCurrentColor = argBool(args, "current_color", false);
+    options.backgroundRestrip = BackgroundRestrip::never;
     if (const auto preset = argString(args, "preset"); preset && !normalizedID(*preset).empty())
-        request.presetID = normalizedID(*preset);
-    request.machinePreset = request.presetID && isMachinePresetID(*request.presetID);
-    request.cutReady = request.presetID == "cut-ready";
+        options.presetID = normalizedID(*preset);
+    options.presetIncludeUnderbase = true;
+    options.cutReady = options.presetID == "cut-ready";
     return request;
 }
 
-PresetSpec machinePresetSpec(const ImageRequest& request) {
-    const bool metric = *request.presetID == "lightburn_laser" || *request.presetID == "journal_patent";
-    return PresetSpec{*request.presetID,
-                      /*physicalWidth=*/std::nullopt,
-                      metric ? "mm" : "in",
-                      /*maxColors=*/std::nullopt,
-                      request.stripBackground,
-                      /*includeUnderbase=*/true,
-                      /*chokePt=*/0.5,
-                      /*trapPt=*/0.0,
-                      /*includeRegistrationMarks=*/true,
-                      /*variant=*/"journal"};
-}
-
-// The pipeline's winner, then currentColor, then the preset: what the bridge does on its side.
+// The pipeline's winner, then the finishing step with the tool's options: what the bridge does on
+// its side.
 ImageConversion convertInProcess(const ImageRequest& request, MCPVectorizerRuntime& runtime) {
-    const NativeTraceRequest trace(request.image, request.mode, request.colorSnap, request.stripBackground, kConversionMaxTokens);
+    const ConversionOptions& options = request.options;
+    const NativeTraceRequest trace(request.image, options.mode, options.colorSnap, options.stripBackground,
+                                   options.maxTokens);
     const NativePipelineResult result =
         runtime.getOrchestrator()->run(trace, defaultCandidateSpecs(), /*evalRawBaseline=*/true, {}, {});
-    ImageConversion conversion{result.winner.svgText, request.modeLabel, result.winner.name, result.winner.metrics,
-                               /*viaDaemon=*/false};
-    if (request.currentColor) {
-        SVGEdit::SVGEdits edits;
-        edits.monochromeCurrentColor = true;
-        conversion.svg = SVGEdit::applySVGEdits(conversion.svg, edits);
-    }
-    if (request.cutReady) {
-        conversion.svg = NativeExporters::prepareCutReadySVG(conversion.svg, /*closeOpenPaths=*/true,
-                                                             /*simplifyTolerance=*/0,
-                                                             request.stripBackground.value_or(false),
-                                                             /*expandStrokes=*/false, /*weldSameColor=*/false,
-                                                             /*knockoutOverlaps=*/false, /*outlineText=*/true)
-                              .svgText;
-    } else if (request.machinePreset) {
-        conversion.svg = NativeExporters::applyPreset(conversion.svg, machinePresetSpec(request)).bundle.previewSvg;
-    }
-    return conversion;
+    const ConversionFinishing::FinishedConversion finished = ConversionFinishing::finish(
+        {result.winner.svgText, result.winner.name, request.modeLabel, result.winner.metrics}, result.origRGBA,
+        request.image.stem().string(), options);
+    const std::vector<std::uint8_t>& svg = finished.artifacts.front().data;
+    return {{svg.begin(), svg.end()}, finished.modeUsed, finished.winnerName, finished.metrics, /*viaDaemon=*/false};
 }
 
 ToolCallResult answer(const ImageConversion& conversion, const ImageRequest& request, const Arguments& args) {
@@ -102,8 +82,8 @@ ToolCallResult answer(const ImageConversion& conversion, const ImageRequest& req
                               {"byte_size", inspection.byteSize},
                               {"layers", encodeToJSONObject(inspection.layers)},
                               {"colors", encodeToJSONObject(inspection.colors)}};
-    if (request.presetID)
-        dictionary["preset"] = *request.presetID;
+    if (request.options.presetID)
+        dictionary["preset"] = *request.options.presetID;
     if (const auto outputPath = argString(args, "output_path"); outputPath && !outputPath->empty())
         dictionary["output_path"] = writeOutputFile(*outputPath, conversion.svg);
     else

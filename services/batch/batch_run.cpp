@@ -41,7 +41,7 @@ BatchRunSummary BatchRun::execute() {
 }
 
 BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) {
-    const std::string mode(rawValue(options_.mode));
+    const std::string mode(rawValue(options_.conversion.mode));
     std::vector<BatchManifestItem> items;
     for (const BatchDiscoveredFile& file : files) {
         std::vector<std::string> planned;
@@ -71,13 +71,13 @@ void BatchRun::prepare() {
     const auto status = probeDaemon(options_.bridgeFileURL);
     if (!status)
         return;
-    if (options_.mode == NativeTraceMode::facetor ||
-        strings::toLower(status->precision) == strings::toLower(options_.precision))
+    if (options_.conversion.mode == NativeTraceMode::facetor ||
+        strings::toLower(status->precision) == strings::toLower(options_.conversion.precision))
         daemonInfo_ = status->info;
 }
 
 std::size_t BatchRun::passWidth(std::size_t fileCount) const {
-    if (options_.mode != NativeTraceMode::facetor || daemonInfo_ || fileCount < 2)
+    if (options_.conversion.mode != NativeTraceMode::facetor || daemonInfo_ || fileCount < 2)
         return 1;
     const std::size_t wanted =
         options_.concurrentFiles ? options_.concurrentFiles : std::max(1u, std::thread::hardware_concurrency());

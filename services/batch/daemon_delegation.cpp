@@ -1,13 +1,11 @@
 #include "services/batch/daemon_delegation.h"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/loopback_http.h"
 #include "services/discovery/bridge_device_label.h"
-#include "base/encoding/base64.h"
+#include "engine/conversion/batch_item_body.h"
 
 namespace qv::BatchRunner {
 namespace {
@@ -31,16 +29,6 @@ std::optional<std::string> bridgeAddress(const BridgeDiscoveryInfo& info) {
     if (info.port < 1 || info.port > kHighestPort)
         return std::nullopt;
     return BridgeDiscovery::loopbackURL(info.port);
-}
-
-std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
 }
 
 bool isValidUTF8(const std::string& text) {
@@ -90,46 +78,7 @@ std::optional<DaemonProbeStatus> probeDaemon(const std::filesystem::path& bridge
 }
 
 Json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options) {
-    Json formats = Json::array();
-    for (const BatchOutputFormat format : options.formats)
-        formats.push_back(std::string(BatchOutputFormats::rawValue(format)));
-    Json body{{"image_path", item.inputURL.string()},
-              {"stem", item.stem},
-              {"mode", std::string(rawValue(options.mode))},
-              {"color_snap", options.colorSnap},
-              {"max_tokens", options.maxTokens},
-              {"auto_fallback", options.autoFallback},
-              {"monochrome_current_color", options.monochromeCurrentColor},
-              {"retype", options.retype},
-              {"outline_text", options.outlineText},
-              {"cut_ready", options.cutReady},
-              {"expand_strokes", options.expandStrokes},
-              {"weld_same_color", options.weldSameColor},
-              {"knockout_overlaps", options.knockoutOverlaps},
-              {"simplify_tolerance", options.simplifyTolerance},
-              {"dxf_units", options.dxfOptions.units},
-              {"dxf_version", options.dxfOptions.version},
-              {"dxf_use_splines", options.dxfOptions.useSplines},
-              {"eps_cmyk", options.epsOptions.cmyk},
-              {"formats", formats}};
-    if (const auto bytes = readBytes(item.inputURL))
-        body["image_b64"] = Base64::encode(*bytes);
-    if (options.stripBackground)
-        body["strip_background"] = *options.stripBackground;
-    if (options.minSSIM)
-        body["min_ssim"] = *options.minSSIM;
-    if (options.palette)
-        body["palette"] = *options.palette;
-    if (options.maxColors)
-        body["max_colors"] = *options.maxColors;
-    if (options.dxfOptions.physicalWidth)
-        body["dxf_physical_width"] = *options.dxfOptions.physicalWidth;
-    if (options.presetID && !options.presetID->empty()) {
-        body["preset_id"] = *options.presetID;
-        body["include_underbase"] = options.presetIncludeUnderbase;
-        body["variant"] = options.presetVariant;
-    }
-    return body;
+    return BatchItemBody::encode(item.inputURL, item.stem, options.conversion);
 }
 
 BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,

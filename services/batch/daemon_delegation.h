@@ -21,8 +21,8 @@ namespace qv::BatchRunner {
 // as false, "q8" and kBridgeDeviceLabel.
 std::optional<DaemonProbeStatus> probeDaemon(const std::filesystem::path& bridgeFileURL);
 
-// The JSON body of one batch-item request: the file (path, stem, base64 bytes when readable) and
-// the job's conversion, post-processing and output settings.
+// The JSON body of one batch-item request (engine/conversion/batch_item_body.h): the file (path,
+// stem, base64 bytes when readable) and the job's conversion options.
 nlohmann::json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options);
 
 // POSTs the body to <loopback address of info.port>/bridge/batch-item with the token header when

@@ -7,6 +7,7 @@
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
 #include "services/batch/output_stager.h"
+#include "engine/conversion/conversion_finishing.h"
 #include "base/encoding/utc_timestamp.h"
 
 namespace qv::BatchRunner {
@@ -46,7 +47,7 @@ std::vector<RenderedArtifact> artifactsFromBridge(const BridgeBatchItemResponse&
                                                   const BatchJobOptions& options) {
     std::vector<std::optional<RenderedArtifact>> delivered;
     std::vector<BatchOutputFormat> missing;
-    for (const BatchOutputFormat format : options.formats) {
+    for (const BatchOutputFormat format : options.conversion.formats) {
         const auto it = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(format)));
         std::optional<std::vector<std::uint8_t>> bytes;
         if (it != answer.artifacts.end() &&
@@ -62,7 +63,8 @@ std::vector<RenderedArtifact> artifactsFromBridge(const BridgeBatchItemResponse&
     }
     std::vector<RenderedArtifact> renderedHere;
     if (!missing.empty())
-        renderedHere = renderJobArtifacts(answer.svgText, stem, answer.origWidth, answer.origHeight, missing, options);
+        renderedHere = ConversionFinishing::renderOutputs(answer.svgText, stem, answer.origWidth, answer.origHeight, missing,
+                                                         options.conversion);
     std::vector<RenderedArtifact> artifacts;
     std::size_t next = 0;
     for (auto& artifact : delivered)

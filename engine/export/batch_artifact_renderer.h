@@ -1,30 +1,24 @@
 #pragma once
-// Renders the outputs a job asked for from one finished SVG, in memory. Batch runs, the command
-// line's convert, the bridge and watch folders all render through here, so every output of the
-// system follows the same per-format rules. Writing the files is the caller's business.
+// Renders the outputs a job asked for from one finished SVG, in memory. The conversion's
+// finishing step (engine/conversion, which convert, batch, the bridge and MCP share) and watch
+// folders render through here, so every output of the system follows the same per-format rules.
+// Writing the files is the caller's business.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
+#include "engine/export/raster_size.h"
 #include "engine/vec_bridge/export_records.h"
 #include "engine/vec_bridge/fabrication_records.h"
 
 namespace qv::BatchArtifactRenderer {
 
-// The PNG output is twice the source, scaled by one factor so the drawing keeps its proportions,
-// with the longer side at most kMaxPNGSide (64 MiB of pixels) and no side below kMinPNGSide (a
-// usable thumbnail). Only a source thinner than 1:64 has its short side raised on its own.
-inline constexpr std::int64_t kMaxPNGSide = 4096;
-inline constexpr std::int64_t kMinPNGSide = 64;
-
-struct PixelSize {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    bool operator==(const PixelSize&) const = default;
-};
+// The PNG output's size: the raster rule with every side held up (engine/export/raster_size.h),
+// for a source of at least one pixel a side.
+using PixelSize = RasterSize::PixelSize;
 PixelSize pngSize(std::int64_t origWidth, std::int64_t origHeight);
 
 // One artifact per entry of `formats` (svg alone when empty), in order, repeats included, named

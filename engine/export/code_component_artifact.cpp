@@ -1,4 +1,4 @@
-#include "services/batch/code_component_artifact.h"
+#include "engine/export/code_component_artifact.h"
 
 #include "engine/export/native_exporters.h"
 

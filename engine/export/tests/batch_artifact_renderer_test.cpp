@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/batch/batch_artifact_renderer.h"
+#include "engine/export/batch_artifact_renderer.h"
 #include "engine/export/native_exporters.h"
 #include "base/imaging/image_codec.h"
 

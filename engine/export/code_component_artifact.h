@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
 
 namespace qv::BatchArtifactRenderer {
 

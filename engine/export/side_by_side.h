@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-namespace qv::BatchRunner {
+namespace qv {
 
 // Runs task(0) … task(count - 1) at once and returns what each one threw (null when it did not),
 // so that the caller reports the failure its own order would have met first.
 std::vector<std::exception_ptr> runSideBySide(std::size_t count, const std::function<void(std::size_t)>& task);
 
-}  // namespace qv::BatchRunner
+}  // namespace qv

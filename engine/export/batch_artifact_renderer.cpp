@@ -1,22 +1,18 @@
-#include "services/batch/batch_artifact_renderer.h"
+#include "engine/export/batch_artifact_renderer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <mutex>
 #include <optional>
 
-#include "services/batch/code_component_artifact.h"
-#include "services/batch/side_by_side.h"
+#include "engine/export/code_component_artifact.h"
+#include "engine/export/side_by_side.h"
 #include "engine/export/native_exporters.h"
 #include "base/imaging/image_codec.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
 namespace qv::BatchArtifactRenderer {
 namespace {
-
-// Twice the source: sharp on high-density screens.
-constexpr double kPNGUpscale = 2;
 
 std::vector<std::uint8_t> utf8Bytes(const std::string& text) {
     return {text.begin(), text.end()};
@@ -75,18 +71,9 @@ class SharedRaster {
 }  // namespace
 
 PixelSize pngSize(std::int64_t origWidth, std::int64_t origHeight) {
-    const double width = static_cast<double>(std::max<std::int64_t>(origWidth, 1));
-    const double height = static_cast<double>(std::max<std::int64_t>(origHeight, 1));
-    const double longer = std::max(width, height);
-    const double shorter = std::min(width, height);
-    double scale = std::min(kPNGUpscale, static_cast<double>(kMaxPNGSide) / longer);
-    scale = std::max(scale, static_cast<double>(kMinPNGSide) / shorter);
-    auto side = [&](double source) {
-        const double pixels = std::round(source * scale);
-        return static_cast<std::int64_t>(
-            std::clamp(pixels, static_cast<double>(kMinPNGSide), static_cast<double>(kMaxPNGSide)));
-    };
-    return {side(width), side(height)};
+    return RasterSize::forSource(static_cast<double>(std::max<std::int64_t>(origWidth, 1)),
+                                 static_cast<double>(std::max<std::int64_t>(origHeight, 1)),
+                                 RasterSize::Floor::everySide);
 }
 
 std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const std::string& stem,
@@ -130,7 +117,7 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
             distinct.push_back(format);
     std::vector<std::vector<std::uint8_t>> rendered(distinct.size());
     const std::vector<std::exception_ptr> failures =
-        BatchRunner::runSideBySide(distinct.size(), [&](std::size_t i) {
+        runSideBySide(distinct.size(), [&](std::size_t i) {
             rendered[i] = render(distinct[i]);
             if (onRendered)
                 onRendered(BatchOutputFormats::filename(distinct[i], stem), rendered[i]);

@@ -1,6 +1,7 @@
 #pragma once
 // The closed list of outputs one converted image can be rendered into, with the names every job
 // option, record and bridge message carries, and the file names every writer of outputs uses.
+// The batch module reads a user's comma list of them (services/batch/batch_format_list.h).
 
 #include <array>
 #include <cstdint>
@@ -34,10 +35,6 @@ std::string filename(BatchOutputFormat format, std::string_view stem);
 // A user's spelling: trimmed, lower-cased, then the raw values and their aliases ("cutsvg",
 // "png@2x", "react_tsx", "swiftui", "sep", ...). Nothing for anything else.
 std::optional<BatchOutputFormat> parse(std::string_view text);
-// A comma list of spellings in order of first mention, repeats and blank pieces dropped; svg
-// alone when nothing is left. Throws BatchRunnerError::invalidOption naming the first unknown
-// piece and the ten raw values.
-std::vector<BatchOutputFormat> parseList(std::string_view text);
 // "svg, cut-svg, dxf, eps, pdf, png, tsx, vue, swift, separations".
 std::string rawValueList();
 

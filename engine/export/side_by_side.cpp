@@ -1,4 +1,4 @@
-#include "services/batch/side_by_side.h"
+#include "engine/export/side_by_side.h"
 
 #include <condition_variable>
 #include <latch>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-namespace qv::BatchRunner {
+namespace qv {
 namespace {
 
 // Threads kept after their task, each parked until it is handed the next one. A thread keeps
@@ -103,4 +103,4 @@ std::vector<std::exception_ptr> runSideBySide(std::size_t count, const std::func
     return failures;
 }
 
-}  // namespace qv::BatchRunner
+}  // namespace qv
