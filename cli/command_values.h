@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion/conversion_defaults.h"
+
 // The parsed values of the conversion commands, kept exactly as typed: the actions trim, lowercase
 // and check them.
 namespace qv {
@@ -23,11 +25,11 @@ inline bool resolvesToIncludeUnderbase(std::optional<UnderbasePreference> prefer
 // The conversion flags that convert, batch and trace share, bound once (conversion_commands.cpp);
 // trace binds only those its chain reads.
 struct ConversionFlags {
-    std::string mode = "accurate";
-    std::string precision = "q8";
+    std::string mode = kDefaultModeName;
+    std::string precision = kDefaultPrecision;
     std::optional<std::string> preset;
     std::optional<UnderbasePreference> underbasePref;
-    std::string variant = "journal";
+    std::string variant = kDefaultPresetVariant;
     std::optional<std::string> palette;
     std::optional<int64_t> maxColors;
     bool currentColor = false;
@@ -41,9 +43,9 @@ struct ConversionFlags {
     bool expandStrokes = false;
     std::optional<double> widthMm;
     std::optional<double> widthIn;
-    std::string dxfVersion = "r12";
+    std::string dxfVersion = "r12";  // the default version as a user types it
     bool cmyk = false;
-    int64_t maxTokens = 12000;
+    int64_t maxTokens = kDefaultMaxTokens;
     std::optional<double> minSsim;
     bool autoFallback = false;
 

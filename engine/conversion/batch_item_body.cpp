@@ -46,7 +46,7 @@ void encodePreset(Json& body, const ConversionOptions& options) {
 }
 
 NativeTraceMode requiredMode(const Json& body) {
-    const std::string mode = strings::toLower(readString(body, "mode").value_or("accurate"));
+    const std::string mode = strings::toLower(readString(body, "mode").value_or(kDefaultModeName));
     const auto known = nativeTraceModeFromRaw(mode);
     if (!known)
         throw InvalidBody("Unsupported mode: " + mode);

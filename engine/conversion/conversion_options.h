@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion/conversion_defaults.h"
 #include "engine/export/batch_output_format.h"
 #include "engine/pipeline/native_engine_protocol.h"
 #include "engine/vec_bridge/export_records.h"
 
 namespace qv {
-
-// The model's token budget for one decode.
-inline constexpr std::int64_t kDefaultMaxTokens = 12000;
 
 // What the colour edits do with the background choice. The engine honours the choice in its own
 // result, so stripping again is needed only for a document it did not make: the tracer retry's.
@@ -30,7 +28,7 @@ enum class BackgroundRestrip {
 struct ConversionOptions {
     // The engine's run.
     NativeTraceMode mode = NativeTraceMode::accurate;
-    std::string precision = "q8";  // the model's, "q8" or "bf16"; a bridge is used only at this precision
+    std::string precision = kDefaultPrecision;  // the model's, "q8" or "bf16"; a bridge is used only at this precision
     bool colorSnap = true;
     std::optional<bool> stripBackground;  // absent: the engine decides
     std::int64_t maxTokens = kDefaultMaxTokens;
@@ -54,7 +52,7 @@ struct ConversionOptions {
     // cutReady on, which the face does when it fills the record.
     std::optional<std::string> presetID;
     bool presetIncludeUnderbase = false;  // the screen-print preset's white plate
-    std::string presetVariant = "journal";  // the journal preset's: "journal" or "patent"
+    std::string presetVariant = kDefaultPresetVariant;  // the journal preset's: "journal" or "patent"
     std::optional<double> presetPhysicalWidth;  // absent: the DXF width
     std::optional<std::string> presetUnits;     // absent: the DXF units with a width, else the preset's own
     double presetChokePt = 0.5;
@@ -74,7 +72,7 @@ struct ConversionOptions {
 
     // Outputs.
     std::vector<BatchOutputFormat> formats = {BatchOutputFormat::svg};
-    DXFExportOptions dxfOptions{std::nullopt, "mm", "R12", /*useSplines=*/false};
+    DXFExportOptions dxfOptions{std::nullopt, "mm", kDefaultDXFVersion, /*useSplines=*/false};
     std::optional<bool> epsCMYK;  // absent: CMYK exactly for the screen-print preset
 };
 
