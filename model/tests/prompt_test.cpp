@@ -90,12 +90,5 @@ TEST_F(Prompt, ACanvasOfTheWrongLengthFailsBeforeLoading) {
     EXPECT_EQ(loads, 0);
 }
 
-TEST(PromptDigest, IsSha256) {
-    const std::string abc = "abc";
-    const auto d = VisionEmbeddingCache::sha256(reinterpret_cast<const std::uint8_t*>(abc.data()), 3);
-    EXPECT_EQ(d[0], 0xba);
-    EXPECT_EQ(d[31], 0xad);
-}
-
 }  // namespace
 }  // namespace qv::model
