@@ -6,7 +6,7 @@
 #include "base/imaging/image_codec.h"
 #include "model/actor/shared_backend_factory.h"
 #include "model/actor/tessaly_svg_actor.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/tests/scripted_checkpoint.h"
 
 namespace qv::model {

@@ -12,7 +12,7 @@
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/tessaly_svg_model.h"
 #include "model/tests/loopback_hub.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/weights/tiny_checkpoint.h"
 
 namespace qv::model {

@@ -5,7 +5,7 @@
 
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/fast_greedy_decode.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/tests/scripted_checkpoint.h"
 #include "model/tests/tiny_model.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/prompt/prompt_embeddings.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/tests/tiny_model.h"
 
 namespace qv::model {
