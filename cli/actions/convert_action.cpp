@@ -21,13 +21,12 @@
 #include "base/files/user_folders.h"
 #include "engine/export/native_exporters.h"
 #include "base/imaging/image_codec.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "engine/pipeline/scoring.h"
 #include "base/svg/svg_edit.h"
 #include "base/strings/strings.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -95,9 +94,8 @@ ConvertPlan planConversion(const ConvertCommand& command) {
 // The model actor loads the hub's checkpoint only when the run decodes; without one the model
 // modes fail with its message and auto mode traces with the tracer.
 Conversion convertInProcess(const ConvertPlan& plan, const ConvertCommand& command) {
-    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(plan.precision),
-                                                      model::hubCheckpointSource());
-    NativePipelineOrchestrator orchestrator(actor, plan.precision);
+    NativePipelineOrchestrator orchestrator(
+        TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(plan.precision)), plan.precision);
     const NativeTraceRequest request(plan.input, plan.mode, !command.noColorSnap,
                                      command.stripBackground ? std::optional<bool>(true) : std::nullopt,
                                      command.maxTokens);
