@@ -14,9 +14,8 @@
 #include "services/batch/batch_runner.h"
 #include "services/discovery/bridge_discovery.h"
 #include "base/files/user_folders.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -44,11 +43,10 @@ BatchJobOptions jobOptions(const BatchCommand& command) {
 // The model is loaded only for the model modes; facetor jobs trace without it.
 BatchRunner::EngineFactory engineFactory(NativeTraceMode mode, const std::string& precision) {
     return [mode, precision]() -> std::shared_ptr<NativeVectorizationEngine> {
-        const auto actor =
-            model::TessalySVGActor::create(*model::precisionFromRawValue(precision), model::hubCheckpointSource());
+        const auto decoder = TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(precision));
         if (mode != NativeTraceMode::facetor)
-            actor->warmup({});
-        return std::make_shared<NativePipelineOrchestrator>(actor, precision);
+            decoder->warmup({});
+        return std::make_shared<NativePipelineOrchestrator>(decoder, precision);
     };
 }
 

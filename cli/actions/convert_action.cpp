@@ -20,10 +20,9 @@
 #include "cli/resource_location.h"
 #include "engine/conversion/conversion_finishing.h"
 #include "engine/conversion/machine_presets.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "engine/pipeline/scoring.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
 #include "services/discovery/bridge_discovery.h"
 
 namespace qv::CLIActions {
@@ -74,9 +73,8 @@ ConvertJob planConversion(const ConvertCommand& command) {
 // modes fail with its message and auto mode traces with the tracer.
 ConversionFinishing::EngineResult convertInProcess(const ConvertJob& job) {
     const ConversionOptions& options = job.options;
-    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(options.precision),
-                                                      model::hubCheckpointSource());
-    NativePipelineOrchestrator orchestrator(actor, options.precision);
+    NativePipelineOrchestrator orchestrator(
+        TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(options.precision)), options.precision);
     const NativeTraceRequest request(job.input, options.mode, options.colorSnap, options.stripBackground,
                                      options.maxTokens);
     const NativePipelineResult result =

@@ -9,9 +9,8 @@
 #include "cli/resource_location.h"
 #include "services/benchmark/legacy_fixture_benchmark.h"
 #include "services/benchmark/number_text.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
 #include "model/registry/model_registry.h"
 
 namespace qv::CLIActions {
@@ -29,14 +28,14 @@ bench::GateLimits gateLimitsFor(model::MLXModelPrecision precision) {
     return {entry->benchmarkGates.maxPeakMemoryGB, entry->benchmarkGates.minMeanTokensPerSecond};
 }
 
-std::shared_ptr<model::TessalySVGActor> warmedActor(model::MLXModelPrecision precision) {
-    const auto actor = model::TessalySVGActor::create(precision, model::hubCheckpointSource());
+std::shared_ptr<TessalySVGBackend> warmedDecoder(model::MLXModelPrecision precision) {
+    const auto decoder = TessalySVGBackend::forHubCheckpoints(precision);
     const auto started = std::chrono::steady_clock::now();
-    actor->warmup({});
+    decoder->warmup({});
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     std::cout << "Warmup (" << model::capitalName(precision) << "): " << NumberText::fixed(took.count(), 2)
               << "s" << std::endl;
-    return actor;
+    return decoder;
 }
 
 }  // namespace
@@ -54,7 +53,7 @@ void runBenchmark(const std::string& fixturesPath, const std::optional<std::stri
     const bench::ReferenceTable references =
         metricsPath ? bench::readReferenceTable(*metricsPath) : bench::ReferenceTable{};
 
-    NativePipelineOrchestrator orchestrator(warmedActor(precision), label);
+    NativePipelineOrchestrator orchestrator(warmedDecoder(precision), label);
     const bench::PipelineRun run = [&](const NativeTraceRequest& request) {
         return orchestrator.run(request, defaultCandidateSpecs(), true, {}, {});
     };

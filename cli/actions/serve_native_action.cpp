@@ -15,8 +15,7 @@
 #include "services/discovery/bridge_discovery.h"
 #include "services/bridge/local_bridge_server.h"
 #include "base/strings/strings.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 #include "model/checkpoint/hub_checkpoint_cache.h"
 
 namespace qv::CLIActions {
@@ -87,10 +86,9 @@ void runServeNative(uint16_t port, bool useToken, const std::string& precisionRa
     const StopSignals stopSignals;
 
     // Nothing loads here: the warm-up route or the first model conversion loads the checkpoint.
-    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
-                                                      model::hubCheckpointSource());
+    const auto decoder = TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(precision));
     LocalBridgeServerConfig config;
-    config.orchestrator = std::make_shared<NativePipelineOrchestrator>(actor, precision);
+    config.orchestrator = std::make_shared<NativePipelineOrchestrator>(decoder, precision);
     if (!useToken) {
         config.token = "";
         std::fputs(
@@ -101,7 +99,7 @@ void runServeNative(uint16_t port, bool useToken, const std::string& precisionRa
     }
     config.bridgeFileURL = BridgeDiscovery::defaultBridgeFileURL();
     config.modelsStatusProvider = modelsStatusFor;
-    config.modelsSwitchProvider = switchFor(actor);
+    config.modelsSwitchProvider = switchFor(decoder->actor());
     // A token holder may turn the design tool's exemption on through /bridge/config.
     config.initialAllowFigmaLoopback = false;
     LocalBridgeServer server(std::move(config));

@@ -11,10 +11,9 @@
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "engine/export/native_exporters.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "base/strings/strings.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -87,9 +86,8 @@ void runTrace(const TraceCommand& command) {
 
     // The model actor loads the hub's checkpoint only when the run decodes; without one the
     // model modes fail with its message and auto mode traces with the tracer.
-    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
-                                                      model::hubCheckpointSource());
-    NativePipelineOrchestrator orchestrator(actor, precision);
+    NativePipelineOrchestrator orchestrator(
+        TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(precision)), precision);
     const NativeTraceRequest request(std::filesystem::path(command.input), options.mode, options.colorSnap,
                                      std::nullopt, options.maxTokens);
     const NativePipelineResult result =

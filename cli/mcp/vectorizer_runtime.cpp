@@ -1,15 +1,14 @@
 #include "cli/mcp/vectorizer_runtime.h"
 
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
+#include "engine/model_adapter/tessaly_svg_backend.h"
 
 namespace qv {
 
 std::shared_ptr<NativePipelineOrchestrator> MCPVectorizerRuntime::getOrchestrator() {
     std::lock_guard guard(creation_);
     if (!orchestrator_) {
-        orchestrator_ = std::make_shared<NativePipelineOrchestrator>(
-            model::TessalySVGActor::create(precision_, model::hubCheckpointSource()), model::rawValue(precision_));
+        orchestrator_ = std::make_shared<NativePipelineOrchestrator>(TessalySVGBackend::forHubCheckpoints(precision_),
+                                                                     model::rawValue(precision_));
     }
     return orchestrator_;
 }

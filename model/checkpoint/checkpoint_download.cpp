@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/encoding/sha256.h"
 #include "model/checkpoint/hub_names.h"
 #include "model/checkpoint/part_file.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/checkpoint/runtime_probe.h"
 #include "model/io/json_record.h"
-#include "model/io/sha256.h"
 
 namespace qv::model {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/text_file.h"
 #include "model/config/model_config.h"
 #include "model/io/json_record.h"
-#include "model/io/whole_file.h"
 #include "model/text/language_model.h"
 #include "model/vision/clip_encoder.h"
 #include "model/vision/sam_encoder.h"
@@ -171,7 +171,7 @@ TessalySVGModelConfig TessalySVGModelConfig::decode(const json& document) {
 }
 
 TessalySVGModelConfig TessalySVGModelConfig::load(const std::filesystem::path& snapshotDirectory) {
-    return decode(json::parse(readWholeFile(snapshotDirectory / kConfigFileName)));
+    return decode(json::parse(Files::readTextFile(snapshotDirectory / kConfigFileName)));
 }
 
 }  // namespace qv::model

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/text_file.h"
 #include "base/resources/resource_location.h"
 #include "model/io/json_record.h"
-#include "model/io/whole_file.h"
 #include "base/strings/strings.h"
 
 namespace qv::model {
@@ -149,7 +149,7 @@ ModelRegistry ModelRegistry::loadBundled(const std::filesystem::path& executable
     return load(*found);
 }
 
-ModelRegistry ModelRegistry::load(const std::filesystem::path& file) { return decode(readWholeFile(file)); }
+ModelRegistry ModelRegistry::load(const std::filesystem::path& file) { return decode(Files::readTextFile(file)); }
 
 ModelRegistry ModelRegistry::decode(std::string_view bytes) {
     auto manifest = json::parse(bytes).get<ModelRegistryManifest>();

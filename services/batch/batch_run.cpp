@@ -9,6 +9,7 @@
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
+#include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
 #include "base/strings/strings.h"
 
@@ -51,7 +52,7 @@ BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) 
             onEvent_(BatchEvent{"dry_run", file.relativePath, "planned", {}, {}, {}, mode, false, false, 0.0, planned, {}});
         std::optional<std::string> digest;
         try {
-            digest = sha256Hex(file.inputURL);
+            digest = Sha256::fileHex(file.inputURL);
         } catch (const std::exception&) {
         }
         items.push_back({file.inputURL.string(), file.relativePath, "planned", digest, {}, {}, {}, {}, mode, false,

@@ -8,6 +8,7 @@
 #include "services/batch/local_item_processing.h"
 #include "services/batch/output_stager.h"
 #include "engine/conversion/conversion_finishing.h"
+#include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
 
 namespace qv::BatchRunner {
@@ -107,7 +108,7 @@ ItemResult BatchRun::handleItem(const BatchDiscoveredFile& file, const std::opti
     const Clock::time_point started = Clock::now();
     std::string digest;
     try {
-        digest = sha256Hex(file.inputURL);
+        digest = Sha256::fileHex(file.inputURL);
     } catch (const std::exception&) {
         result.seen.fingerprint = fingerprint(file.inputURL);
     }

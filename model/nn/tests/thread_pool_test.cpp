@@ -16,7 +16,7 @@
 #include "model/tensor/quantized.h"
 #include "model/tensor/tensor.h"
 #include "model/tensor/thread_pool.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 
 namespace qv::model {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/backend/model_backend_factory.h"
+#include "engine/model_adapter/model_backend_factory.h"
 
 namespace qv::model {
 namespace {

@@ -11,7 +11,7 @@
 #include "model/tensor/matvec_kernels.h"
 #include "model/tensor/quantized.h"
 #include "model/tensor/weight_matrix.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 
 namespace qv::model {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // Model backends by registry entry: a table of builders keyed by the entry's backend type
 // (compared exactly), and the switch from one backend to another. The on-device model's
-// own builder, under "tessaly_svg_mlx", makes the model actor for the entry's precision.
+// own builder, under "tessaly_svg_mlx", makes the model actor's backend for the entry's
+// precision.
 
 #include <functional>
 #include <map>
@@ -17,7 +18,7 @@
 #include "model/config/model_precision.h"
 #include "model/registry/model_registry.h"
 
-namespace qv::model {
+namespace qv {
 
 // What every model backend offers beside one blocking conversion.
 class MLXSVGModelBackend : public NativeVectorizationEngine {
@@ -25,7 +26,7 @@ class MLXSVGModelBackend : public NativeVectorizationEngine {
     // The backend type it implements ("tessaly_svg_mlx" for the model actor).
     virtual std::string backendID() const = 0;
     // Makes the backend ready to run the entry's checkpoint; blocks, may throw.
-    virtual void load(const ModelRegistryEntry& modelSpec, std::stop_token stop) = 0;
+    virtual void load(const model::ModelRegistryEntry& modelSpec, std::stop_token stop) = 0;
     // One conversion, every progress event handed to `onEvent` as it happens; returns
     // when the run ends and throws its error.
     virtual void traceStream(const NativeTraceRequest& request, const NativePipelineProgressCallback& onEvent,
@@ -35,9 +36,10 @@ class MLXSVGModelBackend : public NativeVectorizationEngine {
 };
 
 // May be called from any thread, at the same time.
-using MLXSVGModelBackendBuilder = std::function<std::shared_ptr<MLXSVGModelBackend>(const ModelRegistryEntry&)>;
-// Makes the model actor for a precision; loads nothing.
-using ModelActorMaker = std::function<std::shared_ptr<MLXSVGModelBackend>(MLXModelPrecision)>;
+using MLXSVGModelBackendBuilder =
+    std::function<std::shared_ptr<MLXSVGModelBackend>(const model::ModelRegistryEntry&)>;
+// Makes the model actor's backend for a precision; loads nothing.
+using ModelActorMaker = std::function<std::shared_ptr<MLXSVGModelBackend>(model::MLXModelPrecision)>;
 
 class ModelBackendFactory {
   public:
@@ -53,11 +55,11 @@ class ModelBackendFactory {
     // A new backend for the entry: a disabled entry is refused first (modelDisabled)
     // unless allowed, then an unknown backend type (unsupportedBackendType); the builder
     // runs outside the lock and its errors pass unchanged.
-    std::shared_ptr<MLXSVGModelBackend> makeBackend(const ModelRegistryEntry& entry, bool allowDisabled) const;
+    std::shared_ptr<MLXSVGModelBackend> makeBackend(const model::ModelRegistryEntry& entry, bool allowDisabled) const;
     // Unloads `current` (when given), builds the target's backend and loads the entry into
     // it. After a failure the old backend stays unloaded and the new one is released.
     std::shared_ptr<MLXSVGModelBackend> switchBackend(const std::shared_ptr<MLXSVGModelBackend>& current,
-                                                      const ModelRegistryEntry& target, bool allowDisabled,
+                                                      const model::ModelRegistryEntry& target, bool allowDisabled,
                                                       std::stop_token stop) const;
 
   private:
@@ -65,4 +67,4 @@ class ModelBackendFactory {
     std::map<std::string, MLXSVGModelBackendBuilder> builders_;
 };
 
-}  // namespace qv::model
+}  // namespace qv

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/tensor/safetensors.h"
-#include "model/tests/reference.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/reference.h"
+#include "model/tensor/tests/scratch_directory.h"
 
 namespace qv::model {
 namespace {

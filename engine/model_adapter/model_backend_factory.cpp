@@ -1,12 +1,15 @@
-#include "model/backend/model_backend_factory.h"
+#include "engine/model_adapter/model_backend_factory.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace qv::model {
+namespace qv {
+
+using model::ModelRegistryEntry;
+using model::ModelRegistryError;
 
 ModelBackendFactory::ModelBackendFactory(ModelActorMaker makeActor) {
-    registerBuilder(std::string(kTessalySVGBackendType),
+    registerBuilder(std::string(model::kTessalySVGBackendType),
                     [makeActor = std::move(makeActor)](const ModelRegistryEntry& entry) {
                         const auto precision = entry.legacyPrecision();
                         if (!precision)
@@ -52,4 +55,4 @@ std::shared_ptr<MLXSVGModelBackend> ModelBackendFactory::switchBackend(
     return next;
 }
 
-}  // namespace qv::model
+}  // namespace qv
