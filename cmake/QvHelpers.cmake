@@ -12,7 +12,11 @@ function(qv_build_as_test_program target)
   target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g0>")
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # One precompiled header for every test program: the first one compiles it, the others reuse it,
-  # which holds because they all compile with the same flags.
+  # which holds because they all compile with the same flags. Qt makes the studio's code (app/, the
+  # only folder that sees it) position-independent as a library's, which that header does not fit.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/app(/|$)")
+    return()
+  endif()
   get_property(host GLOBAL PROPERTY QV_TEST_PCH_HOST)
   if(host)
     target_precompile_headers(${target} REUSE_FROM ${host})
