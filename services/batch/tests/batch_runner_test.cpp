@@ -7,12 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/tests/batch_test_support.h"
 #include "services/batch/tests/loopback_bridge_double.h"
 #include "base/encoding/base64.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

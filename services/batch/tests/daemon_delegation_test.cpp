@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/loopback_http.h"
 #include "services/batch/tests/loopback_bridge_double.h"
 #include "services/discovery/bridge_device_label.h"
 #include "base/encoding/base64.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

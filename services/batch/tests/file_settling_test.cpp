@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/watch_wakeups.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

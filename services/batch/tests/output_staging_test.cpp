@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/output_stager.h"
 #include "engine/export/side_by_side.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
