@@ -15,7 +15,7 @@
 #include "base/imaging/image_codec.h"
 #include "cli/mcp/tests/mcp_process.h"
 #include "cli/tests/run_process.h"
-#include "cli/tests/scoped_environment.h"
+#include "tests/support/scoped_environment.h"
 #include "services/bridge/local_bridge_server.h"
 #include "services/discovery/bridge_discovery.h"
 
