@@ -14,8 +14,7 @@
 #include "services/batch/batch_runner.h"
 #include "services/discovery/bridge_discovery.h"
 #include "base/files/user_folders.h"
-#include "engine/model_adapter/tessaly_svg_backend.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "engine/root/engine.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -43,10 +42,11 @@ BatchJobOptions jobOptions(const BatchCommand& command) {
 // The model is loaded only for the model modes; facetor jobs trace without it.
 BatchRunner::EngineFactory engineFactory(NativeTraceMode mode, const std::string& precision) {
     return [mode, precision]() -> std::shared_ptr<NativeVectorizationEngine> {
-        const auto decoder = TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(precision));
+        const auto engine = std::make_shared<Engine>(*model::precisionFromRawValue(precision));
         if (mode != NativeTraceMode::facetor)
-            decoder->warmup({});
-        return std::make_shared<NativePipelineOrchestrator>(decoder, precision);
+            engine->warmModel();
+        // The pipeline keeps the engine root that owns it alive.
+        return std::shared_ptr<NativeVectorizationEngine>(engine, engine->orchestrator().get());
     };
 }
 

@@ -15,14 +15,13 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/convert_output.h"
-#include "cli/convert_via_bridge.h"
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "engine/conversion/conversion_finishing.h"
 #include "engine/conversion/machine_presets.h"
-#include "engine/model_adapter/tessaly_svg_backend.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "engine/root/engine.h"
 #include "engine/pipeline/scoring.h"
+#include "services/batch/discovered_bridge_client.h"
 #include "services/discovery/bridge_discovery.h"
 
 namespace qv::CLIActions {
@@ -69,19 +68,6 @@ ConvertJob planConversion(const ConvertCommand& command) {
     return job;
 }
 
-// The model actor loads the hub's checkpoint only when the run decodes; without one the model
-// modes fail with its message and auto mode traces with the tracer.
-ConversionFinishing::EngineResult convertInProcess(const ConvertJob& job) {
-    const ConversionOptions& options = job.options;
-    NativePipelineOrchestrator orchestrator(
-        TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(options.precision)), options.precision);
-    const NativeTraceRequest request(job.input, options.mode, options.colorSnap, options.stripBackground,
-                                     options.maxTokens);
-    const NativePipelineResult result =
-        orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, {}, {});
-    return {result.winner.svgText, result.winner.name, std::string(rawValue(result.mode)), result.winner.metrics};
-}
-
 // The bytes to write and the SVG they were made from.
 struct OutputBytes {
     std::vector<std::uint8_t> bytes;
@@ -126,22 +112,25 @@ void runConvert(const ConvertCommand& command) {
     (void)locateResourceBundle();
     const ConvertJob job = planConversion(command);
 
+    // A preset archive is always made here: the bridge answers a preset's preview, not its bundle.
+    const bool askBridge = command.useDaemon() && !job.kind.presetArchive;
+    const Engine engine(*model::precisionFromRawValue(job.options.precision),
+                        askBridge ? std::make_shared<DiscoveredBridgeClient>(BridgeDiscovery::defaultBridgeFileURL())
+                                  : nullptr);
+
     const Clock::time_point start = Clock::now();
     const RGBAImage image = ImageCodec::loadStraightRGBA(job.input);
-    // A preset archive is always made here: the bridge answers a preset's preview, not its bundle.
-    if (command.useDaemon() && !job.kind.presetArchive) {
-        if (const auto done =
-                convertThroughBridge(job.input, job.stem, job.options, BridgeDiscovery::defaultBridgeFileURL())) {
-            NativeAccuracyMetrics metrics;
-            metrics.ssim = done->ssim;
-            metrics.edgeIoU = done->edgeIoU;
-            writeAndReport(job, done->bytes, done->winnerName, /*viaDaemon=*/true, metrics, start);
-            return;
-        }
+    // A bridge's answer without the output asked for is a give-up like any other.
+    if (const auto answered = engine.convertThroughBridge(job.input, job.stem, job.options);
+        answered && !answered->artifacts.empty()) {
+        writeAndReport(job, answered->artifacts.front().data, answered->winnerName, /*viaDaemon=*/true,
+                       answered->metrics, start);
+        return;
     }
 
-    ConversionFinishing::FinishedConversion finished =
-        ConversionFinishing::finish(convertInProcess(job), image, job.stem, inProcessOptions(job));
+    // The model actor loads the hub's checkpoint only when the run decodes; without one the model
+    // modes fail with its message and auto mode traces with the tracer.
+    ConversionFinishing::FinishedConversion finished = engine.convertHere(job.input, job.stem, inProcessOptions(job));
     const OutputBytes output = outputOf(finished, job);
 
     // The figures describe what was written: once the edits, a preset or cut preparation changed

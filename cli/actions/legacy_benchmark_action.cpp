@@ -9,8 +9,7 @@
 #include "cli/resource_location.h"
 #include "services/benchmark/legacy_fixture_benchmark.h"
 #include "services/benchmark/number_text.h"
-#include "engine/model_adapter/tessaly_svg_backend.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "engine/root/engine.h"
 #include "model/registry/model_registry.h"
 
 namespace qv::CLIActions {
@@ -28,14 +27,12 @@ bench::GateLimits gateLimitsFor(model::MLXModelPrecision precision) {
     return {entry->benchmarkGates.maxPeakMemoryGB, entry->benchmarkGates.minMeanTokensPerSecond};
 }
 
-std::shared_ptr<TessalySVGBackend> warmedDecoder(model::MLXModelPrecision precision) {
-    const auto decoder = TessalySVGBackend::forHubCheckpoints(precision);
+void warmAndReport(Engine& engine) {
     const auto started = std::chrono::steady_clock::now();
-    decoder->warmup({});
+    engine.warmModel();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::cout << "Warmup (" << model::capitalName(precision) << "): " << NumberText::fixed(took.count(), 2)
+    std::cout << "Warmup (" << model::capitalName(engine.precision()) << "): " << NumberText::fixed(took.count(), 2)
               << "s" << std::endl;
-    return decoder;
 }
 
 }  // namespace
@@ -43,8 +40,7 @@ std::shared_ptr<TessalySVGBackend> warmedDecoder(model::MLXModelPrecision precis
 void runBenchmark(const std::string& fixturesPath, const std::optional<std::string>& metricsPath,
                   const std::string& precisionRaw) {
     (void)locateResourceBundle();
-    const std::string label = parsePrecision(precisionRaw);
-    const model::MLXModelPrecision precision = *model::precisionFromRawValue(label);
+    const model::MLXModelPrecision precision = *model::precisionFromRawValue(parsePrecision(precisionRaw));
 
     const fs::path folder(fixturesPath);
     const std::vector<std::string> fixtures = bench::fixtureNames(folder);
@@ -53,10 +49,9 @@ void runBenchmark(const std::string& fixturesPath, const std::optional<std::stri
     const bench::ReferenceTable references =
         metricsPath ? bench::readReferenceTable(*metricsPath) : bench::ReferenceTable{};
 
-    NativePipelineOrchestrator orchestrator(warmedDecoder(precision), label);
-    const bench::PipelineRun run = [&](const NativeTraceRequest& request) {
-        return orchestrator.run(request, defaultCandidateSpecs(), true, {}, {});
-    };
+    Engine engine(precision);
+    warmAndReport(engine);
+    const bench::PipelineRun run = [&](const NativeTraceRequest& request) { return engine.run(request); };
     const std::vector<std::string> failures =
         bench::runFixtures(folder, fixtures, references, gateLimitsFor(precision), run, std::cout);
     if (!failures.empty())

@@ -11,8 +11,7 @@
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "engine/export/native_exporters.h"
-#include "engine/model_adapter/tessaly_svg_backend.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "engine/root/engine.h"
 #include "base/strings/strings.h"
 
 namespace qv::CLIActions {
@@ -80,18 +79,15 @@ std::vector<std::uint8_t> outputBytes(const TraceCommand& command, const std::st
 void runTrace(const TraceCommand& command) {
     (void)locateResourceBundle();
     const ConversionOptions options = checkedConversionOptions(command);
-    const std::string& precision = options.precision;
     refuseOutputOverInput(command.input, command.output);
     requireKnownOutputKind(command);
 
     // The model actor loads the hub's checkpoint only when the run decodes; without one the
     // model modes fail with its message and auto mode traces with the tracer.
-    NativePipelineOrchestrator orchestrator(
-        TessalySVGBackend::forHubCheckpoints(*model::precisionFromRawValue(precision)), precision);
+    const Engine engine(*model::precisionFromRawValue(options.precision));
     const NativeTraceRequest request(std::filesystem::path(command.input), options.mode, options.colorSnap,
                                      std::nullopt, options.maxTokens);
-    const NativePipelineResult result =
-        orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
+    const NativePipelineResult result = engine.run(request, printProgress);
     std::fputs("\n", stderr);
 
     const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), options);

@@ -1,6 +1,6 @@
 #pragma once
-// The checked arguments of one vectorize_image call and the conversion it ends with, shared by the
-// bridge road and the in-process road.
+// The checked arguments of one vectorize_image call and the conversion it ends with, whether a
+// running bridge or the server's own engine converted.
 
 #include <filesystem>
 #include <optional>

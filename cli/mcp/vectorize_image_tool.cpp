@@ -5,13 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/mcp/bridge_item_client.h"
 #include "cli/mcp/image_request.h"
 #include "cli/mcp/svg_tools.h"
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
 #include "engine/conversion/conversion_finishing.h"
 #include "engine/pipeline/rounding.h"
+#include "base/fonts/utf8_decoder.h"
 #include "base/svg/svg_edit.h"
 
 namespace qv::MCPTools {
@@ -57,17 +57,31 @@ std::variant<ImageRequest, ToolCallResult> readImageRequest(const Arguments& arg
     return request;
 }
 
-// The pipeline's winner, then the finishing step with the tool's options: what the bridge does on
-// its side.
-ImageConversion convertInProcess(const ImageRequest& request, MCPVectorizerRuntime& runtime) {
-    const ConversionOptions& options = request.options;
-    const NativeTraceRequest trace(request.image, options.mode, options.colorSnap, options.stripBackground,
-                                   options.maxTokens);
-    const NativePipelineResult result =
-        runtime.getOrchestrator()->run(trace, defaultCandidateSpecs(), /*evalRawBaseline=*/true, {}, {});
-    const ConversionFinishing::FinishedConversion finished = ConversionFinishing::finish(
-        {result.winner.svgText, result.winner.name, request.modeLabel, result.winner.metrics}, result.origRGBA,
-        request.image.stem().string(), options);
+// The SVG output when the bridge delivered it as UTF-8 text, else the answer's own SVG.
+std::string answeredSVG(const ConversionFinishing::FinishedConversion& answered) {
+    if (!answered.artifacts.empty()) {
+        const std::vector<std::uint8_t>& bytes = answered.artifacts.front().data;
+        std::string text(bytes.begin(), bytes.end());
+        if (fonts::toValidUtf8(text) == text)
+            return text;
+    }
+    return answered.svg;
+}
+
+// A running bridge of the server's precision converts first, its failures unheard by the client;
+// else the server's own engine, whose finishing step does what the bridge does on its side.
+ImageConversion convert(const ImageRequest& request, MCPVectorizerRuntime& runtime, bool noDaemon) {
+    Engine& engine = runtime.engine();
+    ConversionOptions options = request.options;
+    options.precision = engine.precisionLabel();
+    const std::string stem = request.image.stem().string();
+    if (!noDaemon) {
+        if (const auto answered = engine.convertThroughBridge(request.image, stem, options))
+            return {answeredSVG(*answered), answered->modeUsed, answered->winnerName, answered->metrics,
+                    /*viaDaemon=*/true};
+    }
+    const ConversionFinishing::FinishedConversion finished =
+        engine.convertHere(request.image, stem, options, request.modeLabel);
     const std::vector<std::uint8_t>& svg = finished.artifacts.front().data;
     return {{svg.begin(), svg.end()}, finished.modeUsed, finished.winnerName, finished.metrics, /*viaDaemon=*/false};
 }
@@ -99,12 +113,7 @@ ToolCallResult handleVectorizeImage(const Arguments& args, MCPVectorizerRuntime&
         return *refusal;
     const ImageRequest& request = std::get<ImageRequest>(read);
 
-    std::optional<ImageConversion> conversion;
-    if (!noDaemon)
-        conversion = convertThroughBridge(request, runtime.precision());
-    if (!conversion)
-        conversion = convertInProcess(request, runtime);
-    return answer(*conversion, request, args);
+    return answer(convert(request, runtime, noDaemon), request, args);
 }
 
 }  // namespace qv::MCPTools

@@ -1,16 +1,14 @@
 #include "cli/mcp/vectorizer_runtime.h"
 
-#include "engine/model_adapter/tessaly_svg_backend.h"
+#include "services/batch/discovered_bridge_client.h"
+#include "services/discovery/bridge_discovery.h"
 
 namespace qv {
 
-std::shared_ptr<NativePipelineOrchestrator> MCPVectorizerRuntime::getOrchestrator() {
-    std::lock_guard guard(creation_);
-    if (!orchestrator_) {
-        orchestrator_ = std::make_shared<NativePipelineOrchestrator>(TessalySVGBackend::forHubCheckpoints(precision_),
-                                                                     model::rawValue(precision_));
-    }
-    return orchestrator_;
+Engine& MCPVectorizerRuntime::engine() {
+    std::call_once(creation_, [this] { engine_ = std::make_unique<Engine>(
+            precision_, std::make_shared<DiscoveredBridgeClient>(BridgeDiscovery::defaultBridgeFileURL())); });
+    return *engine_;
 }
 
 }  // namespace qv

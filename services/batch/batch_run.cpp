@@ -11,7 +11,6 @@
 #include "services/batch/local_item_processing.h"
 #include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
-#include "base/strings/strings.h"
 
 namespace qv::BatchRunner {
 namespace fs = std::filesystem;
@@ -69,11 +68,7 @@ void BatchRun::prepare() {
     cache_ = loadCache(cacheURL_);
     if (!options_.useDaemon)
         return;
-    const auto status = probeDaemon(options_.bridgeFileURL);
-    if (!status)
-        return;
-    if (options_.conversion.mode == NativeTraceMode::facetor ||
-        strings::toLower(status->precision) == strings::toLower(options_.conversion.precision))
+    if (const auto status = probeDaemon(options_.bridgeFileURL); status && bridgeServes(*status, options_.conversion))
         daemonInfo_ = status->info;
 }
 

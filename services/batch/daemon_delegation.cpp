@@ -6,6 +6,7 @@
 #include "services/batch/loopback_http.h"
 #include "services/discovery/bridge_device_label.h"
 #include "engine/conversion/batch_item_body.h"
+#include "base/strings/strings.h"
 
 namespace qv::BatchRunner {
 namespace {
@@ -24,6 +25,9 @@ constexpr std::size_t kMaxHealthBytes = 64 * 1024;
 constexpr std::size_t kMaxItemAnswerBytes = std::size_t(1) << 30;
 constexpr std::int64_t kHighestPort = 65535;
 constexpr const char* kDefaultPrecision = "q8";
+// The two encodings a bridge writes its outputs in.
+constexpr std::string_view kBase64Encoding = "base64";
+constexpr std::string_view kTextEncoding = "utf8";
 
 std::optional<std::string> bridgeAddress(const BridgeDiscoveryInfo& info) {
     if (info.port < 1 || info.port > kHighestPort)
@@ -77,12 +81,16 @@ std::optional<DaemonProbeStatus> probeDaemon(const std::filesystem::path& bridge
     }
 }
 
+bool bridgeServes(const DaemonProbeStatus& status, const ConversionOptions& options) {
+    return options.mode == NativeTraceMode::facetor ||
+           strings::toLower(status.precision) == strings::toLower(options.precision);
+}
+
 Json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options) {
     return BatchItemBody::encode(item.inputURL, item.stem, options.conversion);
 }
 
-BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,
-                                          const BatchJobOptions& options, std::stop_token stop) {
+BridgeBatchItemResponse postBatchItem(const BridgeDiscoveryInfo& info, const std::string& body, std::stop_token stop) {
     const auto address = bridgeAddress(info);
     if (!address)
         throw BatchRunnerError::daemonError("Invalid daemon bridge URL.");
@@ -92,7 +100,7 @@ BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const
     request.headers.push_back("Content-Type: application/json");
     if (!info.token.empty())
         request.headers.push_back("X-Quorvel-Token: " + info.token);
-    request.body = batchItemRequestBody(item, options).dump();
+    request.body = body;
     request.timeout = kDispatchTimeout;
     request.maxResponseBytes = kMaxItemAnswerBytes;
     request.stop = std::move(stop);
@@ -102,6 +110,23 @@ BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const
         throw BatchRunnerError::daemonError("Daemon batch request failed: " +
                                             (isValidUTF8(response.body) ? response.body : std::string("HTTP error")));
     return Json::parse(response.body).get<BridgeBatchItemResponse>();
+}
+
+BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,
+                                          const BatchJobOptions& options, std::stop_token stop) {
+    return postBatchItem(info, batchItemRequestBody(item, options).dump(), std::move(stop));
+}
+
+std::optional<RenderedArtifact> deliveredArtifact(const BridgeBatchItemResponse& answer, BatchOutputFormat format,
+                                                  const std::string& stem) {
+    const auto it = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(format)));
+    if (it == answer.artifacts.end() || (it->second.encoding != kBase64Encoding && it->second.encoding != kTextEncoding))
+        return std::nullopt;
+    auto bytes = it->second.decodedData();
+    if (!bytes)
+        return std::nullopt;
+    return RenderedArtifact{format, BatchOutputFormats::filename(format, stem), std::move(*bytes),
+                            BatchOutputFormats::isBinary(format)};
 }
 
 }  // namespace qv::BatchRunner

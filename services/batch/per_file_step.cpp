@@ -17,10 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The two encodings a bridge writes; anything else is rendered here instead.
-constexpr std::string_view kBase64Encoding = "base64";
-constexpr std::string_view kTextEncoding = "utf8";
-
 double secondsSince(Clock::time_point started) {
     return std::chrono::duration<double>(Clock::now() - started).count();
 }
@@ -49,18 +45,9 @@ std::vector<RenderedArtifact> artifactsFromBridge(const BridgeBatchItemResponse&
     std::vector<std::optional<RenderedArtifact>> delivered;
     std::vector<BatchOutputFormat> missing;
     for (const BatchOutputFormat format : options.conversion.formats) {
-        const auto it = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(format)));
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (it != answer.artifacts.end() &&
-            (it->second.encoding == kBase64Encoding || it->second.encoding == kTextEncoding))
-            bytes = it->second.decodedData();
-        if (bytes) {
-            delivered.push_back(RenderedArtifact{format, BatchOutputFormats::filename(format, stem), std::move(*bytes),
-                                                 BatchOutputFormats::isBinary(format)});
-        } else {
-            delivered.emplace_back();
+        delivered.push_back(deliveredArtifact(answer, format, stem));
+        if (!delivered.back())
             missing.push_back(format);
-        }
     }
     std::vector<RenderedArtifact> renderedHere;
     if (!missing.empty())
