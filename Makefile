@@ -15,7 +15,10 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo builds only the command line it runs (the executable and its command module), not the
+# tests and benchmarks; the floor check comes along as it does with every build.
+demo: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvel qv_floor_check
 	$(BUILD_DIR)/cli/quorvel facetor samples/sample.png -o $(BUILD_DIR)/sample.svg
 
 clean:

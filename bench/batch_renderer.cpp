@@ -9,7 +9,7 @@
 
 #include "bench/thread_time.h"
 #include "bench/traced_documents.h"
-#include "services/batch/batch_artifact_renderer.h"
+#include "engine/export/batch_artifact_renderer.h"
 #include "engine/export/native_exporters.h"
 
 namespace {

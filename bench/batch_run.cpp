@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "bench/traced_documents.h"
-#include "services/batch/batch_artifact_renderer.h"
+#include "engine/export/batch_artifact_renderer.h"
 #include "services/batch/batch_runner.h"
 #include "base/imaging/image_codec.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
@@ -70,8 +70,8 @@ double runSeconds(const fs::path& in, const fs::path& out, const std::vector<Bat
     qv::BatchJobOptions options;
     options.inputs = {in};
     options.outputDir = out;
-    options.mode = qv::NativeTraceMode::facetor;
-    options.formats = formats;
+    options.conversion.mode = qv::NativeTraceMode::facetor;
+    options.conversion.formats = formats;
     options.concurrentFiles = concurrentFiles;
     const double start = wallSeconds();
     benchmark::DoNotOptimize(qv::BatchRunner::run(options, tracer()));

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "engine/pipeline/native_engine_protocol.h"
+#include "engine/model_adapter/decode_translation.h"
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/fast_greedy_decode.h"
 #include "model/decode/memory_housekeeping.h"
@@ -121,7 +121,7 @@ double bareStepRate() {
 
 double fastRate() {
     static const double rate = [] {
-        const RawDecodedCandidate c =
+        const DecodedCandidate c =
             decodeFastGreedy(fixture().decodeModel(), fixture().prompt, kDecodeTokens, {}, {});
         return double(c.tokenCount) / c.decodeSeconds;
     }();
@@ -183,10 +183,10 @@ BENCHMARK(BM_FastDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_BestOfNDefaultRows(benchmark::State& state) {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        const BestOfNRows rows =
-            decodeBestOfN(f.decodeModel(), f.prompt, defaultCandidateSpecs(), kDecodeTokens, {}, {});
+        const BestOfNRows rows = decodeBestOfN(f.decodeModel(), f.prompt, samplingSettings(defaultCandidateSpecs()),
+                                               kDecodeTokens, {}, {});
         double tokens = 0, prefill = rows.decodeWallSeconds;
-        for (const RawDecodedCandidate& c : rows.candidates) {
+        for (const DecodedCandidate& c : rows.candidates) {
             tokens += double(c.tokenCount);
             prefill = std::min(prefill, c.ttftSeconds);
         }

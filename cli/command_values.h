@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion/conversion_defaults.h"
+
 // The parsed values of the conversion commands, kept exactly as typed: the actions trim, lowercase
 // and check them.
 namespace qv {
@@ -20,14 +22,14 @@ inline bool resolvesToIncludeUnderbase(std::optional<UnderbasePreference> prefer
     return !preference || *preference == UnderbasePreference::underbase;
 }
 
-struct ConvertCommand {
-    std::string input;
-    std::string output;
-    std::string mode = "accurate";
-    std::string precision = "q8";
+// The conversion flags that convert, batch and trace share, bound once (conversion_commands.cpp);
+// trace binds only those its chain reads.
+struct ConversionFlags {
+    std::string mode = kDefaultModeName;
+    std::string precision = kDefaultPrecision;
     std::optional<std::string> preset;
     std::optional<UnderbasePreference> underbasePref;
-    std::string variant = "journal";
+    std::string variant = kDefaultPresetVariant;
     std::optional<std::string> palette;
     std::optional<int64_t> maxColors;
     bool currentColor = false;
@@ -41,72 +43,41 @@ struct ConvertCommand {
     bool expandStrokes = false;
     std::optional<double> widthMm;
     std::optional<double> widthIn;
-    std::string dxfVersion = "r12";
+    std::string dxfVersion = "r12";  // the default version as a user types it
     bool cmyk = false;
-    int64_t maxTokens = 12000;
+    int64_t maxTokens = kDefaultMaxTokens;
     std::optional<double> minSsim;
     bool autoFallback = false;
-    std::optional<DaemonPreference> daemon;
 
     bool includeUnderbase() const { return resolvesToIncludeUnderbase(underbasePref); }
+};
+
+struct ConvertCommand : ConversionFlags {
+    std::string input;
+    std::string output;
+    std::optional<DaemonPreference> daemon;
+
     bool useDaemon() const { return resolvesToUseDaemon(daemon); }
 };
 
-struct BatchCommand {
+struct BatchCommand : ConversionFlags {
     std::vector<std::string> inputs;
     std::string outDir = "./quorvel_out";
     bool recursive = false;
     bool watch = false;
-    std::string mode = "accurate";
-    std::string precision = "q8";
-    std::optional<std::string> preset;
-    std::optional<UnderbasePreference> underbasePref;
-    std::string variant = "journal";
     std::string formats = "svg";
-    std::optional<double> minSsim;
-    bool autoFallback = false;
-    std::optional<std::string> palette;
-    std::optional<int64_t> maxColors;
-    bool currentColor = false;
-    bool retype = false;
-    bool outlineText = false;
-    bool stripBackground = false;
-    bool noColorSnap = false;
-    bool cutReady = false;
-    bool weld = false;
-    bool knockout = false;
-    bool expandStrokes = false;
-    std::optional<double> widthMm;
-    std::optional<double> widthIn;
-    std::string dxfVersion = "r12";
-    bool cmyk = false;
-    int64_t maxTokens = 12000;
     bool skipExisting = false;
     std::optional<std::string> report;
     std::optional<DaemonPreference> daemon;
     bool json = false;
     bool dryRun = false;
 
-    bool includeUnderbase() const { return resolvesToIncludeUnderbase(underbasePref); }
     bool useDaemon() const { return resolvesToUseDaemon(daemon); }
 };
 
-struct TraceCommand {
+struct TraceCommand : ConversionFlags {
     std::string input;
     std::string output;
-    std::string mode = "accurate";
-    std::string precision = "q8";
-    bool noColorSnap = false;
-    int64_t maxTokens = 12000;
-    bool retype = false;
-    bool outlineText = false;
-    bool weld = false;
-    bool knockout = false;
-    bool expandStrokes = false;
-    std::optional<double> widthMm;
-    std::optional<double> widthIn;
-    std::string dxfVersion = "r12";
-    bool cmyk = false;
 };
 
 struct ServeNativeCommand {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
 
 namespace qv::CLIActions {
 

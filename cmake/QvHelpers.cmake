@@ -1,3 +1,31 @@
+# Test programs are built for a short build, not for shipping. Their own objects go without debug
+# information and with light optimisation (-O1 rather than -O0, as some tests draw and compare
+# images in loops of their own), the libraries they link keep the flags they ship with, and the
+# tests compile in unity batches of eight files over one shared precompiled GoogleTest, GoogleMock
+# and JSON header. A file whose own helpers (in its anonymous namespace) share a name with another
+# file's of the target, or that opens a namespace with `using namespace`, compiles alone: in a
+# batch, one file's helper could quietly answer another's call. Mark it beside its target with
+# set_source_files_properties(x_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# A Debug build keeps every test object fully debuggable.
+set(QV_TEST_PRECOMPILED_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+function(qv_build_as_test_program target)
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g0>")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # One precompiled header for every test program: the first one compiles it, the others reuse it,
+  # which holds because they all compile with the same flags. Qt makes the studio's code (app/, the
+  # only folder that sees it) position-independent as a library's, which that header does not fit.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/app(/|$)")
+    return()
+  endif()
+  get_property(host GLOBAL PROPERTY QV_TEST_PCH_HOST)
+  if(host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  else()
+    target_precompile_headers(${target} PRIVATE ${QV_TEST_PRECOMPILED_HEADERS})
+    set_property(GLOBAL PROPERTY QV_TEST_PCH_HOST ${target})
+  endif()
+endfunction()
+
 # qv_add_tests(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [PROPERTIES key value ...])
 # One GoogleTest executable per folder's tests/, discovered into ctest. PROPERTIES go on every
 # discovered test (FIXTURES_REQUIRED for suites that need a tool a fixture installs).
@@ -9,6 +37,7 @@ function(qv_add_tests)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  qv_build_as_test_program(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")

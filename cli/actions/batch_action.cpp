@@ -9,75 +9,26 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/interrupt_listener.h"
-#include "cli/option_parsing.h"
+#include "cli/checked_conversion_options.h"
 #include "cli/resource_location.h"
-#include "services/batch/batch_output_format.h"
 #include "services/batch/batch_runner.h"
 #include "services/discovery/bridge_discovery.h"
 #include "base/files/user_folders.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
+#include "engine/root/engine.h"
 
 namespace qv::CLIActions {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The checked options of the command, in the order the command checks them.
-struct CheckedOptions {
-    NativeTraceMode mode = NativeTraceMode::accurate;
-    std::string precision;
-    std::vector<BatchOutputFormat> formats;
-    PhysicalWidthAndUnits width;
-    std::optional<double> minSSIM;
-};
-
-CheckedOptions checkOptions(const BatchCommand& command) {
-    CheckedOptions checked;
-    checked.mode = parseTraceMode(command.mode);
-    checked.precision = parsePrecision(command.precision);
-    try {
-        checked.formats = BatchOutputFormats::parseList(command.formats);
-    } catch (const std::exception& error) {
-        throw CLIFailure::usage(error.what());
-    }
-    checked.width = parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
-    checked.minSSIM = parseMinSSIM(command.minSsim);
-    return checked;
-}
-
-BatchJobOptions jobOptions(const BatchCommand& command, const CheckedOptions& checked) {
+BatchJobOptions jobOptions(const BatchCommand& command) {
     BatchJobOptions job;
+    job.conversion = checkedConversionOptions(command, command.formats);
     for (const std::string& input : command.inputs)
         job.inputs.push_back(UserFolders::expandingTilde(input));
     job.outputDir = UserFolders::expandingTilde(command.outDir);
     job.recursive = command.recursive;
     job.watch = command.watch;
-    job.mode = checked.mode;
-    job.precision = checked.precision;
-    job.presetID = command.preset;
-    job.presetIncludeUnderbase = command.includeUnderbase();
-    job.presetVariant = command.variant;
-    job.formats = checked.formats;
-    job.colorSnap = !command.noColorSnap;
-    job.stripBackground = command.stripBackground ? std::optional<bool>(true) : std::nullopt;
-    job.maxTokens = command.maxTokens;
-    job.minSSIM = checked.minSSIM;
-    job.autoFallback = command.autoFallback;
-    job.palette = parsePalette(command.palette);
-    job.maxColors = command.maxColors;
-    job.monochromeCurrentColor = command.currentColor;
-    job.retype = command.retype;
-    job.outlineText = command.outlineText;
-    job.cutReady = command.cutReady;
-    job.expandStrokes = command.expandStrokes;
-    job.weldSameColor = command.weld;
-    job.knockoutOverlaps = command.knockout;
-    job.simplifyTolerance = 0;
-    job.dxfOptions = {checked.width.physicalWidth, checked.width.units, checked.width.dxfVersion,
-                      /*useSplines=*/checked.width.dxfVersion == "R2000"};
-    job.epsOptions.cmyk = command.cmyk;
     job.skipExisting = command.skipExisting;
     if (command.report)
         job.reportURL = UserFolders::expandingTilde(*command.report);
@@ -91,11 +42,11 @@ BatchJobOptions jobOptions(const BatchCommand& command, const CheckedOptions& ch
 // The model is loaded only for the model modes; facetor jobs trace without it.
 BatchRunner::EngineFactory engineFactory(NativeTraceMode mode, const std::string& precision) {
     return [mode, precision]() -> std::shared_ptr<NativeVectorizationEngine> {
-        const auto actor =
-            model::TessalySVGActor::create(*model::precisionFromRawValue(precision), model::hubCheckpointSource());
+        const auto engine = std::make_shared<Engine>(*model::precisionFromRawValue(precision));
         if (mode != NativeTraceMode::facetor)
-            actor->warmup({});
-        return std::make_shared<NativePipelineOrchestrator>(actor, precision);
+            engine->warmModel();
+        // The pipeline keeps the engine root that owns it alive.
+        return std::shared_ptr<NativeVectorizationEngine>(engine, engine->orchestrator().get());
     };
 }
 
@@ -133,8 +84,7 @@ void printSummary(const BatchRunSummary& summary) {
 
 void runBatch(const BatchCommand& command) {
     (void)locateResourceBundle();
-    const CheckedOptions checked = checkOptions(command);
-    const BatchJobOptions job = jobOptions(command, checked);
+    const BatchJobOptions job = jobOptions(command);
 
     // An interrupt stops a watch after its current sleep or file; without watching it cancels the
     // run, which still writes its manifest and cache, and the process then ends by the interrupt.
@@ -144,7 +94,7 @@ void runBatch(const BatchCommand& command) {
     bool interrupted = false;
     {
         InterruptListener listener([&] { (command.watch ? stopWatching : cancelRun).request_stop(); });
-        summary = BatchRunner::run(job, engineFactory(checked.mode, checked.precision),
+        summary = BatchRunner::run(job, engineFactory(job.conversion.mode, job.conversion.precision),
                                    [json = command.json](const BatchEvent& event) { printEvent(event, json); },
                                    {cancelRun.get_token(), stopWatching.get_token()});
         interrupted = listener.interrupted() && !command.watch;

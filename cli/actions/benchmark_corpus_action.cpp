@@ -11,9 +11,7 @@
 #include "services/benchmark/corpus_builder.h"
 #include "services/benchmark/corpus_runner.h"
 #include "services/benchmark/number_text.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
+#include "engine/root/engine.h"
 #include "base/strings/strings.h"
 
 namespace qv::CLIActions {
@@ -79,10 +77,10 @@ std::map<std::string, fs::path> parseExternalDirs(const std::vector<std::string>
 // image so that no image's time carries the load; without a checkpoint the run ends with the
 // actor's message.
 std::shared_ptr<NativeVectorizationEngine> makeModelEngine(const std::string& precision) {
-    const auto actor =
-        model::TessalySVGActor::create(*model::precisionFromRawValue(precision), model::hubCheckpointSource());
-    actor->warmup({});
-    return std::make_shared<NativePipelineOrchestrator>(actor, precision);
+    const auto engine = std::make_shared<Engine>(*model::precisionFromRawValue(precision));
+    engine->warmModel();
+    // The pipeline keeps the engine root that owns it alive.
+    return std::shared_ptr<NativeVectorizationEngine>(engine, engine->orchestrator().get());
 }
 
 void printProgress(const CorpusProgressEvent& event) {

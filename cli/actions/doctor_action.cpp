@@ -15,6 +15,7 @@
 #include "services/discovery/bridge_discovery.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 #include "model/checkpoint/runtime_probe.h"
+#include "model/tensor/target_pins.h"
 
 namespace qv::CLIActions {
 namespace {

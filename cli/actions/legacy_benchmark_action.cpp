@@ -9,9 +9,7 @@
 #include "cli/resource_location.h"
 #include "services/benchmark/legacy_fixture_benchmark.h"
 #include "services/benchmark/number_text.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
+#include "engine/root/engine.h"
 #include "model/registry/model_registry.h"
 
 namespace qv::CLIActions {
@@ -29,14 +27,12 @@ bench::GateLimits gateLimitsFor(model::MLXModelPrecision precision) {
     return {entry->benchmarkGates.maxPeakMemoryGB, entry->benchmarkGates.minMeanTokensPerSecond};
 }
 
-std::shared_ptr<model::TessalySVGActor> warmedActor(model::MLXModelPrecision precision) {
-    const auto actor = model::TessalySVGActor::create(precision, model::hubCheckpointSource());
+void warmAndReport(Engine& engine) {
     const auto started = std::chrono::steady_clock::now();
-    actor->warmup({});
+    engine.warmModel();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::cout << "Warmup (" << model::capitalName(precision) << "): " << NumberText::fixed(took.count(), 2)
+    std::cout << "Warmup (" << model::capitalName(engine.precision()) << "): " << NumberText::fixed(took.count(), 2)
               << "s" << std::endl;
-    return actor;
 }
 
 }  // namespace
@@ -44,8 +40,7 @@ std::shared_ptr<model::TessalySVGActor> warmedActor(model::MLXModelPrecision pre
 void runBenchmark(const std::string& fixturesPath, const std::optional<std::string>& metricsPath,
                   const std::string& precisionRaw) {
     (void)locateResourceBundle();
-    const std::string label = parsePrecision(precisionRaw);
-    const model::MLXModelPrecision precision = *model::precisionFromRawValue(label);
+    const model::MLXModelPrecision precision = *model::precisionFromRawValue(parsePrecision(precisionRaw));
 
     const fs::path folder(fixturesPath);
     const std::vector<std::string> fixtures = bench::fixtureNames(folder);
@@ -54,10 +49,9 @@ void runBenchmark(const std::string& fixturesPath, const std::optional<std::stri
     const bench::ReferenceTable references =
         metricsPath ? bench::readReferenceTable(*metricsPath) : bench::ReferenceTable{};
 
-    NativePipelineOrchestrator orchestrator(warmedActor(precision), label);
-    const bench::PipelineRun run = [&](const NativeTraceRequest& request) {
-        return orchestrator.run(request, defaultCandidateSpecs(), true, {}, {});
-    };
+    Engine engine(precision);
+    warmAndReport(engine);
+    const bench::PipelineRun run = [&](const NativeTraceRequest& request) { return engine.run(request); };
     const std::vector<std::string> failures =
         bench::runFixtures(folder, fixtures, references, gateLimitsFor(precision), run, std::cout);
     if (!failures.empty())

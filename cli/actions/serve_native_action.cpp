@@ -9,15 +9,11 @@
 #include <system_error>
 
 #include "cli/cli_actions.h"
-#include "cli/cli_failure.h"
 #include "cli/option_parsing.h"
 #include "cli/resource_location.h"
 #include "services/discovery/bridge_discovery.h"
 #include "services/bridge/local_bridge_server.h"
-#include "base/strings/strings.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
-#include "model/checkpoint/hub_checkpoint_cache.h"
+#include "engine/root/engine.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -64,21 +60,6 @@ class StopSignals {
     struct sigaction previousTerminate_ {};
 };
 
-// The label the bridge passes is compared exactly: only "bf16" is bf16.
-nlohmann::json modelsStatusFor(const std::string& label, bool loaded) {
-    const auto precision = label == "bf16" ? model::MLXModelPrecision::bf16 : model::MLXModelPrecision::q8;
-    return model::HubCheckpointManager::modelsStatus(precision, loaded).toDictionary();
-}
-
-BridgeModelsSwitchProvider switchFor(std::shared_ptr<model::TessalySVGActor> actor) {
-    return [actor = std::move(actor)](const std::string& requested) {
-        const auto precision = model::precisionFromRawValue(strings::toLower(requested));
-        if (!precision)
-            throw CLIFailure::usage("Unsupported precision '" + requested + "'; expected 'q8' or 'bf16'.");
-        return actor->switchPrecision(*precision).toDictionary();
-    };
-}
-
 }  // namespace
 
 void runServeNative(uint16_t port, bool useToken, const std::string& precisionRaw) {
@@ -87,10 +68,9 @@ void runServeNative(uint16_t port, bool useToken, const std::string& precisionRa
     const StopSignals stopSignals;
 
     // Nothing loads here: the warm-up route or the first model conversion loads the checkpoint.
-    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
-                                                      model::hubCheckpointSource());
+    const Engine engine(*model::precisionFromRawValue(precision));
     LocalBridgeServerConfig config;
-    config.orchestrator = std::make_shared<NativePipelineOrchestrator>(actor, precision);
+    config.orchestrator = engine.orchestrator();
     if (!useToken) {
         config.token = "";
         std::fputs(
@@ -100,8 +80,8 @@ void runServeNative(uint16_t port, bool useToken, const std::string& precisionRa
             stderr);
     }
     config.bridgeFileURL = BridgeDiscovery::defaultBridgeFileURL();
-    config.modelsStatusProvider = modelsStatusFor;
-    config.modelsSwitchProvider = switchFor(actor);
+    config.modelsStatusProvider = engine.modelsStatusProvider();
+    config.modelsSwitchProvider = engine.modelsSwitchProvider();
     // A token holder may turn the design tool's exemption on through /bridge/config.
     config.initialAllowFigmaLoopback = false;
     LocalBridgeServer server(std::move(config));

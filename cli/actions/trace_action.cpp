@@ -7,14 +7,12 @@
 #include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
-#include "cli/option_parsing.h"
+#include "cli/checked_conversion_options.h"
 #include "cli/output_path.h"
 #include "cli/resource_location.h"
 #include "engine/export/native_exporters.h"
-#include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "engine/root/engine.h"
 #include "base/strings/strings.h"
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
 
 namespace qv::CLIActions {
 namespace {
@@ -67,15 +65,12 @@ std::string finishDocument(const TraceCommand& command, const NativePipelineResu
 }
 
 std::vector<std::uint8_t> outputBytes(const TraceCommand& command, const std::string& svg,
-                                      const PhysicalWidthAndUnits& width) {
+                                      const ConversionOptions& options) {
     const std::string extension = lowercaseExtension(command.output);
-    if (extension == ".dxf") {
-        const DXFExportOptions options{width.physicalWidth, width.units, width.dxfVersion,
-                                       /*useSplines=*/width.dxfVersion == "R2000"};
-        return NativeExporters::exportDXF(svg, options);
-    }
+    if (extension == ".dxf")
+        return NativeExporters::exportDXF(svg, options.dxfOptions);
     if (extension == ".eps")
-        return NativeExporters::exportEPS(svg, EPSExportOptions{command.cmyk});
+        return NativeExporters::exportEPS(svg, EPSExportOptions{printsInCMYK(options)});
     return {svg.begin(), svg.end()};
 }
 
@@ -83,25 +78,19 @@ std::vector<std::uint8_t> outputBytes(const TraceCommand& command, const std::st
 
 void runTrace(const TraceCommand& command) {
     (void)locateResourceBundle();
-    const NativeTraceMode mode = parseTraceMode(command.mode);
-    const std::string precision = parsePrecision(command.precision);
-    const PhysicalWidthAndUnits width =
-        parsePhysicalWidthAndUnits(command.widthMm, command.widthIn, command.dxfVersion);
+    const ConversionOptions options = checkedConversionOptions(command);
     refuseOutputOverInput(command.input, command.output);
     requireKnownOutputKind(command);
 
     // The model actor loads the hub's checkpoint only when the run decodes; without one the
     // model modes fail with its message and auto mode traces with the tracer.
-    const auto actor = model::TessalySVGActor::create(*model::precisionFromRawValue(precision),
-                                                      model::hubCheckpointSource());
-    NativePipelineOrchestrator orchestrator(actor, precision);
-    const NativeTraceRequest request(std::filesystem::path(command.input), mode, !command.noColorSnap,
-                                     std::nullopt, command.maxTokens);
-    const NativePipelineResult result =
-        orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, printProgress, {});
+    const Engine engine(*model::precisionFromRawValue(options.precision));
+    const NativeTraceRequest request(std::filesystem::path(command.input), options.mode, options.colorSnap,
+                                     std::nullopt, options.maxTokens);
+    const NativePipelineResult result = engine.run(request, printProgress);
     std::fputs("\n", stderr);
 
-    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), width);
+    const std::vector<std::uint8_t> bytes = outputBytes(command, finishDocument(command, result), options);
     Files::writeFileAtomically(command.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::printf(
         "Saved %s (%zu bytes) · mode=%s · winner=%s · SSIM=%.5f · EdgeIoU=%.5f · total=%.2fs · peak=%.2f "

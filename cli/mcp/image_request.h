@@ -1,25 +1,22 @@
 #pragma once
-// The checked arguments of one vectorize_image call and the conversion it ends with, shared by the
-// bridge road and the in-process road.
+// The checked arguments of one vectorize_image call and the conversion it ends with, whether a
+// running bridge or the server's own engine converted.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "engine/pipeline/native_engine_protocol.h"
+#include "engine/conversion/conversion_options.h"
+#include "engine/pipeline/run_results.h"
 
 namespace qv::MCPTools {
 
 struct ImageRequest {
     std::filesystem::path image;
-    NativeTraceMode mode = NativeTraceMode::accurate;
     std::string modeLabel;  // the mode as typed, lower-cased; "auto" reports as "accurate"
-    bool colorSnap = true;
-    std::optional<bool> stripBackground;
-    bool currentColor = false;
-    std::optional<std::string> presetID;  // trimmed, lower-cased, never empty
-    bool machinePreset = false;
-    bool cutReady = false;
+    // The tool's conversion: the mode, colour snapping, the background, currentColor and the
+    // preset (trimmed, lower-cased, never empty); the SVG alone as output.
+    ConversionOptions options;
 };
 
 struct ImageConversion {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/mcp/tool_results.h"
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
 #include "services/batch/batch_runner_error.h"
 #include "engine/export/native_exporters.h"
 #include "base/files/atomic_file.h"

@@ -5,14 +5,14 @@
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
 #include "services/batch/batch_job_options.h"
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
+#include "services/batch/batch_format_list.h"
 #include "services/batch/batch_records.h"
 #include "services/batch/batch_runner.h"
 #include "services/discovery/bridge_discovery.h"
 
 namespace qv::MCPTools {
 namespace {
-
 
 struct BatchRequest {
     std::filesystem::path inputDir;
@@ -64,18 +64,15 @@ BatchJobOptions jobOptions(const BatchRequest& request, model::MLXModelPrecision
     options.inputs = {request.inputDir};
     options.outputDir = request.outputDir;
     options.recursive = request.recursive;
-    options.mode = request.mode;
-    options.precision = model::rawValue(precision);
-    options.presetID = request.presetID;
-    options.presetIncludeUnderbase = true;
-    options.presetVariant = "journal";
-    options.formats = request.formats;
-    options.colorSnap = true;
-    options.maxTokens = kConversionMaxTokens;
-    options.minSSIM = request.minSSIM;
-    options.autoFallback = request.autoFallback;
-    options.cutReady = request.cutReady;
-    options.dxfOptions = DXFExportOptions{std::nullopt, "mm", "R12", /*useSplines=*/false};
+    ConversionOptions& conversion = options.conversion;
+    conversion.mode = request.mode;
+    conversion.precision = model::rawValue(precision);
+    conversion.presetID = request.presetID;
+    conversion.presetIncludeUnderbase = true;
+    conversion.formats = request.formats;
+    conversion.minSSIM = request.minSSIM;
+    conversion.autoFallback = request.autoFallback;
+    conversion.cutReady = request.cutReady;
     options.useDaemon = !noDaemon;
     options.bridgeFileURL = BridgeDiscovery::defaultBridgeFileURL();
     return options;

@@ -1,18 +1,17 @@
 // vectorize_image: one raster file to SVG, through a running bridge when one of this precision
-// answers, else with the server's own pipeline followed by the colour edit and preset asked for.
+// answers, else with the server's own pipeline followed by the conversion's finishing step.
 #include <filesystem>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/mcp/bridge_item_client.h"
 #include "cli/mcp/image_request.h"
 #include "cli/mcp/svg_tools.h"
 #include "cli/mcp/tool_results.h"
 #include "cli/mcp/vectorize_tools.h"
-#include "services/batch/machine_presets.h"
-#include "engine/export/native_exporters.h"
+#include "engine/conversion/conversion_finishing.h"
 #include "engine/pipeline/rounding.h"
+#include "base/fonts/utf8_decoder.h"
 #include "base/svg/svg_edit.h"
 
 namespace qv::MCPTools {
@@ -40,56 +39,51 @@ std::variant<ImageRequest, ToolCallResult> readImageRequest(const Arguments& arg
     const ModeArgument mode = argMode(args);
     if (!mode.mode)
         return errorResult(unsupportedModeMessage(mode.text));
-    request.mode = *mode.mode;
     request.modeLabel = mode.text == "auto" ? "accurate" : mode.text;
 
-    request.colorSnap = argBool(args, "color_snap", true);
-    request.stripBackground = argOptionalBool(args, "strip_background");
-    request.currentColor = argBool(args, "current_color", false);
+    // currentColor is the tool's only colour edit, and in-process it never strips the background
+    // again (a bridge's batch item carries the background choice into it); a machine preset keeps
+    // its underbase.
+    ConversionOptions& options = request.options;
+    options.mode = *mode.mode;
+    options.colorSnap = argBool(args, "color_snap", true);
+    options.stripBackground = argOptionalBool(args, "strip_background");
+    options.monochromeCurrentColor = argBool(args, "current_color", false);
+    options.backgroundRestrip = BackgroundRestrip::never;
     if (const auto preset = argString(args, "preset"); preset && !normalizedID(*preset).empty())
-        request.presetID = normalizedID(*preset);
-    request.machinePreset = request.presetID && isMachinePresetID(*request.presetID);
-    request.cutReady = request.presetID == "cut-ready";
+        options.presetID = normalizedID(*preset);
+    options.presetIncludeUnderbase = true;
+    options.cutReady = options.presetID == "cut-ready";
     return request;
 }
 
-PresetSpec machinePresetSpec(const ImageRequest& request) {
-    const bool metric = *request.presetID == "lightburn_laser" || *request.presetID == "journal_patent";
-    return PresetSpec{*request.presetID,
-                      /*physicalWidth=*/std::nullopt,
-                      metric ? "mm" : "in",
-                      /*maxColors=*/std::nullopt,
-                      request.stripBackground,
-                      /*includeUnderbase=*/true,
-                      /*chokePt=*/0.5,
-                      /*trapPt=*/0.0,
-                      /*includeRegistrationMarks=*/true,
-                      /*variant=*/"journal"};
+// The SVG output when the bridge delivered it as UTF-8 text, else the answer's own SVG.
+std::string answeredSVG(const ConversionFinishing::FinishedConversion& answered) {
+    if (!answered.artifacts.empty()) {
+        const std::vector<std::uint8_t>& bytes = answered.artifacts.front().data;
+        std::string text(bytes.begin(), bytes.end());
+        if (fonts::toValidUtf8(text) == text)
+            return text;
+    }
+    return answered.svg;
 }
 
-// The pipeline's winner, then currentColor, then the preset: what the bridge does on its side.
-ImageConversion convertInProcess(const ImageRequest& request, MCPVectorizerRuntime& runtime) {
-    const NativeTraceRequest trace(request.image, request.mode, request.colorSnap, request.stripBackground, kConversionMaxTokens);
-    const NativePipelineResult result =
-        runtime.getOrchestrator()->run(trace, defaultCandidateSpecs(), /*evalRawBaseline=*/true, {}, {});
-    ImageConversion conversion{result.winner.svgText, request.modeLabel, result.winner.name, result.winner.metrics,
-                               /*viaDaemon=*/false};
-    if (request.currentColor) {
-        SVGEdit::SVGEdits edits;
-        edits.monochromeCurrentColor = true;
-        conversion.svg = SVGEdit::applySVGEdits(conversion.svg, edits);
+// A running bridge of the server's precision converts first, its failures unheard by the client;
+// else the server's own engine, whose finishing step does what the bridge does on its side.
+ImageConversion convert(const ImageRequest& request, MCPVectorizerRuntime& runtime, bool noDaemon) {
+    Engine& engine = runtime.engine();
+    ConversionOptions options = request.options;
+    options.precision = engine.precisionLabel();
+    const std::string stem = request.image.stem().string();
+    if (!noDaemon) {
+        if (const auto answered = engine.convertThroughBridge(request.image, stem, options))
+            return {answeredSVG(*answered), answered->modeUsed, answered->winnerName, answered->metrics,
+                    /*viaDaemon=*/true};
     }
-    if (request.cutReady) {
-        conversion.svg = NativeExporters::prepareCutReadySVG(conversion.svg, /*closeOpenPaths=*/true,
-                                                             /*simplifyTolerance=*/0,
-                                                             request.stripBackground.value_or(false),
-                                                             /*expandStrokes=*/false, /*weldSameColor=*/false,
-                                                             /*knockoutOverlaps=*/false, /*outlineText=*/true)
-                              .svgText;
-    } else if (request.machinePreset) {
-        conversion.svg = NativeExporters::applyPreset(conversion.svg, machinePresetSpec(request)).bundle.previewSvg;
-    }
-    return conversion;
+    const ConversionFinishing::FinishedConversion finished =
+        engine.convertHere(request.image, stem, options, request.modeLabel);
+    const std::vector<std::uint8_t>& svg = finished.artifacts.front().data;
+    return {{svg.begin(), svg.end()}, finished.modeUsed, finished.winnerName, finished.metrics, /*viaDaemon=*/false};
 }
 
 ToolCallResult answer(const ImageConversion& conversion, const ImageRequest& request, const Arguments& args) {
@@ -102,8 +96,8 @@ ToolCallResult answer(const ImageConversion& conversion, const ImageRequest& req
                               {"byte_size", inspection.byteSize},
                               {"layers", encodeToJSONObject(inspection.layers)},
                               {"colors", encodeToJSONObject(inspection.colors)}};
-    if (request.presetID)
-        dictionary["preset"] = *request.presetID;
+    if (request.options.presetID)
+        dictionary["preset"] = *request.options.presetID;
     if (const auto outputPath = argString(args, "output_path"); outputPath && !outputPath->empty())
         dictionary["output_path"] = writeOutputFile(*outputPath, conversion.svg);
     else
@@ -119,12 +113,7 @@ ToolCallResult handleVectorizeImage(const Arguments& args, MCPVectorizerRuntime&
         return *refusal;
     const ImageRequest& request = std::get<ImageRequest>(read);
 
-    std::optional<ImageConversion> conversion;
-    if (!noDaemon)
-        conversion = convertThroughBridge(request, runtime.precision());
-    if (!conversion)
-        conversion = convertInProcess(request, runtime);
-    return answer(*conversion, request, args);
+    return answer(convert(request, runtime, noDaemon), request, args);
 }
 
 }  // namespace qv::MCPTools

@@ -4,16 +4,11 @@
 // running bridge of the same precision, whose model is warm, unless the server was started with
 // --no-daemon; every failure of the bridge road falls back to converting here, silently.
 
-#include <cstdint>
-
 #include "cli/mcp/tool_arguments.h"
 #include "cli/mcp/tool_result.h"
 #include "cli/mcp/vectorizer_runtime.h"
 
 namespace qv::MCPTools {
-
-// The model's token budget for one image, in-process, through a bridge and in batches alike.
-inline constexpr std::int64_t kConversionMaxTokens = 12000;
 
 ToolCallResult handleVectorizeImage(const Arguments& args, MCPVectorizerRuntime& runtime, bool noDaemon);
 ToolCallResult handleVectorizeBatch(const Arguments& args, MCPVectorizerRuntime& runtime, bool noDaemon);

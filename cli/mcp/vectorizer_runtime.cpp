@@ -1,17 +1,14 @@
 #include "cli/mcp/vectorizer_runtime.h"
 
-#include "model/actor/hub_checkpoint_source.h"
-#include "model/actor/tessaly_svg_actor.h"
+#include "services/batch/discovered_bridge_client.h"
+#include "services/discovery/bridge_discovery.h"
 
 namespace qv {
 
-std::shared_ptr<NativePipelineOrchestrator> MCPVectorizerRuntime::getOrchestrator() {
-    std::lock_guard guard(creation_);
-    if (!orchestrator_) {
-        orchestrator_ = std::make_shared<NativePipelineOrchestrator>(
-            model::TessalySVGActor::create(precision_, model::hubCheckpointSource()), model::rawValue(precision_));
-    }
-    return orchestrator_;
+Engine& MCPVectorizerRuntime::engine() {
+    std::call_once(creation_, [this] { engine_ = std::make_unique<Engine>(
+            precision_, std::make_shared<DiscoveredBridgeClient>(BridgeDiscovery::defaultBridgeFileURL())); });
+    return *engine_;
 }
 
 }  // namespace qv

@@ -6,7 +6,7 @@
 #include "cli/cli_failure.h"
 #include "cli/cli_link_installer.h"
 #include "run_process.h"
-#include "scoped_environment.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "services/bridge/local_bridge_server.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "run_process.h"
-#include "scoped_environment.h"
 #include "scripted_hub.h"
-#include "text_lines.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "run_process.h"
-#include "scoped_environment.h"
 #include "scripted_hub.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_process.h"
-#include "text_lines.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "model/actor/tessaly_svg_actor.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-#include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/decode_model.h"
@@ -105,23 +105,25 @@ void TessalySVGActor::load(const ModelRegistryEntry& modelSpec, std::stop_token 
 
 // ---- warm-up --------------------------------------------------------------------------
 
-void TessalySVGActor::warmup(std::stop_token stop) {
+void TessalySVGActor::warmup(const std::vector<SamplingSettings>& rows, std::stop_token stop) {
+    if (rows.empty())
+        throw std::invalid_argument("The warm-up needs at least one candidate.");
     std::lock_guard lock(mutex_);
     const Loaded loaded = ensureLoaded();
     if (hasWarmedPipelines_)
         return;
     throwIfCancelled(stop, false);
-    runWarmupSequence(loaded);
+    runWarmupSequence(loaded, rows);
     memory::releaseBufferCache();
     memory::resetPeakMemory();
     hasWarmedPipelines_ = true;
 }
 
 // Every path the decodes take, once, on throw-away inputs: a prefill from embeddings, the
-// greedy head, cache replication, a batched step with the sampler of each default
-// candidate, the seen mask, pruning and a step on the pruned caches. On this machine that
-// maps the weights in and sizes the buffers before the first real request.
-void TessalySVGActor::runWarmupSequence(const Loaded& loaded) {
+// greedy head, cache replication, a batched step with the sampler of each row, the seen
+// mask, pruning and a step on the pruned caches. On this machine that maps the weights in
+// and sizes the buffers before the first real request.
+void TessalySVGActor::runWarmupSequence(const Loaded& loaded, const std::vector<SamplingSettings>& rows) {
     const auto& lm = loaded.model.languageModel();
     const std::int64_t embed = loaded.model.config().projectorConfig.nEmbed;
     std::vector<TessalySVGKVCache> caches(std::size_t(lm.config().numHiddenLayers));
@@ -130,22 +132,21 @@ void TessalySVGActor::runWarmupSequence(const Loaded& loaded) {
         lm.forwardHidden(std::nullopt, Tensor::floats({1, kWarmupPrefillPositions, embed}), &caches);
     (void)loaded.greedyHead(prefill.data<float>() + (kWarmupPrefillPositions - 1) * prefill.dim(2));
 
-    const std::vector<CandidateSpec>& specs = defaultCandidateSpecs();
-    const std::int64_t rows = std::int64_t(specs.size());
-    for (auto& cache : caches) cache.replicate(rows);
-    Tensor ones = Tensor::zeros(DType::I64, {rows, 1});
-    std::fill_n(ones.mutableData<std::int64_t>(), rows, 1);
+    const std::int64_t batch = std::int64_t(rows.size());
+    for (auto& cache : caches) cache.replicate(batch);
+    Tensor ones = Tensor::zeros(DType::I64, {batch, 1});
+    std::fill_n(ones.mutableData<std::int64_t>(), batch, 1);
     const Tensor batched = lm.forwardHidden(ones, std::nullopt, &caches);
     const std::int64_t vocab = lm.lmHead().outputs();
-    std::vector<float> logits(std::size_t(rows * vocab));
-    lm.lmHead().forward(batched.data<float>(), rows, logits.data());
+    std::vector<float> logits(std::size_t(batch * vocab));
+    lm.lmHead().forward(batched.data<float>(), batch, logits.data());
     std::vector<bool> seen(std::size_t(vocab), false);
-    for (std::int64_t i = 0; i < rows; ++i) {
+    for (std::int64_t i = 0; i < batch; ++i) {
         std::optional<RowRandomState> state;
-        if (specs[std::size_t(i)].temperature > 0)
+        if (rows[std::size_t(i)].temperature > 0)
             state.emplace(std::uint32_t(i + 1));
         (void)SVGTokenSampler::sampleRow(
-            std::span<const float>(logits.data() + i * vocab, std::size_t(vocab)), specs[std::size_t(i)],
+            std::span<const float>(logits.data() + i * vocab, std::size_t(vocab)), rows[std::size_t(i)],
             &seen, state ? &*state : nullptr);
     }
     if (vocab > 1)
@@ -175,17 +176,17 @@ TessalySVGActor::VisionProbe TessalySVGActor::probeVisionCache(
     return {result.visionSeconds, result.cacheHit, result.embeddings.shape()};
 }
 
-NativeFastDecode TessalySVGActor::generateFast(const std::vector<std::uint8_t>& canvas2048RGB,
-                                               std::int64_t maxTokens,
-                                               const NativeDecodeProgressCallback& onProgress,
-                                               std::stop_token stop) {
+TessalySVGActor::FastDecode TessalySVGActor::generateFast(const std::vector<std::uint8_t>& canvas2048RGB,
+                                                          std::int64_t maxTokens,
+                                                          const DecodeProgressCallback& onProgress,
+                                                          std::stop_token stop) {
     std::lock_guard lock(mutex_);
     throwIfCancelled(stop, false);
     const Loaded loaded = ensureLoaded();
     memory::resetPeakMemory();
     const VisionEmbeddingCache::Result prompt = embedCached(canvas2048RGB);
     throwIfCancelled(stop, true);
-    NativeFastDecode out;
+    FastDecode out;
     out.candidate = decodeFastGreedy({loaded.model, loaded.tokenizer, loaded.greedyHead}, prompt.embeddings,
                                      maxTokens, onProgress, stop);
     out.visionSeconds = timing::round4(prompt.visionSeconds);
@@ -194,42 +195,28 @@ NativeFastDecode TessalySVGActor::generateFast(const std::vector<std::uint8_t>& 
     return out;
 }
 
-NativeBestOfNDecode TessalySVGActor::generateBestOfN(const std::vector<std::uint8_t>& canvas2048RGB,
-                                                     const std::vector<CandidateSpec>& specs,
-                                                     std::int64_t maxTokens,
-                                                     const NativeDecodeProgressCallback& onProgress,
-                                                     std::stop_token stop) {
+TessalySVGActor::BestOfNDecode TessalySVGActor::generateBestOfN(const std::vector<std::uint8_t>& canvas2048RGB,
+                                                                const std::vector<SamplingSettings>& rows,
+                                                                std::int64_t maxTokens,
+                                                                const DecodeProgressCallback& onProgress,
+                                                                std::stop_token stop) {
     std::lock_guard lock(mutex_);
     throwIfCancelled(stop, false);
-    if (specs.empty())
+    if (rows.empty())
         throw std::invalid_argument("Best-of-N decoding needs at least one candidate.");
     const Loaded loaded = ensureLoaded();
     memory::resetPeakMemory();
     const VisionEmbeddingCache::Result prompt = embedCached(canvas2048RGB);
     throwIfCancelled(stop, true);
-    BestOfNRows rows = decodeBestOfN({loaded.model, loaded.tokenizer, loaded.greedyHead}, prompt.embeddings,
-                                     specs, maxTokens, onProgress, stop);
-    NativeBestOfNDecode out;
-    out.candidates = std::move(rows.candidates);
+    BestOfNRows decoded = decodeBestOfN({loaded.model, loaded.tokenizer, loaded.greedyHead},
+                                        prompt.embeddings, rows, maxTokens, onProgress, stop);
+    BestOfNDecode out;
+    out.candidates = std::move(decoded.candidates);
     out.visionSeconds = timing::round4(prompt.visionSeconds);
-    out.decodeWallSeconds = rows.decodeWallSeconds;
+    out.decodeWallSeconds = decoded.decodeWallSeconds;
     out.peakMemoryGB = memory::peakMemoryGB();
     memory::releaseBufferCache();
     return out;
-}
-
-// ---- whole conversions ----------------------------------------------------------------
-
-NativeTraceResult TessalySVGActor::trace(const NativeTraceRequest& request, std::stop_token stop) {
-    NativePipelineOrchestrator orchestrator(shared_from_this(), precision());
-    return orchestrator.trace(request, std::move(stop));
-}
-
-void TessalySVGActor::traceStream(const NativeTraceRequest& request,
-                                  const NativePipelineProgressCallback& onEvent, std::stop_token stop) {
-    NativePipelineOrchestrator orchestrator(shared_from_this(), precision());
-    (void)orchestrator.run(request, defaultCandidateSpecs(), /*evalRawBaseline=*/true, onEvent,
-                           std::move(stop));
 }
 
 }  // namespace qv::model

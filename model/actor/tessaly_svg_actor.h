@@ -5,8 +5,8 @@
 // reads nothing, and the first operation that needs the model loads it.
 //
 // One mutex serialises the members; work runs on the caller's thread. precision() and
-// isModelLoaded() answer at once, also while a decode holds the mutex. trace() and
-// traceStream() never hold it while the pipeline runs, since the pipeline calls back in.
+// isModelLoaded() answer at once, also while a decode holds the mutex. The decoding
+// operations watch the caller's stop token and throw DecodeCancelled when it is triggered.
 
 #include <atomic>
 #include <memory>
@@ -15,43 +15,44 @@
 #include <string>
 #include <vector>
 
-#include "engine/pipeline/native_engine_protocol.h"
-#include "engine/pipeline/run_results.h"
 #include "model/actor/checkpoint_source.h"
-#include "model/backend/model_backend_factory.h"
 #include "model/checkpoint/checkpoint_status.h"
 #include "model/config/model_precision.h"
+#include "model/decode/decode_records.h"
 #include "model/greedy_head.h"
 #include "model/prompt/prompt_embeddings.h"
 #include "model/registry/model_registry.h"
+#include "model/sampling/sampling_settings.h"
 #include "model/tessaly_svg_model.h"
 #include "model/tokenizer/byte_level_tokenizer.h"
 
 namespace qv::model {
 
-class TessalySVGActor : public NativeSVGDecoderBackend,
-                        public MLXSVGModelBackend,
-                        public std::enable_shared_from_this<TessalySVGActor> {
+class TessalySVGActor {
   public:
+    // The registry's backend type of the entries this actor loads.
     static constexpr const char* kBackendID = "tessaly_svg_mlx";
 
-    // trace() hands the pipeline a shared pointer to the actor, so actors live in one.
+    // Callers share one actor between their decoders and status answers, so actors live in a
+    // shared pointer.
     static std::shared_ptr<TessalySVGActor> create(MLXModelPrecision precision,
                                                    std::shared_ptr<const CheckpointSource> source);
 
-    std::string backendID() const override { return kBackendID; }
+    std::string backendID() const { return kBackendID; }
     // "q8" or "bf16".
-    std::string precision() override;
+    std::string precision();
     MLXModelPrecision currentPrecision() const { return activePrecision_.load(); }
-    bool isModelLoaded() override { return loaded_.load(); }
+    bool isModelLoaded() { return loaded_.load(); }
     bool hasWarmedPipelines();
 
-    // Loads when needed, then runs every path of both decodes once on throw-away inputs; a
-    // second call before unload() does nothing. The stop token is honoured only before
-    // work begins.
-    void warmup(std::stop_token stop) override;
+    // Loads when needed, then runs every path of both decodes once on throw-away inputs, the
+    // best-of-N steps with one batch row per entry of `rows` (the settings the caller's
+    // decodes will use, so that batch and each row's sampling have run once); a second call
+    // before unload() does nothing. The stop token is honoured only before work begins.
+    // Throws std::invalid_argument for an empty list.
+    void warmup(const std::vector<SamplingSettings>& rows, std::stop_token stop);
     // Drops model, tokenizer, head, embedding cache and warm flag.
-    void unload() noexcept override;
+    void unload() noexcept;
     // Unloads when the precision changes; loads nothing. Returns the status afterwards.
     ModelsStatusSnapshot switchPrecision(MLXModelPrecision precision);
     // Both checkpoints' status with this actor's precision and load state.
@@ -59,7 +60,7 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     // Switches to the entry's precision (unloading when it changes) and loads. Throws
     // ModelRegistryError for another backend type or a precision that is neither q8 nor
     // bf16 in any letter case, before anything changes; then the loading errors.
-    void load(const ModelRegistryEntry& modelSpec, std::stop_token stop) override;
+    void load(const ModelRegistryEntry& modelSpec, std::stop_token stop);
 
     // The canvas's prompt embeddings through the cache: seconds spent, whether it hit, and
     // the shape [1, P, n_embed].
@@ -70,20 +71,26 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     };
     VisionProbe probeVisionCache(const std::vector<std::uint8_t>& canvas2048RGB);
 
-    NativeFastDecode generateFast(const std::vector<std::uint8_t>& canvas2048RGB, std::int64_t maxTokens,
-                                  const NativeDecodeProgressCallback& onProgress,
-                                  std::stop_token stop) override;
-    NativeBestOfNDecode generateBestOfN(const std::vector<std::uint8_t>& canvas2048RGB,
-                                        const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
-                                        const NativeDecodeProgressCallback& onProgress,
-                                        std::stop_token stop) override;
+    struct FastDecode {
+        DecodedCandidate candidate;
+        double visionSeconds = 0;
+        double peakMemoryGB = 0;
+    };
+    // The greedy candidate of the canvas (12,582,912 bytes of 2048 × 2048 RGB).
+    FastDecode generateFast(const std::vector<std::uint8_t>& canvas2048RGB, std::int64_t maxTokens,
+                            const DecodeProgressCallback& onProgress, std::stop_token stop);
 
-    // One full conversion through a pipeline of its own with this actor as decoder.
-    NativeTraceResult trace(const NativeTraceRequest& request, std::stop_token stop) override;
-    // The same run with the default candidates and raw baselines, every progress event
-    // handed to `onEvent` as it happens; returns when the run ends, throws its error.
-    void traceStream(const NativeTraceRequest& request, const NativePipelineProgressCallback& onEvent,
-                     std::stop_token stop) override;
+    struct BestOfNDecode {
+        std::vector<DecodedCandidate> candidates;  // one per row, in the order of the rows
+        double visionSeconds = 0;
+        double decodeWallSeconds = 0;
+        double peakMemoryGB = 0;
+    };
+    // One candidate per entry of `rows`, decoded together; throws std::invalid_argument for
+    // an empty list.
+    BestOfNDecode generateBestOfN(const std::vector<std::uint8_t>& canvas2048RGB,
+                                  const std::vector<SamplingSettings>& rows, std::int64_t maxTokens,
+                                  const DecodeProgressCallback& onProgress, std::stop_token stop);
 
   private:
     TessalySVGActor(MLXModelPrecision precision, std::shared_ptr<const CheckpointSource> source);
@@ -96,7 +103,7 @@ class TessalySVGActor : public NativeSVGDecoderBackend,
     Loaded ensureLoaded();
     void unloadLocked() noexcept;
     VisionEmbeddingCache::Result embedCached(const std::vector<std::uint8_t>& canvas);
-    void runWarmupSequence(const Loaded& loaded);
+    void runWarmupSequence(const Loaded& loaded, const std::vector<SamplingSettings>& rows);
 
     std::shared_ptr<const CheckpointSource> source_;
     std::mutex mutex_;

@@ -12,13 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/encoding/sha256.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
 #include "model/checkpoint/hub_names.h"
 #include "model/checkpoint/part_file.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/checkpoint/runtime_probe.h"
-#include "model/io/sha256.h"
 
 namespace qv::model {
 namespace {

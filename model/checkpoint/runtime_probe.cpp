@@ -1,6 +1,5 @@
 #include "model/checkpoint/runtime_probe.h"
 
-#include <cblas.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,19 +15,6 @@
 #include "model/checkpoint/precision_catalogue.h"
 
 namespace qv::model {
-
-const std::string MLXTargetPins::bindingVersion = QV_TENSOR_LAYER_VERSION;
-
-std::string MLXTargetPins::blasLibrary() {
-    // The configuration text starts with the name and version, then lists build options.
-    const char* config = openblas_get_config();
-    const std::string text = config ? config : "";
-    std::size_t end = text.find(' ');
-    if (end != std::string::npos)
-        end = text.find(' ', end + 1);
-    return text.empty() ? "OpenBLAS" : text.substr(0, end);
-}
-
 namespace MLXRuntimeProbe {
 namespace {
 

@@ -44,13 +44,6 @@ struct MLXSystemSummary {
     friend bool operator==(const MLXSystemSummary&, const MLXSystemSummary&) = default;
 };
 
-namespace MLXTargetPins {
-// The version of the tensor layer the model module runs on (our own, built with it).
-extern const std::string bindingVersion;
-// The BLAS library under the tensor layer as it names itself at run time ("OpenBLAS 0.3.21").
-std::string blasLibrary();
-}  // namespace MLXTargetPins
-
 namespace MLXRuntimeProbe {
 
 // $HF_HOME/hub when HF_HOME is set and not empty, else ~/.cache/huggingface/hub.

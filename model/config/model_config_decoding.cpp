@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/text_file.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
 #include "model/config/model_config.h"
-#include "model/io/whole_file.h"
 #include "model/text/language_model.h"
 #include "model/vision/clip_encoder.h"
 #include "model/vision/sam_encoder.h"
@@ -212,7 +212,7 @@ TessalySVGModelConfig TessalySVGModelConfig::decode(const json& document) {
 }
 
 TessalySVGModelConfig TessalySVGModelConfig::load(const std::filesystem::path& snapshotDirectory) {
-    return decode(json::parse(readWholeFile(snapshotDirectory / kConfigFileName)));
+    return decode(json::parse(Files::readTextFile(snapshotDirectory / kConfigFileName)));
 }
 
 }  // namespace model

@@ -17,7 +17,7 @@ namespace {
 
 // Everything one candidate carries through the call.
 struct Row {
-    const CandidateSpec* spec = nullptr;
+    const SamplingSettings* settings = nullptr;
     std::optional<RowRandomState> randomState;
     std::optional<std::vector<bool>> seen;
     LoopGuard guard;
@@ -28,11 +28,11 @@ struct Row {
 
 class BatchDecoder {
   public:
-    BatchDecoder(const DecodeModel& m, const std::vector<CandidateSpec>& specs) : m_(m) {
-        const std::vector<RowSeeding> seedings = rowSeedings(specs);
-        rows_.resize(specs.size());
-        for (std::size_t s = 0; s < specs.size(); ++s) {
-            rows_[s].spec = &specs[s];
+    BatchDecoder(const DecodeModel& m, const std::vector<SamplingSettings>& settings) : m_(m) {
+        const std::vector<RowSeeding> seedings = rowSeedings(settings);
+        rows_.resize(settings.size());
+        for (std::size_t s = 0; s < settings.size(); ++s) {
+            rows_[s].settings = &settings[s];
             if (seedings[s].hasRandomState)
                 rows_[s].randomState =
                     seedings[s].seed ? RowRandomState(*seedings[s].seed) : RowRandomState::fromClock();
@@ -40,7 +40,7 @@ class BatchDecoder {
     }
 
     BestOfNRows run(const Tensor& promptEmbeds, std::int64_t maxTokens,
-                    const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop);
+                    const DecodeProgressCallback& onProgress, const std::stop_token& stop);
 
   private:
     std::vector<std::int64_t> prefill(const Tensor& promptEmbeds);
@@ -48,9 +48,9 @@ class BatchDecoder {
     // One token per active row from hidden states [rows, hidden] of the rows' last positions.
     std::vector<std::int64_t> sampleActive(const float* hidden);
     std::vector<std::int64_t> step(const std::vector<std::int64_t>& tokens);
-    void report(const NativeDecodeProgressCallback& onProgress, std::int64_t continuing,
+    void report(const DecodeProgressCallback& onProgress, std::int64_t continuing,
                 std::optional<std::size_t> firstContinuing, Clock::time_point now);
-    RawDecodedCandidate result(const Row& row, Clock::time_point end) const;
+    DecodedCandidate result(const Row& row, Clock::time_point end) const;
 
     const DecodeModel& m_;
     std::vector<Row> rows_;
@@ -76,7 +76,7 @@ void BatchDecoder::startSeenMasks() {
     const std::int64_t vocab = m_.model.languageModel().lmHead().outputs();
     std::optional<std::vector<bool>> start;
     for (Row& row : rows_) {
-        if (row.spec->repetitionPenalty == 1.0f)
+        if (row.settings->repetitionPenalty == 1.0f)
             continue;
         if (!start) {
             start.emplace(std::size_t(vocab), false);
@@ -91,8 +91,8 @@ void BatchDecoder::startSeenMasks() {
 std::vector<std::int64_t> BatchDecoder::sampleActive(const float* hidden) {
     const Linear& head = m_.model.languageModel().lmHead();
     if (active_.size() == 1) {
-        const CandidateSpec& spec = *rows_[active_[0]].spec;
-        if (spec.temperature == 0.0f && spec.repetitionPenalty == 1.0f)
+        const SamplingSettings& settings = *rows_[active_[0]].settings;
+        if (settings.temperature == 0.0f && settings.repetitionPenalty == 1.0f)
             return {m_.greedyHead(hidden)};
     }
     const std::int64_t count = std::int64_t(active_.size()), vocab = head.outputs();
@@ -102,7 +102,7 @@ std::vector<std::int64_t> BatchDecoder::sampleActive(const float* hidden) {
     for (std::size_t k = 0; k < active_.size(); ++k) {
         Row& row = rows_[active_[k]];
         next[k] = SVGTokenSampler::sampleRow(
-            std::span<const float>(logits.data() + std::int64_t(k) * vocab, std::size_t(vocab)), *row.spec,
+            std::span<const float>(logits.data() + std::int64_t(k) * vocab, std::size_t(vocab)), *row.settings,
             row.seen ? &*row.seen : nullptr, row.randomState ? &*row.randomState : nullptr);
     }
     return next;
@@ -116,7 +116,7 @@ std::vector<std::int64_t> BatchDecoder::step(const std::vector<std::int64_t>& to
     return sampleActive(hidden.data<float>());
 }
 
-void BatchDecoder::report(const NativeDecodeProgressCallback& onProgress, std::int64_t continuing,
+void BatchDecoder::report(const DecodeProgressCallback& onProgress, std::int64_t continuing,
                           std::optional<std::size_t> firstContinuing, Clock::time_point now) {
     std::int64_t total = 0;
     for (const Row& row : rows_) total += std::int64_t(row.tokens.size());
@@ -126,7 +126,7 @@ void BatchDecoder::report(const NativeDecodeProgressCallback& onProgress, std::i
 }
 
 BestOfNRows BatchDecoder::run(const Tensor& promptEmbeds, std::int64_t maxTokens,
-                              const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop) {
+                              const DecodeProgressCallback& onProgress, const std::stop_token& stop) {
     const std::int64_t budget = decodeBudget(maxTokens, std::int64_t(m_.tokenizer.promptTokenIDs.size()));
     t0_ = Clock::now();
     caches_.resize(std::size_t(m_.model.languageModel().config().numHiddenLayers));
@@ -193,10 +193,10 @@ BestOfNRows BatchDecoder::run(const Tensor& promptEmbeds, std::int64_t maxTokens
     return out;
 }
 
-RawDecodedCandidate BatchDecoder::result(const Row& row, Clock::time_point end) const {
+DecodedCandidate BatchDecoder::result(const Row& row, Clock::time_point end) const {
     const Clock::time_point first = row.firstToken.value_or(end), last = row.finished.value_or(end);
-    RawDecodedCandidate c;
-    c.spec = *row.spec;
+    DecodedCandidate c;
+    c.settings = *row.settings;
     c.rawText = m_.tokenizer.decode(row.tokens, false);
     c.tokenCount = std::int64_t(row.tokens.size());
     c.ttftSeconds = timing::round4(secondsBetween(t0_, first));
@@ -211,20 +211,20 @@ RawDecodedCandidate BatchDecoder::result(const Row& row, Clock::time_point end) 
 
 }  // namespace
 
-std::vector<RowSeeding> rowSeedings(const std::vector<CandidateSpec>& specs) {
+std::vector<RowSeeding> rowSeedings(const std::vector<SamplingSettings>& rows) {
     std::optional<std::uint64_t> firstSeed;
-    for (const CandidateSpec& spec : specs)
-        if (spec.seed) {
-            firstSeed = spec.seed;
+    for (const SamplingSettings& row : rows)
+        if (row.seed) {
+            firstSeed = row.seed;
             break;
         }
-    std::vector<RowSeeding> seedings(specs.size());
-    for (std::size_t s = 0; s < specs.size(); ++s) {
-        if (!(specs[s].temperature > 0))
+    std::vector<RowSeeding> seedings(rows.size());
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        if (!(rows[s].temperature > 0))
             continue;
         seedings[s].hasRandomState = true;
-        if (specs[s].seed)
-            seedings[s].seed = std::uint32_t(*specs[s].seed);
+        if (rows[s].seed)
+            seedings[s].seed = std::uint32_t(*rows[s].seed);
         else if (firstSeed)
             seedings[s].seed = std::uint32_t(*firstSeed + s);
     }
@@ -232,11 +232,11 @@ std::vector<RowSeeding> rowSeedings(const std::vector<CandidateSpec>& specs) {
 }
 
 BestOfNRows decodeBestOfN(const DecodeModel& m, const Tensor& promptEmbeds,
-                          const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
-                          const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop) {
-    if (specs.empty())
+                          const std::vector<SamplingSettings>& rows, std::int64_t maxTokens,
+                          const DecodeProgressCallback& onProgress, const std::stop_token& stop) {
+    if (rows.empty())
         throw std::invalid_argument("Best-of-N decoding needs at least one candidate.");
-    BatchDecoder decoder(m, specs);
+    BatchDecoder decoder(m, rows);
     return decoder.run(promptEmbeds, maxTokens, onProgress, stop);
 }
 

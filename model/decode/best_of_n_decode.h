@@ -10,9 +10,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/decode_model.h"
 #include "model/sampling/row_random_state.h"
+#include "model/sampling/sampling_settings.h"
 #include "model/tensor/tensor.h"
 
 namespace qv::model {
@@ -24,17 +24,17 @@ struct RowSeeding {
     bool hasRandomState = false;
     std::optional<std::uint32_t> seed;  // absent with a random state: keyed from the clock
 };
-std::vector<RowSeeding> rowSeedings(const std::vector<CandidateSpec>& specs);
+std::vector<RowSeeding> rowSeedings(const std::vector<SamplingSettings>& rows);
 
 struct BestOfNRows {
-    std::vector<RawDecodedCandidate> candidates;  // in the order of the specs
+    std::vector<DecodedCandidate> candidates;  // in the order of the rows
     double decodeWallSeconds = 0;
 };
 
 // promptEmbeds: [1, P, hidden]. Throws std::invalid_argument for an empty list and
-// NativeRunCancelled at the top of any step once a stop is requested.
+// DecodeCancelled at the top of any step once a stop is requested.
 BestOfNRows decodeBestOfN(const DecodeModel& m, const Tensor& promptEmbeds,
-                          const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
-                          const NativeDecodeProgressCallback& onProgress, const std::stop_token& stop);
+                          const std::vector<SamplingSettings>& rows, std::int64_t maxTokens,
+                          const DecodeProgressCallback& onProgress, const std::stop_token& stop);
 
 }  // namespace qv::model

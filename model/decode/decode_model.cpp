@@ -1,6 +1,5 @@
 #include "model/decode/decode_model.h"
 
-#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/memory_housekeeping.h"
 
 namespace qv::model {
@@ -10,7 +9,7 @@ void throwIfCancelled(const std::stop_token& stop, bool decoding) {
         return;
     if (decoding)
         memory::releaseBufferCache();
-    throw NativeRunCancelled();
+    throw DecodeCancelled();
 }
 
 }  // namespace qv::model

@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 
+#include "model/decode/decode_records.h"
 #include "model/greedy_head.h"
 #include "model/tessaly_svg_model.h"
 #include "model/tokenizer/byte_level_tokenizer.h"
@@ -43,7 +44,7 @@ inline std::string loopGuard(const std::optional<std::string>& reason) {
 }
 }  // namespace stop_reason
 
-// Throws NativeRunCancelled when a stop was requested; a decode under way first hands its
+// Throws DecodeCancelled when a stop was requested; a decode under way first hands its
 // freed buffers back (`decoding`).
 void throwIfCancelled(const std::stop_token& stop, bool decoding);
 

@@ -24,14 +24,13 @@ std::int64_t greedyNext(const DecodeModel& m, const Tensor& hidden) {
 
 }  // namespace
 
-const CandidateSpec& fastGreedySpec() {
-    static const CandidateSpec spec{"fast_greedy", 0.0f, 1.0f, 0, 1.0f, std::nullopt};
-    return spec;
+const SamplingSettings& fastGreedySettings() {
+    static const SamplingSettings settings{"fast_greedy", 0.0f, 1.0f, 0, 1.0f, std::nullopt};
+    return settings;
 }
 
-RawDecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptEmbeds, std::int64_t maxTokens,
-                                     const NativeDecodeProgressCallback& onProgress,
-                                     const std::stop_token& stop) {
+DecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptEmbeds, std::int64_t maxTokens,
+                                  const DecodeProgressCallback& onProgress, const std::stop_token& stop) {
     const auto& lm = m.model.languageModel();
     const std::int64_t budget = decodeBudget(maxTokens, std::int64_t(m.tokenizer.promptTokenIDs.size()));
 
@@ -74,8 +73,8 @@ RawDecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptE
     }
 
     const Clock::time_point end = Clock::now();
-    RawDecodedCandidate candidate;
-    candidate.spec = fastGreedySpec();
+    DecodedCandidate candidate;
+    candidate.settings = fastGreedySettings();
     candidate.rawText = m.tokenizer.decode(tokens, false);
     candidate.tokenCount = std::int64_t(tokens.size());
     candidate.ttftSeconds = timing::round4(secondsBetween(t0, firstToken.value_or(end)));

@@ -7,19 +7,17 @@
 #include <cstdint>
 #include <stop_token>
 
-#include "engine/pipeline/native_engine_protocol.h"
 #include "model/decode/decode_model.h"
 #include "model/tensor/tensor.h"
 
 namespace qv::model {
 
 // name "fast_greedy", temperature 0, top-p 1, top-k 0, repetition penalty 1, no seed.
-const CandidateSpec& fastGreedySpec();
+const SamplingSettings& fastGreedySettings();
 
 // promptEmbeds: [1, P, hidden] with P the tokenizer's prompt length. Throws
-// NativeRunCancelled at the top of any step once a stop is requested.
-RawDecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptEmbeds, std::int64_t maxTokens,
-                                     const NativeDecodeProgressCallback& onProgress,
-                                     const std::stop_token& stop);
+// DecodeCancelled at the top of any step once a stop is requested.
+DecodedCandidate decodeFastGreedy(const DecodeModel& m, const Tensor& promptEmbeds, std::int64_t maxTokens,
+                                  const DecodeProgressCallback& onProgress, const std::stop_token& stop);
 
 }  // namespace qv::model

@@ -1,8 +1,6 @@
 #include "model/prompt/prompt_embeddings.h"
 #include "base/strings/strings.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -80,19 +78,11 @@ Tensor buildPromptEmbeddings(const TessalySVGModel& model, const std::vector<std
     return prompt;
 }
 
-VisionEmbeddingCache::Digest VisionEmbeddingCache::sha256(const std::uint8_t* data, std::size_t size) {
-    Digest digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != digest.size())
-        throw std::runtime_error("SHA-256 digest of the canvas failed");
-    return digest;
-}
-
 VisionEmbeddingCache::Result VisionEmbeddingCache::embedCached(const std::vector<std::uint8_t>& canvas,
                                                                const std::function<Loaded()>& ensureLoaded) {
     if (canvas.size() != kCanvasBytes)
         throw TessalySVGActorError::invalidCanvasByteCount(canvas.size());
-    const Digest key = sha256(canvas.data(), canvas.size());
+    const Sha256::Digest key = Sha256::digest(canvas.data(), canvas.size());
     if (cachedEmbedKey_ == key && !cachedEmbeds_.empty())
         return {cachedEmbeds_, 0.0, true};
     const Loaded loaded = ensureLoaded();

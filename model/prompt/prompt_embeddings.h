@@ -4,13 +4,13 @@
 // row, the separator vector, then the prompt's suffix tokens. A one-entry cache keyed by
 // the canvas's SHA-256 digest lets a repeated decode of the same canvas skip the encoders.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "base/encoding/sha256.h"
 #include "model/tensor/tensor.h"
 #include "model/tessaly_svg_model.h"
 
@@ -62,11 +62,8 @@ class VisionEmbeddingCache {
     Result embedCached(const std::vector<std::uint8_t>& canvas, const std::function<Loaded()>& ensureLoaded);
     void clear();
 
-    using Digest = std::array<std::uint8_t, 32>;
-    static Digest sha256(const std::uint8_t* data, std::size_t size);
-
   private:
-    std::optional<Digest> cachedEmbedKey_;
+    std::optional<Sha256::Digest> cachedEmbedKey_;
     Tensor cachedEmbeds_;
 };
 

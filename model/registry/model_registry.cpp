@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files/text_file.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
 #include "base/resources/resource_location.h"
 #include "base/strings/strings.h"
-#include "model/io/whole_file.h"
 
 namespace qv::model {
 namespace {
@@ -120,7 +120,7 @@ ModelRegistry ModelRegistry::loadBundled(const std::filesystem::path& executable
     return load(*found);
 }
 
-ModelRegistry ModelRegistry::load(const std::filesystem::path& file) { return decode(readWholeFile(file)); }
+ModelRegistry ModelRegistry::load(const std::filesystem::path& file) { return decode(Files::readTextFile(file)); }
 
 ModelRegistry ModelRegistry::decode(std::string_view bytes) {
     auto manifest = json::parse(bytes).get<ModelRegistryManifest>();

@@ -137,20 +137,20 @@ void applyTopK(std::span<float> x, std::int64_t topK) {
     }
 }
 
-std::int64_t sampleRow(std::span<const float> logits, const CandidateSpec& spec,
+std::int64_t sampleRow(std::span<const float> logits, const SamplingSettings& settings,
                        const std::vector<bool>* rowSeen, RowRandomState* randomState) {
     std::vector<float> row(logits.begin(), logits.end());
     if (rowSeen)
-        applyRepetitionPenalty(row, *rowSeen, spec.repetitionPenalty);
+        applyRepetitionPenalty(row, *rowSeen, settings.repetitionPenalty);
     // A negative temperature would turn the filtered −∞ entries into +∞ and draw one of
     // them; it is taken as the greedy choice, like 0.
-    if (!(spec.temperature > 0))
+    if (!(settings.temperature > 0))
         return argMax(row);
     logSoftmax(row);
-    applyTopP(row, spec.topP);
-    if (spec.topK > 0)
-        applyTopK(row, spec.topK);
-    const float scale = 1.0f / clampTemperature(spec.temperature);
+    applyTopP(row, settings.topP);
+    if (settings.topK > 0)
+        applyTopK(row, settings.topK);
+    const float scale = 1.0f / clampTemperature(settings.temperature);
     for (float& v : row) v *= scale;
     return drawCategorical(row, randomState ? *randomState : threadState());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The next token of one decoding row from that row's logits and its candidate settings:
+// The next token of one decoding row from that row's logits and its sampling settings:
 // repetition penalty on the raw logits, the arg-max at temperature 0, otherwise the
 // log-probabilities filtered by nucleus (top-p) then top-k, scaled by 1 / temperature and
 // drawn from the row's own random state. Filtering sees the untempered distribution, so
@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/pipeline/native_engine_protocol.h"
 #include "model/sampling/row_random_state.h"
+#include "model/sampling/sampling_settings.h"
 
 namespace qv::model::SVGTokenSampler {
 
@@ -22,7 +22,7 @@ constexpr float minimumTemperature = 0.01f;
 // seen; absent means no penalty. `randomState` absent uses a per-thread state keyed from
 // the clock. A temperature that is not above 0 (negative or NaN included) is greedy, and
 // the random state then does not advance.
-std::int64_t sampleRow(std::span<const float> logits, const CandidateSpec& spec,
+std::int64_t sampleRow(std::span<const float> logits, const SamplingSettings& settings,
                        const std::vector<bool>* rowSeen, RowRandomState* randomState);
 
 // Where `rowSeen` is set, l < 0 becomes l · penalty and any other l becomes l ÷ penalty.

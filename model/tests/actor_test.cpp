@@ -1,63 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 
-#include "base/imaging/image_codec.h"
-#include "model/actor/shared_backend_factory.h"
 #include "model/actor/tessaly_svg_actor.h"
-#include "model/tests/scratch_directory.h"
-#include "model/tests/scripted_checkpoint.h"
+#include "model/tests/scripted_actor.h"
 
 namespace qv::model {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;
-
-// Snapshots in folders of the test's own, counted as they are looked up.
-class FolderSource : public CheckpointSource {
-  public:
-    std::string repositoryID(MLXModelPrecision precision) const override {
-        return precision == MLXModelPrecision::q8 ? "quorvel-test/scripted-q8" : "quorvel-test/scripted-bf16";
-    }
-    std::optional<fs::path> completeSnapshot(MLXModelPrecision precision) const override {
-        ++lookups;
-        const auto it = folders.find(precision);
-        if (it == folders.end() || !fs::exists(it->second / "model.safetensors"))
-            return std::nullopt;
-        return it->second;
-    }
-    TessalySVGModelConfig readConfig(const fs::path& snapshot) const override {
-        for (const auto& [precision, folder] : folders)
-            if (folder == snapshot)
-                return scriptedConfig(precision);
-        throw std::runtime_error("unknown snapshot");
-    }
-
-    std::map<MLXModelPrecision, fs::path> folders;
-    mutable int lookups = 0;
-};
-
-std::vector<std::uint8_t> whiteCanvas() {
-    return std::vector<std::uint8_t>(prompt_layout::kCanvasBytes, 255);
-}
-
-class Actor : public ScratchDirectory {
-  protected:
-    std::shared_ptr<TessalySVGActor> actorWith(MLXModelPrecision precision,
-                                               std::initializer_list<MLXModelPrecision> present) {
-        source_ = std::make_shared<FolderSource>();
-        for (MLXModelPrecision p : present) {
-            const fs::path folder = dir_ / (p == MLXModelPrecision::q8 ? "q8" : "bf16");
-            if (!fs::exists(folder))
-                writeScriptedCheckpoint(folder, p);
-            source_->folders[p] = folder;
-        }
-        return TessalySVGActor::create(precision, source_);
-    }
-    std::shared_ptr<FolderSource> source_;
-};
 
 TEST_F(Actor, ANewActorLoadsNothing) {
     const auto actor = actorWith(MLXModelPrecision::bf16, {MLXModelPrecision::bf16});
@@ -78,7 +30,7 @@ TEST_F(Actor, AMissingCheckpointFailsWithTheDownloadMessageAndLeavesTheActorUnlo
               "Settings."}}) {
         const auto actor = actorWith(precision, {});
         try {
-            actor->warmup({});
+            actor->warmup(threeCandidateRows(), {});
             ADD_FAILURE() << "warm-up without a checkpoint succeeded";
         } catch (const TessalySVGActorError& e) {
             EXPECT_EQ(e.kind, TessalySVGActorError::Kind::checkpointNotDownloaded);
@@ -90,10 +42,10 @@ TEST_F(Actor, AMissingCheckpointFailsWithTheDownloadMessageAndLeavesTheActorUnlo
         std::stop_source stopped;
         stopped.request_stop();
         const int before = source_->lookups;
-        EXPECT_THROW(actor->generateFast(whiteCanvas(), 10, {}, stopped.get_token()), NativeRunCancelled);
+        EXPECT_THROW(actor->generateFast(whiteCanvas(), 10, {}, stopped.get_token()), DecodeCancelled);
         EXPECT_THROW(
-            actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 10, {}, stopped.get_token()),
-            NativeRunCancelled);
+            actor->generateBestOfN(whiteCanvas(), threeCandidateRows(), 10, {}, stopped.get_token()),
+            DecodeCancelled);
         EXPECT_EQ(source_->lookups, before);
     }
 }
@@ -101,7 +53,7 @@ TEST_F(Actor, AMissingCheckpointFailsWithTheDownloadMessageAndLeavesTheActorUnlo
 TEST_F(Actor, AFailedLoadStoresNothing) {
     const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
     fs::remove(dir_ / "q8" / "tokenizer.json");
-    EXPECT_THROW(actor->warmup({}), std::system_error);
+    EXPECT_THROW(actor->warmup(threeCandidateRows(), {}), std::system_error);
     EXPECT_FALSE(actor->isModelLoaded());
 }
 
@@ -109,21 +61,21 @@ class ActorDecodes : public Actor, public ::testing::WithParamInterface<MLXModel
 
 TEST_P(ActorDecodes, BothDecodesWriteTheScriptedSVGAndTheSecondEmbeddingIsCached) {
     const auto actor = actorWith(GetParam(), {GetParam()});
-    const NativeFastDecode fast = actor->generateFast(whiteCanvas(), 12000, {}, {});
+    const TessalySVGActor::FastDecode fast = actor->generateFast(whiteCanvas(), 12000, {}, {});
     EXPECT_TRUE(actor->isModelLoaded());
     EXPECT_EQ(fast.candidate.rawText, scriptedSVG());
-    EXPECT_EQ(fast.candidate.spec.name, "fast_greedy");
+    EXPECT_EQ(fast.candidate.settings.name, "fast_greedy");
     EXPECT_EQ(fast.candidate.stoppedReason, "eos");
     EXPECT_GT(fast.visionSeconds, 0);
     EXPECT_GT(fast.peakMemoryGB, 0);
 
-    const NativeBestOfNDecode batch =
-        actor->generateBestOfN(whiteCanvas(), defaultCandidateSpecs(), 12000, {}, {});
+    const TessalySVGActor::BestOfNDecode batch =
+        actor->generateBestOfN(whiteCanvas(), threeCandidateRows(), 12000, {}, {});
     EXPECT_EQ(batch.visionSeconds, 0.0);
     ASSERT_EQ(batch.candidates.size(), 3u);
-    for (const RawDecodedCandidate& c : batch.candidates) {
-        EXPECT_EQ(c.rawText, scriptedSVG()) << c.spec.name;
-        EXPECT_EQ(c.stoppedReason, "eos") << c.spec.name;
+    for (const DecodedCandidate& c : batch.candidates) {
+        EXPECT_EQ(c.rawText, scriptedSVG()) << c.settings.name;
+        EXPECT_EQ(c.stoppedReason, "eos") << c.settings.name;
     }
     EXPECT_EQ(source_->lookups, 1);
 }
@@ -136,17 +88,19 @@ INSTANTIATE_TEST_SUITE_P(Precisions, ActorDecodes,
 
 TEST_F(Actor, WarmUpRunsOncePerLoad) {
     const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
-    actor->warmup({});
+    EXPECT_THROW(actor->warmup({}, {}), std::invalid_argument);
+    EXPECT_FALSE(actor->isModelLoaded());
+    actor->warmup(threeCandidateRows(), {});
     EXPECT_TRUE(actor->hasWarmedPipelines());
     // A warmed actor does no work, so a stop request has nothing to interrupt.
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_NO_THROW(actor->warmup(stopped.get_token()));
+    EXPECT_NO_THROW(actor->warmup(threeCandidateRows(), stopped.get_token()));
     actor->unload();
     EXPECT_FALSE(actor->isModelLoaded());
     EXPECT_FALSE(actor->hasWarmedPipelines());
-    EXPECT_THROW(actor->warmup(stopped.get_token()), NativeRunCancelled);
-    actor->warmup({});
+    EXPECT_THROW(actor->warmup(threeCandidateRows(), stopped.get_token()), DecodeCancelled);
+    actor->warmup(threeCandidateRows(), {});
     EXPECT_TRUE(actor->hasWarmedPipelines());
 }
 
@@ -225,56 +179,6 @@ TEST_F(Actor, LoadingARegistryEntrySwitchesToItsPrecisionOrRefusesBeforeAnything
     const ModelsStatusSnapshot switched = actor->switchPrecision(MLXModelPrecision::q8);
     EXPECT_FALSE(switched.modelLoaded);
     EXPECT_EQ(switched.activePrecision, "q8");
-}
-
-TEST(SharedBackendFactory, BuildsModelActorsForTheEntrysPrecision) {
-    ModelRegistryEntry entry = *ModelRegistry::builtIn().entry(MLXModelPrecision::bf16);
-    entry.precision = "BF16";
-    const auto backend = sharedModelBackendFactory().makeBackend(entry, false);
-    EXPECT_EQ(backend->backendID(), "tessaly_svg_mlx");
-    const auto* actor = dynamic_cast<TessalySVGActor*>(backend.get());
-    ASSERT_NE(actor, nullptr);
-    EXPECT_EQ(actor->currentPrecision(), MLXModelPrecision::bf16);
-}
-
-// 256 × 256 white with a #e02020 square from 64 to 192: what the scripted checkpoint draws.
-std::vector<std::uint8_t> squarePNG() {
-    RGBAImage image{std::vector<std::uint8_t>(256 * 256 * 4, 255), 256, 256};
-    for (int y = 64; y < 192; ++y)
-        for (int x = 64; x < 192; ++x) {
-            std::uint8_t* p = image.pixels.data() + (y * 256 + x) * 4;
-            p[0] = 0xe0;
-            p[1] = p[2] = 0x20;
-        }
-    return ImageCodec::encodePNG(image);
-}
-
-TEST_F(Actor, ConvertsThroughAPipelineOfItsOwnAndAStoppedStreamCancelsTheRun) {
-    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
-    const NativeTraceRequest request(squarePNG(), NativeTraceMode::fast, true, std::nullopt, 100);
-    const NativeTraceResult result = actor->trace(request, {});
-    EXPECT_EQ(result.winnerName, "fast_greedy");
-    EXPECT_GE(result.metrics.ssim, 0.95);
-
-    std::vector<std::string> stages;
-    int tokenEvents = 0;
-    actor->traceStream(request,
-                       [&](const NativePipelineProgress& event) {
-                           if (const auto* stage = std::get_if<NativePipelineStageEvent>(&event))
-                               stages.push_back(stage->stage);
-                           else
-                               ++tokenEvents;
-                       },
-                       {});
-    EXPECT_EQ(stages.front(), "encoding");
-    EXPECT_GT(tokenEvents, 0);
-
-    std::stop_source consumer;
-    const auto stopAtFirstToken = [&](const NativePipelineProgress& event) {
-        if (std::holds_alternative<NativePipelineTokenEvent>(event))
-            consumer.request_stop();
-    };
-    EXPECT_THROW(actor->traceStream(request, stopAtFirstToken, consumer.get_token()), NativeRunCancelled);
 }
 
 }  // namespace

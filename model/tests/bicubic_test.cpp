@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/vision/bicubic.h"
 
 namespace qv::model {

@@ -6,15 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/encoding/sha256.h"
+#include "base/files/text_file.h"
 #include "model/checkpoint/checkpoint_download.h"
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/checkpoint/part_file.h"
 #include "model/checkpoint/precision_catalogue.h"
-#include "model/io/sha256.h"
-#include "model/io/whole_file.h"
 #include "model/tessaly_svg_model.h"
 #include "model/tests/loopback_hub.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/weights/tiny_checkpoint.h"
 
 namespace qv::model {
@@ -73,9 +73,9 @@ class CheckpointDownload : public testing::ScratchDirectory {
 TEST_F(CheckpointDownload, FilesLandAsBlobsWithRelativeLinksThenRefsMain) {
     const fs::path source = dir_ / "source";
     writeTinyCheckpoint(source, {kPrecision});
-    const std::string config = readWholeFile(source / "config.json");
-    const std::string tokenizer = readWholeFile(source / "tokenizer.json");
-    const std::string weights = readWholeFile(source / "model.safetensors");
+    const std::string config = Files::readTextFile(source / "config.json");
+    const std::string tokenizer = Files::readTextFile(source / "tokenizer.json");
+    const std::string weights = Files::readTextFile(source / "model.safetensors");
     serveListing(json::array({
         {{"type", "directory"}, {"path", "docs"}},
         {{"type", "file"}, {"path", ".gitattributes"}, {"size", 10}},
@@ -101,7 +101,7 @@ TEST_F(CheckpointDownload, FilesLandAsBlobsWithRelativeLinksThenRefsMain) {
         EXPECT_EQ(fs::read_symlink(snapshot_ / entry), fs::path("../../blobs") / blob);
         EXPECT_TRUE(fs::is_regular_file(repository_ / "blobs" / blob));
     }
-    EXPECT_EQ(readWholeFile(repository_ / "refs/main"), revision_);
+    EXPECT_EQ(Files::readTextFile(repository_ / "refs/main"), revision_);
     EXPECT_EQ(hub::modelsStatus(kPrecision, false).models[0].localPath, snapshot_.string());
     TessalySVGModel model(TessalySVGModelConfig::load(snapshot_));
     EXPECT_NO_THROW(model.loadWeights(snapshot_, kPrecision));
@@ -123,7 +123,7 @@ TEST_F(CheckpointDownload, WithoutSizesOnlyTheEventAfterEachFileShows100Percent)
     // A listing without sizes keeps whatever is there.
     serveFile("a.json", "{\"changed\": true}");
     download();
-    EXPECT_EQ(readWholeFile(snapshot_ / "a.json"), "{}");
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "a.json"), "{}");
 }
 
 TEST_F(CheckpointDownload, AListingThatFailsOrLeavesTheRepositoryWritesNothing) {
@@ -207,11 +207,11 @@ TEST_F(CheckpointDownload, ARefusedAnswerLeavesAnOlderPartFileAndADanglingLinkIs
     fs::create_symlink("../../blobs/gone", snapshot_ / "config.json");
     hub_.route(fileTarget("config.json"), Route{500, ""});
     EXPECT_EQ(failure<HubCheckpointError>().code(), 2);
-    EXPECT_EQ(readWholeFile(repository_ / "blobs/config.json.part"), "stale");
+    EXPECT_EQ(Files::readTextFile(repository_ / "blobs/config.json.part"), "stale");
 
     serveFile("config.json", "{}");
     download();
-    EXPECT_EQ(readWholeFile(snapshot_ / "config.json"), "{}");
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "config.json"), "{}");
     EXPECT_FALSE(fs::exists(repository_ / "blobs/config.json.part"));
 }
 
@@ -247,7 +247,7 @@ TEST_F(CheckpointDownload, CancellingMidFileRemovesItsPartFileAndASecondDownload
     EXPECT_THROW(std::rethrow_exception(outcome), CheckpointDownloadCancelled);
     EXPECT_FALSE(fs::exists(part));
     EXPECT_FALSE(fs::exists(repository_ / "refs/main"));
-    EXPECT_EQ(readWholeFile(snapshot_ / "config.json"), "{}");
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "config.json"), "{}");
 }
 
 TEST(BlockWriter, WritesWholeBlocksAndTheRestAtTheEnd) {

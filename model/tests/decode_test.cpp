@@ -5,7 +5,8 @@
 
 #include "model/decode/best_of_n_decode.h"
 #include "model/decode/fast_greedy_decode.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
+#include "model/tests/scripted_actor.h"
 #include "model/tests/scripted_checkpoint.h"
 #include "model/tests/tiny_model.h"
 
@@ -32,7 +33,7 @@ TEST(DecodeBudget, CutsToTheContextAndNeverBelowOne) {
 
 TEST(RowSeedingTable, SeedsSampledRowsFromTheirOwnSeedOrTheFirstSeedPlusTheirPosition) {
     const auto spec = [](float t, std::optional<std::uint64_t> seed) {
-        return CandidateSpec{"c", t, 1, 0, 1, seed};
+        return SamplingSettings{"c", t, 1, 0, 1, seed};
     };
     const auto seeds = [](const std::vector<RowSeeding>& rows) {
         std::vector<std::string> out;
@@ -41,7 +42,7 @@ TEST(RowSeedingTable, SeedsSampledRowsFromTheirOwnSeedOrTheFirstSeedPlusTheirPos
         return out;
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(seeds(rowSeedings(defaultCandidateSpecs())), (V{"none", "11", "29"}));
+    EXPECT_EQ(seeds(rowSeedings(threeCandidateRows())), (V{"none", "11", "29"}));
     EXPECT_EQ(seeds(rowSeedings({spec(0.5f, {}), spec(0.5f, 7)})), (V{"7", "7"}));
     EXPECT_EQ(seeds(rowSeedings({spec(0.5f, {}), spec(0.5f, {})})), (V{"clock", "clock"}));
     EXPECT_EQ(seeds(rowSeedings({spec(0.5f, (1ull << 32) + 5)})), (V{"5"}));
@@ -77,13 +78,12 @@ class Decoding : public ScratchDirectory {
 
     DecodeModel m() const { return {*model_, *tokenizer_, *head_}; }
 
-    RawDecodedCandidate fast(std::int64_t maxTokens, const NativeDecodeProgressCallback& cb = {},
-                             std::stop_token stop = {}) {
+    DecodedCandidate fast(std::int64_t maxTokens, const DecodeProgressCallback& cb = {},
+                          std::stop_token stop = {}) {
         return decodeFastGreedy(m(), prompt_, maxTokens, cb, stop);
     }
-    std::vector<RawDecodedCandidate> best(const std::vector<CandidateSpec>& specs, std::int64_t maxTokens,
-                                          const NativeDecodeProgressCallback& cb = {},
-                                          std::stop_token stop = {}) {
+    std::vector<DecodedCandidate> best(const std::vector<SamplingSettings>& specs, std::int64_t maxTokens,
+                                       const DecodeProgressCallback& cb = {}, std::stop_token stop = {}) {
         return decodeBestOfN(m(), prompt_, specs, maxTokens, cb, stop).candidates;
     }
 
@@ -101,12 +101,12 @@ std::string repeated(const std::string& text, int times) {
 
 TEST_F(Decoding, FastDecodeWritesTheScriptAndStopsAtEndOfSequence) {
     useScripted();
-    std::vector<NativeDecodeProgress> events;
-    const RawDecodedCandidate c = fast(12000, [&](const NativeDecodeProgress& p) { events.push_back(p); });
+    std::vector<DecodeProgress> events;
+    const DecodedCandidate c = fast(12000, [&](const DecodeProgress& p) { events.push_back(p); });
     EXPECT_EQ(c.rawText, scriptedSVG());
     EXPECT_EQ(c.tokenCount, 3);
     EXPECT_EQ(c.stoppedReason, "eos");
-    EXPECT_EQ(c.spec, fastGreedySpec());
+    EXPECT_EQ(c.settings, fastGreedySettings());
     EXPECT_GT(c.decodeTPS, 0);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].stage, "decoding");
@@ -147,7 +147,7 @@ TEST_F(Decoding, FastDecodeStopReasons) {
     for (const Case& c : cases) {
         useScripted(c.script);
         int events = 0;
-        const RawDecodedCandidate r = fast(c.maxTokens, [&](const NativeDecodeProgress&) { ++events; });
+        const DecodedCandidate r = fast(c.maxTokens, [&](const DecodeProgress&) { ++events; });
         EXPECT_EQ(r.rawText, c.rawText) << c.name;
         EXPECT_EQ(r.stoppedReason, c.reason) << c.name;
         EXPECT_EQ(r.tokenCount, c.tokens) << c.name;
@@ -161,11 +161,11 @@ TEST_F(Decoding, FastDecodeStopReasons) {
 
 TEST_F(Decoding, BestOfNReturnsOneResultPerCandidateInListOrder) {
     useScripted();
-    const auto& specs = defaultCandidateSpecs();
+    const auto& specs = threeCandidateRows();
     const auto results = best(specs, 12000);
     ASSERT_EQ(results.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(results[i].spec, specs[i]);
+        EXPECT_EQ(results[i].settings, specs[i]);
         EXPECT_EQ(results[i].rawText, scriptedSVG()) << specs[i].name;
         EXPECT_EQ(results[i].stoppedReason, "eos") << specs[i].name;
         EXPECT_EQ(results[i].tokenCount, 3);
@@ -177,10 +177,10 @@ TEST_F(Decoding, ARowReachingEndOfSequenceIsPrunedAndTheOthersGoOn) {
     // After chunk 1 the script prefers ":" (16) to the end (12); ":" is a prompt token, so
     // a penalty of 2 halves it to 8 and that row ends instead.
     useScripted({{kColon, kChunk1, 16}, {kChunk1, kColon, 16}, {kChunk1, kEOS, 12}});
-    const std::vector<CandidateSpec> specs{{"greedy", 0, 1, 0, 1, std::nullopt},
-                                           {"shy", 0.2f, 1, 0, 2.0f, 3}};
-    std::vector<NativeDecodeProgress> events;
-    const auto results = best(specs, 9, [&](const NativeDecodeProgress& p) { events.push_back(p); });
+    const std::vector<SamplingSettings> specs{{"greedy", 0, 1, 0, 1, std::nullopt},
+                                              {"shy", 0.2f, 1, 0, 2.0f, 3}};
+    std::vector<DecodeProgress> events;
+    const auto results = best(specs, 9, [&](const DecodeProgress& p) { events.push_back(p); });
     EXPECT_EQ(results[1].stoppedReason, "eos");
     EXPECT_EQ(results[1].rawText, scriptedChunks()[0]);
     EXPECT_EQ(results[1].tokenCount, 1);
@@ -198,7 +198,7 @@ TEST_F(Decoding, ARowReachingEndOfSequenceIsPrunedAndTheOthersGoOn) {
 
 TEST_F(Decoding, ALoneGreedyRowIsTheFastDecode) {
     useRandom();
-    const RawDecodedCandidate alone = fast(40);
+    const DecodedCandidate alone = fast(40);
     const auto rows = best({{"greedy", 0, 1, 0, 1, std::nullopt}}, 40);
     EXPECT_GT(alone.tokenCount, 0);
     EXPECT_EQ(rows[0].rawText, alone.rawText);
@@ -208,7 +208,7 @@ TEST_F(Decoding, ALoneGreedyRowIsTheFastDecode) {
 
 TEST_F(Decoding, SeededRowsReproduceAndDecodeAsTheirCandidateAlone) {
     useRandom();
-    const auto& specs = defaultCandidateSpecs();
+    const auto& specs = threeCandidateRows();
     const auto together = best(specs, 30);
     const auto again = best(specs, 30);
     for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -227,11 +227,11 @@ TEST_F(Decoding, SeededRowsReproduceAndDecodeAsTheirCandidateAlone) {
 TEST_F(Decoding, AStopRequestedMidDecodeThrowsCancelled) {
     useScripted({{kColon, kChunk1, 16}, {kChunk1, kColon, 16}});
     std::stop_source source;
-    const auto stopAtFirstEvent = [&](const NativeDecodeProgress&) { source.request_stop(); };
-    EXPECT_THROW(fast(100, stopAtFirstEvent, source.get_token()), NativeRunCancelled);
+    const auto stopAtFirstEvent = [&](const DecodeProgress&) { source.request_stop(); };
+    EXPECT_THROW(fast(100, stopAtFirstEvent, source.get_token()), DecodeCancelled);
     std::stop_source again;
-    const auto stopAgain = [&](const NativeDecodeProgress&) { again.request_stop(); };
-    EXPECT_THROW(best(defaultCandidateSpecs(), 100, stopAgain, again.get_token()), NativeRunCancelled);
+    const auto stopAgain = [&](const DecodeProgress&) { again.request_stop(); };
+    EXPECT_THROW(best(threeCandidateRows(), 100, stopAgain, again.get_token()), DecodeCancelled);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "model/nn/switch_layers.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/tests/tiny_model.h"
 #include "model/text/kv_cache.h"
 #include "model/text/language_model.h"

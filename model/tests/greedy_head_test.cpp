@@ -3,7 +3,7 @@
 #include <random>
 
 #include "model/greedy_head.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/weights/parameter_update.h"
 
 namespace qv::model {

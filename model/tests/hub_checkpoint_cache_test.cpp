@@ -8,7 +8,7 @@
 #include "model/checkpoint/hub_checkpoint_cache.h"
 #include "model/checkpoint/precision_catalogue.h"
 #include "base/json/record_families.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 
 namespace qv::model {
 namespace {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "model/config/model_config.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/text/language_model.h"
 
 namespace qv::model {

@@ -6,7 +6,7 @@
 #include "model/checkpoint/precision_catalogue.h"
 #include "base/json/record_families.h"
 #include "model/registry/model_registry.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 
 namespace qv::model {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/prompt/prompt_embeddings.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/tests/tiny_model.h"
 
 namespace qv::model {
@@ -88,13 +88,6 @@ TEST_F(Prompt, ACanvasOfTheWrongLengthFailsBeforeLoading) {
         EXPECT_STREQ(e.what(), "Expected 2048x2048 RGB buffer (12,582,912 bytes), got 12582911 bytes.");
     }
     EXPECT_EQ(loads, 0);
-}
-
-TEST(PromptDigest, IsSha256) {
-    const std::string abc = "abc";
-    const auto d = VisionEmbeddingCache::sha256(reinterpret_cast<const std::uint8_t*>(abc.data()), 3);
-    EXPECT_EQ(d[0], 0xba);
-    EXPECT_EQ(d[31], 0xad);
 }
 
 }  // namespace

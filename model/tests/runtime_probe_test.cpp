@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "model/checkpoint/precision_catalogue.h"
 #include "model/checkpoint/runtime_probe.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 
 namespace qv::model {
 namespace {
@@ -162,10 +161,6 @@ TEST_F(HubCache, TheSummaryHasNoGPUAndBothCheckpointsInOrder) {
     EXPECT_FALSE(s.checkpoints[1].downloaded);
     EXPECT_EQ(probe::roundedGibibytes(35ull << 29), 18);  // 17.5 GiB
     EXPECT_EQ(probe::roundedGibibytes(16ull << 30), 16);
-    // The name and version alone, without the build options that follow them.
-    const std::string blas = MLXTargetPins::blasLibrary();
-    EXPECT_EQ(blas.rfind("OpenBLAS ", 0), 0u) << blas;
-    EXPECT_EQ(std::count(blas.begin(), blas.end(), ' '), 1) << blas;
 }
 
 }  // namespace

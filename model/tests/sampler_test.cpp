@@ -29,7 +29,7 @@ std::set<int> survivors(const std::vector<float>& x) {
     return kept;
 }
 
-CandidateSpec sampled(float temperature, float topP = 1.0f, std::int64_t topK = 0, float penalty = 1.0f) {
+SamplingSettings sampled(float temperature, float topP = 1.0f, std::int64_t topK = 0, float penalty = 1.0f) {
     return {"t", temperature, topP, topK, penalty, std::nullopt};
 }
 

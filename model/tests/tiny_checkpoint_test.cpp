@@ -5,7 +5,7 @@
 #include "model/checkpoint/runtime_probe.h"
 #include "model/tensor/safetensors.h"
 #include "model/tessaly_svg_model.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/tokenizer/byte_level_tokenizer.h"
 #include "model/weights/checkpoint_files.h"
 #include "model/weights/tiny_checkpoint.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "model/tessaly_svg_model.h"
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/weights/parameter_update.h"
 #include "model/weights/random_checkpoint.h"
 #include "model/weights/tiny_checkpoint.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/tokenizer/byte_level_tokenizer.h"
 
 namespace qv::model {

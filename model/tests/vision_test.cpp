@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/tests/reference.h"
+#include "model/tensor/tests/reference.h"
 #include "model/tests/tiny_model.h"
 #include "model/vision/clip_encoder.h"
 #include "model/vision/sam_encoder.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/tensor/safetensors.h"
-#include "model/tests/scratch_directory.h"
+#include "model/tensor/tests/scratch_directory.h"
 #include "model/tests/tiny_model.h"
 #include "model/weights/checkpoint_files.h"
 #include "model/weights/parameter_update.h"

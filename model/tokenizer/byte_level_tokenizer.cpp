@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "model/io/whole_file.h"
+#include "base/files/text_file.h"
 
 namespace qv::model {
 namespace {
@@ -94,7 +94,7 @@ TokenizerError::TokenizerError(Kind k, const std::string& text)
       kind(k) {}
 
 ByteLevelTokenizer::ByteLevelTokenizer(const std::filesystem::path& tokenizerURL) {
-    const nlohmann::json root = nlohmann::json::parse(readWholeFile(tokenizerURL));
+    const nlohmann::json root = nlohmann::json::parse(Files::readTextFile(tokenizerURL));
     const auto missingVocab = [] {
         return TokenizerError(TokenizerError::Kind::invalidJSON, "Missing model.vocab dictionary");
     };

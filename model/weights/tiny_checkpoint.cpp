@@ -4,9 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/encoding/sha256.h"
 #include "model/checkpoint/precision_catalogue.h"
-#include "model/io/sha256.h"
-#include "model/io/whole_file.h"
 #include "model/tensor/safetensors.h"
 #include "model/tessaly_svg_model.h"
 #include "model/weights/random_checkpoint.h"
@@ -201,7 +200,7 @@ fs::path writeTinyHubCheckpoint(const fs::path& hfHome, const TinyCheckpointOpti
     fs::create_directories(repository / "refs");
     fs::create_directories(snapshot);
     for (const std::string& name : files) {
-        const std::string blob = Sha256::hex(readWholeFile(staging / name));
+        const std::string blob = Sha256::fileHex(staging / name);
         fs::rename(staging / name, repository / "blobs" / blob);
         fs::create_symlink("../../blobs/" + blob, snapshot / name);
     }

@@ -258,7 +258,7 @@ fs::path outputFolder(const BatchDiscoveredFile& file, const BatchJobOptions& op
 std::vector<fs::path> resolvedOutputURLs(const BatchDiscoveredFile& file, const BatchJobOptions& options) {
     const fs::path folder = outputFolder(file, options);
     std::vector<fs::path> outputs;
-    for (const BatchOutputFormat format : options.formats)
+    for (const BatchOutputFormat format : options.conversion.formats)
         outputs.push_back(folder / BatchOutputFormats::filename(format, file.stem));
     return outputs;
 }

@@ -32,7 +32,7 @@ std::filesystem::path canonicalURL(const std::filesystem::path& path);
 std::vector<BatchDiscoveredFile> discoverFiles(const std::vector<std::filesystem::path>& inputs, bool recursive,
                                                const std::filesystem::path& outputDir);
 
-// One output per entry of options.formats, in order: outputDir (plus the relative directory) /
+// One output per entry of options.conversion.formats, in order: outputDir (plus the relative directory) /
 // the format's file name for the stem.
 std::vector<std::filesystem::path> resolvedOutputURLs(const BatchDiscoveredFile& file, const BatchJobOptions& options);
 

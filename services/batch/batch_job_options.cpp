@@ -3,10 +3,11 @@
 namespace qv {
 
 BatchJobOptions normalisedJobOptions(BatchJobOptions options) {
-    if (options.formats.empty())
-        options.formats = {BatchOutputFormat::svg};
-    if (options.presetID && *options.presetID == "cut-ready")
-        options.cutReady = true;
+    ConversionOptions& conversion = options.conversion;
+    if (conversion.formats.empty())
+        conversion.formats = {BatchOutputFormat::svg};
+    if (conversion.presetID && *conversion.presetID == "cut-ready")
+        conversion.cutReady = true;
     return options;
 }
 

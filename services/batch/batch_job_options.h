@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "services/batch/batch_output_format.h"
-#include "engine/pipeline/native_engine_protocol.h"
-#include "engine/vec_bridge/export_records.h"
+#include "engine/conversion/conversion_options.h"
 
 namespace qv {
 
@@ -25,30 +22,9 @@ struct BatchJobOptions {
     std::filesystem::path outputDir;            // also holds the default manifest and the digest cache
     bool recursive = false;
     bool watch = false;
-    NativeTraceMode mode = NativeTraceMode::accurate;
-    // A running bridge is used only when its precision equals this (ignoring case), or in facetor mode.
-    std::string precision = "q8";
-    std::optional<std::string> presetID;  // "cut-ready" only switches cutReady on
-    bool presetIncludeUnderbase = false;
-    std::string presetVariant = "journal";
-    std::vector<BatchOutputFormat> formats = {BatchOutputFormat::svg};
-    bool colorSnap = false;
-    std::optional<bool> stripBackground;  // absent: the engine decides
-    std::int64_t maxTokens = 12000;
-    std::optional<double> minSSIM;
-    bool autoFallback = false;
-    std::optional<std::vector<std::string>> palette;
-    std::optional<std::int64_t> maxColors;
-    bool monochromeCurrentColor = false;
-    bool retype = false;
-    bool outlineText = false;
-    bool cutReady = false;
-    bool expandStrokes = false;
-    bool weldSameColor = false;
-    bool knockoutOverlaps = false;
-    double simplifyTolerance = 0;  // 0 switches simplification off
-    DXFExportOptions dxfOptions;
-    EPSExportOptions epsOptions;
+    // How every file is converted and which outputs it gets. Its precision also chooses the
+    // bridge: a running one is used only at that precision (ignoring case), or in facetor mode.
+    ConversionOptions conversion;
     bool skipExisting = false;
     std::optional<std::filesystem::path> reportURL;  // absent: outputDir / "quorvel_manifest.json"
     bool useDaemon = false;
@@ -62,8 +38,8 @@ struct BatchJobOptions {
     std::size_t concurrentFiles = 0;
 };
 
-// The record as a run uses it: an empty format list becomes svg alone, and a presetID of exactly
-// "cut-ready" switches cutReady on (the id itself is kept; it names no machine preset). Front ends
+// The record as a run uses it: an empty format list becomes svg alone, and a preset id of exactly
+// "cut-ready" switches cut-ready on (the id itself is kept; it names no machine preset). Front ends
 // pass their record through here once; the run driver does too, so either order is safe.
 BatchJobOptions normalisedJobOptions(BatchJobOptions options);
 

@@ -9,8 +9,8 @@
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
+#include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
-#include "base/strings/strings.h"
 
 namespace qv::BatchRunner {
 namespace fs = std::filesystem;
@@ -41,7 +41,7 @@ BatchRunSummary BatchRun::execute() {
 }
 
 BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) {
-    const std::string mode(rawValue(options_.mode));
+    const std::string mode(rawValue(options_.conversion.mode));
     std::vector<BatchManifestItem> items;
     for (const BatchDiscoveredFile& file : files) {
         std::vector<std::string> planned;
@@ -51,7 +51,7 @@ BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) 
             onEvent_(BatchEvent{"dry_run", file.relativePath, "planned", {}, {}, {}, mode, false, false, 0.0, planned, {}});
         std::optional<std::string> digest;
         try {
-            digest = sha256Hex(file.inputURL);
+            digest = Sha256::fileHex(file.inputURL);
         } catch (const std::exception&) {
         }
         items.push_back({file.inputURL.string(), file.relativePath, "planned", digest, {}, {}, {}, {}, mode, false,
@@ -68,16 +68,12 @@ void BatchRun::prepare() {
     cache_ = loadCache(cacheURL_);
     if (!options_.useDaemon)
         return;
-    const auto status = probeDaemon(options_.bridgeFileURL);
-    if (!status)
-        return;
-    if (options_.mode == NativeTraceMode::facetor ||
-        strings::toLower(status->precision) == strings::toLower(options_.precision))
+    if (const auto status = probeDaemon(options_.bridgeFileURL); status && bridgeServes(*status, options_.conversion))
         daemonInfo_ = status->info;
 }
 
 std::size_t BatchRun::passWidth(std::size_t fileCount) const {
-    if (options_.mode != NativeTraceMode::facetor || daemonInfo_ || fileCount < 2)
+    if (options_.conversion.mode != NativeTraceMode::facetor || daemonInfo_ || fileCount < 2)
         return 1;
     const std::size_t wanted =
         options_.concurrentFiles ? options_.concurrentFiles : std::max(1u, std::thread::hardware_concurrency());

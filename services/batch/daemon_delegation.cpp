@@ -1,13 +1,12 @@
 #include "services/batch/daemon_delegation.h"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/loopback_http.h"
 #include "services/discovery/bridge_device_label.h"
-#include "base/encoding/base64.h"
+#include "engine/conversion/batch_item_body.h"
+#include "base/strings/strings.h"
 
 namespace qv::BatchRunner {
 namespace {
@@ -26,21 +25,14 @@ constexpr std::size_t kMaxHealthBytes = 64 * 1024;
 constexpr std::size_t kMaxItemAnswerBytes = std::size_t(1) << 30;
 constexpr std::int64_t kHighestPort = 65535;
 constexpr const char* kDefaultPrecision = "q8";
+// The two encodings a bridge writes its outputs in.
+constexpr std::string_view kBase64Encoding = "base64";
+constexpr std::string_view kTextEncoding = "utf8";
 
 std::optional<std::string> bridgeAddress(const BridgeDiscoveryInfo& info) {
     if (info.port < 1 || info.port > kHighestPort)
         return std::nullopt;
     return BridgeDiscovery::loopbackURL(info.port);
-}
-
-std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
 }
 
 bool isValidUTF8(const std::string& text) {
@@ -89,51 +81,16 @@ std::optional<DaemonProbeStatus> probeDaemon(const std::filesystem::path& bridge
     }
 }
 
-Json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options) {
-    Json formats = Json::array();
-    for (const BatchOutputFormat format : options.formats)
-        formats.push_back(std::string(BatchOutputFormats::rawValue(format)));
-    Json body{{"image_path", item.inputURL.string()},
-              {"stem", item.stem},
-              {"mode", std::string(rawValue(options.mode))},
-              {"color_snap", options.colorSnap},
-              {"max_tokens", options.maxTokens},
-              {"auto_fallback", options.autoFallback},
-              {"monochrome_current_color", options.monochromeCurrentColor},
-              {"retype", options.retype},
-              {"outline_text", options.outlineText},
-              {"cut_ready", options.cutReady},
-              {"expand_strokes", options.expandStrokes},
-              {"weld_same_color", options.weldSameColor},
-              {"knockout_overlaps", options.knockoutOverlaps},
-              {"simplify_tolerance", options.simplifyTolerance},
-              {"dxf_units", options.dxfOptions.units},
-              {"dxf_version", options.dxfOptions.version},
-              {"dxf_use_splines", options.dxfOptions.useSplines},
-              {"eps_cmyk", options.epsOptions.cmyk},
-              {"formats", formats}};
-    if (const auto bytes = readBytes(item.inputURL))
-        body["image_b64"] = Base64::encode(*bytes);
-    if (options.stripBackground)
-        body["strip_background"] = *options.stripBackground;
-    if (options.minSSIM)
-        body["min_ssim"] = *options.minSSIM;
-    if (options.palette)
-        body["palette"] = *options.palette;
-    if (options.maxColors)
-        body["max_colors"] = *options.maxColors;
-    if (options.dxfOptions.physicalWidth)
-        body["dxf_physical_width"] = *options.dxfOptions.physicalWidth;
-    if (options.presetID && !options.presetID->empty()) {
-        body["preset_id"] = *options.presetID;
-        body["include_underbase"] = options.presetIncludeUnderbase;
-        body["variant"] = options.presetVariant;
-    }
-    return body;
+bool bridgeServes(const DaemonProbeStatus& status, const ConversionOptions& options) {
+    return options.mode == NativeTraceMode::facetor ||
+           strings::toLower(status.precision) == strings::toLower(options.precision);
 }
 
-BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,
-                                          const BatchJobOptions& options, std::stop_token stop) {
+Json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options) {
+    return BatchItemBody::encode(item.inputURL, item.stem, options.conversion);
+}
+
+BridgeBatchItemResponse postBatchItem(const BridgeDiscoveryInfo& info, const std::string& body, std::stop_token stop) {
     const auto address = bridgeAddress(info);
     if (!address)
         throw BatchRunnerError::daemonError("Invalid daemon bridge URL.");
@@ -143,7 +100,7 @@ BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const
     request.headers.push_back("Content-Type: application/json");
     if (!info.token.empty())
         request.headers.push_back("X-Quorvel-Token: " + info.token);
-    request.body = batchItemRequestBody(item, options).dump();
+    request.body = body;
     request.timeout = kDispatchTimeout;
     request.maxResponseBytes = kMaxItemAnswerBytes;
     request.stop = std::move(stop);
@@ -153,6 +110,23 @@ BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const
         throw BatchRunnerError::daemonError("Daemon batch request failed: " +
                                             (isValidUTF8(response.body) ? response.body : std::string("HTTP error")));
     return Json::parse(response.body).get<BridgeBatchItemResponse>();
+}
+
+BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,
+                                          const BatchJobOptions& options, std::stop_token stop) {
+    return postBatchItem(info, batchItemRequestBody(item, options).dump(), std::move(stop));
+}
+
+std::optional<RenderedArtifact> deliveredArtifact(const BridgeBatchItemResponse& answer, BatchOutputFormat format,
+                                                  const std::string& stem) {
+    const auto it = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(format)));
+    if (it == answer.artifacts.end() || (it->second.encoding != kBase64Encoding && it->second.encoding != kTextEncoding))
+        return std::nullopt;
+    auto bytes = it->second.decodedData();
+    if (!bytes)
+        return std::nullopt;
+    return RenderedArtifact{format, BatchOutputFormats::filename(format, stem), std::move(*bytes),
+                            BatchOutputFormats::isBinary(format)};
 }
 
 }  // namespace qv::BatchRunner

@@ -21,8 +21,12 @@ namespace qv::BatchRunner {
 // as false, "q8" and kBridgeDeviceLabel.
 std::optional<DaemonProbeStatus> probeDaemon(const std::filesystem::path& bridgeFileURL);
 
-// The JSON body of one batch-item request: the file (path, stem, base64 bytes when readable) and
-// the job's conversion, post-processing and output settings.
+// Whether the probed bridge converts with the options' precision (ignoring case); in facetor mode,
+// which decodes nothing, any bridge serves.
+bool bridgeServes(const DaemonProbeStatus& status, const ConversionOptions& options);
+
+// The JSON body of one batch-item request (engine/conversion/batch_item_body.h): the file (path,
+// stem, base64 bytes when readable) and the job's conversion options.
 nlohmann::json batchItemRequestBody(const BatchDiscoveredFile& item, const BatchJobOptions& options);
 
 // POSTs the body to <loopback address of info.port>/bridge/batch-item with the token header when
@@ -31,7 +35,15 @@ nlohmann::json batchItemRequestBody(const BatchDiscoveredFile& item, const Batch
 // "Daemon batch request failed: " + the body for a status other than 200),
 // LoopbackHTTP::TransportError, BatchRecordDecodingError or nlohmann's parse error for an
 // answer that is not a complete record, and NativeRunCancelled when `stop` is triggered.
+BridgeBatchItemResponse postBatchItem(const BridgeDiscoveryInfo& info, const std::string& body,
+                                      std::stop_token stop = {});
+// The file with the job's options, as above.
 BridgeBatchItemResponse dispatchViaDaemon(const BridgeDiscoveryInfo& info, const BatchDiscoveredFile& item,
                                           const BatchJobOptions& options, std::stop_token stop = {});
+
+// The answer's output of one format as this client reads it: present, and carried as "base64"
+// that decodes or as "utf8" text; nothing otherwise.
+std::optional<RenderedArtifact> deliveredArtifact(const BridgeBatchItemResponse& answer, BatchOutputFormat format,
+                                                  const std::string& stem);
 
 }  // namespace qv::BatchRunner

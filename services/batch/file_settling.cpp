@@ -4,50 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <limits>
-#include <memory>
 #include <mutex>
-#include <system_error>
-#include <vector>
 
 namespace qv::BatchRunner {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Memory stays flat however large the image.
-constexpr std::size_t kDigestChunkBytes = 64 * 1024;
 // Ten delays of the command line's 250 ms give a copy 2.5 s to finish.
 constexpr int kStabilityPolls = 10;
-
-[[noreturn]] void fail(int error, const std::string& what, const fs::path& file) {
-    throw std::system_error(error, std::generic_category(), what + " " + file.string());
-}
-
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0)
-            fail(errno, "Could not open", file);
-    }
-    ~ReadOnlyFile() { ::close(fd_); }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 std::optional<std::int64_t> sizeOf(const fs::path& file) {
     struct stat info {};
@@ -72,36 +41,6 @@ bool isOpenForWriting(const fs::path& file) {
 }
 
 }  // namespace
-
-std::string sha256Hex(const fs::path& file) {
-    ReadOnlyFile input(file);
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("Could not start a SHA-256 digest.");
-    std::vector<unsigned char> chunk(kDigestChunkBytes);
-    for (;;) {
-        const ssize_t got = ::read(input.get(), chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno, "Could not read", file);
-        }
-        if (got == 0)
-            break;
-        EVP_DigestUpdate(context.get(), chunk.data(), std::size_t(got));
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    std::string hex;
-    hex.reserve(length * 2);
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 bool sleepFor(std::uint64_t ms, std::stop_token stop) {
     // Beyond about 292 years of nanoseconds the steady clock overflows; nobody waits that long.

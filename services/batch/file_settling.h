@@ -1,6 +1,6 @@
 #pragma once
-// What a batch run learns about an input file before converting it: its content digest, whether
-// it has stopped growing, and a cheap fingerprint for files whose content cannot be read.
+// What a batch run learns about an input file before converting it: whether it has stopped
+// growing, and a cheap fingerprint for files whose content cannot be read.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,10 +9,6 @@
 #include <string>
 
 namespace qv::BatchRunner {
-
-// SHA-256 of the whole content, 64 lower-case hex digits, read in 64 KiB chunks. Throws
-// std::system_error naming the path when the file cannot be opened or read.
-std::string sha256Hex(const std::filesystem::path& file);
 
 // Waits for a file that may still be being written. delayMs 0: whether the file exists, at once.
 // Otherwise the size is read up to ten times, delayMs apart: a non-empty size that holds still

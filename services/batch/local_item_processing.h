@@ -1,18 +1,16 @@
 #pragma once
-// Converting one batch file inside this process: the engine's conversion, then what the job asks
-// for beyond it (tracer retry, colour edits, retyping, outlining, a machine preset), then the
-// outputs. Nothing is written here. Also the digest cache file's reader and writer.
+// Converting one batch file inside this process: the engine's conversion, then the conversion's
+// finishing step (engine/conversion) with the job's options. Nothing is written here. Also the
+// digest cache file's reader and writer.
 
-#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-#include "services/batch/batch_artifact_renderer.h"
+#include "engine/export/batch_artifact_renderer.h"
 #include "services/batch/batch_discovered_file.h"
 #include "services/batch/batch_job_options.h"
-#include "services/batch/batch_output_format.h"
 #include "services/batch/batch_records.h"
 #include "engine/pipeline/native_engine_protocol.h"
 #include "engine/pipeline/run_results.h"
@@ -32,15 +30,6 @@ struct LocalItemOutcome {
 LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobOptions& options,
                                 NativeVectorizationEngine& engine, std::stop_token stop = {},
                                 const BatchArtifactRenderer::RenderedArtifactSink& onRendered = {});
-
-// The outputs of a finished SVG as the job renders them: cut-prepared when the job asks and no
-// machine preset has prepared the drawing already, EPS in CMYK for the screen-print preset,
-// separations with registration marks.
-std::vector<RenderedArtifact> renderJobArtifacts(const std::string& svg, const std::string& stem,
-                                                 std::int64_t origWidth, std::int64_t origHeight,
-                                                 const std::vector<BatchOutputFormat>& formats,
-                                                 const BatchJobOptions& options,
-                                                 const BatchArtifactRenderer::RenderedArtifactSink& onRendered = {});
 
 // Writes the whole cache atomically in the batch file layout. Never throws; true when written.
 bool saveCache(const BatchCache& cache, const std::filesystem::path& file);

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "services/batch/side_by_side.h"
+#include "engine/export/side_by_side.h"
 
 namespace qv::BatchRunner {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
 #include "base/files/atomic_file.h"
 
 namespace qv::BatchRunner {

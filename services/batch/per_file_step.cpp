@@ -7,6 +7,8 @@
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
 #include "services/batch/output_stager.h"
+#include "engine/conversion/conversion_finishing.h"
+#include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
 
 namespace qv::BatchRunner {
@@ -14,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The two encodings a bridge writes; anything else is rendered here instead.
-constexpr std::string_view kBase64Encoding = "base64";
-constexpr std::string_view kTextEncoding = "utf8";
 
 double secondsSince(Clock::time_point started) {
     return std::chrono::duration<double>(Clock::now() - started).count();
@@ -46,23 +44,15 @@ std::vector<RenderedArtifact> artifactsFromBridge(const BridgeBatchItemResponse&
                                                   const BatchJobOptions& options) {
     std::vector<std::optional<RenderedArtifact>> delivered;
     std::vector<BatchOutputFormat> missing;
-    for (const BatchOutputFormat format : options.formats) {
-        const auto it = answer.artifacts.find(std::string(BatchOutputFormats::rawValue(format)));
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (it != answer.artifacts.end() &&
-            (it->second.encoding == kBase64Encoding || it->second.encoding == kTextEncoding))
-            bytes = it->second.decodedData();
-        if (bytes) {
-            delivered.push_back(RenderedArtifact{format, BatchOutputFormats::filename(format, stem), std::move(*bytes),
-                                                 BatchOutputFormats::isBinary(format)});
-        } else {
-            delivered.emplace_back();
+    for (const BatchOutputFormat format : options.conversion.formats) {
+        delivered.push_back(deliveredArtifact(answer, format, stem));
+        if (!delivered.back())
             missing.push_back(format);
-        }
     }
     std::vector<RenderedArtifact> renderedHere;
     if (!missing.empty())
-        renderedHere = renderJobArtifacts(answer.svgText, stem, answer.origWidth, answer.origHeight, missing, options);
+        renderedHere = ConversionFinishing::renderOutputs(answer.svgText, stem, answer.origWidth, answer.origHeight, missing,
+                                                         options.conversion);
     std::vector<RenderedArtifact> artifacts;
     std::size_t next = 0;
     for (auto& artifact : delivered)
@@ -105,7 +95,7 @@ ItemResult BatchRun::handleItem(const BatchDiscoveredFile& file, const std::opti
     const Clock::time_point started = Clock::now();
     std::string digest;
     try {
-        digest = sha256Hex(file.inputURL);
+        digest = Sha256::fileHex(file.inputURL);
     } catch (const std::exception&) {
         result.seen.fingerprint = fingerprint(file.inputURL);
     }

@@ -5,6 +5,7 @@
 #include "services/batch/batch_discovery.h"
 #include "services/batch/batch_run_p.h"
 #include "services/batch/watch_wakeups.h"
+#include "base/encoding/sha256.h"
 
 namespace qv::BatchRunner {
 namespace {
@@ -32,7 +33,7 @@ bool BatchRun::isUnchanged(const BatchDiscoveredFile& file) const {
         return false;
     std::string digest;
     try {
-        digest = sha256Hex(file.inputURL);
+        digest = Sha256::fileHex(file.inputURL);
     } catch (const std::exception&) {
         // Unreadable again: worth another try only once its size or time has moved.
         return seen->second.digest.empty() && seen->second.fingerprint &&

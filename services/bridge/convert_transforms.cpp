@@ -1,6 +1,6 @@
 #include "services/bridge/convert_transforms.h"
 
-#include "services/batch/machine_presets.h"
+#include "engine/conversion/machine_presets.h"
 #include "services/bridge/http_message.h"
 #include "services/bridge/request_options.h"
 #include "engine/export/native_exporters.h"
@@ -47,9 +47,9 @@ PresetSpec parsePresetSpec(const nlohmann::json& object, const std::string& pres
     spec.presetId = presetID;
     spec.physicalWidth =
         firstOf(readNumber(object, "physical_width"), readNumber(object, "dxf_physical_width"));
-    const bool metricPreset = presetID == "lightburn_laser" || presetID == "journal_patent";
+    // An id the registry does not know is the library's to refuse; it is sized in inches meanwhile.
     spec.units = firstOf(readString(object, "units"), readString(object, "dxf_units"))
-                     .value_or(metricPreset ? "mm" : "in");
+                     .value_or(isMachinePresetID(presetID) ? presetDefaultUnits(presetID) : "in");
     spec.maxColors = readInt(object, "max_colors");
     spec.stripBackground = readBool(object, "strip_background");
     spec.includeUnderbase = readBool(object, "include_underbase").value_or(true);

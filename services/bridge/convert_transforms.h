@@ -11,7 +11,7 @@
 namespace qv::BridgeOptions {
 
 // The preset request for `presetID` from the request's keys (see the option reading rule), with
-// the defaults the presets expect: units "mm" for the laser and journal presets (exact id), else
+// the defaults the presets expect: units those the registry lists for the preset (exact id), else
 // "in"; underbase and registration marks on; choke 0.5 pt, trap 0; variant "journal". The id is
 // not checked here: the library refuses one it does not know.
 PresetSpec parsePresetSpec(const nlohmann::json& object, const std::string& presetID);

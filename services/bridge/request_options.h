@@ -1,11 +1,8 @@
 #pragma once
-// How routes read their options from a request's JSON object, and the options several routes
-// share: the source image, candidate titles, a region's box and the job id in a job path.
-//
-// Reading rule: a key that is absent, null or of another JSON type counts as absent, and the
-// route's default applies. Numbers and booleans convert exactly: true and false count as 1 and 0,
-// an integer takes a number only without a fractional part, a boolean takes only the numbers 0
-// and 1. Strings come back unchanged.
+// How routes read their options from a request's JSON object (the lenient reading rule of
+// base/json/lenient_members.h: what cannot be read counts as absent and the route's default
+// applies), and the options several routes share: the source image, candidate titles, a region's
+// box and the job id in a job path.
 
 #include <cstdint>
 #include <optional>
@@ -15,16 +12,17 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/imaging/rgba_image.h"
+#include "base/json/lenient_members.h"
 #include "engine/vec_bridge/normalized_rect.h"
 
 namespace qv::BridgeOptions {
 
-std::optional<std::string> readString(const nlohmann::json& object, const std::string& key);
-std::optional<bool> readBool(const nlohmann::json& object, const std::string& key);
-std::optional<std::int64_t> readInt(const nlohmann::json& object, const std::string& key);
-std::optional<double> readNumber(const nlohmann::json& object, const std::string& key);
-// Only an array whose every element is a string.
-std::optional<std::vector<std::string>> readStringArray(const nlohmann::json& object, const std::string& key);
+using LenientJSON::member;
+using LenientJSON::readBool;
+using LenientJSON::readInt;
+using LenientJSON::readNumber;
+using LenientJSON::readString;
+using LenientJSON::readStringArray;
 
 // Whether a request may name a file on this machine: a path is read only for a client that
 // presented the bridge's real token, since any page allowed in without it could otherwise read

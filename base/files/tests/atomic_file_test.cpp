@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 // A test whose user has a scratch home folder, no model checkpoint and no running bridge unless the
 // test publishes one: conversions happen in this process unless a test says otherwise.

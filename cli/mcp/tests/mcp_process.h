@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 extern char** environ;
 

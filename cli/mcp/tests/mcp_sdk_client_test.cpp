@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/tests/scoped_environment.h"
 #include "base/imaging/image_codec.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/mcp/svg_tools.h"
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::MCPTools {
 namespace {

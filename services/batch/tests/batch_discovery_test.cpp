@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
@@ -97,11 +97,11 @@ TEST(BatchDiscoveryTest, SortsByCodePointsOfTheComposedForm) {
 TEST(BatchDiscoveryTest, OutputsMirrorTheInputTree) {
     BatchJobOptions options;
     options.outputDir = "/out";
-    options.formats = {BatchOutputFormat::svg, BatchOutputFormat::png};
+    options.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::png};
     const BatchDiscoveredFile file{"/in/2024/jan/a.png", "2024/jan/a.png", "2024/jan", "a"};
     EXPECT_EQ(BatchRunner::resolvedOutputURLs(file, options),
               (std::vector<fs::path>{"/out/2024/jan/a.svg", "/out/2024/jan/a@2x.png"}));
-    options.formats = {};
+    options.conversion.formats = {};
     EXPECT_TRUE(BatchRunner::resolvedOutputURLs(file, options).empty());
 }
 

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/batch/batch_output_format.h"
+#include "engine/export/batch_output_format.h"
+#include "services/batch/batch_format_list.h"
 #include "services/batch/batch_runner_error.h"
 
 namespace qv {

@@ -133,18 +133,18 @@ TEST(BatchJobOptionsTest, NormalisationFillsFormatsAndReadsTheCutReadyPseudoPres
                           {std::nullopt, true, true}, {std::nullopt, false, false}};
     for (const Case& c : cases) {
         BatchJobOptions options;
-        options.presetID = c.presetID;
-        options.cutReady = c.cutReady;
+        options.conversion.presetID = c.presetID;
+        options.conversion.cutReady = c.cutReady;
         const BatchJobOptions normalised = normalisedJobOptions(options);
-        EXPECT_EQ(normalised.cutReady, c.expected) << c.presetID.value_or("(none)");
-        EXPECT_EQ(normalised.presetID, c.presetID);
+        EXPECT_EQ(normalised.conversion.cutReady, c.expected) << c.presetID.value_or("(none)");
+        EXPECT_EQ(normalised.conversion.presetID, c.presetID);
     }
     BatchJobOptions empty;
-    empty.formats = {};
-    EXPECT_EQ(normalisedJobOptions(empty).formats, std::vector<BatchOutputFormat>{BatchOutputFormat::svg});
+    empty.conversion.formats = {};
+    EXPECT_EQ(normalisedJobOptions(empty).conversion.formats, std::vector<BatchOutputFormat>{BatchOutputFormat::svg});
     BatchJobOptions twice;
-    twice.formats = {BatchOutputFormat::svg, BatchOutputFormat::svg};
-    EXPECT_EQ(normalisedJobOptions(twice).formats.size(), 2u);
+    twice.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::svg};
+    EXPECT_EQ(normalisedJobOptions(twice).conversion.formats.size(), 2u);
 }
 
 }  // namespace

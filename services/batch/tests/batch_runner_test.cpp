@@ -7,12 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/tests/batch_test_support.h"
 #include "services/batch/tests/loopback_bridge_double.h"
 #include "base/encoding/base64.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
@@ -28,7 +28,7 @@ BatchJobOptions jobOver(const std::vector<fs::path>& inputs, const fs::path& out
     options.inputs = inputs;
     options.outputDir = out;
     options.recursive = true;
-    options.mode = NativeTraceMode::facetor;
+    options.conversion.mode = NativeTraceMode::facetor;
     return options;
 }
 
@@ -66,7 +66,7 @@ TEST(BatchRunnerTest, ADryRunPlansEveryFileAndWritesNothing) {
     BatchJobOptions options = jobOver({scratch / "dogs", scratch / "cats"}, scratch / "out");
     options.dryRun = true;
     options.watch = true;
-    options.formats = {BatchOutputFormat::svg, BatchOutputFormat::png};
+    options.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::png};
     Recorded recorded;
     const BatchRunSummary summary = BatchRunner::run(options, tracerEngine(), recorded.sink());
     ASSERT_EQ(recorded.events.size(), 2u);
@@ -88,7 +88,7 @@ TEST(BatchRunnerTest, ConvertsWritesTheRecordsAndSkipsWhatIsUnchanged) {
     writeTestPNG(scratch / "in/sub/b.png", 16, 16, 2);
     scratch.write("in/broken.png", "not a png");
     BatchJobOptions options = jobOver({scratch / "in"}, scratch / "out");
-    options.formats = {BatchOutputFormat::svg, BatchOutputFormat::png};
+    options.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::png};
     options.reportURL = scratch / "reports/deep/run.json";
 
     const BatchRunSummary first = BatchRunner::run(options, tracerEngine());
@@ -153,7 +153,7 @@ TEST(BatchRunnerTest, ConvertingSideBySideWritesWhatOneAtATimeWrites) {
     for (int run = 0; run < 2; ++run) {
         const fs::path out = scratch / ("out" + std::to_string(run));
         BatchJobOptions options = jobOver({scratch / "in"}, out);
-        options.formats = {BatchOutputFormat::svg, BatchOutputFormat::png, BatchOutputFormat::eps};
+        options.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::png, BatchOutputFormat::eps};
         options.concurrentFiles = run == 0 ? 1 : 4;
         Recorded recorded;
         BatchRunner::run(options, tracerEngine(), recorded.sink());
@@ -182,7 +182,7 @@ TEST(BatchRunnerTest, AFailingFactoryFailsOnlyTheFileThatAskedForIt) {
     int calls = 0;
     const auto engine = std::make_shared<ScriptedEngine>();
     BatchJobOptions options = jobOver({scratch / "in"}, scratch / "out");
-    options.mode = NativeTraceMode::accurate;
+    options.conversion.mode = NativeTraceMode::accurate;
     Recorded recorded;
     BatchRunner::run(options,
                      [&]() -> std::shared_ptr<NativeVectorizationEngine> {
@@ -268,7 +268,7 @@ TEST(BatchRunnerTest, ABridgeServesUntilItFailsAndTheRestIsConvertedHere) {
     BridgeDiscovery::writeBridgeFile(scratch / "bridge.json",
                                      {"127.0.0.1", bridge.port(), "", "tok", ::getpid(), "1.0.0"});
     BatchJobOptions options = jobOver({scratch / "in"}, scratch / "out");
-    options.formats = {BatchOutputFormat::svg, BatchOutputFormat::png, BatchOutputFormat::eps, BatchOutputFormat::dxf};
+    options.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::png, BatchOutputFormat::eps, BatchOutputFormat::dxf};
     options.useDaemon = true;
     options.bridgeFileURL = scratch / "bridge.json";
     const auto engine = std::make_shared<ScriptedEngine>();
@@ -302,8 +302,8 @@ TEST(BatchRunnerTest, ABridgeOfAnotherPrecisionServesOnlyFacetorJobs) {
                                                                      {NativeTraceMode::accurate, "BF16", true},
                                                                      {NativeTraceMode::facetor, "q8", true}}) {
         BatchJobOptions options = jobOver({scratch / "in"}, scratch / "out");
-        options.mode = mode;
-        options.precision = precision;
+        options.conversion.mode = mode;
+        options.conversion.precision = precision;
         options.useDaemon = true;
         options.bridgeFileURL = scratch / "bridge.json";
         const auto summary = BatchRunner::run(options, sharing(std::make_shared<ScriptedEngine>()));

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/loopback_http.h"
 #include "services/batch/tests/loopback_bridge_double.h"
 #include "services/discovery/bridge_device_label.h"
 #include "base/encoding/base64.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
@@ -116,12 +116,12 @@ TEST(DaemonDispatchTest, SendsTheFileAndTheJobSettings) {
     LoopbackBridgeDouble bridge(answering(200, kAnswer));
     const auto info = publish(scratch / "bridge.json", bridge.port(), "0123abcd");
     BatchJobOptions options;
-    options.mode = NativeTraceMode::facetor;
-    options.formats = {BatchOutputFormat::png, BatchOutputFormat::dxf};
-    options.maxColors = 4;
-    options.palette = std::vector<std::string>{"#112233"};
-    options.presetID = " ";
-    options.dxfOptions.physicalWidth = 120.5;
+    options.conversion.mode = NativeTraceMode::facetor;
+    options.conversion.formats = {BatchOutputFormat::png, BatchOutputFormat::dxf};
+    options.conversion.maxColors = 4;
+    options.conversion.palette = std::vector<std::string>{"#112233"};
+    options.conversion.presetID = " ";
+    options.conversion.dxfOptions.physicalWidth = 120.5;
     const BatchDiscoveredFile item{image, "sub/photo.png", "sub", "photo"};
 
     const BridgeBatchItemResponse answer = BatchRunner::dispatchViaDaemon(info, item, options);
@@ -154,8 +154,8 @@ TEST(DaemonDispatchTest, SendsTheFileAndTheJobSettings) {
 
 TEST(DaemonDispatchTest, OptionalMembersStayOutWhenUnset) {
     BatchJobOptions options;
-    options.formats = {};
-    options.presetID = "";
+    options.conversion.formats = {};
+    options.conversion.presetID = "";
     const Json body = BatchRunner::batchItemRequestBody({"/nowhere/x.png", "x.png", "", "x"}, options);
     EXPECT_EQ(body.size(), 19u) << body.dump();
     EXPECT_EQ(body["formats"], Json::array());

@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/sha.h>
-
 #include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/watch_wakeups.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
@@ -19,26 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using BatchRunner::waitForFileStability;
-
-std::string oneShotHex(const std::string& bytes) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    char hex[2 * SHA256_DIGEST_LENGTH + 1];
-    for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return hex;
-}
-
-TEST(FileDigestTest, StreamsTheWholeContent) {
-    ScratchFolder scratch;
-    EXPECT_EQ(BatchRunner::sha256Hex(scratch.write("empty", "")),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    std::string large(200 * 1024 + 7, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i)
-        large[i] = char(i * 31 % 251);
-    EXPECT_EQ(BatchRunner::sha256Hex(scratch.write("large", large)), oneShotHex(large));
-    EXPECT_THROW(BatchRunner::sha256Hex(scratch / "missing"), std::system_error);
-}
 
 TEST(FileStabilityTest, SettledAbsentAndEmptyFiles) {
     ScratchFolder scratch;

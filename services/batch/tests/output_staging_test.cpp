@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "services/batch/output_stager.h"
-#include "services/batch/side_by_side.h"
+#include "engine/export/side_by_side.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
@@ -59,7 +59,7 @@ TEST(OutputStager, AnOutputThatCannotBeStagedFailsTheCommitBeforeAnythingIsRepla
 
 TEST(SideBySide, EachTaskRunsOnceAndItsFailureIsReportedAtItsIndex) {
     std::vector<std::atomic<int>> runs(6);
-    const auto failures = BatchRunner::runSideBySide(runs.size(), [&](std::size_t i) {
+    const auto failures = runSideBySide(runs.size(), [&](std::size_t i) {
         ++runs[i];
         if (i % 2 == 1)
             throw std::runtime_error("task " + std::to_string(i));
@@ -69,7 +69,7 @@ TEST(SideBySide, EachTaskRunsOnceAndItsFailureIsReportedAtItsIndex) {
         EXPECT_EQ(runs[i], 1);
         EXPECT_EQ(failures[i] != nullptr, i % 2 == 1) << i;
     }
-    EXPECT_TRUE(BatchRunner::runSideBySide(0, [](std::size_t) { FAIL(); }).empty());
+    EXPECT_TRUE(runSideBySide(0, [](std::size_t) { FAIL(); }).empty());
 }
 
 TEST(SideBySide, TasksThatWaitForEachOtherAndStartTasksOfTheirOwnAllRun) {
@@ -77,11 +77,11 @@ TEST(SideBySide, TasksThatWaitForEachOtherAndStartTasksOfTheirOwnAllRun) {
     constexpr std::size_t kTasks = 12;
     std::atomic<std::size_t> started = 0;
     std::atomic<std::size_t> innerRuns = 0;
-    const auto failures = BatchRunner::runSideBySide(kTasks, [&](std::size_t) {
+    const auto failures = runSideBySide(kTasks, [&](std::size_t) {
         ++started;
         while (started < kTasks)
             std::this_thread::yield();
-        BatchRunner::runSideBySide(3, [&](std::size_t) { ++innerRuns; });
+        runSideBySide(3, [&](std::size_t) { ++innerRuns; });
     });
     for (const auto& failure : failures)
         EXPECT_EQ(failure, nullptr);
@@ -92,7 +92,7 @@ TEST(SideBySide, HelperThreadsAreKeptForTheNextCall) {
     const auto helperThreads = [] {
         std::mutex lock;
         std::set<std::thread::id> ids;
-        BatchRunner::runSideBySide(4, [&](std::size_t i) {
+        runSideBySide(4, [&](std::size_t i) {
             // Held long enough that no helper finishes before the others are handed out.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (i > 0) {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/tests/scratch_folder.h"
 #include "base/imaging/image_codec.h"
 #include "engine/pipeline/run_results.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::benchmark_test {
 

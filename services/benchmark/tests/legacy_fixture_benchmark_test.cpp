@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "services/benchmark/legacy_fixture_benchmark.h"
-#include "cli/tests/text_lines.h"
 #include "services/benchmark/tests/benchmark_test_support.h"
+#include "tests/support/text_lines.h"
 
 namespace qv {
 namespace {

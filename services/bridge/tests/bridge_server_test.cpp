@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "bridge_test_client.h"
-#include "cli/tests/scratch_folder.h"
 #include "services/bridge/bridge_connection.h"
 #include "services/discovery/bridge_discovery.h"
 #include "services/bridge/local_bridge_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

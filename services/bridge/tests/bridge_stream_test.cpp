@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "bridge_test_client.h"
-#include "cli/tests/scratch_folder.h"
 #include "services/bridge/local_bridge_server.h"
 #include "test_images.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "cli/tests/scratch_folder.h"
 #include "base/imaging/image_codec.h"
 #include "route_test_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "services/bridge/http_message.h"
 #include "services/bridge/request_options.h"
-#include "cli/tests/scratch_folder.h"
 #include "test_images.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
-#include "cli/tests/scoped_environment.h"
-#include "cli/tests/scratch_folder.h"
 #include "services/discovery/bridge_discovery.h"
 #include "base/files/user_folders.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
