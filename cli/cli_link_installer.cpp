@@ -12,7 +12,7 @@
 
 #include "cli/cli_failure.h"
 #include "cli/running_executable.h"
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 
 namespace qv {
 namespace {
@@ -49,7 +49,7 @@ bool folderIsOnPATH(const fs::path& folder) {
 }
 
 CLISymlinkInstall attemptLink(const std::string& linkPath, const std::string& source) {
-    const fs::path link = fs::absolute(UserFolders::expandingTilde(linkPath));
+    const fs::path link = fs::absolute(HomeFolder::expandingTilde(linkPath));
     const fs::path folder = link.parent_path();
 
     std::error_code error;
@@ -76,7 +76,7 @@ CLISymlinkInstall attemptLink(const std::string& linkPath, const std::string& so
 namespace QuorvelCLIRunner {
 
 std::vector<fs::path> standardCLISymlinkPaths() {
-    return {"/usr/local/bin/quorvel", UserFolders::homeFolder() / ".local" / "bin" / "quorvel"};
+    return {"/usr/local/bin/quorvel", HomeFolder::path() / ".local" / "bin" / "quorvel"};
 }
 
 std::optional<std::string> installedCLISymlinkPath() {

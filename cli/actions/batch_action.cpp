@@ -13,7 +13,7 @@
 #include "cli/resource_location.h"
 #include "services/batch/batch_runner.h"
 #include "services/discovery/bridge_discovery.h"
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "engine/root/engine.h"
 
 namespace qv::CLIActions {
@@ -25,13 +25,13 @@ BatchJobOptions jobOptions(const BatchCommand& command) {
     BatchJobOptions job;
     job.conversion = checkedConversionOptions(command, command.formats);
     for (const std::string& input : command.inputs)
-        job.inputs.push_back(UserFolders::expandingTilde(input));
-    job.outputDir = UserFolders::expandingTilde(command.outDir);
+        job.inputs.push_back(HomeFolder::expandingTilde(input));
+    job.outputDir = HomeFolder::expandingTilde(command.outDir);
     job.recursive = command.recursive;
     job.watch = command.watch;
     job.skipExisting = command.skipExisting;
     if (command.report)
-        job.reportURL = UserFolders::expandingTilde(*command.report);
+        job.reportURL = HomeFolder::expandingTilde(*command.report);
     job.useDaemon = command.useDaemon();
     job.bridgeFileURL = BridgeDiscovery::defaultBridgeFileURL();
     job.jsonEvents = command.json;

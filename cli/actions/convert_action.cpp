@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/files/atomic_file.h"
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "base/imaging/image_codec.h"
 #include "base/strings/strings.h"
 #include "cli/checked_conversion_options.h"
@@ -48,10 +48,10 @@ ConvertJob planConversion(const ConvertCommand& command) {
     job.options = checkedConversionOptions(command);
     ConversionOptions& options = job.options;
 
-    job.input = fs::absolute(UserFolders::expandingTilde(command.input));
+    job.input = fs::absolute(HomeFolder::expandingTilde(command.input));
     if (!fs::exists(job.input))
         throw CLIFailure::usage("Input file not found: " + job.input.string());
-    job.output = fs::absolute(UserFolders::expandingTilde(command.output));
+    job.output = fs::absolute(HomeFolder::expandingTilde(command.output));
     refuseOutputOverInput(job.input, job.output);
 
     if (options.presetID)

@@ -12,7 +12,7 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/cli_link_installer.h"
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "base/encoding/shell_quote.h"
 #include "base/strings/strings.h"
 
@@ -69,7 +69,7 @@ void runInstallCLI(const std::optional<std::string>& targetPath) {
 
 void runUninstallCLI(const std::optional<std::string>& targetPath) {
     const std::vector<fs::path> candidates =
-        targetPath ? std::vector<fs::path>{UserFolders::expandingTilde(*targetPath)}
+        targetPath ? std::vector<fs::path>{HomeFolder::expandingTilde(*targetPath)}
                    : QuorvelCLIRunner::standardCLISymlinkPaths();
     int removed = 0;
     for (const fs::path& candidate : candidates) {

@@ -3,17 +3,17 @@
 #include "base/files/atomic_file.h"
 #include "cli/cli_actions.h"
 #include "cli/text_file.h"
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "base/imaging/image_codec.h"
 #include "engine/text/local_retype_engine.h"
 
 namespace qv::CLIActions {
 
 void runRetype(const std::string& origPath, const std::string& svgPath, const std::string& outputPath) {
-    const RGBAImage image = ImageCodec::loadStraightRGBA(UserFolders::expandingTilde(origPath));
-    const std::string svg = readTextFile(UserFolders::expandingTilde(svgPath));
+    const RGBAImage image = ImageCodec::loadStraightRGBA(HomeFolder::expandingTilde(origPath));
+    const std::string svg = readTextFile(HomeFolder::expandingTilde(svgPath));
     const LocalRetypeResult result = LocalRetypeEngine::retype(svg, image);
-    const std::filesystem::path output = UserFolders::expandingTilde(outputPath);
+    const std::filesystem::path output = HomeFolder::expandingTilde(outputPath);
     Files::writeFileAtomically(output, result.svgText);
     std::printf("Local Retype recovered %lld text node(s) (skipped=%lld) -> %s\n",
                 static_cast<long long>(result.recoveredCount), static_cast<long long>(result.skippedCount),

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "base/svg/text_utils.h"
 #include "base/strings/strings.h"
 
@@ -87,7 +87,7 @@ std::string unsupportedModeMessage(const std::string& modeText) {
 }
 
 std::filesystem::path expandedPath(const std::string& text) {
-    return UserFolders::expandingTilde(text);
+    return HomeFolder::expandingTilde(text);
 }
 
 std::string normalizedID(std::string_view text) {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "model/checkpoint/hub_names.h"
 #include "model/checkpoint/precision_catalogue.h"
 
@@ -108,7 +108,7 @@ std::vector<fs::path> candidateSnapshots(const fs::path& repository, const std::
 fs::path huggingFaceHubCacheDir() {
     if (const char* home = std::getenv("HF_HOME"); home && *home)
         return fs::path(home) / "hub";
-    return UserFolders::homeFolder() / ".cache" / "huggingface" / "hub";
+    return HomeFolder::path() / ".cache" / "huggingface" / "hub";
 }
 
 std::optional<fs::path> resolveCompleteSnapshot(const std::string& cacheDirectoryName,

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "services/bridge/http_message.h"
 #include "base/encoding/base64.h"
 #include "base/imaging/image_codec.h"
@@ -31,7 +31,7 @@ RGBAImage decodeOrigRGBA(const std::optional<std::string>& imageB64, const std::
     if (isNonEmpty(imagePath)) {
         if (pathAccess == ImagePathAccess::refused)
             throw HTTPBridgeError(401, "Invalid or missing X-Quorvel-Token.");
-        const std::filesystem::path path = std::filesystem::absolute(UserFolders::expandingTilde(*imagePath));
+        const std::filesystem::path path = std::filesystem::absolute(HomeFolder::expandingTilde(*imagePath));
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error))
             throw HTTPBridgeError(404, "Image not found: " + path.string());

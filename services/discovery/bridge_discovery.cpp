@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "base/json/pretty_json.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
@@ -180,7 +180,7 @@ std::string loopbackURL(std::int64_t port) {
 fs::path defaultBridgeFileURL() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && fs::path(runtime).is_absolute())
         return fs::path(runtime) / "quorvel" / "bridge.json";
-    return UserFolders::homeFolder() / ".local" / "share" / "quorvel" / "bridge.json";
+    return HomeFolder::path() / ".local" / "share" / "quorvel" / "bridge.json";
 }
 
 void writeBridgeFile(const fs::path& file, const BridgeDiscoveryInfo& info) {

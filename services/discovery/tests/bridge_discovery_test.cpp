@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "services/discovery/bridge_discovery.h"
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
 
@@ -42,8 +42,8 @@ TEST(BridgeDiscoveryTest, TheFileLivesInTheRuntimeFolderElseUnderTheHomeFolder) 
         ScopedEnvironment unset("XDG_RUNTIME_DIR", runtime);
         EXPECT_EQ(BridgeDiscovery::defaultBridgeFileURL(), fs::path("/home/someone/.local/share/quorvel/bridge.json"));
     }
-    EXPECT_EQ(UserFolders::expandingTilde("~/a.png"), fs::path("/home/someone/a.png"));
-    EXPECT_EQ(UserFolders::expandingTilde("~other/a.png"), fs::path("~other/a.png"));
+    EXPECT_EQ(HomeFolder::expandingTilde("~/a.png"), fs::path("/home/someone/a.png"));
+    EXPECT_EQ(HomeFolder::expandingTilde("~other/a.png"), fs::path("~other/a.png"));
 }
 
 TEST(BridgeDiscoveryTest, WritingReplacesTheRecordAndReadingNeedsEveryKey) {

@@ -1,4 +1,4 @@
-#include "base/files/user_folders.h"
+#include "base/files/home_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-namespace qv::UserFolders {
+namespace qv::HomeFolder {
 
-std::filesystem::path homeFolder() {
+std::filesystem::path path() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -23,10 +23,10 @@ std::filesystem::path homeFolder() {
 std::filesystem::path expandingTilde(const std::string& path) {
     if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/'))
         return path;
-    const std::filesystem::path home = homeFolder();
+    const std::filesystem::path home = HomeFolder::path();
     if (home.empty())
         return path;
     return home.string() + path.substr(1);
 }
 
-}  // namespace qv::UserFolders
+}  // namespace qv::HomeFolder
