@@ -68,4 +68,14 @@ RenderedRGBA renderSVGRGBA(const std::string& svg, int64_t width, int64_t height
                         renderedHeight};
 }
 
+std::vector<uint8_t> renderSVGPDF(const std::string& svg, int64_t pageWidth, int64_t pageHeight) {
+    if (pageWidth <= 0 || pageHeight <= 0 || pageWidth > kMaxSide || pageHeight > kMaxSide) {
+        throw FerroxVecError::invalidInput("PDF page dimensions must be positive and fit in 32 bits.");
+    }
+    return callBytesResult("Unknown PDF render error", [&](uint8_t** out, size_t* length, char** err) {
+        return qv_vec_render_svg_pdf(svg.c_str(), static_cast<uint32_t>(pageWidth), static_cast<uint32_t>(pageHeight),
+                                     out, length, err);
+    });
+}
+
 }  // namespace qv::FerroxVecBridge

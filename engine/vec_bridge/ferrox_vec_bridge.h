@@ -32,6 +32,11 @@ std::string traceFacetor(std::span<const uint8_t> rgba, int64_t width, int64_t h
 RenderedRGBA renderSVGRGBA(const std::string& svg, int64_t width, int64_t height,
                            const std::optional<std::string>& backgroundHex, bool crispEdges);
 
+// SVG text as a one-page vector PDF of pageWidth x pageHeight points (each positive), the
+// outer svg element filling the page by its own aspect-ratio rules, with the geometry of
+// renderSVGRGBA; equal input gives equal bytes.
+std::vector<uint8_t> renderSVGPDF(const std::string& svg, int64_t pageWidth, int64_t pageHeight);
+
 // The SVG parsed by the library's tree reader and written back out.
 std::string normalizeSVG(const std::string& svg);
 

@@ -67,6 +67,18 @@ int32_t qv_vec_render_svg_rgba_ex(const char* svg_utf8, uint32_t width, uint32_t
                                   const char* background_hex_or_null, int32_t crisp_edges, uint8_t** out_rgba,
                                   size_t* out_len, uint32_t* out_width, uint32_t* out_height, char** out_err);
 
+/* Draws SVG text as a one-page vector PDF of `page_width` x `page_height`
+ * points into *out_pdf (*out_len bytes). The outer svg element fills the page
+ * as it fills a box of that many CSS pixels: its view box fitted by its own
+ * preserveAspectRatio, content without one in user units from the top-left,
+ * everything outside the page clipped, no background. Paths, gradients,
+ * patterns and clip paths stay vector; masks and embedded images become
+ * images. Equal input gives equal bytes (no dates or identifiers). A side of 0
+ * or above 32767 fails, and so does a document the renderer refuses, with the
+ * message qv_vec_render_svg_rgba gives. */
+int32_t qv_vec_render_svg_pdf(const char* svg_utf8, uint32_t page_width, uint32_t page_height, uint8_t** out_pdf,
+                              size_t* out_len, char** out_err);
+
 /* Parses SVG text and writes it back canonically in *out_svg: styles resolved
  * into attributes, basic shapes as paths, references expanded, live text kept
  * in place. */

@@ -187,6 +187,10 @@ Document DocumentBuilder::build() {
     Document document;
     document.width = std::max(0.0, width.value_or(viewBox ? viewBox->width : options_.defaultWidth));
     document.height = std::max(0.0, height.value_or(viewBox ? viewBox->height : options_.defaultHeight));
+    if (options_.viewport) {
+        document.width = std::max(0.0, options_.viewport->width);
+        document.height = std::max(0.0, options_.viewport->height);
+    }
 
     const auto* parText = root.attribute("preserveAspectRatio");
     if (viewBox) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@ struct ParseOptions {
     std::vector<std::string> languages{"en"};
     double defaultWidth = 100;  // used when the document gives no size
     double defaultHeight = 100;
+    // When set, the outer svg element fills a box of this size in pixels in place of its own
+    // width and height, as it does on a page that sizes it to 100%: its view box is fitted into
+    // the box by its own aspect-ratio rules, and without one its content keeps its user units.
+    struct Viewport {
+        double width = 0, height = 0;
+    };
+    std::optional<Viewport> viewport;
     ShapeRendering shapeRendering = ShapeRendering::geometricPrecision;  // when a shape sets none
     // Text elements become TextNodes instead of glyph outlines, for rewrites that keep live text.
     bool keepTextAsMarkup = false;

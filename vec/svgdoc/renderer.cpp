@@ -57,8 +57,10 @@ void appendPath(cairo_t* cr, const PathData& path) {
 
 class Renderer {
 public:
-    Renderer(cairo_t* cr, int width, int height, bool clipMode, RenderBudget& budget, int patternDepth = 0)
-        : cr_(cr), width_(width), height_(height), clipMode_(clipMode), budget_(budget), patternDepth_(patternDepth) {}
+    Renderer(cairo_t* cr, int width, int height, bool clipMode, RenderBudget& budget, RenderTarget target,
+             int patternDepth = 0)
+        : cr_(cr), width_(width), height_(height), clipMode_(clipMode), budget_(budget), target_(target),
+          patternDepth_(patternDepth) {}
 
     void drawRoot(const Group& root) { drawGroup(root); }
 
@@ -138,7 +140,10 @@ private:
         cairo_push_group(cr_);
         drawChildren(group);
         PatternPtr content(cairo_pop_group(cr_));
-        if (clipPending) content = masked(std::move(content), clipMask(*group.clipPath, box));
+        if (clipPending) {
+            content = target_ == RenderTarget::vector ? maskedBy(std::move(content), clipShape(*group.clipPath, box))
+                                                      : masked(std::move(content), clipMask(*group.clipPath, box));
+        }
         if (group.mask) content = masked(std::move(content), maskAlpha(*group.mask, box));
         cairo_set_source(cr_, content.get());
         cairo_paint_with_alpha(cr_, group.opacity);
@@ -154,6 +159,34 @@ private:
         cairo_mask_surface(cr_, mask.get(), 0, 0);
         cairo_restore(cr_);
         return PatternPtr(cairo_pop_group(cr_));
+    }
+
+    // The content limited by a mask pattern drawn under the current transform, as clipShape makes.
+    PatternPtr maskedBy(PatternPtr content, PatternPtr mask) {
+        cairo_push_group(cr_);
+        cairo_set_source(cr_, content.get());
+        cairo_mask(cr_, mask.get());
+        return PatternPtr(cairo_pop_group(cr_));
+    }
+
+    // A clip path as an alpha group of its shapes, for vector targets: drawn and combined with
+    // its own clip path through masks only, which a PDF page keeps as shapes (compositing
+    // operators other than source-over would make the page fall back to pixels there).
+    PatternPtr clipShape(const ClipPath& clip, const std::optional<Rect>& box) {
+        cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
+        cairo_save(cr_);
+        Renderer inner(cr_, width_, height_, true, budget_, target_, patternDepth_);
+        Transform t = clip.transform;
+        bool draw = true;
+        if (clip.units == Units::objectBoundingBox) {
+            if (box && box->width > 0 && box->height > 0) t = t * boxTransform(*box);
+            else draw = false;
+        }
+        if (draw && inner.applyTransform(t)) inner.drawChildren(*clip.content);
+        cairo_restore(cr_);
+        PatternPtr shapes(cairo_pop_group(cr_));
+        if (!clip.clipPath) return shapes;
+        return maskedBy(std::move(shapes), clipShape(*clip.clipPath, box));
     }
 
     SurfacePtr newSurface(cairo_format_t format) const {
@@ -172,7 +205,7 @@ private:
         SurfacePtr surface = newSurface(CAIRO_FORMAT_A8);
         {
             ContextPtr cr = contextFor(surface.get());
-            Renderer inner(cr.get(), width_, height_, true, budget_, patternDepth_);
+            Renderer inner(cr.get(), width_, height_, true, budget_, RenderTarget::raster, patternDepth_);
             Transform t = clip.transform;
             bool draw = true;
             if (clip.units == Units::objectBoundingBox) {
@@ -206,7 +239,7 @@ private:
             }
             cairo_rectangle(cr.get(), area.x, area.y, area.width, area.height);
             cairo_clip(cr.get());
-            Renderer inner(cr.get(), width_, height_, false, budget_, patternDepth_);
+            Renderer inner(cr.get(), width_, height_, false, budget_, RenderTarget::raster, patternDepth_);
             if (mask.contentUnits != Units::objectBoundingBox || inner.applyTransform(boxTransform(*box))) {
                 inner.drawChildren(*mask.content);
             }
@@ -288,11 +321,16 @@ private:
         const double sx = std::hypot(toDevice.a, toDevice.b), sy = std::hypot(toDevice.c, toDevice.d);
         const int pw = static_cast<int>(std::clamp(std::ceil(tile.width * sx), 1.0, kMaxTileSide));
         const int ph = static_cast<int>(std::clamp(std::ceil(tile.height * sy), 1.0, kMaxTileSide));
-        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+        // A vector target gets the tile as recorded drawing operations, which a PDF page keeps
+        // as a tiling pattern of shapes.
+        const cairo_rectangle_t extents{0, 0, double(pw), double(ph)};
+        SurfacePtr surface(target_ == RenderTarget::vector
+                               ? cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents)
+                               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
         {
             ContextPtr cr(cairo_create(surface.get()));
             cairo_scale(cr.get(), pw / tile.width, ph / tile.height);
-            Renderer inner(cr.get(), pw, ph, clipMode_, budget_, patternDepth_ + 1);
+            Renderer inner(cr.get(), pw, ph, clipMode_, budget_, target_, patternDepth_ + 1);
             Transform content;
             if (p.viewBox) content = viewBoxTransform(*p.viewBox, p.preserveAspectRatio, tile.width, tile.height);
             else if (p.contentUnits == Units::objectBoundingBox) content = Transform::scale(box->width, box->height);
@@ -450,15 +488,16 @@ private:
     int height_;
     bool clipMode_;
     RenderBudget& budget_;
+    RenderTarget target_;
     int patternDepth_;
 };
 
 }  // namespace
 
-void renderDocument(const Document& document, cairo_t* cr, int deviceWidth, int deviceHeight) {
+void renderDocument(const Document& document, cairo_t* cr, int deviceWidth, int deviceHeight, RenderTarget target) {
     cairo_save(cr);
     RenderBudget budget;
-    Renderer renderer(cr, deviceWidth, deviceHeight, false, budget);
+    Renderer renderer(cr, deviceWidth, deviceHeight, false, budget, target);
     renderer.drawRoot(document.root);
     cairo_restore(cr);
 }

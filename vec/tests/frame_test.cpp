@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                        &size_slot, nullptr, e);
                   },
                   "Output pointer must not be null"},
+        FrameCase{"render_pdf_out_len",
+                  [](char** e) { return qv_vec_render_svg_pdf(nullptr, 1, 1, &bytes_slot, nullptr, e); },
+                  "Output pointer must not be null"},
         FrameCase{"normalize", [](char** e) { return qv_vec_normalize_svg(nullptr, nullptr, e); },
                   "out_svg must not be null"},
         FrameCase{"normalize_viewbox",
@@ -119,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Image dimensions overflow"},
         FrameCase{"normalize_null_svg", [](char** e) { return qv_vec_normalize_svg(nullptr, &text_slot, e); },
                   "Null pointer passed for svg_utf8"},
+        FrameCase{"render_pdf_bad_svg",
+                  [](char** e) { return qv_vec_render_svg_pdf(kBadUtf8, 64, 64, &bytes_slot, &length_slot, e); },
+                  "Invalid UTF-8 in svg_utf8: invalid utf-8 sequence of 1 bytes from index 1"},
+        FrameCase{"render_pdf_page_size",
+                  [](char** e) { return qv_vec_render_svg_pdf(kSvg, 0, 64, &bytes_slot, &length_slot, e); },
+                  "Invalid PDF page size 0x64"},
         FrameCase{"render_bad_svg_before_bad_background",
                   [](char** e) {
                       return qv_vec_render_svg_rgba_ex(kBadUtf8, 1, 1, kBadUtf8, 0, &bytes_slot, &length_slot,

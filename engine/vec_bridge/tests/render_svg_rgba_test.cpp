@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
@@ -50,3 +52,26 @@ TEST(RenderSVGRGBA, CarriesTheLibrarysFailureText) {
 }
 
 }  // namespace
+
+TEST(RenderSVGPDF, PagesComeBackWholeAndRefusalsAsErrors) {
+    const std::vector<uint8_t> pdf = Bridge::renderSVGPDF(kDocument, 64, 32);
+    ASSERT_GT(pdf.size(), 100u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+    EXPECT_EQ(std::string(pdf.end() - 6, pdf.end()), "%%EOF\n");
+
+    for (const auto& [width, height] : {std::pair<int64_t, int64_t>{0, 10}, {10, -1}, {int64_t{1} << 33, 10}}) {
+        try {
+            Bridge::renderSVGPDF(kDocument, width, height);
+            ADD_FAILURE() << "no refusal for " << width << "x" << height;
+        } catch (const qv::FerroxVecError& error) {
+            EXPECT_EQ(error.kind(), qv::FerroxVecError::Kind::invalidInput);
+        }
+    }
+    try {
+        Bridge::renderSVGPDF("<svg", 64, 64);
+        FAIL() << "expected a library failure";
+    } catch (const qv::FerroxVecError& error) {
+        EXPECT_EQ(error.kind(), qv::FerroxVecError::Kind::ferroxFailure);
+        EXPECT_TRUE(error.message().starts_with("SVG parse failed: ")) << error.message();
+    }
+}
