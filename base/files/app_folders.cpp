@@ -22,7 +22,9 @@ fs::path baseFolder(const char* variable, const fs::path& underHome) {
 
 fs::path configFolder() { return baseFolder("XDG_CONFIG_HOME", ".config") / kProgramFolder; }
 
-fs::path dataFolder() { return baseFolder("XDG_DATA_HOME", ".local/share") / kProgramFolder; }
+fs::path userDataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
+
+fs::path dataFolder() { return userDataHome() / kProgramFolder; }
 
 fs::path cacheFolder() { return baseFolder("XDG_CACHE_HOME", ".cache") / kProgramFolder; }
 

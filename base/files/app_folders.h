@@ -10,6 +10,10 @@ namespace qv::AppFolders {
 // $XDG_CONFIG_HOME/quorvel, else ~/.config/quorvel: settings the user chose.
 std::filesystem::path configFolder();
 
+// $XDG_DATA_HOME, else ~/.local/share: where desktops look for the user's own scripts, menus and
+// file-manager actions.
+std::filesystem::path userDataHome();
+
 // $XDG_DATA_HOME/quorvel, else ~/.local/share/quorvel: state that must outlive a restart.
 std::filesystem::path dataFolder();
 
