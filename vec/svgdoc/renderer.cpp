@@ -169,6 +169,16 @@ private:
         return PatternPtr(cairo_pop_group(cr_));
     }
 
+    // Draws the clip path's shapes with `inner`, in the clip's own units and transform.
+    static void drawClipShapes(Renderer& inner, const ClipPath& clip, const std::optional<Rect>& box) {
+        Transform t = clip.transform;
+        if (clip.units == Units::objectBoundingBox) {
+            if (!(box && box->width > 0 && box->height > 0)) return;
+            t = t * boxTransform(*box);
+        }
+        if (inner.applyTransform(t)) inner.drawChildren(*clip.content);
+    }
+
     // A clip path as an alpha group of its shapes, for vector targets: drawn and combined with
     // its own clip path through masks only, which a PDF page keeps as shapes (compositing
     // operators other than source-over would make the page fall back to pixels there).
@@ -176,13 +186,7 @@ private:
         cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
         cairo_save(cr_);
         Renderer inner(cr_, width_, height_, true, budget_, target_, patternDepth_);
-        Transform t = clip.transform;
-        bool draw = true;
-        if (clip.units == Units::objectBoundingBox) {
-            if (box && box->width > 0 && box->height > 0) t = t * boxTransform(*box);
-            else draw = false;
-        }
-        if (draw && inner.applyTransform(t)) inner.drawChildren(*clip.content);
+        drawClipShapes(inner, clip, box);
         cairo_restore(cr_);
         PatternPtr shapes(cairo_pop_group(cr_));
         if (!clip.clipPath) return shapes;
@@ -206,13 +210,7 @@ private:
         {
             ContextPtr cr = contextFor(surface.get());
             Renderer inner(cr.get(), width_, height_, true, budget_, RenderTarget::raster, patternDepth_);
-            Transform t = clip.transform;
-            bool draw = true;
-            if (clip.units == Units::objectBoundingBox) {
-                if (box && box->width > 0 && box->height > 0) t = t * boxTransform(*box);
-                else draw = false;
-            }
-            if (draw && inner.applyTransform(t)) inner.drawChildren(*clip.content);
+            drawClipShapes(inner, clip, box);
             if (clip.clipPath) {
                 SurfacePtr nested = clipMask(*clip.clipPath, box);
                 cairo_identity_matrix(cr.get());
