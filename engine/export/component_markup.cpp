@@ -11,6 +11,7 @@
 #include "base/svg/xml_helpers.h"
 #include "engine/export/code_export_p.h"
 #include "engine/export/component_vocabulary_p.h"
+#include "engine/export/well_formed_css.h"
 
 namespace qv::SVGCodeExporter::internal {
 
@@ -150,9 +151,8 @@ class Printer {
             return false;
         if (framework_ == Framework::vue && styles_ == StyleElements::gathered &&
             XMLHelpers::localName(child) == "style") {
-            printed_.styleSheet += escapeStyleSheet(ownText(child));
-            if (!printed_.styleSheet.ends_with('\n'))
-                printed_.styleSheet += '\n';
+            // The component's compiler reads the sheet: only what it accepts may reach it.
+            printed_.styleSheet += wellFormedStyleSheet(escapeStyleSheet(ownText(child)));
             return false;
         }
         if (!isComponentElement(child)) {

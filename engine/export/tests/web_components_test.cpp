@@ -5,6 +5,7 @@
 
 #include "engine/export/code_export_p.h"
 #include "engine/export/svg_code_exporter.h"
+#include "engine/export/well_formed_css.h"
 #include "base/svg/svg_repair_error.h"
 #include "base/svg/xml_helpers.h"
 
@@ -194,13 +195,31 @@ TEST(WebComponentsTest, StyleSheetsMoveIntoTheVueStyleBlockAndCannotEndTheirElem
         R"(<style><![CDATA[ .b>p{fill:blue} </style><script>x()</script> ]]></style><path class="a" d="M0 0"/></svg>)";
     const std::string vue = toVueSFC(svg, "A", kPlain);
     EXPECT_EQ(vue.find("<style>"), std::string::npos) << vue;
-    EXPECT_NE(vue.find("</script>\n\n<style scoped>\n.a{fill:red}\n .b>p{fill:blue} \\3c /style>\\3c script>x()\\3c /script> \n"
-                       "</style>\n"),
+    EXPECT_NE(vue.find("</script>\n\n<style scoped>\n.a{fill:red;}\n.b>p{fill:blue;}\n</style>\n"),
               std::string::npos)
         << vue;
     const std::string tsx = toReactTSX(svg, "A", kPlain);
     EXPECT_NE(tsx.find("<style>.a&#123;fill:red&#125;</style>"), std::string::npos) << tsx;
     EXPECT_NE(tsx.find("\\3c /style&gt;\\3c script&gt;x()"), std::string::npos) << tsx;
+}
+
+// What a browser skips when it recovers from an error in a sheet, a CSS compiler refuses.
+TEST(WebComponentsTest, StyleSheetsKeepOnlyWellFormedRules) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {".a{fill:red} garbage {", ".a{fill:red;}\n"},
+        {"@media print{.a{fill:red}} @import url(x.css);", "@media print{.a{fill:red;}\n}\n@import url(x.css);\n"},
+        {".a{fill:red; garbage; b:;}", ".a{fill:red;}\n"},
+        {"/* c */ .a{content:\"}{\"}", ".a{content:\"}{\";}\n"},
+        {"stray ; .b{x:1}", ".b{x:1;}\n"},
+        {"@font-face{font-family:A;src:url(a.woff)}", "@font-face{font-family:A;src:url(a.woff);}\n"},
+        {".a{fill:red", ""},
+        {".a{x:'broken\n} .b{y:2}", ""},
+        {"\\3c /style>\\3c script>alert(1)", ""},
+    };
+    for (const auto& [css, expected] : cases) {
+        SCOPED_TRACE(css);
+        EXPECT_EQ(internal::wellFormedStyleSheet(css), expected);
+    }
 }
 
 TEST(WebComponentsTest, HiddenDescendantsAreDroppedButTheRootIsAlwaysPrinted) {
