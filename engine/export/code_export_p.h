@@ -61,8 +61,8 @@ enum class StyleElements { printed, gathered };
 
 // The element as JSX (React) or as template markup (Vue, the sprite's symbols), `indent` spaces
 // deep. Elements holding text print their text and child elements in document order on one line,
-// white space as it stands, so that the text renders as the SVG's does; other elements print one
-// child element a line. Hidden descendants and anything that would run are left out. The root
+// spaces as they stand and line breaks and tabs as spaces, so that the text renders as the SVG's
+// does; other elements print one child element a line. Hidden descendants and anything that would run are left out. The root
 // takes "{...props}" (and "ref={ref}" first when asked) or v-bind="$attrs". Props React's SVG
 // types do not declare, or values they do not accept, are spread from an object typed as empty.
 PrintedMarkup renderJSXElement(const XMLElement& element, int indent, bool isRoot, bool includeRef);
