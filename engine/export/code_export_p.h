@@ -66,6 +66,9 @@ enum class StyleElements { printed, gathered };
 // takes "{...props}" (and "ref={ref}" first when asked) or v-bind="$attrs". Props React's SVG
 // types do not declare, or values they do not accept, are spread from an object typed as empty.
 PrintedMarkup renderJSXElement(const XMLElement& element, int indent, bool isRoot, bool includeRef);
+// A text element, or one holding text that is not blank: its blank text between words is a
+// space the drawing shows, so writers keep its text nodes and their order.
+bool holdsText(const XMLElement& element);
 // An element of the SVG namespace (or of none) that both frameworks render natively.
 bool isComponentElement(const XMLElement& element);
 PrintedMarkup renderHTMLElement(const XMLElement& element, int indent, bool isRoot, StyleElements styles);

@@ -89,17 +89,6 @@ std::string ownText(const XMLElement& element) {
     return text;
 }
 
-bool holdsText(const XMLElement& element) {
-    const std::string tag = XMLHelpers::localName(element);
-    if (tag == "text" || tag == "tspan" || tag == "textPath")
-        return true;
-    for (const XMLNode& child : element.children()) {
-        if (child.isText() && !strings::trim(child.content()).empty())
-            return true;
-    }
-    return false;
-}
-
 // JSX drops blank text around line breaks and Vue drops blank text holding one; line breaks and
 // tabs, which SVG text draws as spaces, are written as spaces on one line, so that what either
 // framework keeps is what SVG draws.
@@ -231,6 +220,17 @@ class Printer {
 };
 
 }  // namespace
+
+bool holdsText(const XMLElement& element) {
+    const std::string tag = XMLHelpers::localName(element);
+    if (tag == "text" || tag == "tspan" || tag == "textPath")
+        return true;
+    for (const XMLNode& child : element.children()) {
+        if (child.isText() && !strings::trim(child.content()).empty())
+            return true;
+    }
+    return false;
+}
 
 bool isComponentElement(const XMLElement& element) {
     // Editor metadata in foreign namespaces ("sodipodi:namedview") means nothing to a browser.

@@ -118,18 +118,6 @@ std::string minifiedPathData(std::string_view data) {
     return replaceAll(blanksAroundComma(), strings::trim(collapsed), ",");
 }
 
-// Blank text between the words of a text element is a space the drawing shows.
-bool keepsBlankText(const XMLElement& element) {
-    const std::string name = XMLHelpers::localName(element);
-    if (name == "text" || name == "tspan" || name == "textPath")
-        return true;
-    for (const XMLNode& child : element.children()) {
-        if (child.isText() && !strings::trim(child.content()).empty())
-            return true;
-    }
-    return false;
-}
-
 // False when the element itself was removed. What would run (scripts, embedded documents,
 // handlers, javascript: links) goes as hidden elements do.
 bool clean(XMLElement element) {
@@ -137,7 +125,7 @@ bool clean(XMLElement element) {
         element.remove();
         return false;
     }
-    const bool blankTextKept = keepsBlankText(element);
+    const bool blankTextKept = internal::holdsText(element);
     const bool styleSheet = XMLHelpers::localName(element) == "style";
     for (XMLNode child : element.children()) {
         if (child.kind() == XMLNode::Kind::Comment || child.kind() == XMLNode::Kind::ProcessingInstruction) {
