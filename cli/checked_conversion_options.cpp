@@ -31,7 +31,7 @@ ConversionOptions checkedConversionOptions(const ConversionFlags& flags, std::op
     options.monochromeCurrentColor = flags.currentColor;
     options.retype = flags.retype;
     options.outlineText = flags.outlineText;
-    options.presetID = flags.preset;
+    options.presetID = parsePresetID(flags.preset);
     options.presetIncludeUnderbase = flags.includeUnderbase();
     options.presetVariant = flags.variant;
     options.cutReady = flags.cutReady;

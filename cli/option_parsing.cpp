@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/svg/color_utils.h"
 #include "cli/cli_failure.h"
+#include "engine/conversion/machine_presets.h"
 #include "model/config/model_precision.h"
 #include "base/strings/strings.h"
 
@@ -69,8 +71,14 @@ std::optional<std::vector<std::string>> parsePalette(const std::optional<std::st
     while (true) {
         const size_t comma = rest.find(',');
         const std::string_view item = strings::trimAsciiSpace(rest.substr(0, comma));
-        if (!item.empty())
-            items.emplace_back(item);
+        if (!item.empty()) {
+            const auto color = ColorUtils::parseSolidColor(item);
+            if (!color)
+                throw CLIFailure::usage("Invalid --palette colour '" + std::string(item) +
+                                        "' (expected comma-separated CSS colours such as #ff0000, #f00, red or "
+                                        "rgb(255,0,0)).");
+            items.push_back(ColorUtils::rgbToHex(*color));
+        }
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
@@ -78,6 +86,21 @@ std::optional<std::vector<std::string>> parsePalette(const std::optional<std::st
     if (items.empty())
         return std::nullopt;
     return items;
+}
+
+std::optional<std::string> parsePresetID(const std::optional<std::string>& raw) {
+    if (!raw)
+        return std::nullopt;
+    std::vector<std::string> accepted = machinePresetIDs();
+    accepted.emplace_back("cut-ready");
+    const std::string id = strings::toLower(strings::trim(*raw));
+    std::string list;
+    for (const std::string& candidate : accepted) {
+        if (candidate == id)
+            return raw;
+        list += (list.empty() ? "" : "|") + candidate;
+    }
+    throw CLIFailure::usage("Invalid --preset '" + *raw + "' (expected " + list + ").");
 }
 
 }  // namespace qv::CLIActions

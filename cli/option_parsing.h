@@ -25,7 +25,11 @@ PhysicalWidthAndUnits parsePhysicalWidthAndUnits(std::optional<double> widthMm, 
 // The --min-ssim gate: absent stays absent; anything but a finite number from 0 to 1 (the
 // argument parser lets "nan" and "inf" through as numbers) throws CLIFailure::usage.
 std::optional<double> parseMinSSIM(std::optional<double> minSsim);
-// Items of a comma list, trimmed, empties dropped; absent when nothing is left. Never throws.
+// Colours of a comma list, trimmed, empties dropped, each as "#rrggbb"; absent when nothing is
+// left. A piece that is no CSS solid colour throws CLIFailure::usage rather than being ignored.
 std::optional<std::vector<std::string>> parsePalette(const std::optional<std::string>& raw);
+// A machine preset's identifier or "cut-ready", trimmed and in any case, as typed; absent stays
+// absent. Anything else throws CLIFailure::usage naming the accepted identifiers.
+std::optional<std::string> parsePresetID(const std::optional<std::string>& raw);
 
 }  // namespace qv::CLIActions

@@ -11,8 +11,8 @@ namespace qv::fonts::detail {
 
 namespace {
 
-// Generic families end the walk through a name's aliases: past them fontconfig offers whatever
-// it would draw any unknown name with, which is no face of the name asked for.
+}  // namespace
+
 bool isGenericFamily(std::string_view family) {
     static const std::set<std::string, std::less<>> generic = {
         "serif",   "sans-serif", "monospace", "cursive",  "fantasy",       "system-ui",   "emoji",
@@ -20,6 +20,8 @@ bool isGenericFamily(std::string_view family) {
         "mono"};
     return generic.contains(asciiLowercase(family));
 }
+
+namespace {
 
 bool sameFamily(std::string_view a, std::string_view b) {
     return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(std::string(a).c_str()),
@@ -90,14 +92,36 @@ std::vector<FontFaceEntry> aliasedFamilyFaces(FcConfig* config, std::string_view
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(family).c_str()));
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     std::vector<FontFaceEntry> faces;
-    FcChar8* value = nullptr;
-    for (int i = 0; faces.empty() && FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        const std::string alias = reinterpret_cast<const char*>(value);
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int i = 0; faces.empty() && FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+         ++i) {
+        if (value.type != FcTypeString) continue;
+        const std::string alias = reinterpret_cast<const char*>(value.u.s);
         if (isGenericFamily(alias)) break;
+        // Weak aliases are the configuration's preferences for any name ("DejaVu Sans" before
+        // sans-serif); only strong ones, the metric-compatible stand-ins, draw this family.
+        if (binding == FcValueBindingWeak) continue;
         if (!sameFamily(alias, family)) faces = listFamilyFaces(config, alias);
     }
     FcPatternDestroy(pattern);
     return faces;
+}
+
+std::vector<FontFaceEntry> genericFamilyFaces(FcConfig* config, std::string_view generic) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(generic).c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    std::string family;
+    if (FcPattern* font = FcFontMatch(config, pattern, &result)) {
+        if (faceEntry(font)) family = stringValue(font, FC_FAMILY);
+        FcPatternDestroy(font);
+    }
+    FcPatternDestroy(pattern);
+    return listFamilyFaces(config, family);
 }
 
 std::optional<FontFaceEntry> sansSerifFace(FcConfig* config) {

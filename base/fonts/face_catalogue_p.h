@@ -22,9 +22,14 @@ struct FallbackFace {
 
 // The outline faces listed under exactly this family name, sorted by file and index.
 std::vector<FontFaceEntry> listFamilyFaces(FcConfig* config, std::string_view family);
-// The faces of the first installed family that the configuration's aliases give for the name
-// before any generic family; empty when there is none.
+// A CSS generic family name ("serif", "monospace", "system-ui", ...), in any case.
+bool isGenericFamily(std::string_view family);
+// The faces of the first installed family that the configuration binds strongly to the name
+// (its metric-compatible stand-ins, "Arial" -> "Liberation Sans") before any generic family;
+// empty when there is none: weak aliases are what fontconfig draws any unknown name with.
 std::vector<FontFaceEntry> aliasedFamilyFaces(FcConfig* config, std::string_view family);
+// The faces of the family the configuration matches for a generic family name.
+std::vector<FontFaceEntry> genericFamilyFaces(FcConfig* config, std::string_view generic);
 // The face the configuration matches for a regular upright sans-serif.
 std::optional<FontFaceEntry> sansSerifFace(FcConfig* config);
 // Every installed outline face, nearest to the family, weight and slant first.

@@ -244,8 +244,13 @@ std::vector<FontFaceEntry> FontDatabase::faces(std::string_view family) const {
         std::lock_guard lock(state_->familyMutex);
         if (const auto it = state_->facesByFamily.find(key); it != state_->facesByFamily.end()) return it->second;
     }
-    std::vector<FontFaceEntry> found = detail::listFamilyFaces(state_->config, family);
-    if (found.empty() && !family.empty()) found = detail::aliasedFamilyFaces(state_->config, family);
+    std::vector<FontFaceEntry> found;
+    if (detail::isGenericFamily(family)) {
+        found = detail::genericFamilyFaces(state_->config, family);
+    } else {
+        found = detail::listFamilyFaces(state_->config, family);
+        if (found.empty() && !family.empty()) found = detail::aliasedFamilyFaces(state_->config, family);
+    }
     std::lock_guard lock(state_->familyMutex);
     state_->facesByFamily[key] = found;
     return found;

@@ -105,9 +105,11 @@ public:
     FontDatabase& operator=(const FontDatabase&) = delete;
     ~FontDatabase();
 
-    // The installed outline faces of a family, compared without regard to case. A name with no
-    // faces of its own takes those of the first installed family the configuration's aliases put
-    // before any generic name ("Arial" reaching "Liberation Sans"); an unknown name gets none.
+    // The installed outline faces of a family, compared without regard to case, as CSS finds
+    // them: a name with no faces of its own takes those of the first installed family the
+    // configuration binds strongly to it ("Arial" reaching "Liberation Sans"); a generic name
+    // ("serif", "monospace") those of the family the configuration matches for it; an unknown
+    // name gets none, so that a family list walks on to its next name.
     // Answers, empty ones too, are kept for the life of the process.
     std::vector<FontFaceEntry> faces(std::string_view family) const;
     // The regular face of the configuration's sans-serif family: the face of last resort when no

@@ -30,18 +30,12 @@ double faceScore(const FontFaceEntry& face, double targetTrait, bool italic) {
            (face.isItalic != italic ? kItalicMismatchPenalty : 0) + (face.isCondensed ? kCondensedPenalty : 0);
 }
 
-// The families a generic or system name stands for; the name itself comes first where the
-// platform might still know it.
+// What a name stands for: other platforms' names for the system face are the generic
+// "system-ui", which the font configuration resolves as it does every generic family.
 std::vector<std::string> expansion(const std::string& name) {
-    const std::string lower = asciiLowercase(name);
-    if (lower == "serif") return {"Times New Roman", "Georgia"};
-    if (lower == "sans-serif") return {"Arial", "Helvetica Neue", "Helvetica"};
-    if (lower == "monospace") return {"Courier New", "Menlo"};
-    if (lower == "cursive") return {"Comic Sans MS", "Apple Chancery"};
-    if (lower == "fantasy") return {"Papyrus", "Impact"};
     static const std::set<std::string, std::less<>> systemNames = {
-        "system-ui", "-apple-system", "blinkmacsystemfont", "sf pro", "sf pro display", "sf pro text"};
-    if (systemNames.contains(lower)) return {name, "Helvetica Neue", "Helvetica", "Arial"};
+        "-apple-system", "blinkmacsystemfont", "sf pro", "sf pro display", "sf pro text"};
+    if (systemNames.contains(asciiLowercase(name))) return {name, "system-ui"};
     return {name};
 }
 
@@ -99,8 +93,9 @@ std::vector<std::string> expandFamilyCandidates(const std::vector<std::string>& 
         if (name.empty()) continue;
         for (std::string& family : expansion(std::string(name))) expanded.push_back(std::move(family));
     }
-    if (expanded.empty()) return {"Times New Roman", "Helvetica Neue", "Arial"};
-    for (const char* fallback : {"Helvetica Neue", "Arial", "Times New Roman"}) expanded.emplace_back(fallback);
+    // CSS's initial family, as SVG renderers spell it; a list that names nothing installed gets
+    // the configuration's default face from the database instead.
+    if (expanded.empty()) return {"Times New Roman", "serif"};
 
     std::vector<std::string> unique;
     std::set<std::string, std::less<>> seen;

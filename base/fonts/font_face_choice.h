@@ -34,10 +34,10 @@ int cssWeightOfTrait(double trait);
 // one) + 3 (when condensed); of equal faces the earlier stays. `faces` must not be empty.
 const FontFaceEntry& chooseFace(std::span<const FontFaceEntry> faces, double targetTrait, bool italic);
 
-// The concrete family names to try for a CSS "font-family" list, in order, never empty: generic
-// names expand to well-known families, "Helvetica Neue", "Arial" and "Times New Roman" follow as
-// fallbacks, repeats (ignoring case) are dropped. An absent or empty list gives just the three
-// fallbacks, Times New Roman first.
+// The family names to try for a CSS "font-family" list, in order, never empty: the names as
+// written without quotes and blanks (generic names stay generic, for the font configuration to
+// resolve), other platforms' system-face names followed by "system-ui", repeats (ignoring case)
+// dropped. An absent or empty list gives "Times New Roman" then "serif", the initial family.
 std::vector<std::string> expandFamilyCandidates(std::optional<std::string_view> familyList);
 // The same for a list already split at its commas.
 std::vector<std::string> expandFamilyCandidates(const std::vector<std::string>& names);

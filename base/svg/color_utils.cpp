@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/regex/regex.h"
+#include "base/svg/css_color.h"
 #include "base/svg/text_utils.h"
 #include "base/strings/strings.h"
 
@@ -15,20 +15,7 @@ namespace {
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-const Regex& rgbFunctionPattern() {
-    static const Regex pattern(R"(^rgba?\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})(?:\s*,\s*[0-9.]+)?\s*\)$)",
-                               kRegexCaseless);
-    return pattern;
-}
-
 int clampChannel(int value) { return std::clamp(value, 0, 255); }
-
-int readChannel(std::string_view digits) {
-    int value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
-    return clampChannel(value);
-}
 
 } // namespace
 
@@ -84,13 +71,10 @@ std::optional<RGB> parseSolidColor(std::optional<std::string_view> text) {
         lower.starts_with("url(")) {
         return std::nullopt;
     }
-    if (auto hex = normalizeHex(trimmed)) return hexToRGB(*hex);
-    const auto& named = cssNamedColors();
-    if (auto found = named.find(lower); found != named.end()) return found->second;
-    if (auto match = rgbFunctionPattern().search(trimmed)) {
-        return RGB{readChannel(match->group(1)), readChannel(match->group(2)), readChannel(match->group(3))};
-    }
-    return std::nullopt;
+    // Alpha is not part of a solid colour: "#0f08" and "rgb(0 255 0 / 50%)" are green.
+    const auto color = parseCSSColor(trimmed);
+    if (!color) return std::nullopt;
+    return RGB{color->red, color->green, color->blue};
 }
 
 } // namespace qv::ColorUtils

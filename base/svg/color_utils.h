@@ -43,7 +43,8 @@ RGB hexToRGB(std::string_view text);
 // Components clamped to 0..255.
 std::string rgbToHex(int red, int green, int blue);
 inline std::string rgbToHex(const RGB& color) { return rgbToHex(color.red, color.green, color.blue); }
-// Hex, named and rgb()/rgba() colours; none for paints that are not one solid colour.
+// Every CSS colour form (css_color.h) without its alpha; none for paints that are not one solid
+// colour ("none", "transparent", "currentColor", "inherit", url() references).
 std::optional<RGB> parseSolidColor(std::optional<std::string_view> text);
 
 } // namespace ColorUtils

@@ -11,6 +11,7 @@ namespace qv {
 
 inline constexpr std::string_view kSVGNamespace = "http://www.w3.org/2000/svg";
 inline constexpr std::string_view kXLinkNamespace = "http://www.w3.org/1999/xlink";
+inline constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 
 namespace XMLHelpers {
 

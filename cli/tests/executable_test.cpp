@@ -91,6 +91,17 @@ TEST(QuorvelExecutable, AnswersEachKindOfCommandLine) {
          1,
          IsEmpty(),
          testing::MatchesRegex("Error: Input file not found: /.*/missing\\.png\n")},
+        // Values that would otherwise be ignored are refused before the input is looked at.
+        {{"convert", "missing.png", "-o", "o.svg", "--preset", "bogus"},
+         1,
+         IsEmpty(),
+         StrEq("Error: Invalid --preset 'bogus' (expected cricut_vinyl|lightburn_laser|screenprint_dtf|"
+               "embroidery_prep|journal_patent|cut-ready).\n")},
+        {{"batch", "missing", "--palette", "#ff0000, #zz"},
+         1,
+         IsEmpty(),
+         StrEq("Error: Invalid --palette colour '#zz' (expected comma-separated CSS colours such as #ff0000, "
+               "#f00, red or rgb(255,0,0)).\n")},
         {{"facetor", "missing.png", "-o", "out.svg"},
          1,
          IsEmpty(),

@@ -99,13 +99,27 @@ TEST(MinSSIMParsing, AcceptsOnlyFiniteNumbersFromZeroToOne) {
     }
 }
 
-TEST(PaletteParsing, KeepsNonEmptyTrimmedItemsInOrder) {
+TEST(PaletteParsing, KeepsNonEmptyTrimmedColoursInOrderAsHex) {
     using List = std::vector<std::string>;
-    EXPECT_EQ(parsePalette(std::string("#112233, ,#AbC,")), List({"#112233", "#AbC"}));
-    EXPECT_EQ(parsePalette(std::string(" a ,,b")), List({"a", "b"}));
+    EXPECT_EQ(parsePalette(std::string("#112233, ,#AbC,")), List({"#112233", "#aabbcc"}));
+    EXPECT_EQ(parsePalette(std::string(" red ,,rgb(0 0 255)")), List({"#ff0000", "#0000ff"}));
     EXPECT_EQ(parsePalette(std::string(" , ,")), std::nullopt);
     EXPECT_EQ(parsePalette(std::string("")), std::nullopt);
     EXPECT_EQ(parsePalette(std::nullopt), std::nullopt);
+    // A piece the colour edit could not read would be dropped without a word.
+    for (const char* bad : {"#zz", "#ff0000,blurple", "url(#g)", "none"}) {
+        EXPECT_EQ(failureOf([&] { parsePalette(std::string(bad)); }).rfind("Invalid --palette colour '", 0), 0u) << bad;
+    }
+}
+
+TEST(PresetParsing, AcceptsTheRegistrysPresetsAndCutReadyInAnyCase) {
+    EXPECT_EQ(parsePresetID(std::nullopt), std::nullopt);
+    EXPECT_EQ(parsePresetID(std::string(" CRICUT_Vinyl ")), " CRICUT_Vinyl ");
+    EXPECT_EQ(parsePresetID(std::string("cut-ready")), "cut-ready");
+    EXPECT_EQ(failureOf([] { parsePresetID(std::string("bogus")); }),
+              "Invalid --preset 'bogus' (expected cricut_vinyl|lightburn_laser|screenprint_dtf|embroidery_prep|"
+              "journal_patent|cut-ready).");
+    EXPECT_EQ(failureOf([] { parsePresetID(std::string("")); }).rfind("Invalid --preset ''", 0), 0u);
 }
 
 }  // namespace

@@ -81,6 +81,14 @@ TEST(RetypeCommand, ExpandsTildesAndFailsWithoutOutputOnUnreadableInputs) {
         EXPECT_THAT(result.err, testing::StartsWith("Error: "));
     }
     EXPECT_FALSE(std::filesystem::exists(scratch / "never.svg"));
+
+    // The source image is what the text is read from again: writing over it is refused.
+    const std::string image = ScratchFolder::read(scratch / "hello.png");
+    const auto over = runQuorvel({"retype", "hello.png", "plain.svg", "-o", "./hello.png"}, scratch.path());
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_THAT(over.err, testing::MatchesRegex("Error: The output .*hello\\.png is the input file; choose another "
+                                                "output path\\.\n"));
+    EXPECT_EQ(ScratchFolder::read(scratch / "hello.png"), image);
 }
 
 TEST(TraceCommand, RetypeMakesTheTracedLetteringLive) {

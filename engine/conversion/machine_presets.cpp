@@ -27,6 +27,12 @@ bool isMachinePresetID(std::string_view id) {
     return registered(id) != nullptr;
 }
 
+std::vector<std::string> machinePresetIDs() {
+    std::vector<std::string> ids;
+    for (const PresetInfo& preset : registry()) ids.push_back(preset.id);
+    return ids;
+}
+
 const std::string& presetDefaultUnits(std::string_view id) {
     if (const PresetInfo* preset = registered(id))
         return preset->defaultUnits;

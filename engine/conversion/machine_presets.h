@@ -5,11 +5,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
 // Compares exactly: callers trim and lower-case the identifier first.
 bool isMachinePresetID(std::string_view id);
+
+// The machine presets' identifiers in registry order.
+std::vector<std::string> machinePresetIDs();
 
 // The units the preset's machine works in, as the registry lists them ("mm", "in"): what its
 // physical size is given in when the job names no width. Throws std::out_of_range for an id that

@@ -21,14 +21,15 @@ std::vector<std::uint8_t> utf8Bytes(const std::string& text) {
 // The cut-prepared document of one call, made on first use only: preparation is the costly step.
 class CutPreparedSlot {
   public:
-    CutPreparedSlot(const std::string& svg, const FabricationOptions& options) : svg_(svg), options_(options) {}
+    CutPreparedSlot(const std::string& svg, const FabricationOptions& options, bool outlineText)
+        : svg_(svg), options_(options), outlineText_(outlineText) {}
 
     const std::string& get() {
         if (!prepared_) {
             prepared_ = NativeExporters::prepareCutReadySVG(
                             svg_, options_.closeOpenPaths, options_.simplifyTolerance, options_.stripBackground,
                             options_.expandStrokes, options_.weldSameColor, options_.knockoutOverlaps,
-                            /*outlineText=*/true)
+                            outlineText_)
                             .svgText;
         }
         return *prepared_;
@@ -37,6 +38,7 @@ class CutPreparedSlot {
   private:
     const std::string& svg_;
     const FabricationOptions& options_;
+    bool outlineText_;
     std::optional<std::string> prepared_;
 };
 
@@ -85,8 +87,13 @@ std::vector<RenderedArtifact> renderArtifacts(const std::string& svgText, const 
     const std::vector<BatchOutputFormat> effective =
         formats.empty() ? std::vector<BatchOutputFormat>{BatchOutputFormat::svg} : formats;
     // The base every format but cut-svg is made from; its failure fails the call before any output.
-    CutPreparedSlot cutPrepared(svgText, cutOptions);
-    const std::string& base = changesGeometry(cutReady, cutOptions) ? cutPrepared.get() : svgText;
+    CutPreparedSlot cutPrepared(svgText, cutOptions, /*outlineText=*/true);
+    // Stripping the background plate alone goes through the same preparation, which leaves live
+    // text live unless outlining was asked for.
+    CutPreparedSlot backgroundStripped(svgText, cutOptions, cutOptions.outlineText);
+    const std::string& base = changesGeometry(cutReady, cutOptions) ? cutPrepared.get()
+                              : cutOptions.stripBackground      ? backgroundStripped.get()
+                                                                : svgText;
 
     SharedRaster raster(base, pngSize(origWidth, origHeight));
     const auto render = [&](BatchOutputFormat format) -> std::vector<std::uint8_t> {

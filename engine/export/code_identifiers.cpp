@@ -39,14 +39,24 @@ bool hasCategory(UChar32 c, uint32_t mask) {
     return c >= 0 && (U_GET_GC_MASK(c) & mask) != 0;
 }
 
-constexpr uint32_t kLetterOrMark = U_GC_L_MASK | U_GC_M_MASK;
 constexpr uint32_t kAlphanumeric = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
 
-// The runs of letters, marks and numbers, as views into the name.
-std::vector<std::vector<Scalar>> alphanumericRuns(std::string_view name) {
+// What TypeScript and Swift take inside and at the start of a name: Unicode's identifier
+// characters (no superscript digits, no other symbols) and identifier starts (letters, never a
+// combining mark or a digit).
+bool isIdentifierPart(UChar32 c) {
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_CONTINUE) && c != '_';
+}
+bool isIdentifierStart(UChar32 c) {
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_START);
+}
+
+// The runs of characters the predicate takes, as views into the name.
+template <typename Takes>
+std::vector<std::vector<Scalar>> runsOf(std::string_view name, Takes takes) {
     std::vector<std::vector<Scalar>> runs(1);
     for (const Scalar& scalar : scalarsOf(name)) {
-        if (hasCategory(scalar.codePoint, kAlphanumeric)) {
+        if (takes(scalar.codePoint)) {
             runs.back().push_back(scalar);
         } else if (!runs.back().empty()) {
             runs.emplace_back();
@@ -55,6 +65,11 @@ std::vector<std::vector<Scalar>> alphanumericRuns(std::string_view name) {
     if (runs.back().empty())
         runs.pop_back();
     return runs;
+}
+
+// The runs of letters, marks and numbers.
+std::vector<std::vector<Scalar>> alphanumericRuns(std::string_view name) {
+    return runsOf(name, [](UChar32 c) { return hasCategory(c, kAlphanumeric); });
 }
 
 enum class CaseMapping { upper, lower };
@@ -96,13 +111,18 @@ bool isAsciiUpper(char c) {
 
 std::string sanitizeIdentifier(const std::string& name, const std::string& fallback) {
     std::string identifier;
-    for (const auto& run : alphanumericRuns(name)) {
+    for (const auto& run : runsOf(name, isIdentifierPart)) {
         identifier += mapCase(run.front().bytes, CaseMapping::upper);
         for (std::size_t i = 1; i < run.size(); ++i) identifier += run[i].bytes;
     }
+    // Upper-casing can yield characters of other kinds; whatever comes out must still be a name.
     const auto scalars = scalarsOf(identifier);
-    if (scalars.empty() || !hasCategory(scalars.front().codePoint, kLetterOrMark))
+    if (scalars.empty() || !isIdentifierStart(scalars.front().codePoint))
         return fallback;
+    for (const Scalar& scalar : scalars) {
+        if (!isIdentifierPart(scalar.codePoint))
+            return fallback;
+    }
     return identifier;
 }
 

@@ -59,11 +59,14 @@ class SeparationEntries {
         entries_.push_back({name, bytesOf(plate.markup)});
     }
 
-    std::vector<StoredZipWriter::Entry> withManifest(const std::vector<std::string>& colors, bool marks) && {
+    std::vector<StoredZipWriter::Entry> withManifest(const std::vector<std::string>& colors, bool marks,
+                                                     std::int64_t unplacedShapes) && {
         nlohmann::ordered_json manifest = nlohmann::ordered_json::object();
         manifest.emplace("color_count", colors.size());
         manifest.emplace("colors", colors);
         manifest.emplace("registration_marks", marks);
+        // Said, rather than left for the printer to find missing on the press.
+        manifest.emplace("unplaced_shapes", unplacedShapes);
         manifest.emplace("files", std::move(files_));
         entries_.push_back({"manifest.json", bytesOf(PrettyJSON::write(manifest))});
         return std::move(entries_);
@@ -94,7 +97,7 @@ std::vector<std::uint8_t> exportColorSeparationsZIP(const std::string& svg, bool
     SeparationEntries entries(colors.size());
     for (std::size_t index = 0; index < colors.size(); ++index)
         entries.addPlate(index + 1, colors[index], layout.plate(index, marks));
-    return StoredZipWriter::archive(std::move(entries).withManifest(colors, includeRegistrationMarks));
+    return StoredZipWriter::archive(std::move(entries).withManifest(colors, includeRegistrationMarks, layout.unplacedShapeCount()));
 }
 
 }  // namespace qv::NativeExporters

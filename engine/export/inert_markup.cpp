@@ -1,5 +1,7 @@
 // What the component printers leave out or write inert, so that SVG text from a model, OCR or
 // a user can never run inside a page that renders the component.
+#include <set>
+
 #include "engine/export/code_export_p.h"
 #include "base/strings/strings.h"
 #include "base/svg/xml_helpers.h"
@@ -26,12 +28,20 @@ std::string withoutBlanks(std::string_view value) {
 }  // namespace
 
 bool isDroppedElement(const XMLElement& element) {
+    // Beside what runs or embeds a document, the elements Vue resolves to a component of its
+    // choosing ("<component is=...>") or renders in a way of its own.
+    static const std::set<std::string, std::less<>> dropped = {
+        "script",   "foreignobject", "iframe",    "component", "slot",     "template",
+        "keep-alive", "teleport",    "suspense"};
     const std::string name = strings::toLower(XMLHelpers::localName(element));
-    return name == "script" || name == "foreignobject" || name == "iframe";
+    return dropped.contains(name) || name.starts_with("transition");
 }
 
 bool isLiveAttribute(const XMLAttribute& attribute) {
     const std::string name = strings::toLower(attribute.name);
+    // Vue turns any element carrying "is" into the component it names ("vue:script").
+    if (name == "is")
+        return true;
     for (std::string_view prefix : kLivePrefixes) {
         if (name.starts_with(prefix))
             return true;
@@ -62,6 +72,18 @@ std::string escapeComponentText(std::string_view text) {
             default:
                 out += c;
         }
+    }
+    return out;
+}
+
+std::string escapeStyleSheet(std::string_view css) {
+    std::string out;
+    out.reserve(css.size());
+    for (char c : css) {
+        if (c == '<')
+            out += "\\3c ";
+        else
+            out += c;
     }
     return out;
 }

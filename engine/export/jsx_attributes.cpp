@@ -13,8 +13,6 @@ namespace qv::SVGCodeExporter::internal {
 
 namespace {
 
-constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
-
 const std::map<std::string, std::string, std::less<>>& jsxAttributeRenames() {
     static const std::map<std::string, std::string, std::less<>> renames = {
         {"accent-height", "accentHeight"},
@@ -124,10 +122,6 @@ bool isPlainIdentifier(std::string_view name) {
     return true;
 }
 
-std::string jsString(std::string_view text) {
-    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // "-webkit-transform" -> "WebkitTransform", "-ms-transform" -> "msTransform".
 std::string vendorCased(std::string_view name) {
     const auto pieces = strings::split(name, "-");
@@ -144,6 +138,10 @@ struct StyleEntry {
 };
 
 }  // namespace
+
+std::string jsStringLiteral(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::optional<std::string> jsxAttrName(const XMLAttribute& attribute) {
     const std::string lowered = strings::toLower(attribute.name);
@@ -172,7 +170,6 @@ std::optional<std::string> jsxAttrName(const XMLAttribute& attribute) {
 
 std::optional<std::string> jsxStyleObject(std::string_view style) {
     std::vector<StyleEntry> entries;
-    bool needsAssertion = false;
     for (std::string_view declaration : strings::split(style, ";")) {
         const auto colon = declaration.find(':');
         if (colon == std::string_view::npos)
@@ -184,17 +181,15 @@ std::optional<std::string> jsxStyleObject(std::string_view style) {
         std::string key;
         if (property.starts_with("--")) {
             key = std::string(property);
-            needsAssertion = true;
         } else if (property.starts_with("-")) {
             key = vendorCased(strings::toLower(property));
-            needsAssertion = true;
         } else {
             key = camelCased(strings::toLower(property));
         }
-        key = isPlainIdentifier(key) ? key : jsString(key);
+        key = isPlainIdentifier(key) ? key : jsStringLiteral(key);
         // A repeated key is an error in an object literal; the last declaration is the one CSS keeps.
         std::erase_if(entries, [&](const StyleEntry& entry) { return entry.key == key; });
-        entries.push_back({std::move(key), jsString(value)});
+        entries.push_back({std::move(key), jsStringLiteral(value)});
     }
     if (entries.empty())
         return std::nullopt;
@@ -204,10 +199,7 @@ std::optional<std::string> jsxStyleObject(std::string_view style) {
             object += ", ";
         object += entries[i].key + ": " + entries[i].value;
     }
-    object += " }";
-    if (needsAssertion)
-        object += " as import(\"react\").CSSProperties";
-    return object;
+    return object + " } as import(\"react\").CSSProperties";
 }
 
 }  // namespace qv::SVGCodeExporter::internal

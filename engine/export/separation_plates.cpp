@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/export/serialized_markup_cursor.h"
+#include "base/strings/strings.h"
 #include "base/svg/color_utils.h"
 #include "base/svg/svg_path_geometry.h"
 #include "base/svg/xml_helpers.h"
@@ -50,6 +51,13 @@ void stripStylePaint(XMLElement& element, const SVGPathGeometry::StyleMap& style
     if (!declared.empty()) SVGPathGeometry::stripStyleProperties(declared, element);
 }
 
+// A paint that draws: set, and neither "none" nor "transparent".
+bool paintsSomething(const std::optional<std::string>& paint) {
+    if (!paint) return false;
+    const std::string value = strings::toLower(strings::trim(*paint));
+    return !value.empty() && value != "none" && value != "transparent";
+}
+
 struct ShapeRecord {
     XMLElement element;
     bool hasFill = false;  // a fill value, own or inherited, in whatever form
@@ -88,6 +96,7 @@ struct PlateLayout::Layout {
     std::vector<std::int64_t> shapeCounts;
     std::vector<ShapeRecord> shapes;
     std::vector<Container> containers;  // the root's first, when the root has plates
+    std::int64_t unplacedShapes = 0;
 
     // ---- Reading paint ---------------------------------------------------------------
 
@@ -116,6 +125,9 @@ struct PlateLayout::Layout {
                                         colorOf(paint.fill, registerColors), colorOf(paint.stroke, registerColors)};
                 if (shape.fillColor != kNoColor) ++shapeCounts[shape.fillColor];
                 if (shape.strokeColor != kNoColor && shape.strokeColor != shape.fillColor) ++shapeCounts[shape.strokeColor];
+                if (shape.fillColor == kNoColor && shape.strokeColor == kNoColor &&
+                    (paintsSomething(paint.fill) || paintsSomething(paint.stroke)))
+                    ++unplacedShapes;
                 shapes.push_back(shape);
                 stripStylePaint(child, style);
                 continue;
@@ -297,6 +309,8 @@ PlateLayout::PlateLayout(const XMLElement& root) : layout_(std::make_unique<Layo
 PlateLayout::~PlateLayout() = default;
 
 const std::vector<std::string>& PlateLayout::colors() const { return layout_->colors; }
+
+std::int64_t PlateLayout::unplacedShapeCount() const { return layout_->unplacedShapes; }
 
 Plate PlateLayout::plate(std::size_t index, std::string_view marks) {
     Plate plate;

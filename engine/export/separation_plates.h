@@ -42,6 +42,10 @@ class PlateLayout {
     // Paint colours as "#rrggbb", in the order they first appear, fill before stroke.
     const std::vector<std::string>& colors() const;
 
+    // Shapes that paint with something other than one solid colour (a gradient, a pattern,
+    // an unreadable colour) and so are on no plate.
+    std::int64_t unplacedShapeCount() const;
+
     // The plate of colors()[index]; `marks` is appended as the root's last child.
     Plate plate(std::size_t index, std::string_view marks);
 

@@ -40,9 +40,10 @@ const std::vector<std::string>& codeFormatIdentifiers();
 NativeExportCodeResponse exportCode(const std::string& svgText, const std::string& format,
                                     const std::string& name, const SVGCodeExportOptions& options);
 
-// An identifier made of the name's letter, mark and number runs, each started upper-case
-// ("my-icon 2" -> "MyIcon2"); `fallback` when that is empty or does not start with a letter
-// or mark.
+// An identifier made of the name's runs of Unicode identifier characters, each started
+// upper-case ("my-icon 2" -> "MyIcon2"; "logo²" -> "Logo"), which TypeScript and Swift both
+// accept; `fallback` when that is empty or does not start with a letter (a digit or a
+// combining mark first).
 std::string sanitizeIdentifier(const std::string& name, const std::string& fallback);
 
 // The artwork centred in a square grid of gridSize (at least 4) user units with `padding`

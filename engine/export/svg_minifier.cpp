@@ -1,5 +1,6 @@
-// Minified SVG: comments, blank text, hidden elements and empty attributes removed, long
-// decimals of the geometry rounded to hundredths, no blanks between tags.
+// Minified SVG: comments, blank text between tags, hidden elements, anything that would run and
+// empty attributes removed, long decimals of the geometry rounded to hundredths. Text keeps its
+// words and the spaces between them in document order.
 #include <cmath>
 #include <string>
 
@@ -31,10 +32,6 @@ const Regex& blanksAroundComma() {
 }
 const Regex& blanksBeforeSelfClose() {
     static const Regex pattern("\\s+/>");
-    return pattern;
-}
-const Regex& blanksBetweenTags() {
-    static const Regex pattern(">\\s+<");
     return pattern;
 }
 
@@ -121,23 +118,28 @@ std::string minifiedPathData(std::string_view data) {
     return replaceAll(blanksAroundComma(), strings::trim(collapsed), ",");
 }
 
-// False when the element itself was removed.
+// False when the element itself was removed. What would run (scripts, embedded documents,
+// handlers, javascript: links) goes as hidden elements do.
 bool clean(XMLElement element) {
-    if (internal::isElementHidden(element)) {
+    if (internal::isElementHidden(element) || internal::isDroppedElement(element)) {
         element.remove();
         return false;
     }
+    const bool blankTextKept = internal::holdsText(element);
+    const bool styleSheet = XMLHelpers::localName(element) == "style";
     for (XMLNode child : element.children()) {
-        if (child.kind() == XMLNode::Kind::Comment) {
+        if (child.kind() == XMLNode::Kind::Comment || child.kind() == XMLNode::Kind::ProcessingInstruction) {
             child.remove();
-        } else if (child.isText() && strings::trim(child.content()).empty()) {
+        } else if (child.isText() && !blankTextKept && strings::trim(child.content()).empty()) {
             child.remove();
+        } else if (child.isText() && styleSheet) {
+            child.setContent(internal::escapeStyleSheet(child.content()));
         } else if (child.isElement()) {
             clean(child.asElement());
         }
     }
     for (const XMLAttribute& attribute : element.attributes()) {
-        if (attribute.value.empty() && attribute.name != "alt")
+        if ((attribute.value.empty() && attribute.name != "alt") || internal::isLiveAttribute(attribute))
             element.removeAttribute(attribute.name);
     }
     if (XMLHelpers::localName(element) == "path") {
@@ -163,8 +165,8 @@ std::string minifySVG(const std::string& svgText) {
     // A hidden root leaves no drawing to write.
     if (!clean(root))
         return {};
-    const std::string tight = replaceAll(blanksBeforeSelfClose(), root.serialize(), "/>");
-    return std::string(strings::trim(replaceAll(blanksBetweenTags(), tight, "><")));
+    // The tree holds no blank text but what text elements show, so none is left between tags.
+    return std::string(strings::trim(replaceAll(blanksBeforeSelfClose(), root.serialize(), "/>")));
 }
 
 }  // namespace qv::SVGCodeExporter

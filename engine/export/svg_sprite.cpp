@@ -29,11 +29,14 @@ std::string viewBoxText(const XMLElement& root) {
 std::string symbolBlock(const std::string& id, const XMLElement& root) {
     std::string body;
     for (const XMLElement& child : root.childElements()) {
-        if (internal::isElementHidden(child) || internal::isDroppedElement(child))
+        if (internal::isElementHidden(child) || internal::isDroppedElement(child) ||
+            !internal::isComponentElement(child))
             continue;
+        const std::string printed =
+            internal::renderHTMLElement(child, 4, false, internal::StyleElements::printed).markup;
         if (!body.empty())
             body += "\n";
-        body += internal::renderHTMLElement(child, 4, false);
+        body += printed;
     }
     return "  <symbol id=\"" + XmlText::escapeAttribute(id) + "\" viewBox=\"" +
            XmlText::escapeAttribute(viewBoxText(root)) + "\">\n" + body + "\n  </symbol>";

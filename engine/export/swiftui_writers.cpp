@@ -1,6 +1,7 @@
 // SwiftUI source: a view of stacked per-layer shapes, or one shape of all the geometry. Points
 // are written as fractions of the drawing rectangle so the shapes scale with their frame.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,11 +209,24 @@ std::vector<std::string> bodyLines(const std::vector<Layer>& layers, const std::
     return lines;
 }
 
+// A struct named like a keyword or a type the generated code uses would not compile, or would
+// shadow that type for the code below it.
+std::string swiftStructName(const std::string& raw, const std::string& fallback) {
+    static const std::set<std::string, std::less<>> taken = {
+        "Any",      "Bool",  "CGFloat",     "CGPoint", "CGRect", "Color", "Double",        "FillStyle",
+        "GeometryReader", "Group", "Int", "Never", "Path", "Protocol", "Self", "Shape", "String",
+        "StrokeStyle", "SwiftUI", "Type", "View", "ZStack"};
+    std::string name = sanitizeIdentifier(raw, fallback);
+    if (taken.contains(name))
+        name += "Graphic";
+    return name;
+}
+
 }  // namespace
 
 std::string toSwiftUICode(const std::string& svgText, const std::string& structName,
                           const SVGCodeExportOptions& options) {
-    const std::string name = sanitizeIdentifier(structName, "TracedGraphicView");
+    const std::string name = swiftStructName(structName, "TracedGraphicView");
     const auto collected = internal::collectVectorPaths(svgText, options);
     const ViewBox& box = collected.viewBox;
     if (collected.paths.empty()) {
@@ -247,7 +261,7 @@ std::string toSwiftUICode(const std::string& svgText, const std::string& structN
 
 std::string toSwiftUIShape(const std::string& svgText, const std::string& structName,
                            const SVGCodeExportOptions& options) {
-    std::string name = sanitizeIdentifier(structName, "TracedGraphicShape");
+    std::string name = swiftStructName(structName, "TracedGraphicShape");
     if (!name.ends_with("Shape"))
         name += "Shape";
     const auto collected = internal::collectVectorPaths(svgText, options);

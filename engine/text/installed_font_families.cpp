@@ -151,6 +151,10 @@ std::vector<FontPoolEntry> buildCandidatePool(const std::vector<std::string>& in
     std::set<std::string> seenFaces;
     for (const std::string& family : candidatePoolFamilies(installed)) {
         const std::vector<std::string> candidates = fonts::expandFamilyCandidates(std::vector<std::string>{family});
+        // A family nothing installed draws would only stand for the last-resort face.
+        if (std::none_of(candidates.begin(), candidates.end(),
+                         [&](const std::string& name) { return !database.faces(name).empty(); }))
+            continue;
         for (const int weight : kCandidateWeights) {
             const auto font = database.resolveFont(candidates, 100, weight, false);
             if (font && seenFaces.insert(font->face.postScriptName).second) pool.push_back({family, weight});

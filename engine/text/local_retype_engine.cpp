@@ -36,6 +36,10 @@ constexpr double kBackgroundShare = 0.85;
 constexpr double kMaxGlyphWidthOfLine = 1.15, kMaxGlyphHeightOfLine = 1.45;
 // This share of a glyph's box must lie in the search rectangle.
 constexpr double kMinimumInsideShare = 0.75;
+// A traced glyph's counters (the background showing through an "a" or a "6") and the light
+// fringe the tracer leaves along its edges lie inside the glyph's box, give or take this share
+// of the box's smaller side.
+constexpr double kLetteringSlackOfGlyph = 0.02;
 
 std::string formatted(const char* format, double value) {
     char text[64];
@@ -137,9 +141,7 @@ struct Retyper {
         for (std::size_t k = 0; k < leaves.size(); ++k) {
             const LeafGeom& leaf = leaves[k];
             if (consumed.contains(k)) continue;
-            if (leaf.bbox.width >= kBackgroundShare * viewBox.width && leaf.bbox.height >= kBackgroundShare * viewBox.height) {
-                continue;
-            }
+            if (isBackground(leaf)) continue;
             if (leaf.bbox.width > kMaxGlyphWidthOfLine * lineUnion.width ||
                 leaf.bbox.height > kMaxGlyphHeightOfLine * lineUnion.height) {
                 continue;
@@ -149,6 +151,46 @@ struct Retyper {
             taken.push_back(k);
         }
         return taken;
+    }
+
+    bool isBackground(const LeafGeom& leaf) const {
+        return leaf.bbox.width >= kBackgroundShare * viewBox.width && leaf.bbox.height >= kBackgroundShare * viewBox.height;
+    }
+
+    // The taken glyphs with the shapes of their lettering: whatever else lies wholly inside one
+    // of their boxes, in whatever colour. Left behind, they would show through the live text.
+    std::vector<std::size_t> withLettering(std::vector<std::size_t> taken) const {
+        std::vector<geometry::Rect> glyphBoxes;
+        for (const std::size_t k : taken) {
+            const geometry::Rect& b = leaves[k].bbox;
+            const double slack = kLetteringSlackOfGlyph * std::min(b.width, b.height);
+            glyphBoxes.push_back({b.x - slack, b.y - slack, b.width + 2 * slack, b.height + 2 * slack});
+        }
+        const std::set<std::size_t> already(taken.begin(), taken.end());
+        for (std::size_t k = 0; k < leaves.size(); ++k) {
+            const LeafGeom& leaf = leaves[k];
+            if (already.contains(k) || consumed.contains(k) || isBackground(leaf)) continue;
+            const bool inside = std::any_of(glyphBoxes.begin(), glyphBoxes.end(), [&](const geometry::Rect& g) {
+                return leaf.bbox.x >= g.x && leaf.bbox.y >= g.y && leaf.bbox.right() <= g.right() &&
+                       leaf.bbox.bottom() <= g.bottom();
+            });
+            if (inside) taken.push_back(k);
+        }
+        std::sort(taken.begin(), taken.end());
+        return taken;
+    }
+
+    // The last shape of the parent, after the glyphs, that the line overlaps: the text goes above
+    // it, so that no remaining piece of the line's background covers the text.
+    std::optional<XMLElement> lastBackgroundAbove(std::size_t anchor, const XMLElement& parent,
+                                                  const geometry::Rect& lineUnion) const {
+        std::optional<XMLElement> last;
+        for (std::size_t k = anchor + 1; k < leaves.size(); ++k) {
+            const LeafGeom& leaf = leaves[k];
+            if (consumed.contains(k) || !(leaf.originalParent == parent)) continue;
+            if (overlapArea(leaf.bbox, lineUnion) > 0) last = leaf.element;
+        }
+        return last;
     }
 
     void retypeBox(const RecognizedTextBox& box) {
@@ -172,17 +214,20 @@ struct Retyper {
         const LeafGeom& anchor = leaves[taken.front()];
         XMLElement parent = anchor.originalParent;
         if (!parent) return skip(std::nullopt);
-        replace(box, match, taken, parent, anchor.parentTransform, ink);
+        replace(box, match, withLettering(taken), parent, anchor.parentTransform, ink, lineUnion);
     }
 
     void replace(const RecognizedTextBox& box, const FontMatchResult& match, const std::vector<std::size_t>& taken,
-                 XMLElement& parent, const geometry::AffineTransform& parentTransform, const geometry::Rect& ink) {
+                 XMLElement& parent, const geometry::AffineTransform& parentTransform, const geometry::Rect& ink,
+                 const geometry::Rect& lineUnion) {
         const std::string number = std::to_string(regionNumber);
         const std::string backupID = uniqueID("retype-orig-" + number, usedIDs);
         const std::string textID = uniqueID("retype-text-" + number, usedIDs);
 
-        // The group takes the anchor's place among its siblings, the text follows it.
-        XMLElement group = parent.insertElementBefore("g", leaves[taken.front()].element);
+        // The group takes the first glyph's place among its siblings; the text follows it, or the
+        // last piece of background after it that the line overlaps.
+        const std::size_t anchor = taken.front();
+        XMLElement group = parent.insertElementBefore("g", leaves[anchor].element);
         group.setAttribute("id", backupID);
         group.setAttribute("display", "none");
         group.setAttribute("data-retype-backup", "true");
@@ -193,7 +238,8 @@ struct Retyper {
             if (!(leaf.originalParent == parent)) carryOldAncestry(leaf, parentTransform);
             group.appendChild(leaf.element);
         }
-        const XMLNode after = group.nextSibling();
+        const std::optional<XMLElement> background = lastBackgroundAbove(anchor, parent, lineUnion);
+        const XMLNode after = background ? background->nextSibling() : group.nextSibling();
         XMLElement text = after ? parent.insertElementBefore("text", after) : parent.appendElement("text");
 
         TextPlacement placement = placeText(match, ink);

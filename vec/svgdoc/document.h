@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "base/imaging/rgba_image.h"
-#include "vec/svgdoc/color.h"
+#include "base/svg/css_color.h"
 #include "vec/svgdoc/geometry.h"
 #include "vec/svgdoc/units.h"
 
 namespace qv::svgdoc {
+
+using Color = CSSColor;
 
 enum class FillRule { nonZero, evenOdd };
 enum class LineCap { butt, round, square };

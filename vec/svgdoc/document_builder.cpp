@@ -202,7 +202,7 @@ Document DocumentBuilder::build() {
         lengths_.viewportWidth = document.width;
         lengths_.viewportHeight = document.height;
     }
-    if (style.get("display") == "none") return document;
+    if (style.keyword("display") == "none") return document;
     if (options_.skipGlyphsOffCanvas) {
         toCanvas_ = document.root.transform;
         canvas_ = {0, 0, document.width, document.height};
@@ -235,7 +235,7 @@ void DocumentBuilder::buildElement(const SourceElement& element, const ComputedS
     if (!passesConditions(element)) return;
     countNode();
     const ComputedStyle style = styles_.compute(element, parentStyle, options_.dpi);
-    if (style.get("display") == "none") return;
+    if (style.keyword("display") == "none") return;
 
     const double savedFontSize = lengths_.fontSize;
     lengths_.fontSize = style.fontSize;
@@ -333,7 +333,7 @@ void DocumentBuilder::buildUse(const SourceElement& use, const ComputedStyle& st
     group.transform = group.transform * Transform::translate(length(use, "x", Axis::x, 0), length(use, "y", Axis::y, 0));
     if (target->name == "symbol" || target->name == "svg") {
         const ComputedStyle targetStyle = styles_.compute(*target, style, options_.dpi);
-        if (targetStyle.get("display") != "none") {
+        if (targetStyle.keyword("display") != "none") {
             const auto* w = use.attribute("width");
             const auto* h = use.attribute("height");
             std::optional<double> useWidth, useHeight;

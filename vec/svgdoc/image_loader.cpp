@@ -5,7 +5,7 @@
 namespace qv::svgdoc {
 
 void DocumentBuilder::buildImage(const SourceElement& element, const ComputedStyle& style, std::vector<Node>& out) {
-    const auto visibility = style.get("visibility", "visible");
+    const auto visibility = style.keyword("visibility", "visible");
     if (visibility == "hidden" || visibility == "collapse") return;
     const auto* href = element.attribute("href");
     // Only embedded bitmaps: a document must not make the renderer open files or URLs.
@@ -32,8 +32,8 @@ void DocumentBuilder::buildImage(const SourceElement& element, const ComputedSty
     node.id = std::string(element.id());
     node.drawRect = {x + fit.e, y + fit.f, imageWidth * fit.a, imageHeight * fit.d};
     if (par.slice) node.clip = Rect{x, y, width, height};
-    const auto rendering = style.get("image-rendering", "auto");
-    if (rendering == "optimizeSpeed" || rendering == "pixelated" || rendering == "crisp-edges") {
+    const auto rendering = style.keyword("image-rendering", "auto");
+    if (rendering == "optimizespeed" || rendering == "pixelated" || rendering == "crisp-edges") {
         node.rendering = ImageRendering::optimizeSpeed;
     }
     out.push_back(Node{std::move(node)});

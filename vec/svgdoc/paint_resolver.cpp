@@ -71,16 +71,16 @@ void DocumentBuilder::buildShape(const SourceElement& element, const ComputedSty
                                  Mode mode) {
     auto path = shapeGeometry(element, *this);
     if (!path) return;
-    const auto visibility = style.get("visibility", "visible");
+    const auto visibility = style.keyword("visibility", "visible");
     if (visibility == "hidden" || visibility == "collapse") return;
     PathNode node;
     node.id = std::string(element.id());
-    const auto rendering = style.get("shape-rendering", "auto");
-    node.rendering = rendering == "crispEdges" || rendering == "optimizeSpeed" ? ShapeRendering::crispEdges
+    const auto rendering = style.keyword("shape-rendering", "auto");
+    node.rendering = rendering == "crispedges" || rendering == "optimizespeed" ? ShapeRendering::crispEdges
                                                                                 : ShapeRendering::geometricPrecision;
     if (mode == Mode::clip) {
         node.fill = Fill{};
-        node.fill->rule = style.get("clip-rule") == "evenodd" ? FillRule::evenOdd : FillRule::nonZero;
+        node.fill->rule = style.keyword("clip-rule") == "evenodd" ? FillRule::evenOdd : FillRule::nonZero;
     } else {
         node.fill = fillFor(style, *path, mode);
         node.stroke = strokeFor(style, *path);
@@ -97,7 +97,7 @@ std::optional<Fill> DocumentBuilder::fillFor(const ComputedStyle& style, const P
     Fill fill;
     fill.paint = std::move(*paint);
     fill.opacity = opacityValue(style.get("fill-opacity"));
-    fill.rule = style.get("fill-rule") == "evenodd" ? FillRule::evenOdd : FillRule::nonZero;
+    fill.rule = style.keyword("fill-rule") == "evenodd" ? FillRule::evenOdd : FillRule::nonZero;
     return fill;
 }
 
@@ -109,9 +109,9 @@ std::optional<Stroke> DocumentBuilder::strokeFor(const ComputedStyle& style, con
     if (!(stroke.width > 0)) return std::nullopt;
     stroke.paint = std::move(*paint);
     stroke.opacity = opacityValue(style.get("stroke-opacity"));
-    const auto cap = style.get("stroke-linecap", "butt");
+    const auto cap = style.keyword("stroke-linecap", "butt");
     stroke.cap = cap == "round" ? LineCap::round : cap == "square" ? LineCap::square : LineCap::butt;
-    const auto join = style.get("stroke-linejoin", "miter");
+    const auto join = style.keyword("stroke-linejoin", "miter");
     stroke.join = join == "round" ? LineJoin::round : join == "bevel" ? LineJoin::bevel : LineJoin::miter;
     if (auto limit = style.get("stroke-miterlimit")) {
         if (auto value = parseNumber(*limit); value && *value >= 1) stroke.miterLimit = *value;
@@ -166,9 +166,9 @@ std::optional<Paint> DocumentBuilder::paintFor(std::string_view value, const Com
         return std::nullopt;
     }
     if (value == "currentColor" || value == "currentcolor") {
-        return Paint{parseCssColor(style.get("color", "black")).value_or(Color{}), nullptr, nullptr};
+        return Paint{parseCSSColor(style.get("color", "black")).value_or(Color{}), nullptr, nullptr};
     }
-    auto color = parseCssColor(value);
+    auto color = parseCSSColor(value);
     if (!color) return std::nullopt;
     return Paint{*color, nullptr, nullptr};
 }
@@ -231,8 +231,8 @@ std::shared_ptr<const Gradient> DocumentBuilder::gradientFor(const SourceElement
             offset = std::max(previous, std::clamp(offset, 0.0, 1.0));
             previous = offset;
             const auto colorText = stopStyle.get("stop-color", "black");
-            Color color = colorText == "currentColor" ? parseCssColor(stopStyle.get("color", "black")).value_or(Color{})
-                                                      : parseCssColor(colorText).value_or(Color{});
+            Color color = colorText == "currentColor" ? parseCSSColor(stopStyle.get("color", "black")).value_or(Color{})
+                                                      : parseCSSColor(colorText).value_or(Color{});
             color.alpha *= opacityValue(stopStyle.get("stop-opacity"));
             gradient->stops.push_back({offset, color});
         }

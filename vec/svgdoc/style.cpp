@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/strings/strings.h"
 #include "base/svg/number_scanner.h"
 
 namespace qv::svgdoc {
@@ -104,6 +105,10 @@ std::optional<std::string_view> ComputedStyle::get(std::string_view property) co
 
 std::string_view ComputedStyle::get(std::string_view property, std::string_view fallback) const {
     return get(property).value_or(fallback);
+}
+
+std::string ComputedStyle::keyword(std::string_view property, std::string_view fallback) const {
+    return strings::toLower(trimSpaces(get(property, fallback)));
 }
 
 StyleResolver::StyleResolver(const SourceTree& tree) {

@@ -21,6 +21,9 @@ struct ComputedStyle {
 
     std::optional<std::string_view> get(std::string_view property) const;
     std::string_view get(std::string_view property, std::string_view fallback) const;
+    // A keyword property's value lower-cased and trimmed, CSS keywords matching in any case
+    // ("EvenOdd", "crispEdges"); `fallback` when the property is not set.
+    std::string keyword(std::string_view property, std::string_view fallback = {}) const;
 };
 
 class StyleResolver {

@@ -210,7 +210,7 @@ void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyl
             if (!passesConditions(sub)) continue;
             styles.push_back(styles_.compute(sub, eStyle, options_.dpi));
             const ComputedStyle& subStyle = styles.back();
-            if (subStyle.get("display") == "none") continue;
+            if (subStyle.keyword("display") == "none") continue;
             const double savedFontSize = lengths_.fontSize;
             lengths_.fontSize = subStyle.fontSize;
             frames.push_back(readFrame(sub));
@@ -297,14 +297,14 @@ void DocumentBuilder::buildText(const SourceElement& element, const ComputedStyl
 
     for (auto& span : spans) {
         if (span.path.empty()) continue;
-        const auto visibility = span.style->get("visibility", "visible");
+        const auto visibility = span.style->keyword("visibility", "visible");
         if (visibility == "hidden" || visibility == "collapse") continue;
         PathNode node;
-        node.rendering = span.style->get("text-rendering") == "optimizeSpeed" ? ShapeRendering::crispEdges
+        node.rendering = span.style->keyword("text-rendering") == "optimizespeed" ? ShapeRendering::crispEdges
                                                                               : ShapeRendering::geometricPrecision;
         if (mode == Mode::clip) {
             node.fill = Fill{};
-            node.fill->rule = span.style->get("clip-rule") == "evenodd" ? FillRule::evenOdd : FillRule::nonZero;
+            node.fill->rule = span.style->keyword("clip-rule") == "evenodd" ? FillRule::evenOdd : FillRule::nonZero;
         } else {
             node.fill = fillFor(*span.style, span.path, mode);
             node.stroke = strokeFor(*span.style, span.path);

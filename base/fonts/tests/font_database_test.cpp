@@ -128,7 +128,9 @@ TEST(FontDatabaseTest, ResolvesTheNearestFaceOfTheFirstInstalledCandidate) {
         {"Liberation Sans", 700, true, "LiberationSans-BoldItalic"},
         {"'No Such Family', monospace", 400, false, "LiberationMono"},
         {std::nullopt, 400, false, "LiberationSerif"},    // Times New Roman first
-        {"cursive", 400, false, "LiberationSans"},        // neither cursive face: Helvetica Neue, then Arial
+        {"cursive", 400, false, "DejaVuSerif"},           // what the configuration draws cursive with
+        {"NoSuchFont, 'Liberation Serif'", 400, false, "LiberationSerif"},  // an unknown name has no faces
+        {"Helvetica Neue, monospace", 700, false, "LiberationMono-Bold"},     // nor one only weakly aliased
         {"DejaVu Sans", 400, false, "DejaVuSans"},        // the condensed cut pays its penalty
         {"DejaVu Sans", 200, false, "DejaVuSans-ExtraLight"},
     };

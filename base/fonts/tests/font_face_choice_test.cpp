@@ -45,25 +45,25 @@ TEST(FontFaceChoiceTest, PicksTheLowestPenaltyAndKeepsTheFirstOfEqualFaces) {
     EXPECT_EQ(chooseFace(std::vector<FontFaceEntry>{condensedBold}, 0, true).postScriptName, "CondensedBold");
 }
 
-TEST(FontFaceChoiceTest, FamilyListsExpandWithFallbacksAndWithoutRepeats) {
+// A list walks as CSS walks it: the names as written, generic ones left for the font
+// configuration, nothing appended that would stand in for a family the list did not name.
+TEST(FontFaceChoiceTest, FamilyListsKeepTheirNamesInOrderWithoutRepeats) {
     using List = std::vector<std::string>;
     const std::pair<std::optional<std::string_view>, List> cases[] = {
-        {std::nullopt, {"Times New Roman", "Helvetica Neue", "Arial"}},
-        {"", {"Times New Roman", "Helvetica Neue", "Arial"}},
-        {" , '' ,", {"Times New Roman", "Helvetica Neue", "Arial"}},
-        {"\"Open Sans\", sans-serif", {"Open Sans", "Arial", "Helvetica Neue", "Helvetica", "Times New Roman"}},
-        {"system-ui", {"system-ui", "Helvetica Neue", "Helvetica", "Arial", "Times New Roman"}},
-        {"SERIF", {"Times New Roman", "Georgia", "Helvetica Neue", "Arial"}},
-        {"monospace, cursive, fantasy",
-         {"Courier New", "Menlo", "Comic Sans MS", "Apple Chancery", "Papyrus", "Impact", "Helvetica Neue",
-          "Arial", "Times New Roman"}},
-        {" 'Liberation Sans\" , arial", {"Liberation Sans", "arial", "Helvetica Neue", "Times New Roman"}},
+        {std::nullopt, {"Times New Roman", "serif"}},
+        {"", {"Times New Roman", "serif"}},
+        {" , '' ,", {"Times New Roman", "serif"}},
+        {"NoSuchFont, 'Liberation Serif'", {"NoSuchFont", "Liberation Serif"}},
+        {"\"Open Sans\", sans-serif", {"Open Sans", "sans-serif"}},
+        {"SERIF", {"SERIF"}},
+        {"-apple-system, BlinkMacSystemFont", {"-apple-system", "system-ui", "BlinkMacSystemFont"}},
+        {"monospace, cursive, fantasy", {"monospace", "cursive", "fantasy"}},
+        {" 'Liberation Sans\" , arial, LIBERATION SANS", {"Liberation Sans", "arial"}},
     };
     for (const auto& [list, expected] : cases) {
         EXPECT_EQ(expandFamilyCandidates(list), expected) << std::string(list.value_or("(absent)"));
     }
-    EXPECT_EQ(expandFamilyCandidates(List{"'Open Sans'", "serif"}),
-              (List{"Open Sans", "Times New Roman", "Georgia", "Helvetica Neue", "Arial"}));
+    EXPECT_EQ(expandFamilyCandidates(List{"'Open Sans'", "serif"}), (List{"Open Sans", "serif"}));
 }
 
 }  // namespace

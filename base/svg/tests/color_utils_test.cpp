@@ -64,13 +64,21 @@ TEST(ColorUtils, ParseSolidColor) {
         {"rgb( 1 , 2 , 3 , 0.5 )", RGB{1, 2, 3}},
         {"rebeccapurple", RGB{0x66, 0x33, 0x99}},
         {"grey", RGB{128, 128, 128}},
-        {"rgb(10%,0,0)", std::nullopt},
-        {"hsl(0,100%,50%)", std::nullopt},
+        // Every form the renderer paints with, alpha left aside.
+        {"rgb(10%,0,0)", RGB{26, 0, 0}},
+        {"rgb(0%,100%,0%)", RGB{0, 255, 0}},
+        {"hsl(120,100%,50%)", RGB{0, 255, 0}},
+        {"HSLA(0, 100%, 50%, 0.5)", RGB{255, 0, 0}},
+        {"#0f08", RGB{0, 255, 0}},
+        {"#0000ff80", RGB{0, 0, 255}},
+        {"rgb(1 2 3)", RGB{1, 2, 3}},
+        {"rgb(1 2 3 / 50%)", RGB{1, 2, 3}},
+        {"rgb(1,2)", std::nullopt},
+        {"#12345", std::nullopt},
         {"url(#g)", std::nullopt},
         {"currentColor", std::nullopt},
         {"none", std::nullopt},
         {"transparent", std::nullopt},
-        {"rgb(1 2 3)", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ColorUtils::parseSolidColor(c.text), c.expected) << c.text;
     EXPECT_EQ(ColorUtils::parseSolidColor(std::nullopt), std::nullopt);

@@ -65,13 +65,18 @@ TEST(BatchArtifactRenderer, AnEmptyListGivesTheSVGUnchangedAndRepeatsAreKept) {
     EXPECT_THAT(textOf(twice[0]), testing::StartsWith("%!PS-Adobe-3.0 EPSF-3.0"));
 }
 
-TEST(BatchArtifactRenderer, GeometryOptionsSwitchTheBaseButBackgroundStrippingAloneDoesNot) {
+TEST(BatchArtifactRenderer, GeometryOptionsAndBackgroundStrippingSwitchTheBase) {
+    // Stripping alone takes the background off every output, and leaves the drawing.
     FabricationOptions stripOnly;
     stripOnly.stripBackground = true;
-    const auto stripped = render(kDrawing, {F::svg, F::cutSvg}, false, stripOnly);
-    EXPECT_EQ(textOf(stripped[0]), kDrawing);
+    const auto stripped = render(kDrawing, {F::svg, F::cutSvg, F::eps}, false, stripOnly);
     EXPECT_EQ(stripped[1].filename, "logo-cut.svg");
-    EXPECT_THAT(textOf(stripped[1]), Not(HasSubstr("#ffffff")));
+    for (const auto& artifact : stripped) {
+        SCOPED_TRACE(artifact.filename);
+        EXPECT_THAT(textOf(artifact), Not(HasSubstr("#ffffff")));
+        EXPECT_THAT(textOf(artifact), Not(HasSubstr("1.0000 1.0000 1.0000 setrgbcolor")));
+    }
+    EXPECT_THAT(textOf(stripped[0]), HasSubstr("#ff0000"));
 
     FabricationOptions weld;
     weld.weldSameColor = true;

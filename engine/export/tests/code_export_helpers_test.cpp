@@ -34,6 +34,12 @@ TEST(CodeExportHelpersTest, IdentifiersComeFromLetterMarkAndNumberRunsInAnyScrip
         {"a\xFF"
          "b",
          "AB"},  // a byte that is no UTF-8 splits
+        // What TypeScript and Swift reject: superscript digits anywhere, a mark at the start.
+        {"logo\xC2\xB2", "Logo"},                       // logo²
+        {"logo\xC2\xB2x", "LogoX"},                     // logo²x
+        {"\xCC\x81logo", "Fallback"},                   // a combining acute accent first
+        {"e\xCC\x81t\xC3\xA9", "E\xCC\x81t\xC3\xA9"},  // a mark after a letter stays
+        {"\xE2\x85\xA0 icon", "\xE2\x85\xA0Icon"},     // Ⅰ, a letter number, starts a name
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);

@@ -67,6 +67,7 @@ TEST(ColorSeparationsTest, ThreeColourDrawingIsAnArchiveThatUnzipReads) {
         {"color_count", 3},
         {"colors", {"#ff0000", "#00ff00", "#0000ff"}},
         {"registration_marks", true},
+        {"unplaced_shapes", 0},
         {"files",
          {{{"index", 1}, {"color", "#ff0000"}, {"filename", "01_ff0000.svg"}, {"elements", 1}},
           {{"index", 2}, {"color", "#00ff00"}, {"filename", "02_00ff00.svg"}, {"elements", 1}},
@@ -171,8 +172,23 @@ TEST(ColorSeparationsTest, DocumentWithoutSolidPaintHasOnlyTheManifest) {
     ASSERT_EQ(entries.size(), 1u);
     const nlohmann::json expected = {
         {"color_count", 0}, {"colors", nlohmann::json::array()}, {"registration_marks", true},
-        {"files", nlohmann::json::array()}};
+        {"unplaced_shapes", 0}, {"files", nlohmann::json::array()}};
     EXPECT_EQ(manifestOf(entries), expected);
+}
+
+// Every colour form the renderer paints reaches its plate; what is no solid colour is counted.
+TEST(ColorSeparationsTest, EveryCSSColourFormReachesItsPlateAndTheRestIsCounted) {
+    const auto entries = separate(svgOf(
+        R"X(<rect id="a" fill="hsl(120,100%,50%)"/><rect id="b" fill="#0f08"/><rect id="c" fill="rgb(0 255 0)"/>)X"
+        R"X(<rect id="d" style="fill:RGB(0%,100%,0%)"/><rect id="e" fill="#00ff00"/><rect id="f" fill="url(#g)"/>)X"
+        R"X(<rect id="h" fill="none" stroke="hsla(0, 100%, 50%, 0.5)"/><rect id="i" fill="none"/>)X"));
+    const nlohmann::json manifest = manifestOf(entries);
+    EXPECT_EQ(manifest["colors"], (nlohmann::json{"#00ff00", "#ff0000"}));
+    EXPECT_EQ(manifest["files"][0]["elements"], 5);
+    EXPECT_EQ(manifest["unplaced_shapes"], 1);
+    const PlateView green(entries.at("01_00ff00.svg"));
+    for (const char* id : {"a", "b", "c", "d", "e"}) EXPECT_TRUE(green.has(id)) << id;
+    EXPECT_FALSE(green.has("f"));
 }
 
 struct Mark {

@@ -62,6 +62,28 @@ TEST(SVGMinifierTest, CleansCommentsBlankTextHiddenElementsAndEmptyAttributes) {
     EXPECT_EQ(minifySVG(svg), svgOf(R"(<rect x="0.12" width="100.0" alt=""/><text> Hi  </text><g/>)"));
 }
 
+TEST(SVGMinifierTest, TextKeepsItsWordsSpacesAndOrder) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<text><tspan>Hello</tspan> <tspan>World</tspan></text>", "<text><tspan>Hello</tspan> <tspan>World</tspan></text>"},
+        {"<text>Hi <tspan>there</tspan> &amp; &lt;you&gt;</text>", "<text>Hi <tspan>there</tspan> &amp; &lt;you&gt;</text>"},
+        {"<g>\n  <text>A</text>\n</g>", "<g><text>A</text></g>"},
+    };
+    for (const auto& [body, minified] : cases) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(minifySVG(svgOf(body)), svgOf(minified));
+    }
+}
+
+TEST(SVGMinifierTest, NothingThatRunsIsKept) {
+    const std::string svg = svgOf(
+        R"X(<script>alert(1)</script><foreignObject><div xmlns="http://www.w3.org/1999/xhtml"/></foreignObject>)X"
+        R"X(<a href=" java&#9;script:alert(2)"><rect onclick="alert(3)" ONMOUSEOVER="x" width="1"/></a>)X"
+        R"X(<set attributeName="href" to="javascript:alert(4)"/><style>&lt;/style&gt;&lt;script&gt;</style>)X",
+        R"X( onload="alert(5)")X");
+    EXPECT_EQ(minifySVG(svg),
+              svgOf(R"(<a><rect width="1"/></a><set attributeName="href"/><style>\3c /style&gt;\3c script&gt;</style>)"));
+}
+
 TEST(SVGMinifierTest, AHiddenRootLeavesNothingAndBadTextFails) {
     EXPECT_EQ(minifySVG(std::string("<svg ") + kNS + " style=\"display:none\"><path d=\"M0 0\"/></svg>"), "");
     EXPECT_THROW(minifySVG("<svg"), SVGRepairError);

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -218,11 +219,24 @@ TEST(SwiftUIWritersTest, ShapeNamesEndInShape) {
     const std::vector<std::pair<std::string, std::string>> cases = {{"logo", "LogoShape"},
                                                                     {"BadgeShape", "BadgeShape"},
                                                                     {"badgeshape", "BadgeshapeShape"},
-                                                                    {"42", "TracedGraphicShape"}};
+                                                                    {"42", "TracedGraphicShape"},
+                                                                    {"shape", "ShapeGraphicShape"},
+                                                                    {"path", "PathGraphicShape"}};
     for (const auto& [name, structName] : cases) {
         SCOPED_TRACE(name);
         EXPECT_NE(toSwiftUIShape(asWritten(""), name, kPlain).find("struct " + structName + ": Shape {"),
                   std::string::npos);
+    }
+}
+
+// A struct named like a keyword or a type the code uses would not compile or would shadow it.
+TEST(SwiftUIWritersTest, ViewNamesNeverTakeATypeTheCodeUses) {
+    for (const char* name : {"Path", "self", "View", "Shape", "color", "GeometryReader"}) {
+        SCOPED_TRACE(name);
+        const std::string code = toSwiftUICode(asWritten("<path d=\"M0 0L1 1\"/>"), name, kPlain);
+        std::string expected = std::string(name) + "Graphic";
+        expected[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(expected[0])));
+        EXPECT_NE(code.find("struct " + expected + ": View {"), std::string::npos) << code;
     }
 }
 

@@ -184,6 +184,23 @@ TEST(LocalRetypeTest, EachTakeTestDecidesAtItsBoundary) {
     }
 }
 
+// A traced glyph's counters and light fringe go with it, whatever their colour; the live text
+// is painted above what stays of the line's background.
+TEST(LocalRetypeTest, GlyphLetteringGoesWithTheGlyphsAndTheTextLiesAboveTheBackground) {
+    const std::string body = glyphRow(50, 25, 100, 20) + rect(55, 30, 10, 10, "fill=\"#ffffff\"") +
+                             rect(75, 25, 1, 20, "fill=\"#888888\"") + rect(40, 20, 130, 30, "fill=\"#eeeeee\"") +
+                             rect(300, 100, 10, 10, "fill=\"#ffffff\"");
+    const LocalRetypeResult result = retypeWith(document("0 0 500 250", body), {boxOf("SALE", 50, 25, 100, 20)});
+    ASSERT_EQ(result.recoveredCount, 1);
+    EXPECT_EQ(result.regions[0].replacedElementCount, 6);
+    const std::string backup = elementMarkup(result.svgText, "<g id=\"retype-orig-0\"", "</g>");
+    EXPECT_THAT(backup, HasSubstr("fill=\"#ffffff\""));
+    EXPECT_THAT(backup, HasSubstr("fill=\"#888888\""));
+    EXPECT_THAT(backup, Not(HasSubstr("#eeeeee")));
+    EXPECT_THAT(result.svgText, HasSubstr("fill=\"#eeeeee\"/><text id=\"retype-text-0\""));
+    EXPECT_THAT(result.svgText, HasSubstr("<rect x=\"300\""));
+}
+
 TEST(LocalRetypeTest, TiltAndRotationGuards) {
     const std::string svg = document("0 0 500 250", glyphRow(50, 25, 100, 20));
     struct Case {

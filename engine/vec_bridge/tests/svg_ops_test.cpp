@@ -73,6 +73,15 @@ TEST(FerroxVecBridgeSvgOps, NormalizationGivesTheLibraryText) {
     }
 }
 
+// CSS keywords match in any case: a square with a hole keeps its hole through normalisation.
+TEST(FerroxVecBridgeSvgOps, NormalizationKeepsAFillRuleWrittenInAnyCase) {
+    for (const char* rule : {"EvenOdd", "EVENODD", " evenodd "}) {
+        const std::string svg = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="5 5 40 40">)") +
+                                R"(<path fill-rule=")" + rule + R"(" d="M5 5H45V45H5Z M15 15H35V35H15Z"/></svg>)";
+        EXPECT_NE(Bridge::normalizeViewBoxSVG(svg, false).find(R"(fill-rule="evenodd")"), std::string::npos) << rule;
+    }
+}
+
 TEST(FerroxVecBridgeSvgOps, ClipReplaceUsesTheClampedClipAsPlacementWhenNoneIsGiven) {
     const NormalizedRect outOfRange{-0.25, 0.5, 0.75, 0.75};
     const NormalizedRect clamped{0, 0.5, 0.5, 0.5};

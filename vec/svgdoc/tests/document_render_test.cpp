@@ -79,6 +79,11 @@ TEST(DocumentRenderTest, CascadeAndInheritance) {
                                    "<g visibility='hidden'><rect x='20' width='10' height='10'/>"
                                    "<rect x='40' width='10' height='10' fill='blue' visibility='visible'/></g>",
          {{5, 5, kNone}, {25, 5, kNone}, {45, 5, kBlue}}},
+        {"keywords in any case", "<path fill-rule='EvenOdd' fill='blue' d='M0 0H30V30H0Z M10 10H20V20H10Z'/>"
+                                 "<g Display='x'><rect x='40' width='10' height='10' display='NONE' fill='red'/></g>"
+                                 "<rect x='60' width='10' height='10' fill='blue' visibility='Hidden'/>"
+                                 "<path d='M80 5H90' stroke='blue' stroke-width='6' stroke-linecap='SQUARE'/>",
+         {{5, 5, kBlue}, {15, 15, kNone}, {45, 5, kNone}, {65, 5, kNone}, {78, 5, kBlue}}},
     };
     for (const auto& c : cases) checkCase(c);
 }

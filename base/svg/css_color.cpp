@@ -1,4 +1,4 @@
-#include "vec/svgdoc/color.h"
+#include "base/svg/css_color.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,21 +10,21 @@
 #include "base/svg/number_scanner.h"
 #include "base/strings/strings.h"
 
-namespace qv::svgdoc {
+namespace qv {
 
 namespace {
 
-std::optional<Color> parseHex(std::string_view hex) {
+std::optional<CSSColor> parseHex(std::string_view hex) {
     for (char c : hex) {
         if (hexDigitValue(c) < 0) return std::nullopt;
     }
     auto one = [&](std::size_t i) { return static_cast<std::uint8_t>(hexDigitValue(hex[i]) * 17); };
     auto two = [&](std::size_t i) { return static_cast<std::uint8_t>(hexDigitValue(hex[i]) * 16 + hexDigitValue(hex[i + 1])); };
     switch (hex.size()) {
-        case 3: return Color{one(0), one(1), one(2), 1.0};
-        case 4: return Color{one(0), one(1), one(2), one(3) / 255.0};
-        case 6: return Color{two(0), two(2), two(4), 1.0};
-        case 8: return Color{two(0), two(2), two(4), two(6) / 255.0};
+        case 3: return CSSColor{one(0), one(1), one(2), 1.0};
+        case 4: return CSSColor{one(0), one(1), one(2), one(3) / 255.0};
+        case 6: return CSSColor{two(0), two(2), two(4), 1.0};
+        case 8: return CSSColor{two(0), two(2), two(4), two(6) / 255.0};
         default: return std::nullopt;
     }
 }
@@ -79,18 +79,18 @@ double hueToRgb(double p, double q, double t) {
 
 }  // namespace
 
-std::optional<Color> parseCssColor(std::string_view text) {
+std::optional<CSSColor> parseCSSColor(std::string_view text) {
     text = trimSpaces(text);
     if (text.empty()) return std::nullopt;
     if (text.front() == '#') return parseHex(text.substr(1));
     const std::string lower = strings::toLower(text);
-    if (lower == "transparent") return Color{0, 0, 0, 0};
+    if (lower == "transparent") return CSSColor{0, 0, 0, 0};
     const auto open = lower.find('(');
     if (open == std::string::npos) {
         const auto& named = ColorUtils::cssNamedColors();
         const auto it = named.find(lower);
         if (it == named.end()) return std::nullopt;
-        return Color{clampByte(it->second.red), clampByte(it->second.green), clampByte(it->second.blue), 1.0};
+        return CSSColor{clampByte(it->second.red), clampByte(it->second.green), clampByte(it->second.blue), 1.0};
     }
     if (lower.back() != ')') return std::nullopt;
     const std::string name(trimSpaces(std::string_view(lower).substr(0, open)));
@@ -99,7 +99,7 @@ std::optional<Color> parseCssColor(std::string_view text) {
     const auto& a = *args;
     if (name == "rgb" || name == "rgba") {
         auto channel = [](const Component& c) { return clampByte(c.percent ? c.value * 2.55 : c.value); };
-        return Color{channel(a[0]), channel(a[1]), channel(a[2]), alphaOf(a)};
+        return CSSColor{channel(a[0]), channel(a[1]), channel(a[2]), alphaOf(a)};
     }
     if (name == "hsl" || name == "hsla") {
         const double h = std::fmod(std::fmod(a[0].value, 360.0) + 360.0, 360.0) / 360.0;
@@ -107,10 +107,10 @@ std::optional<Color> parseCssColor(std::string_view text) {
         const double l = std::clamp(a[2].value / 100.0, 0.0, 1.0);
         const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
         const double p = 2 * l - q;
-        return Color{clampByte(hueToRgb(p, q, h + 1.0 / 3) * 255), clampByte(hueToRgb(p, q, h) * 255),
+        return CSSColor{clampByte(hueToRgb(p, q, h + 1.0 / 3) * 255), clampByte(hueToRgb(p, q, h) * 255),
                      clampByte(hueToRgb(p, q, h - 1.0 / 3) * 255), alphaOf(a)};
     }
     return std::nullopt;
 }
 
-}  // namespace qv::svgdoc
+}  // namespace qv
