@@ -21,11 +21,25 @@ struct EngineState {
     std::string message;
 
     static EngineState stopped() { return {}; }
-    static EngineState starting() { return {Kind::starting}; }
-    static EngineState ready(bool modelLoaded, std::string precision, bool activeModelDownloaded) {
-        return {Kind::ready, modelLoaded, std::move(precision), activeModelDownloaded, {}};
+    static EngineState starting() {
+        EngineState state;
+        state.kind = Kind::starting;
+        return state;
     }
-    static EngineState error(std::string message) { return {Kind::error, false, {}, false, std::move(message)}; }
+    static EngineState ready(bool modelLoaded, std::string precision, bool activeModelDownloaded) {
+        EngineState state;
+        state.kind = Kind::ready;
+        state.modelLoaded = modelLoaded;
+        state.precision = std::move(precision);
+        state.activeModelDownloaded = activeModelDownloaded;
+        return state;
+    }
+    static EngineState error(std::string message) {
+        EngineState state;
+        state.kind = Kind::error;
+        state.message = std::move(message);
+        return state;
+    }
 
     bool isReady() const { return kind == Kind::ready; }
 
