@@ -3,6 +3,8 @@
 // compared with it; text recovery, outlining, region re-traces, the timelapse and the exports
 // forward to the engine's own operations.
 
+#include <future>
+
 #include "app/services/engine_backend_support.h"
 #include "app/services/engine_record_mapping.h"
 #include "app/services/native_studio_engine_backend.h"
@@ -33,15 +35,18 @@ constexpr std::int64_t kMaxExportSide = 16384;
 constexpr std::int64_t kMaxExportPixels = ImageCodec::kMaxDecodedPixels;
 
 std::string previewPNG(const RGBAImage& image) {
-    return Base64::encode(ImageCodec::encodePNG(image, kPreviewSide));
+    return Base64::encode(ImageCodec::encodePNG(image, kPreviewSide, ImageCodec::PNGCompression::fast));
 }
 
 // The answer for a document compared with its source: scores, the rendering scored and the
-// difference heat map.
-ApplyEditsResponse scoredResponse(std::string svgText, SVGInspection inspection, const RGBAImage& source) {
+// difference heat map. An edit waits for this answer, so its parts are made side by side: the
+// inspection while the document is scored, the rendering's preview while the heat map is made
+// and encoded.
+ApplyEditsResponse scoredResponse(std::string svgText, std::future<SVGInspection> inspection, const RGBAImage& source) {
     const Scoring::SVGScore score = Scoring::scoreSVG(svgText, source, Scoring::kEvalSize, Scoring::kAlphaWeight);
-    const RGBAImage heatmap = Scoring::makeDiffHeatmap(source, score.renderedRGBA, kDiffAmplification);
-    return {std::move(svgText), std::move(inspection), previewPNG(score.renderedRGBA), previewPNG(heatmap),
+    std::future<std::string> rendered = std::async(std::launch::async, [&] { return previewPNG(score.renderedRGBA); });
+    std::string heatmap = previewPNG(Scoring::makeDiffHeatmap(source, score.renderedRGBA, kDiffAmplification));
+    return {std::move(svgText), inspection.get(), rendered.get(), std::move(heatmap),
             EngineRecords::mapMetrics(score.metrics)};
 }
 
@@ -76,12 +81,13 @@ RGBAImage NativeStudioEngineBackend::sourcePixels(const std::optional<std::strin
 
 ApplyEditsResponse NativeStudioEngineBackend::editedResponse(const std::optional<std::string>& jobID,
                                                              const std::string& editedSVG) const {
-    SVGInspection inspection = EngineRecords::mapInspection(SVGEdit::inspectSVG(editedSVG));
+    std::future<SVGInspection> inspection = std::async(
+        std::launch::async, [&] { return EngineRecords::mapInspection(SVGEdit::inspectSVG(editedSVG)); });
     if (const std::optional<StoredJob> job = storedJob(jobID))
         return scoredResponse(editedSVG, std::move(inspection), job->origRGBA);
     const RenderedRGBA rendered =
         FerroxVecBridge::renderSVGRGBA(editedSVG, kPreviewSide, kPreviewSide, std::nullopt, false);
-    return {editedSVG, std::move(inspection), previewPNG({rendered.pixels, rendered.width, rendered.height}),
+    return {editedSVG, inspection.get(), previewPNG({rendered.pixels, rendered.width, rendered.height}),
             std::nullopt, std::nullopt};
 }
 
@@ -109,8 +115,9 @@ QFuture<RetypeOutcome> NativeStudioEngineBackend::runLocalRetype(
         const RGBAImage source =
             sourcePixels(jobID, sourceImageURL, "Original image unavailable for Local Retype OCR.");
         LocalRetypeResult retype = NativeExporters::retypeSVG(svgText, source);
-        ApplyEditsResponse applied =
-            scoredResponse(retype.svgText, EngineRecords::mapInspection(retype.inspection), source);
+        ApplyEditsResponse applied = scoredResponse(
+            retype.svgText,
+            std::async(std::launch::deferred, [&] { return EngineRecords::mapInspection(retype.inspection); }), source);
         return RetypeOutcome{std::move(retype), std::move(applied)};
     });
 }
