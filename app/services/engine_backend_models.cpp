@@ -52,19 +52,14 @@ QFuture<ModelsStatusDTO> NativeStudioEngineBackend::modelsStatus() {
 }
 
 QFuture<ModelsStatusDTO> NativeStudioEngineBackend::switchModelPrecision(const std::string& precisionText) {
-    model::MLXModelPrecision precision;
-    try {
-        precision = EngineSupport::checkedPrecision(precisionText);
-    } catch (...) {
-        return EngineSupport::failSoon<ModelsStatusDTO>(this, std::current_exception());
-    }
     struct Switched {
         ModelsStatusDTO status;
         bool downloaded = false;
     };
     return callOnWorker(
         this, modelWorker_, {},
-        [actor = engine_.decoder()->actor(), precision](std::stop_token) {
+        [actor = engine_.decoder()->actor(), precisionText](std::stop_token) {
+            const model::MLXModelPrecision precision = EngineSupport::checkedPrecision(precisionText);
             ModelsStatusDTO status = EngineRecords::mapModelsStatus(actor->switchPrecision(precision));
             return Switched{std::move(status),
                             model::HubCheckpointManager::resolveCachedSnapshot(precision).has_value()};
@@ -79,15 +74,10 @@ QFuture<ModelsStatusDTO> NativeStudioEngineBackend::switchModelPrecision(const s
 }
 
 QFuture<ModelsStatusDTO> NativeStudioEngineBackend::deleteModelWeights(const std::string& precisionText) {
-    model::MLXModelPrecision precision;
-    try {
-        precision = EngineSupport::checkedPrecision(precisionText);
-    } catch (...) {
-        return EngineSupport::failSoon<ModelsStatusDTO>(this, std::current_exception());
-    }
     return callOnWorker(
         this, modelWorker_, {},
-        [actor = engine_.decoder()->actor(), precision](std::stop_token) {
+        [actor = engine_.decoder()->actor(), precisionText](std::stop_token) {
+            const model::MLXModelPrecision precision = EngineSupport::checkedPrecision(precisionText);
             if (actor->currentPrecision() == precision)
                 actor->unload();
             model::HubCheckpointManager::deleteCachedWeights(precision);
@@ -102,12 +92,6 @@ QFuture<ModelsStatusDTO> NativeStudioEngineBackend::deleteModelWeights(const std
 QFuture<void> NativeStudioEngineBackend::downloadModelStream(const std::string& precisionText,
                                                              ModelDownloadEventCallback onEvent,
                                                              std::stop_token stop) {
-    model::MLXModelPrecision precision;
-    try {
-        precision = EngineSupport::checkedPrecision(precisionText);
-    } catch (...) {
-        return EngineSupport::failSoon<void>(this, std::current_exception());
-    }
     auto send = [this, onEvent = std::move(onEvent), stop](ModelDownloadStreamEvent event) {
         postTo(this, [onEvent, event = std::move(event), stop] {
             if (onEvent && !stop.stop_requested())
@@ -116,8 +100,10 @@ QFuture<void> NativeStudioEngineBackend::downloadModelStream(const std::string& 
     };
     return callOnWorker(
         this, downloadWorker_, stop,
-        [precision, send, hub = config_.hubSession, freeSpace = config_.freeDiskSpaceGB,
+        [precisionText, send, hub = config_.hubSession, freeSpace = config_.freeDiskSpaceGB,
          actor = engine_.decoder()->actor()](std::stop_token work) {
+            // Refusals come before any event and any request.
+            const model::MLXModelPrecision precision = EngineSupport::checkedPrecision(precisionText);
             checkFreeSpace(precision, freeSpace ? freeSpace() : model::HubCheckpointManager::freeDiskSpaceGB());
             send(ModelDownloadStage{"Starting " + model::capitalName(precision) + " checkpoint download..."});
             const model::HubSession session(hub);

@@ -59,6 +59,12 @@ NativeStudioEngineBackendConfig BackendTest::config() const {
     return config;
 }
 
+NativeStudioEngineBackendConfig BackendTest::unpublishableConfig() const {
+    NativeStudioEngineBackendConfig blocked = config();
+    blocked.bridgeFileURL = scratch.write("blocked", "a file where the discovery folder should be") / "bridge.json";
+    return blocked;
+}
+
 std::unique_ptr<NativeStudioEngineBackend> BackendTest::makeBackend(NativeStudioEngineBackendConfig config) const {
     return std::make_unique<NativeStudioEngineBackend>(std::move(config));
 }

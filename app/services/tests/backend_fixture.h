@@ -28,6 +28,8 @@ std::filesystem::path writeDrawnPNG(const std::filesystem::path& file, std::int6
 class BackendTest : public ::testing::Test {
   protected:
     NativeStudioEngineBackendConfig config() const;
+    // A discovery file whose folder is a file: the bridge cannot publish itself, so its start fails.
+    NativeStudioEngineBackendConfig unpublishableConfig() const;
     std::unique_ptr<NativeStudioEngineBackend> makeBackend() const { return makeBackend(config()); }
     std::unique_ptr<NativeStudioEngineBackend> makeBackend(NativeStudioEngineBackendConfig config) const;
     // Starts the bridge and waits until the backend is ready.

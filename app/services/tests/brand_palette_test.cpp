@@ -6,6 +6,7 @@
 
 #include "app/services/brand_palette.h"
 #include "app/services/settings_brand_palette_store.h"
+#include "app/services/studio_settings.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qv::app {
@@ -43,21 +44,21 @@ TEST(BrandPaletteParsing, BuiltInPalettesHaveTheirFixedIdsAndTheFirstIsSystemCol
 
 class SettingsBrandPaletteStoreTest : public ::testing::Test {
   protected:
-    QSettings settingsFile() const {
-        return QSettings(QString::fromStdString((scratch / "studio.conf").string()), QSettings::IniFormat);
-    }
+    std::unique_ptr<QSettings> settingsFile() const { return openStudioSettings(scratch / "studio.conf"); }
     ScratchFolder scratch;
 };
 
 TEST_F(SettingsBrandPaletteStoreTest, FirstStartShowsTheBuiltInsAndStoresNothingUntilTheListChanges) {
-    QSettings settings = settingsFile();
+    const std::unique_ptr<QSettings> file = settingsFile();
+    QSettings& settings = *file;
     {
         SettingsBrandPaletteStore store(settings);
         EXPECT_EQ(store.palettes(), BrandPalettes::builtInPalettes());
         EXPECT_FALSE(settings.contains(SettingsBrandPaletteStore::kSettingsKey));
         ASSERT_TRUE(store.addPalette("  Acme  ", "#112233").has_value());
     }
-    QSettings reread = settingsFile();
+    const std::unique_ptr<QSettings> rereadFile = settingsFile();
+    QSettings& reread = *rereadFile;
     const SettingsBrandPaletteStore store(reread);
     ASSERT_EQ(store.palettes().size(), 4u);
     EXPECT_EQ(store.palettes()[3].name, "Acme");
@@ -66,7 +67,8 @@ TEST_F(SettingsBrandPaletteStoreTest, FirstStartShowsTheBuiltInsAndStoresNothing
 }
 
 TEST_F(SettingsBrandPaletteStoreTest, DeletingAnUnknownIdStillWritesAndTextWithoutColoursChangesNothing) {
-    QSettings settings = settingsFile();
+    const std::unique_ptr<QSettings> file = settingsFile();
+    QSettings& settings = *file;
     SettingsBrandPaletteStore store(settings);
     int changes = 0;
     QObject::connect(&store, &BrandPaletteStore::changed, [&] { ++changes; });
@@ -83,7 +85,8 @@ TEST_F(SettingsBrandPaletteStoreTest, StoredValuesThatAreNoPaletteListGiveTheBui
         "not json", "[]", "{\"id\":\"x\"}", "[{\"id\":\"not-a-uuid\",\"name\":\"a\",\"hexes\":[]}]",
         "[{\"id\":\"44444444-4444-4444-4444-444444444444\",\"name\":\"a\"}]"};
     for (const QByteArray& value : stored) {
-        QSettings settings = settingsFile();
+        const std::unique_ptr<QSettings> file = settingsFile();
+        QSettings& settings = *file;
         settings.setValue(SettingsBrandPaletteStore::kSettingsKey, value);
         const SettingsBrandPaletteStore store(settings);
         EXPECT_EQ(store.palettes(), BrandPalettes::builtInPalettes()) << value.toStdString();

@@ -59,10 +59,7 @@ TEST_F(ConversionTest, ElevenConversionsKeepTheLastTenJobsAndAnEvictedJobsEditIs
 }
 
 TEST_F(ConversionTest, ASuccessfulConversionRefreshesAReadyStateButNeverMakesAFailedBridgeReady) {
-    NativeStudioEngineBackendConfig settings = config();
-    scratch.write("blocked", "not a folder");
-    settings.bridgeFileURL = scratch / "blocked" / "bridge.json";
-    auto failed = makeBackend(settings);
+    auto failed = makeBackend(unpublishableConfig());
     failed->startIfNeeded(std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return failed->state().kind == EngineState::Kind::error; }));
     trace(*failed, image);

@@ -157,10 +157,7 @@ TEST_F(BackendTest, ABridgePublishedFirstStaysFoundDuringAndAfterTheStudiosRun) 
 }
 
 TEST_F(BackendTest, ABridgeThatCannotPublishIsAnErrorAndListensNowhere) {
-    NativeStudioEngineBackendConfig settings = config();
-    scratch.write("blocked", "a file where the discovery folder should be");
-    settings.bridgeFileURL = scratch / "blocked" / "bridge.json";
-    auto backend = makeBackend(settings);
+    auto backend = makeBackend(unpublishableConfig());
 
     backend->startIfNeeded(std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return backend->state().kind == EngineState::Kind::error; }));
