@@ -52,8 +52,13 @@ PremultipliedImage makePremultipliedImage(const RGBAImage& image);
 // Targets below 1 are treated as 1.
 RGBAImage resizeRGBA(const RGBAImage& image, std::int64_t toWidth, std::int64_t height, bool bicubic);
 
+// How hard the PNG encoder works: the usual balance of size and time, or a file written several
+// times faster and somewhat larger, for previews that are made again on every edit.
+enum class PNGCompression { standard, fast };
+
 std::vector<std::uint8_t> encodePNG(const RGBAImage& image,
-                                    std::optional<std::int64_t> maxDim = std::nullopt);
+                                    std::optional<std::int64_t> maxDim = std::nullopt,
+                                    PNGCompression compression = PNGCompression::standard);
 std::vector<std::uint8_t> encodeJPEG(const RGBAImage& image, double quality,
                                      std::optional<std::int64_t> maxDim = std::nullopt);
 // Loops forever; every frame shows for delaySeconds (rounded to hundredths).

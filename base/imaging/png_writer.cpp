@@ -36,10 +36,16 @@ class PngWriteHandle {
 
 // Holds setjmp, so it keeps no locals with destructors.
 bool writeImage(png_structp png, png_infop info, std::vector<std::uint8_t>* out, png_bytep* rows,
-                png_uint_32 width, png_uint_32 height, bool opaque) {
+                png_uint_32 width, png_uint_32 height, bool opaque, bool fast) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, out, appendToBuffer, flushNothing);
+    if (fast) {
+        // One filter for every row instead of trying all five, and zlib's quickest level: drawn
+        // pictures and heat maps still shrink well, in a third of the time.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_level(png, 1);
+    }
     png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
@@ -54,7 +60,7 @@ bool writeImage(png_structp png, png_infop info, std::vector<std::uint8_t>* out,
 
 }  // namespace
 
-std::vector<std::uint8_t> writePNG(PremultipliedImage image) {
+std::vector<std::uint8_t> writePNG(PremultipliedImage image, ImageCodec::PNGCompression compression) {
     const std::string type = kPNGType;
     const std::int64_t count = image.width * image.height;
     if (image.width > PNG_UINT_31_MAX || image.height > PNG_UINT_31_MAX)
@@ -71,7 +77,8 @@ std::vector<std::uint8_t> writePNG(PremultipliedImage image) {
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = image.pixels.data() + y * image.width * 4;
     std::vector<std::uint8_t> out;
     if (!writeImage(handle.png, handle.info, &out, rows.data(), static_cast<png_uint_32>(image.width),
-                    static_cast<png_uint_32>(image.height), opaque))
+                    static_cast<png_uint_32>(image.height), opaque,
+                    compression == ImageCodec::PNGCompression::fast))
         throw ImageCodecError::encodingFailed("Failed to finalize " + type + " encoding");
     return out;
 }

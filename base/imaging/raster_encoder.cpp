@@ -14,7 +14,8 @@ namespace {
 enum class RasterType { png, jpeg };
 
 std::vector<std::uint8_t> encodeRaster(const RGBAImage& image, RasterType type,
-                                       std::optional<std::int64_t> maxDim, double jpegQuality) {
+                                       std::optional<std::int64_t> maxDim, double jpegQuality,
+                                       ImageCodec::PNGCompression compression = ImageCodec::PNGCompression::standard) {
     // A buffer that doesn't match its size must not reach the resampler, which trusts it.
     if (!hasConsistentShape(image))
         throw ImageCodecError::encodingFailed("Failed to construct premultiplied image");
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> encodeRaster(const RGBAImage& image, RasterType type,
     }
     PremultipliedImage premultiplied = ImageCodec::makePremultipliedImage(*source);
     if (type == RasterType::png)
-        return writePNG(std::move(premultiplied));
+        return writePNG(std::move(premultiplied), compression);
     return writeJPEG(premultiplied, jpegQuality);
 }
 
@@ -55,8 +56,9 @@ RGBAImage flattenOverWhite(const RGBAImage& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ImageCodec::encodePNG(const RGBAImage& image, std::optional<std::int64_t> maxDim) {
-    return encodeRaster(image, RasterType::png, maxDim, 0.0);
+std::vector<std::uint8_t> ImageCodec::encodePNG(const RGBAImage& image, std::optional<std::int64_t> maxDim,
+                                                PNGCompression compression) {
+    return encodeRaster(image, RasterType::png, maxDim, 0.0, compression);
 }
 
 std::vector<std::uint8_t> ImageCodec::encodeJPEG(const RGBAImage& image, double quality,

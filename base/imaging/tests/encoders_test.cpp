@@ -24,6 +24,14 @@ TEST(EncodePNG, RoundTripsStraightPixels) {
     EXPECT_EQ(decode(ImageCodec::encodePNG(opaque)), opaque);
 }
 
+TEST(EncodePNG, TheFastEncodingHoldsTheSamePixels) {
+    for (const bool alpha : {true, false}) {
+        const RGBAImage picture = makePicture(13, 9, alpha);
+        EXPECT_EQ(decode(ImageCodec::encodePNG(picture, std::nullopt, ImageCodec::PNGCompression::fast)),
+                  decode(ImageCodec::encodePNG(picture)));
+    }
+}
+
 TEST(EncodePNG, LongestSideLimit) {
     const RGBAImage wide = solidImage(1000, 250, 10, 20, 30, 255);
     struct Case {
