@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace qv::fabrication {
 namespace {
@@ -154,6 +155,65 @@ PolygonSet polygon_boolean(BooleanOp op, const ContourList& subject, const Conto
     cl::Paths paths;
     clipper.Execute(type, paths, fill, fill);
     return from_paths(std::move(paths), m);
+}
+
+namespace {
+
+// At most this many contours go into one union; a traced photo's regions share borders, and one
+// union over all of them spends its time on the thousands of edges every sweep line crosses.
+constexpr std::size_t kContoursPerUnion = 256;
+
+struct Group {
+    const ContourList* contours;
+    Point centre;
+};
+
+std::size_t contour_count(std::span<const Group> groups) {
+    std::size_t count = 0;
+    for (const auto& group : groups) count += group.contours->size();
+    return count;
+}
+
+PolygonSet unite_region(std::span<Group> groups) {
+    if (groups.size() <= 1 || contour_count(groups) <= kContoursPerUnion) {
+        ContourList all;
+        for (const auto& group : groups) all.insert(all.end(), group.contours->begin(), group.contours->end());
+        return polygon_boolean(BooleanOp::unite, all, {}, FillRule::evenodd);
+    }
+    // halve across the longer side of the groups' spread
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& group : groups) {
+        x0 = std::min(x0, group.centre.x), x1 = std::max(x1, group.centre.x);
+        y0 = std::min(y0, group.centre.y), y1 = std::max(y1, group.centre.y);
+    }
+    const bool across_x = x1 - x0 >= y1 - y0;
+    const auto half = groups.begin() + static_cast<std::ptrdiff_t>(groups.size() / 2);
+    std::nth_element(groups.begin(), half, groups.end(), [&](const Group& a, const Group& b) {
+        return across_x ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
+    });
+    ContourList outline = geometry_flatten_contours(unite_region(groups.first(groups.size() / 2)));
+    const ContourList other = geometry_flatten_contours(unite_region(groups.subspan(groups.size() / 2)));
+    outline.insert(outline.end(), other.begin(), other.end());
+    // each half's outline turns outer contours and holes oppositely: the nonzero rule unites them
+    return polygon_boolean(BooleanOp::unite, outline, {}, FillRule::nonzero);
+}
+
+}  // namespace
+
+PolygonSet polygon_unite_groups(const std::vector<ContourList>& groups) {
+    std::vector<Group> placed;
+    placed.reserve(groups.size());
+    for (const auto& contours : groups) {
+        if (contours.empty()) continue;
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const auto& contour : contours)
+            for (const auto& p : contour) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+        placed.push_back({&contours, {(x0 + x1) / 2, (y0 + y1) / 2}});
+    }
+    return unite_region(placed);
 }
 
 ContourList geometry_flatten_contours(const PolygonSet& set) {

@@ -115,5 +115,15 @@ TEST(HostileFabrication, EpsRefusesCoordinatesBeyondPostScriptNumbers) {
     EXPECT_THAT(export_eps(wide, {}), HasSubstr("moveto"));
 }
 
+TEST(HostileFabrication, GiantTextGivesALaserBundleItsOwnReaderTakesQuietly) {
+    const std::string svg = qv::testing::textRun("1e12", 3, 'o');
+    ::testing::internal::CaptureStderr();
+    const Outcome laser = withinLimits([&] { return presets_apply(svg, specFor("lightburn_laser")).preview_svg; });
+    const std::string noise = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(laser.error, "");
+    EXPECT_EQ(noise, "");
+    EXPECT_THAT(laser.result, HasSubstr("lightburn-outer-cut"));
+}
+
 }  // namespace
 }  // namespace qv::fabrication
