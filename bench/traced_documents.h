@@ -35,14 +35,16 @@ inline std::vector<std::uint8_t> drawnPicture(int size, int cell) {
     return rgba;
 }
 
-inline std::string tracedDocument(int size, int cell) {
-    const auto picture = drawnPicture(size, cell);
+// The picture traced with the default settings; empty when the trace fails.
+inline std::string tracedPicture(const std::vector<std::uint8_t>& rgba, int width, int height) {
     char* svg = nullptr;
-    if (qv_vec_trace_facetor_rgba(picture.data(), size, size, 4, 6, 16, 2, &svg, nullptr) != 0) return {};
+    if (qv_vec_trace_facetor_rgba(rgba.data(), width, height, 4, 6, 16, 2, &svg, nullptr) != 0) return {};
     std::string text(svg);
     qv_vec_free_string(svg);
     return text;
 }
+
+inline std::string tracedDocument(int size, int cell) { return tracedPicture(drawnPicture(size, cell), size, size); }
 
 // About 24 discs a side at every size, so the detail of each disc grows with the size.
 inline std::string tracedDocument(int size) { return tracedDocument(size, std::max(8, size / 24)); }
@@ -70,12 +72,7 @@ inline std::vector<std::uint8_t> photoLikePicture(int width, int height) {
 }
 
 inline std::string tracedPhoto(int width, int height) {
-    const auto picture = photoLikePicture(width, height);
-    char* svg = nullptr;
-    if (qv_vec_trace_facetor_rgba(picture.data(), width, height, 4, 6, 16, 2, &svg, nullptr) != 0) return {};
-    std::string text(svg);
-    qv_vec_free_string(svg);
-    return text;
+    return tracedPicture(photoLikePicture(width, height), width, height);
 }
 
 }  // namespace qv::bench
