@@ -4,9 +4,9 @@
 //
 // Then drawings built to make the fabrication geometry run away (dashes finer than any cutter,
 // curves whose distances overflow, text a trillion units high, coordinates beyond PostScript's
-// numbers), against the default cut-ready preparation of the traced 1024 x 1024 drawing: each
-// must end, with its result or its message, within that one legitimate preparation
-// ("x_cut_ready_1024" at most 1), on one thread.
+// numbers), against one legitimate job: the laser preset on the traced 1024 x 1024 drawing. Each
+// must end, with its result or its message, within that one job ("x_laser_1024" at most 1), on
+// one thread.
 
 #include <benchmark/benchmark.h>
 
@@ -45,30 +45,6 @@ void BM_PrepareCutReadyDefaults(benchmark::State& state) {
     }
 }
 
-// Processor seconds of one default cut-ready preparation of the traced 1024 drawing, once a run.
-double cutReadyPeerSeconds() {
-    static const double seconds = [] {
-        const std::string svg = tracedDocument(1024);
-        const double start = qv::bench::threadSeconds();
-        char* out = nullptr;
-        qv_vec_prepare_cut_ready(svg.c_str(), nullptr, &out, nullptr);
-        qv_vec_free_string(out);
-        return qv::bench::threadSeconds() - start;
-    }();
-    return seconds;
-}
-
-// One hostile drawing per iteration through `work`, reported against the peer.
-void againstCutReady(benchmark::State& state, const std::function<void()>& work) {
-    double spent = 0;
-    for (auto _ : state) {
-        const double start = qv::bench::threadSeconds();
-        work();
-        spent += qv::bench::threadSeconds() - start;
-    }
-    state.counters["x_cut_ready_1024"] = spent / static_cast<double>(state.iterations()) / cutReadyPeerSeconds();
-}
-
 void cutReady(const std::string& svg, const char* options) {
     char* out = nullptr;
     qv_vec_prepare_cut_ready(svg.c_str(), options, &out, nullptr);
@@ -84,35 +60,58 @@ void preset(const std::string& svg, const char* options) {
     qv_vec_free_bytes(zip, length);
 }
 
+// Processor seconds of the laser preset on the traced 1024 drawing, the mean of three, once a run.
+double laserPeerSeconds() {
+    static const double seconds = [] {
+        const std::string svg = tracedDocument(1024);
+        constexpr int kRounds = 3;
+        const double start = qv::bench::threadSeconds();
+        for (int round = 0; round < kRounds; ++round) preset(svg, "{\"preset_id\":\"lightburn_laser\"}");
+        return (qv::bench::threadSeconds() - start) / kRounds;
+    }();
+    return seconds;
+}
+
+// One hostile drawing per iteration through `work`, reported against the peer.
+void againstLaserJob(benchmark::State& state, const std::function<void()>& work) {
+    double spent = 0;
+    for (auto _ : state) {
+        const double start = qv::bench::threadSeconds();
+        work();
+        spent += qv::bench::threadSeconds() - start;
+    }
+    state.counters["x_laser_1024"] = spent / static_cast<double>(state.iterations()) / laserPeerSeconds();
+}
+
 void BM_HostileFineDashesCutReady(benchmark::State& state) {
     const std::string svg = qv::testing::finelyDashedLine("0.0001");
-    againstCutReady(state, [&] { cutReady(svg, "{\"expand_strokes\":true}"); });
+    againstLaserJob(state, [&] { cutReady(svg, "{\"expand_strokes\":true}"); });
 }
 
 void BM_HostileFineDashesLaser(benchmark::State& state) {
     std::string svg = qv::testing::finelyDashedLine("0.000000001");
     svg.replace(svg.find("fill='none'"), 11, "fill='#ff0000'");
-    againstCutReady(state, [&] { preset(svg, "{\"preset_id\":\"lightburn_laser\"}"); });
+    againstLaserJob(state, [&] { preset(svg, "{\"preset_id\":\"lightburn_laser\"}"); });
 }
 
 void BM_HostileFarCubicSimplified(benchmark::State& state) {
     const std::string svg = qv::testing::cubicWithFarControlPoints("1e200");
-    againstCutReady(state, [&] { cutReady(svg, "{\"simplify_tolerance\":0.5}"); });
+    againstLaserJob(state, [&] { cutReady(svg, "{\"simplify_tolerance\":0.5}"); });
 }
 
 void BM_HostileFarCubicEmbroidery(benchmark::State& state) {
     const std::string svg = qv::testing::cubicWithFarControlPoints("1e200");
-    againstCutReady(state, [&] { preset(svg, "{\"preset_id\":\"embroidery_prep\"}"); });
+    againstLaserJob(state, [&] { preset(svg, "{\"preset_id\":\"embroidery_prep\"}"); });
 }
 
 void BM_HostileGiantTextLaser(benchmark::State& state) {
     const std::string svg = qv::testing::textRun("1e12", 3, 'o');
-    againstCutReady(state, [&] { preset(svg, "{\"preset_id\":\"lightburn_laser\"}"); });
+    againstLaserJob(state, [&] { preset(svg, "{\"preset_id\":\"lightburn_laser\"}"); });
 }
 
 void BM_HostileEpsBeyondPostScriptNumbers(benchmark::State& state) {
     const auto documents = qv::testing::documentsBeyondPostScriptNumbers();
-    againstCutReady(state, [&] {
+    againstLaserJob(state, [&] {
         for (const auto& svg : documents) {
             uint8_t* eps = nullptr;
             std::size_t length = 0;

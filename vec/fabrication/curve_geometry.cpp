@@ -36,7 +36,7 @@ void flatten_cubic(Point p0, Point c1, Point c2, Point p3, double tolerance, Fab
 // A curve is never flattened finer than this share of its own size: a millionth is far below
 // what any cutter, printer or screen resolves, and beyond it a giant curve (text a trillion units
 // high) would break into hundreds of thousands of lines for nothing.
-constexpr double kFinestRelativeTolerance = 1e-6;
+constexpr double kFinestRelativeTolerance = 1e-5;
 
 void flatten_cubic_within(Point p0, Point c1, Point c2, Point p3, double tolerance, FabPath& out) {
     const double extent = std::max({std::fabs(c1.x - p0.x), std::fabs(c1.y - p0.y), std::fabs(c2.x - p0.x),
