@@ -33,7 +33,7 @@ void flatten_cubic(Point p0, Point c1, Point c2, Point p3, double tolerance, Fab
     flatten_cubic(m, e, c, p3, tolerance, out, depth + 1);
 }
 
-// A curve is never flattened finer than this share of its own size: a millionth is far below
+// A curve is never flattened finer than this share of its own size: a hundred-thousandth is below
 // what any cutter, printer or screen resolves, and beyond it a giant curve (text a trillion units
 // high) would break into hundreds of thousands of lines for nothing.
 constexpr double kFinestRelativeTolerance = 1e-5;
