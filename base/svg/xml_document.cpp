@@ -283,6 +283,11 @@ void declareEntity(void* userData, const xmlChar* name, int type, const xmlChar*
     xmlSAX2EntityDecl(userData, name, type, publicId, systemId, content);
 }
 
+// Some of libxml2's errors (a text node past its size limit) bypass the quiet-parse options and
+// go to standard error through the context's validity channel; a structured handler takes them
+// all. The error is still recorded as the context's last error, which the message is made of.
+void ignoreStructuredError(void*, xmlErrorPtr) {}
+
 // Nothing in the system may read a file or the network on a document's behalf.
 xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
@@ -575,6 +580,7 @@ XMLDocument XMLDocument::parse(std::string_view text) {
     ParseRefusal refusal;
     context->_private = &refusal;
     context->sax->entityDecl = declareEntity;
+    context->sax->serror = ignoreStructuredError;
     // Strict and quiet: no recovery, no DTD loading, no entity substitution, no network.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     static const char empty = '\0';

@@ -1,6 +1,7 @@
 #include "clustering/numeric/bezier_fit.h"
 
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace qv::clustering::numeric {
@@ -78,13 +79,18 @@ CubicBezier generate_bezier(std::span<const PointF64> points, size_t first, size
     return {p0, p0 + tangent1 * alpha1, p3 + tangent2 * alpha2, p3};
 }
 
-// Largest squared distance of an interior point from the curve, with its index.
+// Largest squared distance of an interior point from the curve, with its index. A distance that
+// overflows (coordinates beyond about 1e154) says nothing about where the fit is worst: the range
+// is then split in the middle, so that the splits stay balanced and their depth logarithmic.
 std::pair<double, size_t> max_error(std::span<const PointF64> points, size_t first, size_t last,
                                     const CubicBezier& bezier, const std::vector<double>& u) {
     double largest = 0;
-    size_t split = (first + last + 1) / 2;
+    const size_t middle = (first + last + 1) / 2;
+    size_t split = middle;
     for (size_t i = first + 1; i < last; ++i) {
         const double d = sq_length(bezier.at(u[i - first]) - points[i]);
+        if (std::isinf(d))
+            return {d, middle};
         if (d > largest) {
             largest = d;
             split = i;
@@ -108,36 +114,57 @@ void reparameterize(std::span<const PointF64> points, size_t first, const CubicB
     }
 }
 
-void fit_range(std::span<const PointF64> points, size_t first, size_t last, PointF64 tangent1,
-               PointF64 tangent2, double sq_error, std::vector<CubicBezier>& out) {
+struct Range {
+    size_t first, last;
+    PointF64 tangent1, tangent2;
+};
+
+// One range: its curve when it fits within the bound, otherwise its split point and the tangent
+// there.
+std::optional<CubicBezier> fit_or_split(std::span<const PointF64> points, const Range& range, double sq_error,
+                                        size_t& split) {
+    const auto [first, last, tangent1, tangent2] = range;
     const PointF64 p0 = points[first], p3 = points[last];
     if (last - first == 1) {
         const double third = (p3 - p0).norm() / 3;
-        out.push_back({p0, p0 + tangent1 * third, p3 + tangent2 * third, p3});
-        return;
+        return CubicBezier{p0, p0 + tangent1 * third, p3 + tangent2 * third, p3};
     }
     std::vector<double> u = chord_length_parameters(points, first, last);
     CubicBezier bezier = generate_bezier(points, first, last, u, tangent1, tangent2);
-    auto [error, split] = max_error(points, first, last, bezier, u);
-    if (error <= sq_error) {
-        out.push_back(bezier);
-        return;
-    }
+    double error = 0;
+    std::tie(error, split) = max_error(points, first, last, bezier, u);
+    if (error <= sq_error)
+        return bezier;
     // Close enough that a better parameterisation may bring the curve within the bound.
     if (error <= sq_error * 4) {
         for (int k = 0; k < kReparameterizeIterations; ++k) {
             reparameterize(points, first, bezier, u);
             bezier = generate_bezier(points, first, last, u, tangent1, tangent2);
             std::tie(error, split) = max_error(points, first, last, bezier, u);
-            if (error <= sq_error) {
-                out.push_back(bezier);
-                return;
-            }
+            if (error <= sq_error)
+                return bezier;
         }
     }
-    const PointF64 center = center_tangent(points, split);
-    fit_range(points, first, split, tangent1, center, sq_error, out);
-    fit_range(points, split, last, PointF64{0, 0} - center, tangent2, sq_error, out);
+    return std::nullopt;
+}
+
+// Depth first, the first half before the second, from a stack of pending ranges rather than
+// recursion: a fit that splits near one end every time goes as deep as it has points, and
+// recursion kept every level's parameters alive on the way down.
+void fit_ranges(std::span<const PointF64> points, Range whole, double sq_error, std::vector<CubicBezier>& out) {
+    std::vector<Range> pending{whole};
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        size_t split = 0;
+        if (auto curve = fit_or_split(points, range, sq_error, split)) {
+            out.push_back(*curve);
+            continue;
+        }
+        const PointF64 center = center_tangent(points, split);
+        pending.push_back({split, range.last, PointF64{0, 0} - center, range.tangent2});
+        pending.push_back({range.first, split, range.tangent1, center});
+    }
 }
 
 }  // namespace
@@ -151,7 +178,7 @@ std::vector<CubicBezier> fit_cubic_beziers(std::span<const PointF64> points, dou
     const size_t last = points.size() - 1;
     const PointF64 t1 = start_tangent ? unit_or_zero(*start_tangent) : estimate_tangent(points, 0, 1);
     const PointF64 t2 = end_tangent ? unit_or_zero(*end_tangent) : estimate_tangent(points, last, -1);
-    fit_range(points, 0, last, t1, t2, max_error * max_error, curves);
+    fit_ranges(points, {0, last, t1, t2}, max_error * max_error, curves);
     return curves;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace qv::testing {
 
@@ -77,6 +78,30 @@ inline std::string distinctFills(int count) {
         body += std::string("<rect fill='#") + color + "'/>";
     }
     return kHostileOpen + body + "</svg>";
+}
+
+// A 141-unit stroked line whose dashes are `dash` long with gaps as long: at 0.0001 there would
+// be 1.4 million of them, each a polygon to unite.
+inline std::string finelyDashedLine(const std::string& dash) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='150' height='20'><path d='M5 10 L146 10' fill='none' "
+           "stroke='#000000' stroke-width='2' stroke-dasharray='" + dash + " " + dash + "'/></svg>";
+}
+
+// One filled cubic whose control points lie at `coordinate`: squared distances along it overflow.
+inline std::string cubicWithFarControlPoints(const std::string& coordinate) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><path d='M10 10 C" + coordinate + " " +
+           coordinate + " -" + coordinate + " " + coordinate + " 90 90 Z' fill='#000000'/></svg>";
+}
+
+// Documents whose coordinates leave the range of PostScript's numbers, each its own way: a point,
+// the page size, a view box that magnifies and a transform.
+inline std::vector<std::string> documentsBeyondPostScriptNumbers() {
+    const std::string rect = "<rect width='10' height='10' fill='#000000'/>";
+    const std::string open = "<svg xmlns='http://www.w3.org/2000/svg' ";
+    return {open + "width='100' height='100'><path d='M0 0 L1e39 0 L1e39 10 Z' fill='#000000'/></svg>",
+            open + "width='1e308' height='100'>" + rect + "</svg>",
+            open + "width='100' height='100' viewBox='0 0 1e-300 1e-300'>" + rect + "</svg>",
+            open + "width='100' height='100'><g transform='scale(1e300)'>" + rect + "</g></svg>"};
 }
 
 }  // namespace qv::testing

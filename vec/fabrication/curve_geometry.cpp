@@ -14,7 +14,10 @@ double distance_to_line(Point p, Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len = std::hypot(dx, dy);
     if (len < 1e-12) return std::hypot(p.x - a.x, p.y - a.y);
-    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+    const double cross = (p.x - a.x) * dy - (p.y - a.y) * dx;
+    // past about 1e154 the product overflows where the distance itself does not
+    if (!std::isfinite(cross)) return std::fabs((p.x - a.x) * (dy / len) - (p.y - a.y) * (dx / len));
+    return std::fabs(cross) / len;
 }
 
 void flatten_cubic(Point p0, Point c1, Point c2, Point p3, double tolerance, FabPath& out, int depth) {
@@ -28,6 +31,17 @@ void flatten_cubic(Point p0, Point c1, Point c2, Point p3, double tolerance, Fab
     const Point d = lerp(a, b, 0.5), e = lerp(b, c, 0.5), m = lerp(d, e, 0.5);
     flatten_cubic(p0, a, d, m, tolerance, out, depth + 1);
     flatten_cubic(m, e, c, p3, tolerance, out, depth + 1);
+}
+
+// A curve is never flattened finer than this share of its own size: a hundred-thousandth is below
+// what any cutter, printer or screen resolves, and beyond it a giant curve (text a trillion units
+// high) would break into hundreds of thousands of lines for nothing.
+constexpr double kFinestRelativeTolerance = 1e-5;
+
+void flatten_cubic_within(Point p0, Point c1, Point c2, Point p3, double tolerance, FabPath& out) {
+    const double extent = std::max({std::fabs(c1.x - p0.x), std::fabs(c1.y - p0.y), std::fabs(c2.x - p0.x),
+                                    std::fabs(c2.y - p0.y), std::fabs(p3.x - p0.x), std::fabs(p3.y - p0.y)});
+    flatten_cubic(p0, c1, c2, p3, std::max(tolerance, extent * kFinestRelativeTolerance), out, 0);
 }
 
 Cubic quad_as_cubic(Point from, const Quad& q) {
@@ -49,10 +63,10 @@ FabPath flatten_curves(const FabPath& path, double tolerance) {
             current = l->p;
         } else if (const auto* q = std::get_if<Quad>(&element)) {
             const Cubic c = quad_as_cubic(current, *q);
-            flatten_cubic(current, c.c1, c.c2, c.p, tolerance, out, 0);
+            flatten_cubic_within(current, c.c1, c.c2, c.p, tolerance, out);
             current = q->p;
         } else if (const auto* c = std::get_if<Cubic>(&element)) {
-            flatten_cubic(current, c->c1, c->c2, c->p, tolerance, out, 0);
+            flatten_cubic_within(current, c->c1, c->c2, c->p, tolerance, out);
             current = c->p;
         } else {
             out.push_back(element);

@@ -112,6 +112,12 @@ std::vector<size_t> thin_polyline(const std::vector<Point>& points, double toler
             const Point v = minus(points[i], a);
             const double d = chord_length <= kDegenerateLength ? length(v)
                                                                 : std::fabs(v.x * chord.y - v.y * chord.x) / chord_length;
+            if (!std::isfinite(d)) {
+                // an overflowing distance places no point; splitting in the middle keeps the
+                // work at n log n rather than n squared
+                worst = d, worst_index = (from + to) / 2;
+                break;
+            }
             if (d > worst) worst = d, worst_index = i;
         }
         if (worst > tolerance) {

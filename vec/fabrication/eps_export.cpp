@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "vec/fabrication/fabrication_document.h"
 #include "vec/fabrication/shape_writer.h"
@@ -15,6 +16,9 @@ constexpr double kPointsPerUnit = 0.75;
 constexpr double kMinLineWidth = 0.1;
 // The output usually holds a few thousand path lines.
 constexpr std::size_t kInitialCapacity = 4096;
+// PostScript reals are single precision: an interpreter stops with a limit error on a number
+// beyond about 3.4e38, so every number written stays within this.
+constexpr double kLargestPostScriptNumber = 1e38;
 
 void append_coordinates(std::string& out, std::initializer_list<Point> points, double height) {
     for (const Point& p : points) {
@@ -63,6 +67,36 @@ void write_header(std::string& out, double width, double height) {
     out += "gsave\n";
     const std::string points = format_fixed(kPointsPerUnit, 2);
     out += points + " " + points + " scale\n";
+}
+
+// The number of largest magnitude among those the file would hold (the page size, every
+// coordinate as written, every line width); infinity when any is not a number.
+double largest_written_number(const ShapeList& shapes, double width, double height) {
+    double largest = std::max(std::fabs(width), std::fabs(height));
+    const auto take = [&](double value) { largest = std::isfinite(value) ? std::max(largest, std::fabs(value)) : INFINITY; };
+    for (const auto& shape : shapes) {
+        const auto point = [&](Point p) {
+            take(p.x);
+            take(height - p.y);
+        };
+        for (const auto& element : shape.path) {
+            // a quadratic's cubic controls lie between its points, so its own points bound them
+            if (const auto* q = std::get_if<Quad>(&element)) point(q->c);
+            if (const auto* c = std::get_if<Cubic>(&element)) point(c->c1), point(c->c2);
+            if (const auto end = element_end(element)) point(*end);
+        }
+        if (shape.stroke) take(shape.stroke->width);
+    }
+    return largest;
+}
+
+void refuse_numbers_beyond_postscript(const ShapeList& shapes, double width, double height) {
+    const double largest = largest_written_number(shapes, width, height);
+    if (largest <= kLargestPostScriptNumber) return;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.3g", largest);
+    throw FabricationError("EPS export failed: the drawing reaches " + std::string(value) +
+                           ", beyond the range of PostScript numbers (1e38); scale the document down first");
 }
 
 }  // namespace
@@ -123,6 +157,7 @@ void eps_write_color(std::string& out, RGB color, bool cmyk) {
 }
 
 std::string eps_write_document(const ShapeList& shapes, double width, double height, bool cmyk) {
+    refuse_numbers_beyond_postscript(shapes, width, height);
     std::string out;
     out.reserve(kInitialCapacity);
     write_header(out, width, height);

@@ -18,6 +18,12 @@ enum class BooleanOp { simplify, unite, intersect, subtract };
 // Subject and clip each read with `rule`; the clip is ignored by simplify.
 PolygonSet polygon_boolean(BooleanOp op, const ContourList& subject, const ContourList& clip, FillRule rule);
 
+// The region the groups cover together, each group's contours read with the even-odd rule. Few
+// contours unite at once, exactly as one even-odd union of them all; many unite by regions, the
+// groups split in halves by position until a part is small, the parts' outlines then united
+// pairwise, so that no union sweeps across thousands of contours at once.
+PolygonSet polygon_unite_groups(const std::vector<ContourList>& groups);
+
 ContourList geometry_flatten_contours(const PolygonSet& set);
 ContourList geometry_resolve_fill_rule(const ContourList& contours, FillRule rule);
 double geometry_polygon_area(const PolygonSet& set);

@@ -75,13 +75,11 @@ PresetBundle preset_lightburn_laser(std::string_view svg_text, const PresetSpec&
     body = geometry_weld_same_color(std::move(body));
 
     // Every area is engraved in the engrave colour, and its outline feeds the outer cut.
-    ContourList cut_contours;
+    std::vector<ContourList> cut_areas;
     for (auto& shape : body) {
-        if (shape.fill) {
-            const ContourList contours = geometry_resolve_fill_rule(
-                geometry_flatten_path(shape.path, kCutFlattenTolerance), shape.fill->rule);
-            cut_contours.insert(cut_contours.end(), contours.begin(), contours.end());
-        }
+        if (shape.fill)
+            cut_areas.push_back(geometry_resolve_fill_rule(geometry_flatten_path(shape.path, kCutFlattenTolerance),
+                                                           shape.fill->rule));
         shape.layer_id = std::string(kEngrave.code) + "-Engrave";
         shape.fill = FabFill{kEngrave.color, 1, FillRule::evenodd};
         shape.stroke.reset();
@@ -89,8 +87,8 @@ PresetBundle preset_lightburn_laser(std::string_view svg_text, const PresetSpec&
 
     // The outer cut: one path around all areas together, holes kept.
     ShapeList final_shapes;
-    if (!cut_contours.empty()) {
-        const PolygonSet outline = polygon_boolean(BooleanOp::unite, cut_contours, {}, FillRule::evenodd);
+    if (!cut_areas.empty()) {
+        const PolygonSet outline = polygon_unite_groups(cut_areas);
         if (!outline.empty()) {
             FabShape cut;
             cut.layer_id = std::string(kCut.code) + "-Cut";

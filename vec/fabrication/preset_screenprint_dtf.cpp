@@ -104,15 +104,12 @@ struct Underbase {
 
 // White under all the artwork, shrunk (choked) so that it never peeks out at an ink's edge.
 Underbase build_underbase(const ShapeList& composite, double choke_pt) {
-    ContourList contours;
-    for (const auto& shape : composite) {
-        if (!shape.fill) continue;
-        const ContourList resolved =
-            geometry_resolve_fill_rule(geometry_flatten_path(shape.path, kFlattenTolerance), shape.fill->rule);
-        contours.insert(contours.end(), resolved.begin(), resolved.end());
-    }
+    std::vector<ContourList> areas;
+    for (const auto& shape : composite)
+        if (shape.fill)
+            areas.push_back(geometry_resolve_fill_rule(geometry_flatten_path(shape.path, kFlattenTolerance), shape.fill->rule));
     Underbase underbase;
-    const PolygonSet united = polygon_boolean(BooleanOp::unite, contours, {}, FillRule::evenodd);
+    const PolygonSet united = polygon_unite_groups(areas);
     underbase.union_area = geometry_polygon_area(united);
     const double choke = std::isnan(choke_pt) ? 0.0 : std::max(choke_pt, 0.0);
     const PolygonSet choked =
@@ -129,12 +126,9 @@ Underbase build_underbase(const ShapeList& composite, double choke_pt) {
 
 // Spreads a plate by `trap` units so that it overlaps its darker neighbours a little.
 void trap_plate(InkPlate& plate, std::size_t number, double trap) {
-    ContourList contours;
-    for (const auto& shape : plate.shapes) {
-        const ContourList flat = geometry_flatten_path(shape.path, kFlattenTolerance);
-        contours.insert(contours.end(), flat.begin(), flat.end());
-    }
-    const PolygonSet grown = polygon_offset(polygon_boolean(BooleanOp::unite, contours, {}, FillRule::evenodd), trap);
+    std::vector<ContourList> areas;
+    for (const auto& shape : plate.shapes) areas.push_back(geometry_flatten_path(shape.path, kFlattenTolerance));
+    const PolygonSet grown = polygon_offset(polygon_unite_groups(areas), trap);
     if (grown.empty()) return;
     const std::string name = "plate-" + std::to_string(number);
     plate.shapes = {filled_shape(name, name + "-trapped", plate.color, geometry_offset_shapes(grown))};

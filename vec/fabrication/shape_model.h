@@ -76,6 +76,9 @@ struct SvgXmlFacts {
     // For each entry of text_sources, the `transform` attributes of its ancestors below the
     // root, outermost first: the markup alone would lose them.
     std::vector<std::vector<std::string>> text_ancestor_transforms;
+    // Markup of the elements the carried text refers to that are drawn only by reference
+    // (a textPath's path in defs, a gradient), to carry along in a defs.
+    std::vector<std::string> text_references;
     std::size_t image_count = 0;
 };
 

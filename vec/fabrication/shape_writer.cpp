@@ -81,9 +81,35 @@ std::string geometry_write_path_data(const FabPath& path) {
 
 namespace {
 
-void write_shape(std::string& out, const FabShape& shape, const std::string& data) {
+// Path data longer than this is split over several elements when the shape is only stroked
+// (a laser's outer cut around a whole traced photo): XML readers refuse an attribute of ten
+// million bytes, and editors crawl long before. A filled shape stays whole, since its holes
+// must lie in the element of their outer contour.
+constexpr std::size_t kLongestStrokedPathData = 1000000;
+
+// The data cut before subpaths ("M"), each piece holding whole subpaths and, unless a single
+// subpath is longer, at most `longest` bytes.
+std::vector<std::string_view> split_at_subpaths(std::string_view data, std::size_t longest) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0, last_cut = 0;
+    for (std::size_t at = data.find(" M ", 1); at != std::string_view::npos; at = data.find(" M ", at + 1)) {
+        if (at - start > longest && last_cut > start) {
+            pieces.push_back(data.substr(start, last_cut - start));
+            start = last_cut + 1;
+        }
+        last_cut = at;
+    }
+    if (data.size() - start > longest && last_cut > start) {
+        pieces.push_back(data.substr(start, last_cut - start));
+        start = last_cut + 1;
+    }
+    pieces.push_back(data.substr(start));
+    return pieces;
+}
+
+void write_shape(std::string& out, const FabShape& shape, std::string_view data, const std::optional<std::string>& id) {
     out += "    <path";
-    if (shape.element_id) out += " id=\"" + XmlText::escapeAttribute(*shape.element_id) + "\"";
+    if (id) out += " id=\"" + XmlText::escapeAttribute(*id) + "\"";
     if (!shape.fill) {
         out += " fill=\"none\"";
     } else {
@@ -109,7 +135,23 @@ void write_shape(std::string& out, const FabShape& shape, const std::string& dat
         }
         if (shape.fill && shape.paint_order == PaintOrder::stroke_then_fill) out += " paint-order=\"stroke\"";
     }
-    out += " d=\"" + data + "\" />\n";
+    out += " d=\"";
+    out += data;
+    out += "\" />\n";
+}
+
+void write_shape(std::string& out, const FabShape& shape, const std::string& data) {
+    if (shape.fill || data.size() <= kLongestStrokedPathData) {
+        write_shape(out, shape, data, shape.element_id);
+        return;
+    }
+    // the pieces after the first are numbered after it: lightburn-outer-cut, lightburn-outer-cut-2, ...
+    const auto pieces = split_at_subpaths(data, kLongestStrokedPathData);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::optional<std::string> id = shape.element_id;
+        if (id && i > 0) *id += "-" + std::to_string(i + 1);
+        write_shape(out, shape, pieces[i], id);
+    }
 }
 
 }  // namespace

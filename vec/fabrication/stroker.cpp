@@ -11,6 +11,14 @@
 namespace qv::fabrication {
 namespace {
 
+// Past this many dashes in one stroke the pattern is finer than anything a cutter or a print
+// can resolve, and cutting it up would take minutes and gigabytes: the stroke is drawn solid,
+// as renderers draw a pattern far below a pixel.
+constexpr double kMostDashesPerStroke = 20000;
+// Stroke pieces are united this many at a time, and the batches' outlines then together, so
+// that no single union holds every piece of a long or finely dashed stroke.
+constexpr std::size_t kPiecesPerBatch = 4096;
+
 struct Polyline {
     std::vector<Point> points;
     bool closed = false;
@@ -54,11 +62,28 @@ std::vector<Polyline> subpaths(const FabPath& path, double tolerance) {
     return lines;
 }
 
+double polyline_length(const Polyline& line) {
+    double total = 0;
+    for (size_t i = 0; i + 1 < line.points.size(); ++i) total += len(sub(line.points[i + 1], line.points[i]));
+    if (line.closed && line.points.size() > 1) total += len(sub(line.points.front(), line.points.back()));
+    return total;
+}
+
+// How many dashes the pattern cuts the lines into, at most: each period holds one dash per
+// pair of pattern entries (an odd pattern repeats once to make pairs), plus one per line for
+// the pieces at its ends.
+double dash_count(const std::vector<Polyline>& lines, const std::vector<double>& pattern, double period) {
+    double length = 0;
+    for (const auto& line : lines) length += polyline_length(line);
+    const double dashes_per_period = pattern.size() % 2 ? static_cast<double>(pattern.size()) : pattern.size() / 2.0;
+    return length / period * dashes_per_period + static_cast<double>(lines.size());
+}
+
 std::vector<Polyline> dashed(const std::vector<Polyline>& lines, const std::vector<double>& pattern, double offset) {
     const double period = std::accumulate(pattern.begin(), pattern.end(), 0.0);
     bool usable = period > 1e-9 && std::isfinite(period);
     for (double d : pattern) usable &= d >= 0;
-    if (!usable) return lines;
+    if (!usable || !(dash_count(lines, pattern, period) <= kMostDashesPerStroke)) return lines;
     std::vector<double> dashes = pattern;
     if (dashes.size() % 2) dashes.insert(dashes.end(), pattern.begin(), pattern.end());
     std::vector<Polyline> out;
@@ -116,7 +141,7 @@ class PieceBuilder {
     void polyline(const Polyline& line) {
         const auto& p = line.points;
         const size_t n = p.size();
-        if (n == 1 || (n >= 2 && !line.closed && total_length(p) <= 1e-9)) {
+        if (n == 1 || (n >= 2 && !line.closed && polyline_length(line) <= 1e-9)) {
             dot(p.front());
             return;
         }
@@ -137,12 +162,6 @@ class PieceBuilder {
     ContourList pieces() && { return std::move(pieces_); }
 
   private:
-    static double total_length(const std::vector<Point>& p) {
-        double total = 0;
-        for (size_t i = 0; i + 1 < p.size(); ++i) total += len(sub(p[i + 1], p[i]));
-        return total;
-    }
-
     void add_piece(Contour c) {
         double signed_area = 0;
         for (size_t i = 0; i < c.size(); ++i) {
@@ -206,6 +225,29 @@ class PieceBuilder {
     ContourList pieces_;
 };
 
+// The pieces all turn the same way, and united outlines keep outer contours and holes turning
+// oppositely, so the nonzero rule unites both alike. Batches are united pairwise, a binary tree
+// of unions rather than one that holds every piece.
+PolygonSet unite_in_batches(const ContourList& pieces) {
+    std::vector<ContourList> batches;
+    for (size_t from = 0; from < pieces.size(); from += kPiecesPerBatch) {
+        const auto end = pieces.begin() + static_cast<std::ptrdiff_t>(std::min(from + kPiecesPerBatch, pieces.size()));
+        batches.emplace_back(pieces.begin() + static_cast<std::ptrdiff_t>(from), end);
+    }
+    const auto joined = [&](size_t i) {
+        ContourList pair = std::move(batches[i]);
+        if (i + 1 < batches.size()) pair.insert(pair.end(), batches[i + 1].begin(), batches[i + 1].end());
+        return pair;
+    };
+    while (batches.size() > 2) {
+        std::vector<ContourList> merged;
+        for (size_t i = 0; i < batches.size(); i += 2)
+            merged.push_back(geometry_flatten_contours(polygon_boolean(BooleanOp::simplify, joined(i), {}, FillRule::nonzero)));
+        batches = std::move(merged);
+    }
+    return polygon_boolean(BooleanOp::simplify, joined(0), {}, FillRule::nonzero);
+}
+
 }  // namespace
 
 FabPath stroke_outline(const FabPath& path, const StrokeStyle& style, double tolerance) {
@@ -218,7 +260,7 @@ FabPath stroke_outline(const FabPath& path, const StrokeStyle& style, double tol
     const ContourList pieces = std::move(builder).pieces();
     FabPath out;
     if (pieces.empty()) return out;
-    for (const auto& shape : polygon_boolean(BooleanOp::simplify, pieces, {}, FillRule::nonzero))
+    for (const auto& shape : unite_in_batches(pieces))
         for (const auto& contour : shape.contours) {
             if (contour.size() < 3) continue;
             out.push_back(Move{contour[0]});

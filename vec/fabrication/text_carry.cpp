@@ -19,7 +19,12 @@ constexpr double kMinimumViewBoxSide = 0.000001;
 
 std::vector<std::string> text_sources_in_place(const SvgXmlFacts& facts) {
     std::vector<std::string> placed;
-    placed.reserve(facts.text_sources.size());
+    placed.reserve(facts.text_sources.size() + 1);
+    if (!facts.text_references.empty()) {
+        std::string defs = "<defs>";
+        for (const auto& reference : facts.text_references) defs += reference;
+        placed.push_back(defs + "</defs>");
+    }
     for (size_t i = 0; i < facts.text_sources.size(); ++i) {
         const auto* transforms =
             i < facts.text_ancestor_transforms.size() ? &facts.text_ancestor_transforms[i] : nullptr;

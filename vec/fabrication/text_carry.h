@@ -12,7 +12,8 @@
 namespace qv::fabrication {
 
 // Each text source of the facts inside one `g` per transformed ancestor, outermost first,
-// each carrying that ancestor's `transform` attribute unchanged.
+// each carrying that ancestor's `transform` attribute unchanged; first a `defs` with what the
+// texts refer to, when they refer to anything drawn only by reference.
 std::vector<std::string> text_sources_in_place(const SvgXmlFacts& facts);
 
 // The markup to write after the shapes of a document of width W and height H: the sources

@@ -11,6 +11,10 @@
 
 #include "base/svg/text_utils.h"
 #include "base/strings/strings.h"
+#include "vec/fabrication/markup_scan.h"
+#include "vec/fabrication/text_copy.h"
+#include "vec/svgdoc/source_tree.h"
+#include "vec/svgdoc/style.h"
 
 namespace qv::fabrication {
 namespace {
@@ -33,65 +37,143 @@ bool is_hidden(const XMLElement& element) {
 std::vector<std::pair<size_t, size_t>> text_element_ranges(std::string_view s) {
     std::vector<std::pair<size_t, size_t>> ranges;
     std::vector<size_t> open;  // starts of text elements not yet closed
-    auto is_name_char = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':' ||
-               static_cast<unsigned char>(c) >= 0x80;
-    };
     auto local_is_text = [](std::string_view name) {
         auto colon = name.rfind(':');
         return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "text";
     };
-    size_t i = 0;
-    while ((i = s.find('<', i)) != std::string_view::npos) {
-        auto skip_to = [&](std::string_view terminator) {
-            auto end = s.find(terminator, i);
-            i = end == std::string_view::npos ? s.size() : end + terminator.size();
-        };
-        if (s.substr(i, 4) == "<!--") { skip_to("-->"); continue; }
-        if (s.substr(i, 9) == "<![CDATA[") { skip_to("]]>"); continue; }
-        if (s.substr(i, 2) == "<?") { skip_to("?>"); continue; }
-        if (s.substr(i, 2) == "<!") { skip_to(">"); continue; }
-        const bool closing = i + 1 < s.size() && s[i + 1] == '/';
-        size_t name_start = i + (closing ? 2 : 1), name_end = name_start;
-        while (name_end < s.size() && is_name_char(s[name_end])) ++name_end;
-        const std::string_view name = s.substr(name_start, name_end - name_start);
-        // find the tag's end, honouring quoted attribute values
-        size_t j = name_end;
-        char quote = 0;
-        for (; j < s.size(); ++j) {
-            if (quote) {
-                if (s[j] == quote) quote = 0;
-            } else if (s[j] == '"' || s[j] == '\'') {
-                quote = s[j];
-            } else if (s[j] == '>') {
-                break;
+    scan_tags(s, [&](const ScannedTag& tag) {
+        if (!local_is_text(tag.name)) return;
+        if (tag.closing) {
+            if (!open.empty()) {
+                if (open.size() == 1) ranges.emplace_back(open.back(), tag.end);
+                open.pop_back();
             }
+        } else if (tag.empty) {
+            if (open.empty()) ranges.emplace_back(tag.start, tag.end);
+        } else {
+            open.push_back(tag.start);
         }
-        const size_t tag_end = std::min(j + 1, s.size());
-        if (local_is_text(name)) {
-            if (closing) {
-                if (!open.empty()) {
-                    if (open.size() == 1) ranges.emplace_back(open.back(), tag_end);
-                    open.pop_back();
-                }
-            } else if (j > 0 && s[j - 1] == '/') {
-                if (open.empty()) ranges.emplace_back(i, tag_end);
-            } else {
-                open.push_back(i);
-            }
-        }
-        i = tag_end;
-    }
+    });
     std::sort(ranges.begin(), ranges.end());
     return ranges;
 }
+
+// Elements that draw nothing where they stand: what lies in them is drawn only by reference.
+bool is_resource_container(std::string_view name) {
+    for (const char* container : {"defs", "symbol", "clipPath", "mask", "pattern", "marker", "linearGradient",
+                                  "radialGradient", "filter"})
+        if (name == container) return true;
+    return false;
+}
+
+bool drawn_only_by_reference(XMLElement element) {
+    for (; element; element = element.parent())
+        if (is_resource_container(element.localName())) return true;
+    return false;
+}
+
+bool is_inside(XMLElement element, const XMLElement& ancestor) {
+    for (; element; element = element.parent())
+        if (element == ancestor) return true;
+    return false;
+}
+
+// The source's style tree and sheets, read only once a document turns out to carry text.
+struct SourceStyles {
+    std::optional<svgdoc::SourceTree> tree;
+    std::optional<svgdoc::StyleResolver> resolver;
+    bool failed = false;
+};
 
 struct Walk {
     std::string_view source;
     SvgXmlFacts& facts;
     std::map<const void*, std::pair<size_t, size_t>> text_ranges;
     std::vector<std::string> ancestor_transforms;  // of the elements being walked, outermost first
+    SourceStyles styles;
+    std::map<std::string, XMLElement, std::less<>> ids;  // filled at the first reference
+    std::set<std::string, std::less<>> carried_references;
 };
+
+const SourceStyles& source_styles(Walk& walk) {
+    auto& styles = walk.styles;
+    if (!styles.tree && !styles.failed) {
+        try {
+            styles.tree.emplace(svgdoc::SourceTree::parse(walk.source));
+            styles.resolver.emplace(*styles.tree);
+        } catch (const std::exception&) {
+            styles.failed = true;  // the text is then carried with its own attributes only
+        }
+    }
+    return styles;
+}
+
+// The style the element's parent computes to, from the root down.
+svgdoc::ComputedStyle parent_style(const svgdoc::SourceElement& element, const svgdoc::StyleResolver& resolver) {
+    std::vector<const svgdoc::SourceElement*> chain;
+    for (const auto* e = element.parent; e; e = e->parent) chain.push_back(e);
+    svgdoc::ComputedStyle style;
+    for (auto e = chain.rbegin(); e != chain.rend(); ++e) style = resolver.compute(**e, style, 96);
+    return style;
+}
+
+// The same element in the style tree: the child with the same place among its siblings, from
+// the root down, both trees holding every element in document order.
+const svgdoc::SourceElement* styled_counterpart(const XMLElement& element, const svgdoc::SourceTree& tree) {
+    std::vector<size_t> places;
+    XMLElement e = element;
+    for (XMLElement parent = e.parent(); parent; e = parent, parent = parent.parent()) {
+        const auto siblings = parent.childElements();
+        places.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), e) - siblings.begin()));
+    }
+    const svgdoc::SourceElement* styled = &tree.root();
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        const auto children = styled->childElements();
+        if (*place >= children.size()) return nullptr;
+        styled = children[*place];
+    }
+    return styled;
+}
+
+void index_ids(const XMLElement& element, std::map<std::string, XMLElement, std::less<>>& ids) {
+    if (auto id = element.attribute("id")) ids.try_emplace(*id, element);
+    for (const auto& child : element.childElements()) index_ids(child, ids);
+}
+
+// What the text refers to and no reader of the rebuilt document would find: elements drawn
+// only by reference (a path in defs that a textPath follows, a gradient), with what they refer
+// to in turn. Elements drawn where they stand are rebuilt as shapes under their own ids.
+void carry_references(const XMLElement& text, Walk& walk) {
+    std::vector<std::string> pending = referenced_ids(text);
+    if (pending.empty()) return;
+    if (walk.ids.empty()) {
+        XMLElement top = text;
+        while (top.parent()) top = top.parent();
+        index_ids(top, walk.ids);
+    }
+    while (!pending.empty()) {
+        const std::string id = std::move(pending.back());
+        pending.pop_back();
+        const auto found = walk.ids.find(id);
+        if (found == walk.ids.end() || walk.carried_references.contains(id)) continue;
+        const XMLElement& target = found->second;
+        if (is_inside(target, text) || !drawn_only_by_reference(target)) continue;
+        walk.carried_references.insert(id);
+        walk.facts.text_references.push_back(standalone_element_markup(target));
+        for (auto& further : referenced_ids(target)) pending.push_back(std::move(further));
+    }
+}
+
+std::string standalone_text(const XMLElement& text, std::string_view markup, Walk& walk) {
+    const SourceStyles& styles = source_styles(walk);
+    if (!styles.tree) return standalone_text_markup(markup, text, nullptr);
+    TextStyleSource style;
+    style.element = styled_counterpart(text, *styles.tree);
+    if (!style.element || style.element->name != "text") return standalone_text_markup(markup, text, nullptr);
+    style.resolver = &*styles.resolver;
+    style.parent = parent_style(*style.element, *styles.resolver);
+    return standalone_text_markup(markup, text, &style);
+}
 
 void visit(const XMLElement& element, Walk& walk) {
     if (is_hidden(element)) return;
@@ -102,8 +184,10 @@ void visit(const XMLElement& element, Walk& walk) {
     if (name == "text") {
         ++walk.facts.text_count;
         if (auto it = walk.text_ranges.find(element.raw()); it != walk.text_ranges.end()) {
-            walk.facts.text_sources.emplace_back(walk.source.substr(it->second.first, it->second.second - it->second.first));
+            const std::string_view markup = walk.source.substr(it->second.first, it->second.second - it->second.first);
+            walk.facts.text_sources.push_back(standalone_text(element, markup, walk));
             walk.facts.text_ancestor_transforms.push_back(walk.ancestor_transforms);
+            carry_references(element, walk);
         }
         return;
     }
@@ -136,7 +220,7 @@ std::optional<ViewBox> parse_viewbox_numbers(std::string_view text) {
 }
 
 void svg_dom_visible_elements(const XMLElement& element, std::string_view source, SvgXmlFacts& facts) {
-    Walk walk{source, facts, {}};
+    Walk walk{source, facts, {}, {}, {}, {}, {}};
     // pair every text element of the document with its markup by document order
     XMLElement top = element;
     while (top.parent()) top = top.parent();

@@ -5,19 +5,23 @@
 
 #include "vec/fabrication/cut_ready.h"
 #include "vec/fabrication/fabrication_document.h"
+#include "strict_xml.h"
 
 namespace qv::fabrication {
 namespace {
 
-using testing::HasSubstr;
-using testing::Not;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string svg(const std::string& body, const std::string& size = "width=\"100\" height=\"100\"") {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + size + ">" + body + "</svg>";
 }
 
+// Every prepared document must open in strict readers too.
 std::string prepared(const std::string& text, FabricationOptions options = {}) {
-    return fabrication_prepare_cut_ready(text, options);
+    std::string out = fabrication_prepare_cut_ready(text, options);
+    EXPECT_EQ(testing::strict_xml_problems(out), "") << out;
+    return out;
 }
 
 TEST(CutReady, DefaultsOnlyCloseOpenPaths) {
@@ -158,7 +162,7 @@ TEST(CutReady, ReportsTheFirstFailingRead) {
             prepared(text);
             ADD_FAILURE() << text;
         } catch (const FabricationError& error) {
-            EXPECT_THAT(error.what(), testing::StartsWith(message)) << text;
+            EXPECT_THAT(error.what(), ::testing::StartsWith(message)) << text;
         }
     }
 }

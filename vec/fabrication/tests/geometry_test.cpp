@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -219,6 +220,61 @@ TEST(PolygonOffset, GrowsShrinksAndKeepsTinyDistances) {
     EXPECT_NEAR(geometry_polygon_area(polygon_offset(square, 1)), 100 + 40 + std::numbers::pi, 0.1);
     EXPECT_NEAR(geometry_polygon_area(polygon_offset(square, -1)), 64, 0.1);
     EXPECT_EQ(polygon_offset(square, 0.0000005)[0].contours, square[0].contours);
+}
+
+Contour square_contour(double x, double y, double side) {
+    return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
+
+TEST(PolygonBoolean, NestsHolesInTheirOwnOuterAndIslandsAsShapesOfTheirOwn) {
+    // a ring holding an island that has a hole of its own, and a plain square beside them
+    const ContourList contours{square_contour(0, 0, 100), square_contour(10, 10, 80), square_contour(20, 20, 60),
+                               square_contour(30, 30, 40), square_contour(200, 0, 10)};
+    const PolygonSet set = polygon_boolean(BooleanOp::simplify, contours, {}, FillRule::evenodd);
+    ASSERT_EQ(set.size(), 3u);
+    std::vector<std::pair<double, std::vector<double>>> shapes;  // outer area, hole areas, rounded
+    for (const auto& shape : set) {
+        std::vector<double> holes;
+        for (std::size_t i = 1; i < shape.contours.size(); ++i) holes.push_back(std::round(contour_area(shape.contours[i])));
+        shapes.emplace_back(std::round(contour_area(shape.contours.front())), holes);
+    }
+    std::sort(shapes.begin(), shapes.end());
+    EXPECT_EQ(shapes[0], (std::pair<double, std::vector<double>>{100, {}}));
+    EXPECT_EQ(shapes[1], (std::pair<double, std::vector<double>>{3600, {1600}}));
+    EXPECT_EQ(shapes[2], (std::pair<double, std::vector<double>>{10000, {6400}}));
+    EXPECT_NEAR(geometry_polygon_area(set), 100 + 2000 + 3600, 1e-3);
+}
+
+TEST(PolygonUnion, ManyGroupsUniteByRegionsToTheSameArea) {
+    // a grid of squares sharing their edges, every other one with a hole, and islands in the holes:
+    // far more contours than one union takes, so the regions are united and then merged
+    std::vector<ContourList> groups;
+    double expected = 0;
+    for (int row = 0; row < 30; ++row)
+        for (int column = 0; column < 30; ++column) {
+            const double x = column * 10, y = row * 10;
+            if ((row + column) % 2) {
+                groups.push_back({square_contour(x, y, 10), square_contour(x + 2, y + 2, 6)});
+                groups.push_back({square_contour(x + 4, y + 4, 2)});
+                expected += 100 - 36 + 4;
+            } else {
+                groups.push_back({square_contour(x, y, 10)});
+                expected += 100;
+            }
+        }
+    const PolygonSet united = polygon_unite_groups(groups);
+    EXPECT_NEAR(geometry_polygon_area(united), expected, 1e-3);
+    std::size_t holes = 0;
+    for (const auto& shape : united) holes += shape.contours.size() - 1;
+    EXPECT_EQ(holes, 450u);
+    EXPECT_EQ(united.size(), 451u) << "the grid's outline and one island in each hole";
+
+    // a few groups unite exactly as one even-odd union of all their contours
+    const std::vector<ContourList> few{{square_contour(0, 0, 10)}, {square_contour(5, 5, 10)}};
+    EXPECT_EQ(polygon_unite_groups(few)[0].contours,
+              polygon_boolean(BooleanOp::unite, {square_contour(0, 0, 10), square_contour(5, 5, 10)}, {},
+                              FillRule::evenodd)[0]
+                  .contours);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "vec/fabrication/shape_writer.h"
 
@@ -87,6 +89,42 @@ TEST(ShapeDocument, SizeAttributes) {
         EXPECT_NE(svg.find(c.header), std::string::npos) << svg;
         EXPECT_EQ(svg.substr(svg.size() - 9), "\">\n</svg>") << "an empty list writes no group";
     }
+}
+
+TEST(ShapeDocument, SplitsLongStrokedPathsAtSubpathsAndKeepsFilledOnesWhole) {
+    FabShape cut;
+    cut.layer_id = "C00-Cut";
+    cut.element_id = "outer-cut";
+    cut.stroke = FabStroke{};
+    for (int i = 0; i < 60000; ++i) {
+        const double x = i % 300 * 3.25, y = i / 300 * 3.25;
+        cut.path.insert(cut.path.end(), {Move{{x, y}}, Line{{x + 1.25, y}}, Line{{x + 1.25, y + 1.25}}, Close{}});
+    }
+    const std::string data = geometry_write_path_data(cut.path);
+    ASSERT_GT(data.size(), 2000000u);
+
+    const std::string out = geometry_write_svg_plain({cut}, {}, 1000, 1000);
+    std::string joined;
+    std::vector<std::string> ids;
+    for (std::size_t at = out.find("<path"); at != std::string::npos; at = out.find("<path", at + 1)) {
+        const auto id = out.find("id=\"", at) + 4;
+        ids.push_back(out.substr(id, out.find('"', id) - id));
+        const auto d = out.find(" d=\"", at) + 4;
+        const std::string piece = out.substr(d, out.find('"', d) - d);
+        EXPECT_LE(piece.size(), 1000000u);
+        EXPECT_EQ(piece.rfind("M ", 0), 0u) << "each piece starts a subpath";
+        joined += (joined.empty() ? "" : " ") + piece;
+    }
+    EXPECT_EQ(joined, data);
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids[0], "outer-cut");
+    EXPECT_EQ(ids[1], "outer-cut-2");
+
+    // a filled shape keeps its holes with their outer contour in one element
+    FabShape area = cut;
+    area.fill = FabFill{};
+    const std::string filled = geometry_write_svg_plain({area}, {}, 1000, 1000);
+    EXPECT_EQ(filled.find("<path", filled.find("<path") + 1), std::string::npos);
 }
 
 }  // namespace
