@@ -179,9 +179,9 @@ void StyleSheet::add(std::string_view rawCss) {
         const std::size_t end = skipBlock(text, open);
         const auto prelude = text.substr(i, open - i);
         const auto body = text.substr(open + 1, end > open + 1 ? end - open - 2 : 0);
-        const auto declarations = parseDeclarations(body);
+        blocks_.push_back(parseDeclarations(body));
         for (auto selectorText : splitTopLevel(prelude, ',')) {
-            if (auto selector = parseSelector(selectorText)) addRule(std::move(*selector), declarations);
+            if (auto selector = parseSelector(selectorText)) addRule(std::move(*selector), blocks_.size() - 1);
         }
         i = end;
     }

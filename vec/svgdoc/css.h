@@ -6,6 +6,7 @@
 // ancestor key, and a Bloom filter of each element's ancestors turns most chains away unread.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,9 +67,10 @@ private:
         std::size_t declarations = 0;             // of all its rules
         std::vector<std::uint64_t> ancestorKeys;  // what the element's ancestors must hold between them
     };
+    // One selector of a rule; the selectors of one rule share its declaration block.
     struct Rule {
         std::size_t selector;
-        std::vector<CssDeclaration> declarations;
+        std::size_t block;
     };
     // The selectors of one rightmost key, by the rarest key of their ancestor compounds (an id,
     // else a class, else an element name): an element meets only those whose key one of its
@@ -78,14 +80,16 @@ private:
         std::unordered_map<std::uint64_t, std::vector<std::size_t>> byAncestorKey;
     };
 
-    void addRule(CssSelector selector, const std::vector<CssDeclaration>& declarations);
+    void addRule(CssSelector selector, std::size_t block);
     void index(std::size_t selector);
     void offerBucket(const Bucket& bucket, const CssAncestry& ancestry, std::vector<std::size_t>& out) const;
     bool selectorMatches(const Selector& selector, const CssAncestry& ancestry, const SourceElement& element) const;
     void charge(std::size_t steps) const;
 
     std::vector<Rule> rules_;
-    std::vector<Selector> selectors_;
+    // Deques: a sheet of many rules grows them without moving what they hold.
+    std::deque<Selector> selectors_;
+    std::deque<std::vector<CssDeclaration>> blocks_;
     std::unordered_map<std::string, std::size_t> selectorByText_;
     // Selectors by the key of their rightmost compound: its id, else its first class, else its
     // element name; the rest match any element. An element meets only the buckets of its own

@@ -157,7 +157,7 @@ ChainMatch matchFrom(const CssSelector& selector, std::size_t index, const Sourc
 
 void StyleSheet::charge(std::size_t steps) const { chargeSteps(steps_, steps); }
 
-void StyleSheet::addRule(CssSelector selector, const std::vector<CssDeclaration>& declarations) {
+void StyleSheet::addRule(CssSelector selector, std::size_t block) {
     const auto [entry, fresh] = selectorByText_.try_emplace(canonicalText(selector), selectors_.size());
     if (fresh) {
         Selector shared{std::move(selector), {}, 0, {}};
@@ -169,8 +169,8 @@ void StyleSheet::addRule(CssSelector selector, const std::vector<CssDeclaration>
         index(selectors_.size() - 1);
     }
     selectors_[entry->second].rules.push_back(rules_.size());
-    selectors_[entry->second].declarations += declarations.size();
-    rules_.push_back({entry->second, declarations});
+    selectors_[entry->second].declarations += blocks_[block].size();
+    rules_.push_back({entry->second, block});
 }
 
 void StyleSheet::index(std::size_t selector) {
@@ -246,7 +246,7 @@ std::vector<const CssDeclaration*> StyleSheet::matchingDeclarations(const Source
     std::sort(matched.begin(), matched.end());
     std::vector<const CssDeclaration*> out;
     for (const auto& [specificity, rule] : matched) {
-        for (const auto& declaration : rules_[rule].declarations) out.push_back(&declaration);
+        for (const auto& declaration : blocks_[rules_[rule].block]) out.push_back(&declaration);
     }
     return out;
 }
