@@ -45,10 +45,10 @@ struct CssAncestry;
 
 class StyleSheet {
 public:
-    // The most matching work one document's sheets may ask for, in steps (a key looked up, a
-    // rule offered to an element, a compound tested, a declaration handed out). Sheets of real
-    // documents take a few per element; a sheet and a document made to multiply each other
-    // would otherwise cost minutes.
+    // The most matching work one document's sheets may ask for, in steps: one for a key looked
+    // up, a rule offered to an element or a compound tested, four for a rule that matches and
+    // for each declaration it hands out. Sheets of real documents take a few dozen per element;
+    // a sheet and a document made to multiply each other would otherwise cost minutes.
     static constexpr std::size_t kMaxMatchingSteps = 50'000'000;
 
     // Adds the rules of one sheet after those already held. Rules whose selector this

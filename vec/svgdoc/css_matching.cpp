@@ -108,6 +108,11 @@ std::string canonicalText(const CssSelector& selector) {
     return out;
 }
 
+// A rule that matches is sorted into the cascade and each of its declarations applied there,
+// which costs several times what a key lookup or a compound test does.
+constexpr std::size_t kStepsPerMatchedRule = 4;
+constexpr std::size_t kStepsPerDeclaration = 4;
+
 void chargeSteps(std::size_t& steps, std::size_t more) {
     steps += more;
     if (steps > StyleSheet::kMaxMatchingSteps) {
@@ -240,7 +245,7 @@ std::vector<const CssDeclaration*> StyleSheet::matchingDeclarations(const Source
         const Selector& selector = selectors_[index];
         if (!selectorMatches(selector, ancestry, element)) continue;
         // The rules and the declarations they hand out, charged before any is sorted.
-        charge(selector.rules.size() + selector.declarations);
+        charge(kStepsPerMatchedRule * selector.rules.size() + kStepsPerDeclaration * selector.declarations);
         for (const std::size_t rule : selector.rules) matched.emplace_back(selector.selector.specificity, rule);
     }
     std::sort(matched.begin(), matched.end());
