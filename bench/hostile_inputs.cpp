@@ -114,6 +114,14 @@ void BM_RenderManyRulesOverManyElements(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderManyRulesOverManyElements)->Unit(benchmark::kMillisecond);
 
+// Rules that all end in "rect", over rects whose groups they name (0), and the same inside a
+// group that makes every rect match 100,000 of them (1).
+void BM_RenderRulesEndingInABareElementName(benchmark::State& state) {
+    const std::string svg = rulesEndingInABareElementName(state.range(0) == 1);
+    measureHostile(state, [&] { renderAt64(svg); });
+}
+BENCHMARK(BM_RenderRulesEndingInABareElementName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_TraceWithPrecisionBeyondTheWriter(benchmark::State& state) {
     const std::vector<std::uint8_t> pixels(8 * 8 * 4, 200);
     measureHostile(state, [&] {

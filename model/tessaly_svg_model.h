@@ -19,16 +19,28 @@ namespace qv::model {
 // Where the embedding table lies: the one embedding q8 checkpoints store quantised.
 inline const std::string kTokenEmbeddingPath = "language_model.model.embed_tokens";
 
+// Refuses, with ModelConfigError naming the key, a configuration whose decoder, CLIP or SAM
+// layer count is not the number of layers the checkpoint's tensors hold. Run before a model is
+// built: a layer count decides how much the builder makes.
+void checkConfigFitsCheckpoint(const TessalySVGModelConfig& config, const std::map<std::string, Tensor>& tensors);
+
+// What q8 weights are made with at load time: the configuration's bits and group size, else 8
+// and 64. Throws ModelConfigError naming quantization.bits or quantization.group_size for
+// values the quantised kernels do not take (a group size of 0 would divide by zero).
+QuantizationSpec loadTimeQuantization(const TessalySVGModelConfig& config);
+
 class TessalySVGModel {
   public:
     // Throws std::invalid_argument for a configuration that cannot be built (no heads,
     // zero patch sizes, negative layer counts, overflowing widths).
     explicit TessalySVGModel(const TessalySVGModelConfig& config);
 
-    // Quantises for q8 (the configuration's bits and group size, else 8 and 64), reads the
-    // checkpoint's tensors and puts them into the tree strictly. Errors: those of
-    // readCheckpointTensors and ModelUpdateError. After a failure the model is unusable.
+    // Reads the checkpoint's tensors, checks the configuration against them
+    // (checkConfigFitsCheckpoint), quantises for q8 (loadTimeQuantization) and puts them into
+    // the tree strictly. Errors: those of readCheckpointTensors, ModelConfigError and
+    // ModelUpdateError. After a failure the model is unusable.
     void loadWeights(const std::filesystem::path& directory, MLXModelPrecision precision);
+    void loadWeights(std::map<std::string, Tensor> tensors, MLXModelPrecision precision);
 
     // The steps of loadWeights, for callers that hold tensors in memory.
     void quantize(const QuantizationSpec& spec);

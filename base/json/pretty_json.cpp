@@ -21,19 +21,21 @@ bool needsNoEscaping(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
 }
 
-std::string quotedPlain(const std::string& text) {
+std::string quotedPlain(const std::string& text, bool replaceInvalidUtf8) {
     if (needsNoEscaping(text)) return '"' + text + '"';
+    const auto onInvalid =
+        replaceInvalidUtf8 ? nlohmann::json::error_handler_t::replace : nlohmann::json::error_handler_t::strict;
     try {
-        return nlohmann::json(text).dump();
+        return nlohmann::json(text).dump(-1, ' ', false, onInvalid);
     } catch (const nlohmann::json::type_error&) {
         throw EncodingError("Unable to encode a string that is not valid UTF-8 in JSON.");
     }
 }
 
 // No escape sequence of the plain form contains "/", so every slash left is a literal one.
-std::string quoted(const std::string& text, bool escapeSlashes) {
-    std::string plain = quotedPlain(text);
-    if (!escapeSlashes || plain.find('/') == std::string::npos) return plain;
+std::string quoted(const std::string& text, WriteOptions options) {
+    std::string plain = quotedPlain(text, options.replaceInvalidUtf8);
+    if (!options.escapeSlashes || plain.find('/') == std::string::npos) return plain;
     std::string escaped;
     escaped.reserve(plain.size() + 8);
     for (const char c : plain) {
@@ -70,7 +72,7 @@ class Writer {
                 array(v, depth);
                 break;
             case nlohmann::json::value_t::string:
-                out_ += quoted(v.template get_ref<const std::string&>(), options_.escapeSlashes);
+                out_ += quoted(v.template get_ref<const std::string&>(), options_);
                 break;
             case nlohmann::json::value_t::number_float:
                 out_ += number(v.template get<double>());
@@ -105,7 +107,7 @@ class Writer {
                 out_ += ',';
             first = false;
             newline(depth + 1);
-            out_ += quoted(std::string(key), options_.escapeSlashes);
+            out_ += quoted(std::string(key), options_);
             out_ += options_.compact ? ":" : " : ";
             value(*member, depth + 1);
         }

@@ -19,6 +19,9 @@ struct WriteOptions {
     bool escapeSlashes = false;
     // One line without spaces (`{"a":1,"b":[]}`), for JSON-lines output; keys stay sorted.
     bool compact = false;
+    // Text that is not UTF-8 (keys included) written with U+FFFD for each byte that is not,
+    // instead of refused: for records that name files, whose names are bytes.
+    bool replaceInvalidUtf8 = false;
 };
 
 // The house layout for JSON meant for people: members sorted by key in byte order, two spaces of

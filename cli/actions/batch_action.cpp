@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 
@@ -55,7 +56,9 @@ void printEvent(const BatchEvent& event, bool json) {
         std::string line;
         try {
             line = encodeBatchEventLine(event);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Warning: the event of %s cannot be written as JSON: %s\n", event.file.c_str(),
+                         error.what());
             return;
         }
         std::fputs((line + "\n").c_str(), stdout);
@@ -105,6 +108,8 @@ void runBatch(const BatchCommand& command) {
         printSummary(*summary);
     if (interrupted)
         endByInterrupt();
+    if (summary->manifestFailure)
+        throw std::runtime_error(*summary->manifestFailure);
     if (summary->failedCount >= 1) {
         throw CLIFailure::benchmarkFailed(std::to_string(summary->failedCount) + " batch item(s) failed; see " +
                                           fs::absolute(summary->manifestURL).lexically_normal().string());

@@ -87,8 +87,10 @@ ToolCallResult handleVectorizeBatch(const Arguments& args, MCPVectorizerRuntime&
     const BatchRunSummary summary =
         BatchRunner::run(jobOptions(std::get<BatchRequest>(read), runtime.precision(), noDaemon),
                          [&runtime] { return std::shared_ptr<NativeVectorizationEngine>(runtime.getOrchestrator()); });
-    // The text of the manifest file the run wrote into the output folder.
-    return {encodeBatchFile(nlohmann::json(summary.manifest)), summary.manifest.failed > 0};
+    // The text of the manifest file the run wrote into the output folder; a manifest that could
+    // not be written fails the call as a failed file does.
+    return {encodeBatchFile(nlohmann::json(summary.manifest)),
+            summary.manifest.failed > 0 || summary.manifestFailure.has_value()};
 }
 
 }  // namespace qv::MCPTools

@@ -14,6 +14,7 @@
 #include "services/batch/tests/batch_test_support.h"
 #include "services/batch/tests/loopback_bridge_double.h"
 #include "services/discovery/bridge_discovery.h"
+#include "tests/support/special_files.h"
 #include "run_process.h"
 
 namespace {
@@ -169,6 +170,54 @@ TEST(BatchCommandTest, FailedItemsFailTheCommandAndNameTheManifest) {
     EXPECT_THAT(result.out, HasSubstr("[failed] broken.png error="));
     EXPECT_EQ(result.err, "Error: 1 batch item(s) failed; see " +
                               fs::weakly_canonical(scratch / "quorvel_out/quorvel_manifest.json").string() + "\n");
+}
+
+TEST(BatchCommandTest, ANameThatIsNotUTF8GetsItsEventItsManifestItemAndItsCacheRecord) {
+    ScratchFolder scratch;
+    qv::testing::writeTestPNG(scratch / "in/a.png");
+    qv::testing::writeTestPNG(scratch / "in/bad\xff.png", 24, 16, 3);
+    const ProcessResult result =
+        runQuorvel({"batch", "in", "--mode", "facetor", "--json", "--no-daemon"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = linesOf(result.out);
+    ASSERT_EQ(lines.size(), 2u) << result.out;
+    const std::string lossy = "bad\xEF\xBF\xBD.png";
+    EXPECT_EQ(Json::parse(lines[1])["file"], lossy);
+    const Json manifest = Json::parse(qv::testing::readFile(scratch / "quorvel_out/quorvel_manifest.json"));
+    EXPECT_EQ(manifest["total_files"], 2);
+    EXPECT_EQ(manifest["items"][1]["relative_path"], lossy);
+    EXPECT_TRUE(Json::parse(qv::testing::readFile(scratch / "quorvel_out/.quorvel-cache.json")).contains(lossy));
+}
+
+TEST(BatchCommandTest, AManifestThatCannotBeWrittenFailsTheCommand) {
+    ScratchFolder scratch;
+    qv::testing::writeTestPNG(scratch / "in/a.png");
+    scratch.write("blocker", "a file where the report's folder should be");
+    const ProcessResult result = runQuorvel(
+        {"batch", "in", "--mode", "facetor", "--no-daemon", "--report", "blocker/report.json"}, scratch.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.out, HasSubstr("[processed] a.png"));
+    EXPECT_THAT(result.err, testing::StartsWith("Error: Could not write the manifest blocker/report.json: "));
+}
+
+TEST(BatchCommandTest, FIFOsWhereTheProgramKeepsItsOwnFilesAreReadAsUnreadableOnes) {
+    ScratchFolder scratch;
+    PrivateRuntimeFolder runtime(scratch / "run");
+    fs::create_directories(scratch / "run/quorvel");
+    fs::permissions(scratch / "run/quorvel", fs::perms::owner_all);
+    const qv::testing::UnwrittenFifo discovery(scratch / "run/quorvel/bridge.json");
+    fs::create_directories(scratch / "quorvel_out");
+    const qv::testing::UnwrittenFifo cache(scratch / "quorvel_out/.quorvel-cache.json");
+    qv::testing::writeTestPNG(scratch / "in/a.png");
+    const ProcessResult batch = runQuorvel({"batch", "in", "--mode", "facetor", "--skip-existing"}, scratch.path());
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_THAT(batch.out, HasSubstr("[processed] a.png"));
+    const ProcessResult convert =
+        runQuorvel({"convert", "in/a.png", "-o", "a.svg", "--mode", "facetor"}, scratch.path());
+    EXPECT_EQ(convert.exitCode, 0) << convert.err;
+    EXPECT_THAT(convert.out, HasSubstr("daemon=no"));
+    EXPECT_FALSE(discovery.releasedAReader());
+    EXPECT_FALSE(cache.releasedAReader());
 }
 
 TEST(BatchCommandTest, WatchingConvertsArrivalsAndAnInterruptEndsWithTheSummary) {

@@ -15,6 +15,7 @@
 #include "run_process.h"
 #include "scripted_hub.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/special_files.h"
 #include "tests/support/text_lines.h"
 
 namespace {
@@ -128,6 +129,16 @@ TEST_F(Doctor, ABridgeThatNeverAnswersIsOfflineWithinTheProbesLimit) {
     EXPECT_THAT(report.out, HasSubstr("  Daemon Bridge:       offline (" + bridgeFile().string() + ")\n"));
     // The probe's 1.5 s, and room for starting the program on a busy machine.
     EXPECT_LT(took.count(), 6.0);
+}
+
+TEST_F(Doctor, AFIFOInTheDiscoveryFilesPlaceReadsAsOffline) {
+    fs::create_directories(bridgeFile().parent_path());
+    fs::permissions(bridgeFile().parent_path(), fs::perms::owner_all);
+    const qv::testing::UnwrittenFifo fifo(bridgeFile());
+    const auto report = runQuorvel({"doctor"}, scratch_.path());
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_THAT(report.out, HasSubstr("  Daemon Bridge:       offline (" + bridgeFile().string() + ")\n"));
+    EXPECT_FALSE(fifo.releasedAReader());
 }
 
 TEST_F(Doctor, SucceedsWhenHomeAndTheHubCacheCannotBeUsed) {

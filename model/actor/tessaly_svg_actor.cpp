@@ -10,6 +10,7 @@
 #include "model/decode/fast_greedy_decode.h"
 #include "model/decode/memory_housekeeping.h"
 #include "model/sampling/token_sampler.h"
+#include "model/weights/checkpoint_files.h"
 
 namespace qv::model {
 namespace {
@@ -46,9 +47,13 @@ TessalySVGActor::Loaded TessalySVGActor::ensureLoaded() {
     if (!snapshot)
         throw TessalySVGActorError::checkpointNotDownloaded(rawValue(precision),
                                                             source_->repositoryID(precision));
-    // Everything is built aside and stored only when all of it succeeded.
-    auto model = std::make_unique<TessalySVGModel>(source_->readConfig(*snapshot));
-    model->loadWeights(*snapshot, precision);
+    // Everything is built aside and stored only when all of it succeeded. The configuration
+    // comes from outside: it must fit the checkpoint's tensors before a model is built for it.
+    const TessalySVGModelConfig config = source_->readConfig(*snapshot);
+    std::map<std::string, Tensor> tensors = readCheckpointTensors(*snapshot);
+    checkConfigFitsCheckpoint(config, tensors);
+    auto model = std::make_unique<TessalySVGModel>(config);
+    model->loadWeights(std::move(tensors), precision);
     auto tokenizer = std::make_unique<ByteLevelTokenizer>(*snapshot / "tokenizer.json");
     auto head = std::make_unique<GreedyHead>(model->languageModel().lmHead());
     model_ = std::move(model);

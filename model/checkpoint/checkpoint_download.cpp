@@ -279,6 +279,7 @@ class Download {
     std::uint64_t receiveBody(const std::string& url, const RepoTreeFile& file, const fs::path& part,
                               std::size_t index) {
         std::optional<PartFile> out;
+        std::uint64_t received = 0;
         Sha256 digest;
         auto lastReport = std::chrono::steady_clock::now();
         const auto open = [&] {
@@ -291,6 +292,12 @@ class Download {
             const long status = session_.stream(
                 url,
                 [&](const char* data, std::size_t size) {
+                    // A body past its listed size can never become the blob: the transfer ends
+                    // before the piece that passes it is written.
+                    received += size;
+                    if (file.size && received > std::uint64_t(*file.size))
+                        throw mismatch(file, "more than " + std::to_string(*file.size) + " bytes arrived, " +
+                                                 std::to_string(*file.size) + " were listed");
                     open();
                     digest.update(data, size);
                     if (!out->append(data, size))
@@ -336,8 +343,12 @@ class Download {
         if (problem.empty())
             return;
         removeIgnoringErrors(part);
-        throw HubCheckpointError(Kind::fileMismatch, "Downloaded " + file.path + " does not match the hub listing: " +
-                                                         problem + ".");
+        throw mismatch(file, problem);
+    }
+
+    static HubCheckpointError mismatch(const RepoTreeFile& file, const std::string& problem) {
+        return HubCheckpointError(Kind::fileMismatch,
+                                  "Downloaded " + file.path + " does not match the hub listing: " + problem + ".");
     }
 
     // A relative link from the snapshot entry to its blob, replacing whatever was there

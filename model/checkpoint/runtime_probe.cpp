@@ -4,15 +4,16 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "base/files/home_folder.h"
+#include "base/files/regular_file.h"
 #include "model/checkpoint/hub_names.h"
 #include "model/checkpoint/precision_catalogue.h"
+#include "model/weights/checkpoint_files.h"
 
 namespace qv::model {
 namespace MLXRuntimeProbe {
@@ -22,10 +23,8 @@ namespace fs = std::filesystem;
 
 const std::string kIndexName = "model.safetensors.index.json";
 const std::string kShardSuffix = ".safetensors";
-// An index this large is not one; reading stops rather than filling memory.
-constexpr std::uintmax_t kMaxIndexBytes = 64u << 20;
 // "refs/main" holds one revision; anything longer is not one.
-constexpr std::uintmax_t kMaxRefBytes = 4096;
+constexpr std::size_t kMaxRefBytes = 4096;
 
 bool existsFollowingLinks(const fs::path& path) {
     std::error_code ignored;
@@ -39,16 +38,12 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
 }
 
-std::optional<std::string> readSmallFile(const fs::path& path, std::uintmax_t limit) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error || size > limit)
+std::optional<std::string> readSmallFile(const fs::path& path, std::size_t limit) {
+    try {
+        return Files::readRegularFile(path, limit, Files::Links::follow);
+    } catch (const std::system_error&) {
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string text(size, '\0');
-    if (!in.read(text.data(), std::streamsize(size)))
-        return std::nullopt;
-    return text;
+    }
 }
 
 bool isPlainShardName(const std::string& name) {
@@ -59,7 +54,7 @@ bool isPlainShardName(const std::string& name) {
 // The distinct shard names of a usable index, or nothing when the index is absent or
 // unusable (then the single-file rule applies).
 std::optional<std::set<std::string>> indexedShards(const fs::path& folder) {
-    const auto text = readSmallFile(folder / kIndexName, kMaxIndexBytes);
+    const auto text = readSmallFile(folder / kIndexName, kMaxSafetensorsIndexBytes);
     if (!text)
         return std::nullopt;
     const nlohmann::json index = nlohmann::json::parse(*text, nullptr, false);

@@ -115,9 +115,11 @@ struct TessalySVGModelConfig {
     std::optional<NativeCheckpointMeta> tessalySVGMLX;
 
     // Reads "config.json" of a snapshot folder. Throws std::system_error naming the file when
-    // it cannot be read, nlohmann's parse_error for text that is not JSON, and ModelConfigError
-    // for a key of the wrong type, a missing required key or block member, or geometry the
-    // model builder cannot use.
+    // it cannot be read or is no regular file of at most 1 MiB, nlohmann's parse_error for text
+    // that is not JSON, and ModelConfigError naming the key for a key of the wrong type, a
+    // missing required key or block member, geometry the model builder cannot use, a size or
+    // count past what any real checkpoint holds, or a scalar that would make the decoder's
+    // numbers meaningless.
     static TessalySVGModelConfig load(const std::filesystem::path& snapshotDirectory);
     // The same for a parsed document. Absent and null optional keys take their defaults.
     static TessalySVGModelConfig decode(const nlohmann::json& document);
@@ -127,6 +129,8 @@ struct TessalySVGModelConfig {
 class ModelConfigError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    // "config.json: Invalid model configuration: " and why.
+    static ModelConfigError invalid(const std::string& why);
 };
 
 }  // namespace qv::model

@@ -1,14 +1,16 @@
 // Decoding of "config.json": every key of the decoder, encoder and projector blocks may be
 // absent or null and then keeps the record's default; the five top-level keys are required,
-// and an optional block that is present must be complete. After decoding, geometry the
-// model builder cannot use is refused here, before anything is allocated.
+// and an optional block that is present must be complete. After decoding, sizes and counts no
+// checkpoint holds, meaningless scalars and geometry the model builder cannot use are refused
+// here, naming the key, before anything is allocated.
 
-#include <algorithm>
-#include <initializer_list>
+#include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "base/files/text_file.h"
+#include "base/files/regular_file.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
 #include "model/config/model_config.h"
@@ -163,36 +165,94 @@ namespace {
 using nlohmann::json;
 
 const std::string kConfigFileName = "config.json";
+// A configuration is a few kilobytes; past this it is none.
+constexpr std::size_t kMaxConfigBytes = 1u << 20;
 
-// Encoder and projector sizes past this are no real checkpoint's, and below it every product
-// of three sizes the builders form (a weight matrix, a position table) fits 64 bits.
-constexpr std::int64_t kMaxEncoderSize = std::int64_t(1) << 20;
+// Sizes past this are no real checkpoint's, and below it every product of three sizes the
+// builders form (a weight matrix, a position table) fits 64 bits.
+constexpr std::int64_t kMaxSize = std::int64_t(1) << 20;
+// Layer counts past this are no real checkpoint's either; the builder makes an object for each
+// layer, so without a bound a count alone could take the memory before any weight is read.
+constexpr std::int64_t kMaxLayers = 1024;
+// Attention heads and experts per layer.
+constexpr std::int64_t kMaxHeads = 1024;
+constexpr std::int64_t kMaxExperts = 4096;
 
-bool withinEncoderLimit(std::initializer_list<std::int64_t> sizes) {
-    return std::all_of(sizes.begin(), sizes.end(), [](std::int64_t v) { return v <= kMaxEncoderSize; });
+[[noreturn]] void refuse(const std::string& why) { throw ModelConfigError::invalid(why); }
+
+void requireAtMost(const std::string& key, std::int64_t value, std::int64_t limit) {
+    if (value > limit)
+        refuse(key + " must not exceed " + std::to_string(limit) + " (it is " + std::to_string(value) + ")");
 }
 
-[[noreturn]] void refuse(const std::string& why) {
-    throw ModelConfigError(kConfigFileName + ": Invalid model configuration: " + why);
+void requirePositiveAtMost(const std::string& key, std::int64_t value, std::int64_t limit) {
+    if (value < 1 || value > limit)
+        refuse(key + " must lie between 1 and " + std::to_string(limit) + " (it is " + std::to_string(value) + ")");
 }
 
-// The builders' own checks, run ahead of any allocation, plus size limits for the encoders
-// and the projector, whose builders check no products.
-void refuseUnbuildableGeometry(const Config& c) {
-    const auto& sam = c.visionConfig.width.sam;
+// Sizes and counts past what any checkpoint holds; the builders' own checks below cover the
+// lower ends.
+void refuseOversizedGeometry(const Config& c) {
+    const auto& t = c.languageConfig;
+    const std::string text = "language_config.";
+    for (const auto& [key, value] : {std::pair{"vocab_size", t.vocabSize}, {"hidden_size", t.hiddenSize},
+                                     {"intermediate_size", t.intermediateSize},
+                                     {"moe_intermediate_size", t.moeIntermediateSize}})
+        requireAtMost(text + key, value, kMaxSize);
+    requireAtMost(text + "num_hidden_layers", t.numHiddenLayers, kMaxLayers);
+    requireAtMost(text + "num_attention_heads", t.numAttentionHeads, kMaxHeads);
+    requireAtMost(text + "num_key_value_heads", t.numKeyValueHeads, kMaxHeads);
+    requireAtMost(text + "n_routed_experts", t.nRoutedExperts, kMaxExperts);
+    requireAtMost(text + "n_shared_experts", t.nSharedExperts, kMaxExperts);
+
     const auto& clip = c.visionConfig.width.clip;
-    const auto& p = c.projectorConfig;
-    if (!withinEncoderLimit({sam.imageSize, sam.patchSize, sam.width, sam.layers, sam.heads, sam.windowSize,
-                             sam.outChans, sam.firstDownsampleChans(), sam.finalOutChans()}) ||
-        !withinEncoderLimit({clip.width, clip.layers, clip.heads, clip.imageSize, clip.patchSize,
-                             clip.intermediateSize, clip.numChannels}))
-        refuse("encoder sizes must not exceed " + std::to_string(kMaxEncoderSize));
-    if (p.inputDim <= 0 || p.nEmbed <= 0 || !withinEncoderLimit({p.inputDim, p.nEmbed}))
-        refuse("projector input_dim and n_embed must be positive and at most " + std::to_string(kMaxEncoderSize));
+    const std::string clipKey = "vision_config.width.clip-l-14-224.";
+    for (const auto& [key, value] : {std::pair{"width", clip.width}, {"image_size", clip.imageSize},
+                                     {"patch_size", clip.patchSize}, {"intermediate_size", clip.intermediateSize},
+                                     {"num_channels", clip.numChannels}})
+        requireAtMost(clipKey + key, value, kMaxSize);
+    requireAtMost(clipKey + "layers", clip.layers, kMaxLayers);
+    requireAtMost(clipKey + "heads", clip.heads, kMaxHeads);
+
+    const auto& sam = c.visionConfig.width.sam;
+    const std::string samKey = "vision_config.width.sam_vit_b.";
+    for (const auto& [key, value] : {std::pair{"image_size", sam.imageSize}, {"patch_size", sam.patchSize},
+                                     {"width", sam.width}, {"window_size", sam.windowSize},
+                                     {"out_chans", sam.outChans}})
+        requireAtMost(samKey + key, value, kMaxSize);
+    for (const std::int64_t channels : sam.downsampleChannels) requireAtMost(samKey + "downsample_channels[]", channels, kMaxSize);
+    requireAtMost(samKey + "layers", sam.layers, kMaxLayers);
+    requireAtMost(samKey + "heads", sam.heads, kMaxHeads);
+
+    requirePositiveAtMost("projector_config.input_dim", c.projectorConfig.inputDim, kMaxSize);
+    requirePositiveAtMost("projector_config.n_embed", c.projectorConfig.nEmbed, kMaxSize);
+}
+
+// "0", "-10000", "1e-06": a float as people write it.
+std::string shortest(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+
+// The decoder's two scalars. A rotary base below 1 (0 and negative ones included) gives
+// frequencies that overflow or are not numbers, a negative or infinite epsilon norms that
+// are; decoding would then write nothing usable.
+void refuseMeaninglessScalars(const Config::TextConfig& t) {
+    if (!std::isfinite(t.ropeTheta) || t.ropeTheta < 1)
+        refuse("language_config.rope_theta must be a finite number of at least 1 (it is " +
+               shortest(t.ropeTheta) + ")");
+    if (!std::isfinite(t.rmsNormEps) || t.rmsNormEps < 0)
+        refuse("language_config.rms_norm_eps must be a finite number of at least 0 (it is " +
+               shortest(t.rmsNormEps) + ")");
+}
+
+// The builders' own checks, run ahead of any allocation.
+void refuseUnbuildableGeometry(const Config& c) {
     try {
         validateTextConfig(c.languageConfig);
-        validateSAMSpec(sam);
-        validateCLIPSpec(clip);
+        validateSAMSpec(c.visionConfig.width.sam);
+        validateCLIPSpec(c.visionConfig.width.clip);
     } catch (const std::invalid_argument& e) {
         throw ModelConfigError(kConfigFileName + ": " + e.what());
     }
@@ -207,12 +267,19 @@ TessalySVGModelConfig TessalySVGModelConfig::decode(const json& document) {
     } catch (const JSONRecordError& e) {
         throw ModelConfigError(e.what());
     }
+    refuseOversizedGeometry(c);
+    refuseMeaninglessScalars(c.languageConfig);
     refuseUnbuildableGeometry(c);
     return c;
 }
 
+ModelConfigError ModelConfigError::invalid(const std::string& why) {
+    return ModelConfigError(kConfigFileName + ": Invalid model configuration: " + why);
+}
+
 TessalySVGModelConfig TessalySVGModelConfig::load(const std::filesystem::path& snapshotDirectory) {
-    return decode(json::parse(Files::readTextFile(snapshotDirectory / kConfigFileName)));
+    return decode(json::parse(
+        Files::readRegularFile(snapshotDirectory / kConfigFileName, kMaxConfigBytes, Files::Links::follow)));
 }
 
 }  // namespace model

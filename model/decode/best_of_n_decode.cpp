@@ -43,7 +43,8 @@ class BatchDecoder {
                     const DecodeProgressCallback& onProgress, const std::stop_token& stop);
 
   private:
-    std::vector<std::int64_t> prefill(const Tensor& promptEmbeds);
+    // The last prompt position's hidden state once per row, [rows, hidden].
+    std::vector<float> prefill(const Tensor& promptEmbeds);
     void startSeenMasks();
     // One token per active row from hidden states [rows, hidden] of the rows' last positions.
     std::vector<std::int64_t> sampleActive(const float* hidden);
@@ -59,7 +60,7 @@ class BatchDecoder {
     Clock::time_point t0_;
 };
 
-std::vector<std::int64_t> BatchDecoder::prefill(const Tensor& promptEmbeds) {
+std::vector<float> BatchDecoder::prefill(const Tensor& promptEmbeds) {
     const auto& lm = m_.model.languageModel();
     const Tensor hidden = lm.forwardHidden(std::nullopt, promptEmbeds, &caches_);
     const std::int64_t width = hidden.dim(2), n = std::int64_t(rows_.size());
@@ -69,7 +70,7 @@ std::vector<std::int64_t> BatchDecoder::prefill(const Tensor& promptEmbeds) {
     std::vector<float> replicated(std::size_t(n * width));
     for (std::int64_t r = 0; r < n; ++r)
         std::memcpy(replicated.data() + r * width, last, std::size_t(width) * 4);
-    return sampleActive(replicated.data());
+    return replicated;
 }
 
 void BatchDecoder::startSeenMasks() {
@@ -132,8 +133,11 @@ BestOfNRows BatchDecoder::run(const Tensor& promptEmbeds, std::int64_t maxTokens
     caches_.resize(std::size_t(m_.model.languageModel().config().numHiddenLayers));
     for (std::size_t s = 0; s < rows_.size(); ++s) active_.push_back(s);
 
-    std::vector<std::int64_t> next = prefill(promptEmbeds);
+    const std::vector<float> lastPositions = prefill(promptEmbeds);
+    // The prompt's tokens are seen before the first token is sampled: the repetition penalty
+    // holds from the first step on.
     startSeenMasks();
+    std::vector<std::int64_t> next = sampleActive(lastPositions.data());
     Clock::time_point lastStep = t0_, lastProgress = t0_;
     throwIfCancelled(stop, true);
     for (std::int64_t i = 1;; ++i) {

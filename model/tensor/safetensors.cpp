@@ -29,7 +29,8 @@ struct Mapping {
 };
 
 std::shared_ptr<Mapping> mapFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the file's place opens at once and is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw SafetensorsError("Cannot open safetensors file " + path.string() + ": " + std::strerror(errno));
     struct stat info {};

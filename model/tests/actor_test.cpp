@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "model/actor/tessaly_svg_actor.h"
 #include "model/tests/scripted_actor.h"
+#include "tests/support/resource_use.h"
 
 namespace qv::model {
 namespace {
@@ -55,6 +59,57 @@ TEST_F(Actor, AFailedLoadStoresNothing) {
     fs::remove(dir_ / "q8" / "tokenizer.json");
     EXPECT_THROW(actor->warmup(threeCandidateRows(), {}), std::system_error);
     EXPECT_FALSE(actor->isModelLoaded());
+}
+
+// Configurations a checkpoint's own tensors cannot hold, edited into a scripted checkpoint:
+// each is refused by its key before a model is built, in little memory, and nothing is loaded.
+TEST_F(Actor, AConfigurationItsCheckpointCannotHoldIsRefusedByKeyBeforeAModelIsBuilt) {
+    const std::int64_t layers = scriptedConfig(MLXModelPrecision::q8).languageConfig.numHiddenLayers;
+    struct Case {
+        std::string pointer;
+        nlohmann::json value;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"/language_config/num_hidden_layers", 3e6,
+         "language_config.num_hidden_layers must not exceed 1024 (it is 3000000)"},
+        {"/language_config/num_hidden_layers", layers + 1,
+         "language_config.num_hidden_layers is " + std::to_string(layers + 1) + ", but the checkpoint holds " +
+             std::to_string(layers) + " decoder layers"},
+        {"/vision_config/width/sam_vit_b/layers", 1048576,
+         "vision_config.width.sam_vit_b.layers must not exceed 1024 (it is 1048576)"},
+        {"/vision_config/width/clip-l-14-224/layers", 0,
+         "vision_config.width.clip-l-14-224.layers is 0, but the checkpoint holds " +
+             std::to_string(scriptedConfig(MLXModelPrecision::q8).visionConfig.width.clip.layers) +
+             " CLIP encoder layers"},
+        {"/quantization/group_size", 0,
+         "quantization.group_size must be a positive multiple of 8 up to 4096 (it is 0)"},
+        {"/quantization/group_size", std::int64_t(1) << 32,
+         "quantization.group_size must be a positive multiple of 8 up to 4096 (it is 4294967296)"},
+        {"/quantization/bits", 3, "quantization.bits must be 4 or 8 (it is 3)"},
+        {"/language_config/rope_theta", 0,
+         "language_config.rope_theta must be a finite number of at least 1 (it is 0)"},
+    };
+    const auto actor = actorWith(MLXModelPrecision::q8, {MLXModelPrecision::q8});
+    const fs::path config = dir_ / "q8" / "config.json";
+    const nlohmann::json original = nlohmann::json::parse(std::ifstream(config));
+    for (const Case& c : cases) {
+        nlohmann::json edited = original;
+        edited[nlohmann::json::json_pointer(c.pointer)] = c.value;
+        std::ofstream(config) << edited.dump();
+        const auto use = qv::testing::measureUse([&] {
+            try {
+                actor->warmup(threeCandidateRows(), {});
+                ADD_FAILURE() << c.pointer << " loaded";
+            } catch (const ModelConfigError& e) {
+                EXPECT_EQ(std::string(e.what()), "config.json: Invalid model configuration: " + c.why);
+            }
+        });
+        EXPECT_LT(use.peakResidentMB, 1024) << c.pointer;
+        EXPECT_FALSE(actor->isModelLoaded()) << c.pointer;
+    }
+    std::ofstream(config) << original.dump();
+    EXPECT_NO_THROW(actor->warmup(threeCandidateRows(), {}));
 }
 
 class ActorDecodes : public Actor, public ::testing::WithParamInterface<MLXModelPrecision> {};

@@ -171,6 +171,10 @@ TEST_F(CheckpointDownload, ABodyUnlikeItsListingOrRefusedNeverBecomesABlob) {
     const Case cases[] = {
         {"short body", {{"size", 1000}}, Route{200, body.substr(0, 900)}, Kind::fileMismatch,
          "Downloaded w.bin does not match the hub listing: 900 bytes arrived, 1000 were listed."},
+        // The hub sends 1,000 bytes of a body that would go on to 2 MB, then holds the connection:
+        // the download must end at the bytes past the listing, not wait for the rest.
+        {"body past its listed size", {{"size", 10}}, Route{200, std::string(2'000'000, 'x'), {}, 1000},
+         Kind::fileMismatch, "Downloaded w.bin does not match the hub listing: more than 10 bytes arrived, 10 were listed."},
         {"wrong digest", {{"size", 1000}, {"lfs", {{"oid", Sha256::hex("other")}}}}, Route{200, body},
          Kind::fileMismatch, "Downloaded w.bin does not match the hub listing: its SHA-256 differs from the listed one."},
         {"not found", {{"size", 1000}}, Route{404, "gone"}, Kind::fileDownloadFailed,

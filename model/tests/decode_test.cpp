@@ -196,6 +196,21 @@ TEST_F(Decoding, ARowReachingEndOfSequenceIsPrunedAndTheOthersGoOn) {
     }
 }
 
+TEST_F(Decoding, TheRepetitionPenaltyHoldsThePromptsTokensFromTheFirstStep) {
+    // After ":" the script prefers ":" (16) to chunk 1 (15.5) by less than the balanced (1.05) and
+    // loop-recovery (1.08) penalties take off a prompt token: those rows start with chunk 1.
+    useScripted({{kColon, kColon, 16}, {kColon, kChunk1, 15.5f}, {kChunk1, kEOS, 16}});
+    const std::vector<SamplingSettings> specs{{"greedy", 0, 1, 0, 1, std::nullopt},
+                                              {"balanced penalty", 0, 1, 0, 1.05f, std::nullopt},
+                                              {"loop-recovery penalty", 0, 1, 0, 1.08f, std::nullopt}};
+    const auto results = best(specs, 2);
+    EXPECT_EQ(results[0].rawText, "::");
+    for (std::size_t i = 1; i < specs.size(); ++i) {
+        EXPECT_EQ(results[i].rawText, scriptedChunks()[0]) << specs[i].name;
+        EXPECT_EQ(results[i].stoppedReason, "eos") << specs[i].name;
+    }
+}
+
 TEST_F(Decoding, ALoneGreedyRowIsTheFastDecode) {
     useRandom();
     const DecodedCandidate alone = fast(40);

@@ -154,7 +154,26 @@ TEST(ModelConfig, MissingKeysWrongTypesAndUnbuildableGeometryAreRefusedByName) {
         {"negative decoder layers", with("/language_config/num_hidden_layers"_json_pointer, -1),
          "config.json: Invalid model configuration: num_hidden_layers must not be negative"},
         {"overflowing embedding", with("/language_config/vocab_size"_json_pointer, std::int64_t(1) << 62),
-         "config.json: Invalid model configuration: layer sizes overflow"},
+         "config.json: Invalid model configuration: language_config.vocab_size must not exceed 1048576 (it is "
+         "4611686018427387904)"},
+        {"decoder layers past any checkpoint's", with("/language_config/num_hidden_layers"_json_pointer, 3e6),
+         "config.json: Invalid model configuration: language_config.num_hidden_layers must not exceed 1024 (it is "
+         "3000000)"},
+        {"a billion decoder layers", with("/language_config/num_hidden_layers"_json_pointer, 1e9),
+         "config.json: Invalid model configuration: language_config.num_hidden_layers must not exceed 1024 (it is "
+         "1000000000)"},
+        {"encoder layers at the size limit", with("/vision_config/width/sam_vit_b/layers"_json_pointer, 1048576),
+         "config.json: Invalid model configuration: vision_config.width.sam_vit_b.layers must not exceed 1024 (it "
+         "is 1048576)"},
+        {"no rotary base", with("/language_config/rope_theta"_json_pointer, 0),
+         "config.json: Invalid model configuration: language_config.rope_theta must be a finite number of at least "
+         "1 (it is 0)"},
+        {"negative rotary base", with("/language_config/rope_theta"_json_pointer, -10000),
+         "config.json: Invalid model configuration: language_config.rope_theta must be a finite number of at least "
+         "1 (it is -10000)"},
+        {"negative norm epsilon", with("/language_config/rms_norm_eps"_json_pointer, -1e-6),
+         "config.json: Invalid model configuration: language_config.rms_norm_eps must be a finite number of at "
+         "least 0 (it is -1e-06)"},
         {"zero SAM patch size", with("/vision_config/width/sam_vit_b/patch_size"_json_pointer, 0),
          "config.json: Invalid model configuration: SAM encoder patch_size must be positive and at most image_size"},
         {"CLIP heads not dividing the width", with("/vision_config/width/clip-l-14-224/heads"_json_pointer, 7),
@@ -164,13 +183,15 @@ TEST(ModelConfig, MissingKeysWrongTypesAndUnbuildableGeometryAreRefusedByName) {
          "image_size must be positive"},
         {"CLIP width too large to quadruple",
          with("/vision_config/width/clip-l-14-224/width"_json_pointer, std::int64_t(1) << 62),
-         "config.json: Invalid model configuration: encoder sizes must not exceed 1048576"},
+         "config.json: Invalid model configuration: vision_config.width.clip-l-14-224.width must not exceed "
+         "1048576 (it is 4611686018427387904)"},
         {"SAM image whose position table overflows",
          with("/vision_config/width/sam_vit_b/image_size"_json_pointer, std::int64_t(1) << 40),
-         "config.json: Invalid model configuration: encoder sizes must not exceed 1048576"},
+         "config.json: Invalid model configuration: vision_config.width.sam_vit_b.image_size must not exceed "
+         "1048576 (it is 1099511627776)"},
         {"empty projector", with("/projector_config/n_embed"_json_pointer, 0),
-         "config.json: Invalid model configuration: projector input_dim and n_embed must be positive and at most "
-         "1048576"},
+         "config.json: Invalid model configuration: projector_config.n_embed must lie between 1 and 1048576 (it is "
+         "0)"},
     };
     for (const auto& c : cases) {
         try {

@@ -32,10 +32,11 @@ class FolderSource : public CheckpointSource {
             return std::nullopt;
         return it->second;
     }
+    // The folder's own "config.json", as the hub source reads it, so a test may edit it.
     TessalySVGModelConfig readConfig(const std::filesystem::path& snapshot) const override {
         for (const auto& [precision, folder] : folders)
             if (folder == snapshot)
-                return scriptedConfig(precision);
+                return TessalySVGModelConfig::load(snapshot);
         throw std::runtime_error("unknown snapshot");
     }
 

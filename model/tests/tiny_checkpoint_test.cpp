@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "model/checkpoint/runtime_probe.h"
@@ -9,6 +11,7 @@
 #include "model/tokenizer/byte_level_tokenizer.h"
 #include "model/weights/checkpoint_files.h"
 #include "model/weights/tiny_checkpoint.h"
+#include "tests/support/special_files.h"
 
 namespace qv::model {
 namespace {
@@ -65,6 +68,34 @@ TEST_F(TinyCheckpoint, BrokenFormsFailNamingWhatIsWrong) {
             ADD_FAILURE() << c.name << " loaded";
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
+
+// A FIFO or a link to /dev/zero in place of one of the checkpoint's files: loading fails at once,
+// naming the file, as for a file that cannot be read.
+TEST_F(TinyCheckpoint, SpecialFilesInPlaceOfItsFilesFailAsUnreadableOnes) {
+    for (const std::string name : {"config.json", "tokenizer.json", "model.safetensors"}) {
+        for (const bool fifo : {true, false}) {
+            const fs::path folder = dir_ / (name + (fifo ? "-fifo" : "-zero"));
+            writeTinyCheckpoint(folder, {MLXModelPrecision::bf16});
+            fs::remove(folder / name);
+            std::optional<qv::testing::UnwrittenFifo> unwritten;
+            if (fifo)
+                unwritten.emplace(folder / name);
+            else
+                qv::testing::linkToEndlessDevice(folder / name);
+            try {
+                TessalySVGModel model(TessalySVGModelConfig::load(folder));
+                model.loadWeights(folder, MLXModelPrecision::bf16);
+                ByteLevelTokenizer tokenizer(folder / "tokenizer.json");
+                ADD_FAILURE() << folder << " loaded";
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()).find((folder / name).string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("ot a regular file"), std::string::npos) << e.what();
+            }
+            if (unwritten)
+                EXPECT_FALSE(unwritten->releasedAReader()) << folder;
         }
     }
 }

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "base/files/text_file.h"
+#include "base/files/regular_file.h"
 
 namespace qv::model {
 namespace {
+
+// Tokenizer files of vocabularies this size run to some ten megabytes; past this it is no tokenizer
+// and parsing it would only fill the memory.
+constexpr std::size_t kMaxTokenizerBytes = 128u << 20;
 
 const std::string kBeginOfSentence =
     "<\xEF\xBD\x9C"
@@ -94,7 +98,8 @@ TokenizerError::TokenizerError(Kind k, const std::string& text)
       kind(k) {}
 
 ByteLevelTokenizer::ByteLevelTokenizer(const std::filesystem::path& tokenizerURL) {
-    const nlohmann::json root = nlohmann::json::parse(Files::readTextFile(tokenizerURL));
+    const nlohmann::json root =
+        nlohmann::json::parse(Files::readRegularFile(tokenizerURL, kMaxTokenizerBytes, Files::Links::follow));
     const auto missingVocab = [] {
         return TokenizerError(TokenizerError::Kind::invalidJSON, "Missing model.vocab dictionary");
     };

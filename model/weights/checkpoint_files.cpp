@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "base/files/text_file.h"
+#include "base/files/regular_file.h"
 #include "model/tensor/safetensors.h"
 
 namespace qv::model {
@@ -22,7 +22,8 @@ TessalySVGWeightError shardMismatch(const std::string& message) {
 }
 
 std::map<std::string, std::string> readWeightMap(const std::filesystem::path& indexPath) {
-    const nlohmann::json index = nlohmann::json::parse(Files::readTextFile(indexPath));
+    const nlohmann::json index =
+        nlohmann::json::parse(Files::readRegularFile(indexPath, kMaxSafetensorsIndexBytes, Files::Links::follow));
     const auto missing = [] { return invalidIndex("Missing weight_map in " + kIndexName); };
     if (!index.is_object() || !index.contains("weight_map") || !index["weight_map"].is_object())
         throw missing();

@@ -2,6 +2,7 @@
 // Finding and reading a checkpoint directory's safetensors files: the shards an index
 // names, checked before any is opened, or the single weight file.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -10,6 +11,10 @@
 #include "model/tensor/tensor.h"
 
 namespace qv::model {
+
+// An index lists each tensor once, some hundred kilobytes; one this large is not an index, and
+// reading stops rather than filling the memory.
+inline constexpr std::size_t kMaxSafetensorsIndexBytes = 64u << 20;
 
 class TessalySVGWeightError : public std::runtime_error {
   public:

@@ -114,11 +114,11 @@ void from_json(const Json& j, BridgeBatchItemResponse& response) {
 }
 
 std::string encodeBatchFile(const Json& value) {
-    return PrettyJSON::write(value, {.escapeSlashes = true});
+    return PrettyJSON::write(value, {.escapeSlashes = true, .replaceInvalidUtf8 = true});
 }
 
 std::string encodeBatchEventLine(const BatchEvent& event) {
-    return PrettyJSON::write(Json(event), {.escapeSlashes = true, .compact = true});
+    return PrettyJSON::write(Json(event), {.escapeSlashes = true, .compact = true, .replaceInvalidUtf8 = true});
 }
 
 }  // namespace qv

@@ -102,8 +102,11 @@ struct BatchRunSummary {
     std::int64_t processedCount = 0;
     std::int64_t skippedCount = 0;
     std::int64_t failedCount = 0;
-    // Files the run could not keep: the manifest or the digest cache (each message once).
+    // The digest cache when the run could not keep it (each message once).
     std::vector<std::string> warnings;
+    // Why the manifest file could not be written, when its last write failed; the manifest
+    // itself is still here.
+    std::optional<std::string> manifestFailure;
 };
 
 // A bridge that answered its health route.
@@ -262,10 +265,13 @@ void from_json(const nlohmann::json& j, BridgeArtifactPayload& payload);
 void to_json(nlohmann::json& j, const BridgeBatchItemResponse& response);
 void from_json(const nlohmann::json& j, BridgeBatchItemResponse& response);
 
-// The layout of the manifest and cache files: pretty, sorted keys, "/" escaped. Throws
-// PrettyJSON::EncodingError for a value JSON cannot carry.
+// The layout of the manifest and cache files: pretty, sorted keys, "/" escaped. File names are
+// bytes, so text that is not UTF-8 is written with U+FFFD in place of each stray byte rather
+// than refused, and no file goes unrecorded. Throws PrettyJSON::EncodingError for a number
+// JSON cannot carry.
 std::string encodeBatchFile(const nlohmann::json& value);
-// One progress event as a JSON line: compact, sorted keys, "/" escaped; no line break.
+// One progress event as a JSON line: compact, sorted keys, "/" escaped, text that is not UTF-8
+// written as above; no line break.
 std::string encodeBatchEventLine(const BatchEvent& event);
 
 }  // namespace qv

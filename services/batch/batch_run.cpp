@@ -36,8 +36,8 @@ BatchRunSummary BatchRun::execute() {
         watch();
 
     const BatchManifest manifest = writeCurrentManifest();
-    return {manifest,         manifestURL_,     manifest.viaDaemon, manifest.processed,
-            manifest.skipped, manifest.failed, warnings_};
+    return {manifest,         manifestURL_,    manifest.viaDaemon, manifest.processed,
+            manifest.skipped, manifest.failed, warnings_,          manifestFailure_};
 }
 
 BatchRunSummary BatchRun::dryRun(const std::vector<BatchDiscoveredFile>& files) {
@@ -204,11 +204,12 @@ BatchManifest BatchRun::writeCurrentManifest() {
         viaDaemon = viaDaemon || item.viaDaemon;
     }
     BatchManifest manifest = manifestOf(std::move(items), viaDaemon);
-    // A manifest that cannot be written never stops a run; the summary still names its place.
+    // A manifest that cannot be written never stops a run, but the run reports it as failed.
     try {
         writeManifest(manifest, manifestURL_);
+        manifestFailure_.reset();
     } catch (const std::exception& error) {
-        warn("Could not write the manifest: " + std::string(error.what()));
+        manifestFailure_ = "Could not write the manifest " + manifestURL_.string() + ": " + error.what();
     }
     return manifest;
 }

@@ -77,6 +77,7 @@ class BatchRun {
     RunSignals signals_;
 
     std::filesystem::path manifestURL_;
+    std::optional<std::string> manifestFailure_;
     std::filesystem::path cacheURL_;
     BatchCache cache_;
     std::optional<BridgeDiscoveryInfo> daemonInfo_;

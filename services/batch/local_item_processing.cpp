@@ -3,11 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files/atomic_file.h"
-#include "base/files/text_file.h"
+#include "base/files/regular_file.h"
 #include "base/imaging/image_codec.h"
 #include "engine/conversion/conversion_finishing.h"
 
 namespace qv::BatchRunner {
+namespace {
+
+// A record is a few hundred bytes, so this holds several hundred thousand files; a larger file
+// is no cache this program wrote and is read as an unreadable one.
+constexpr std::size_t kMaxCacheBytes = 128u << 20;
+
+}  // namespace
 
 LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobOptions& options,
                                 NativeVectorizationEngine& engine, std::stop_token stop,
@@ -40,7 +47,7 @@ bool saveCache(const BatchCache& cache, const std::filesystem::path& file) {
 
 BatchCache loadCache(const std::filesystem::path& file) {
     try {
-        return nlohmann::json::parse(Files::readTextFile(file)).get<BatchCache>();
+        return nlohmann::json::parse(Files::readRegularFile(file, kMaxCacheBytes)).get<BatchCache>();
     } catch (const std::exception&) {
         return {};
     }

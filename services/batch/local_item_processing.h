@@ -33,7 +33,8 @@ LocalItemOutcome processLocally(const BatchDiscoveredFile& item, const BatchJobO
 
 // Writes the whole cache atomically in the batch file layout. Never throws; true when written.
 bool saveCache(const BatchCache& cache, const std::filesystem::path& file);
-// The cache at the file; empty when it is missing, unreadable or any record does not decode.
+// The cache at the file; empty when it is missing, unreadable, not a regular file (a FIFO, a
+// device, a link), past 128 MiB, or when any record does not decode.
 BatchCache loadCache(const std::filesystem::path& file);
 
 }  // namespace qv::BatchRunner

@@ -9,7 +9,7 @@
 #include "services/benchmark/corpus_paths.h"
 #include "services/benchmark/corpus_runner.h"
 #include "services/benchmark/number_text.h"
-#include "base/files/text_file.h"
+#include "base/files/regular_file.h"
 #include "base/regex/regex.h"
 
 namespace qv::CorpusRunner {
@@ -18,6 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using CorpusPaths::existsQuietly;
+
+// A checkpoint holds one image's record, a few kilobytes; anything far larger is not one.
+constexpr std::size_t kMaxCheckpointBytes = 16u << 20;
 
 // Checkpoints may be edited or copied from elsewhere; their paths are joined to the run's folders.
 bool hasContainedPaths(const CorpusImageResult& record) {
@@ -53,7 +56,8 @@ std::optional<CorpusImageResult> loadCheckpointIfValid(const fs::path& checkpoin
         return std::nullopt;
     CorpusImageResult record;
     try {
-        record = nlohmann::json::parse(Files::readTextFile(checkpointURL)).get<CorpusImageResult>();
+        record = nlohmann::json::parse(Files::readRegularFile(checkpointURL, kMaxCheckpointBytes))
+                     .get<CorpusImageResult>();
     } catch (const std::exception&) {
         return std::nullopt;
     }

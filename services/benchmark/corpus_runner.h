@@ -43,7 +43,8 @@ std::filesystem::path resolveCorpusRoot(const CorpusManifest& manifest,
                                         const std::filesystem::path& manifestURL);
 
 // The checkpointed record with the mode results whose SVG is still on disk; none when resuming is
-// off, the file does not decode, or one of its paths would reach outside its folder.
+// off, the file is no regular file of at most 16 MiB (a FIFO, a device, a link), does not decode,
+// or one of its paths would reach outside its folder.
 std::optional<CorpusImageResult> loadCheckpointIfValid(const std::filesystem::path& checkpointURL,
                                                        const std::filesystem::path& outDir, bool enabled);
 

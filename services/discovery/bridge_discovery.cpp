@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files/home_folder.h"
+#include "base/files/regular_file.h"
 #include "base/json/pretty_json.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
@@ -111,26 +112,16 @@ void writeAll(int fd, std::string_view bytes, const fs::path& file) {
     }
 }
 
-std::optional<std::string> readOwnedFile(int folderFd, const std::string& name) {
-    FileDescriptor fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
+std::optional<std::string> readOwnedFile(int folderFd, const fs::path& file) {
+    try {
+        const auto opened = Files::RegularFile::openAt(folderFd, file.filename().string(), Files::Links::refuse, file);
+        const struct stat& info = opened.status();
+        if (info.st_uid != ::geteuid() || (info.st_mode & kGroupAndOtherBits) != 0)
+            return std::nullopt;
+        return opened.readAll(kMaxRecordBytes);
+    } catch (const std::system_error&) {
         return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & kGroupAndOtherBits) != 0 || std::size_t(info.st_size) > kMaxRecordBytes)
-        return std::nullopt;
-    std::string text(std::size_t(info.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < text.size()) {
-        const ssize_t got = ::read(fd.get(), text.data() + filled, text.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += std::size_t(got);
     }
-    text.resize(filled);
-    return text;
 }
 
 std::optional<BridgeDiscoveryInfo> parseRecord(const std::optional<std::string>& text) {
@@ -214,7 +205,7 @@ std::optional<BridgeDiscoveryInfo> readBridgeFile(const fs::path& file) {
     const FileDescriptor folderFd(openOwnedFolder(folder));
     if (!folderFd.valid())
         return std::nullopt;
-    return trustedRecord(readOwnedFile(folderFd.get(), file.filename().string()));
+    return trustedRecord(readOwnedFile(folderFd.get(), file));
 }
 
 bool removeBridgeFileIfOwned(const fs::path& file, std::int32_t pid, const std::string& token) {
@@ -222,11 +213,10 @@ bool removeBridgeFileIfOwned(const fs::path& file, std::int32_t pid, const std::
     const FileDescriptor folderFd(openOwnedFolder(folder));
     if (!folderFd.valid())
         return false;
-    const std::string name = file.filename().string();
-    const auto record = parseRecord(readOwnedFile(folderFd.get(), name));
+    const auto record = parseRecord(readOwnedFile(folderFd.get(), file));
     if (!record || record->pid != pid || record->token != token)
         return false;
-    return ::unlinkat(folderFd.get(), name.c_str(), 0) == 0;
+    return ::unlinkat(folderFd.get(), file.filename().c_str(), 0) == 0;
 }
 
 }  // namespace BridgeDiscovery

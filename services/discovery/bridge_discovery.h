@@ -56,9 +56,10 @@ std::filesystem::path defaultBridgeFileURL();
 void writeBridgeFile(const std::filesystem::path& file, const BridgeDiscoveryInfo& info);
 
 // The one reader every client uses. Gives the record only when the file, opened without following
-// a symbolic link, is a regular file of the effective user with no group or other permission
-// bits, parses, holds an integer port 1..65535 and a pid that is a live process of this user (a
-// dead pid means a stale file); else nothing. The `url` read is replaced by loopbackURL(port).
+// a symbolic link or waiting for a FIFO's writer, is a regular file of the effective user with no
+// group or other permission bits and at most 64 KiB, parses, holds an integer port 1..65535 and
+// a pid that is a live process of this user (a dead pid means a stale file); else nothing. The
+// `url` read is replaced by loopbackURL(port).
 std::optional<BridgeDiscoveryInfo> readBridgeFile(const std::filesystem::path& file);
 
 // "http://127.0.0.1:<port>", the only address a client sends the token to.

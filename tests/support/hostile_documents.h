@@ -69,6 +69,23 @@ inline std::string manyRulesOverManyElements() {
     return kHostileOpen + "<style>" + css + "</style><g>" + body + "</g></svg>";
 }
 
+// 100,000 rules ".cN rect, g > g rect" over 20,000 groups of class cN around one rect: every
+// rule ends in the bare element name, which an index by the rightmost compound alone offers
+// every rect. The ".cN rect" rules of the first 20,000 classes match and paint blue. The groups
+// stand in the root, so "g > g rect" matches nothing; inside a further group it matches every
+// rect, 100,000 times over.
+inline std::string rulesEndingInABareElementName(bool groupsInAGroup = false) {
+    std::string css;
+    for (int i = 0; i < 100000; ++i) css += ".c" + std::to_string(i) + " rect, g > g rect{fill:#0000ff}";
+    std::string body;
+    for (int i = 0; i < 20000; ++i) {
+        body += "<g class='c" + std::to_string(i) + "'><rect width='1' height='1' x='" + std::to_string(i % 64) +
+                "' y='" + std::to_string(i / 64 % 64) + "'/></g>";
+    }
+    if (groupsInAGroup) body = "<g>" + body + "</g>";
+    return kHostileOpen + "<style>" + css + "</style>" + body + "</svg>";
+}
+
 // Rectangles of as many distinct fills, each its own separation plate.
 inline std::string distinctFills(int count) {
     std::string body;

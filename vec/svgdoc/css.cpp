@@ -99,33 +99,6 @@ std::optional<CssSelector> parseSelector(std::string_view text) {
     return selector;
 }
 
-bool compoundMatches(const CssCompound& compound, const SourceElement& element) {
-    if (!compound.type.empty() && compound.type != "*" && compound.type != element.name) return false;
-    if (!compound.id.empty() && compound.id != element.id()) return false;
-    for (const auto& cls : compound.classes) {
-        if (std::find(element.classes.begin(), element.classes.end(), cls) == element.classes.end()) return false;
-    }
-    for (const auto& attribute : compound.attributes) {
-        if (!element.attribute(attribute)) return false;
-    }
-    if (compound.firstChild && element.previousElement != nullptr) return false;
-    return true;
-}
-
-// Matches compounds[0..index] with compounds[index] on `element`, walking up the ancestors.
-bool matchFrom(const CssSelector& selector, std::size_t index, const SourceElement& element) {
-    if (!compoundMatches(selector.compounds[index], element)) return false;
-    if (index == 0) return true;
-    const char combinator = selector.combinators[index - 1];
-    if (combinator == '>') {
-        return element.parent != nullptr && matchFrom(selector, index - 1, *element.parent);
-    }
-    for (const SourceElement* ancestor = element.parent; ancestor; ancestor = ancestor->parent) {
-        if (matchFrom(selector, index - 1, *ancestor)) return true;
-    }
-    return false;
-}
-
 // Splits at `separator` outside parentheses and quotes.
 std::vector<std::string_view> splitTopLevel(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -185,10 +158,6 @@ std::vector<CssDeclaration> parseDeclarations(std::string_view rawText) {
     return out;
 }
 
-bool CssSelector::matches(const SourceElement& element) const {
-    return !compounds.empty() && matchFrom(*this, compounds.size() - 1, element);
-}
-
 void StyleSheet::add(std::string_view rawCss) {
     const std::string css = stripComments(rawCss);
     const std::string_view text(css);
@@ -210,59 +179,12 @@ void StyleSheet::add(std::string_view rawCss) {
         const std::size_t end = skipBlock(text, open);
         const auto prelude = text.substr(i, open - i);
         const auto body = text.substr(open + 1, end > open + 1 ? end - open - 2 : 0);
-        const auto declarations = parseDeclarations(body);
+        blocks_.push_back(parseDeclarations(body));
         for (auto selectorText : splitTopLevel(prelude, ',')) {
-            auto selector = parseSelector(selectorText);
-            if (!selector) continue;
-            rules_.push_back({std::move(*selector), declarations, rules_.size()});
-            index(rules_.size() - 1);
+            if (auto selector = parseSelector(selectorText)) addRule(std::move(*selector), blocks_.size() - 1);
         }
         i = end;
     }
-}
-
-void StyleSheet::index(std::size_t rule) {
-    const CssCompound& rightmost = rules_[rule].selector.compounds.back();
-    if (!rightmost.id.empty()) byId_[rightmost.id].push_back(rule);
-    else if (!rightmost.classes.empty()) byClass_[rightmost.classes.front()].push_back(rule);
-    else if (!rightmost.type.empty() && rightmost.type != "*") byType_[rightmost.type].push_back(rule);
-    else universal_.push_back(rule);
-}
-
-// Rules that can match the element, in source order.
-std::vector<std::size_t> StyleSheet::candidates(const SourceElement& element) const {
-    std::vector<std::size_t> out = universal_;
-    auto take = [&](const RuleIndex& index, std::string_view key) {
-        const auto it = index.find(key);
-        if (it != index.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-    };
-    if (!element.id().empty()) take(byId_, element.id());
-    for (std::size_t i = 0; i < element.classes.size(); ++i) {
-        const auto& cls = element.classes[i];
-        // A class written twice on the element must not bring its rules twice.
-        if (std::find(element.classes.begin(), element.classes.begin() + static_cast<std::ptrdiff_t>(i), cls) ==
-            element.classes.begin() + static_cast<std::ptrdiff_t>(i)) {
-            take(byClass_, cls);
-        }
-    }
-    if (!element.name.empty()) take(byType_, element.name);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<const CssDeclaration*> StyleSheet::matchingDeclarations(const SourceElement& element) const {
-    std::vector<const CssRule*> matched;
-    for (const std::size_t index : candidates(element)) {
-        if (rules_[index].selector.matches(element)) matched.push_back(&rules_[index]);
-    }
-    std::stable_sort(matched.begin(), matched.end(), [](const CssRule* a, const CssRule* b) {
-        return a->selector.specificity < b->selector.specificity;
-    });
-    std::vector<const CssDeclaration*> out;
-    for (const auto* rule : matched) {
-        for (const auto& declaration : rule->declarations) out.push_back(&declaration);
-    }
-    return out;
 }
 
 }  // namespace qv::svgdoc

@@ -1,11 +1,15 @@
 #pragma once
 // The CSS subset SVG documents use: declaration lists (style attributes) and style sheets
 // with type, class, id, universal and attribute-presence selectors, :first-child, and
-// descendant and child combinators, ordered by specificity and then by source order.
+// descendant and child combinators, ordered by specificity and then by source order. Matching
+// goes from the right, as browsers do: rules are bucketed by the rightmost compound and by one
+// ancestor key, and a Bloom filter of each element's ancestors turns most chains away unread.
 
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vec/svgdoc/source_tree.h"
@@ -34,36 +38,65 @@ struct CssSelector {
     std::vector<CssCompound> compounds;
     std::vector<char> combinators;
     int specificity = 0;  // ids * 10000 + classes * 100 + types
-
-    bool matches(const SourceElement& element) const;
 };
 
-struct CssRule {
-    CssSelector selector;
-    std::vector<CssDeclaration> declarations;
-    std::size_t order = 0;
-};
+// The keys an element's ancestors hold (css_matching.cpp).
+struct CssAncestry;
 
 class StyleSheet {
 public:
+    // The most matching work one document's sheets may ask for, in steps: one for a key looked
+    // up, a rule offered to an element or a compound tested, four for a rule that matches and
+    // for each declaration it hands out. Sheets of real documents take a few dozen per element;
+    // a sheet and a document made to multiply each other would otherwise cost minutes.
+    static constexpr std::size_t kMaxMatchingSteps = 50'000'000;
+
     // Adds the rules of one sheet after those already held. Rules whose selector this
     // subset does not understand are dropped, as a browser drops invalid rules.
     void add(std::string_view css);
     bool empty() const { return rules_.empty(); }
-    // Declarations of matching rules, lowest precedence first.
+    // Declarations of matching rules, lowest precedence first. Throws ParseError naming the
+    // limit once the matching done for the document passes kMaxMatchingSteps.
     std::vector<const CssDeclaration*> matchingDeclarations(const SourceElement& element) const;
 
 private:
-    // Rules by the id, else the first class, else the element name of their rightmost
-    // compound; the rest match any element. An element meets only the rules of its own
-    // id, classes and name, so a large sheet over a large document costs no product of both.
-    using RuleIndex = std::map<std::string, std::vector<std::size_t>, std::less<>>;
-    void index(std::size_t rule);
-    std::vector<std::size_t> candidates(const SourceElement& element) const;
+    // Rules whose selectors are written alike share one matching test.
+    struct Selector {
+        CssSelector selector;
+        std::vector<std::size_t> rules;          // in source order
+        std::size_t declarations = 0;             // of all its rules
+        std::vector<std::uint64_t> ancestorKeys;  // what the element's ancestors must hold between them
+    };
+    // One selector of a rule; the selectors of one rule share its declaration block.
+    struct Rule {
+        std::size_t selector;
+        std::size_t block;
+    };
+    // The selectors of one rightmost key, by the rarest key of their ancestor compounds (an id,
+    // else a class, else an element name): an element meets only those whose key one of its
+    // ancestors holds. Selectors without such a key meet every element of the bucket.
+    struct Bucket {
+        std::vector<std::size_t> anyAncestors;
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> byAncestorKey;
+    };
 
-    std::vector<CssRule> rules_;
-    RuleIndex byId_, byClass_, byType_;
-    std::vector<std::size_t> universal_;
+    void addRule(CssSelector selector, std::size_t block);
+    void index(std::size_t selector);
+    void offerBucket(const Bucket& bucket, const CssAncestry& ancestry, std::vector<std::size_t>& out) const;
+    bool selectorMatches(const Selector& selector, const CssAncestry& ancestry, const SourceElement& element) const;
+    void charge(std::size_t steps) const;
+
+    std::vector<Rule> rules_;
+    // Deques: a sheet of many rules grows them without moving what they hold.
+    std::deque<Selector> selectors_;
+    std::deque<std::vector<CssDeclaration>> blocks_;
+    std::unordered_map<std::string, std::size_t> selectorByText_;
+    // Selectors by the key of their rightmost compound: its id, else its first class, else its
+    // element name; the rest match any element. An element meets only the buckets of its own
+    // id, classes and name, so a large sheet over a large document costs no product of both.
+    std::unordered_map<std::uint64_t, Bucket> byRightmostKey_;
+    Bucket universal_;
+    mutable std::size_t steps_ = 0;
 };
 
 }  // namespace qv::svgdoc

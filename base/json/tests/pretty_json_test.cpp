@@ -10,6 +10,7 @@ namespace {
 
 using qv::PrettyJSON::EncodingError;
 using qv::PrettyJSON::write;
+using qv::PrettyJSON::WriteOptions;
 
 TEST(PrettyJSON, NestedRecordUsesSpacedColonsTwoSpaceIndentAndSortedKeys) {
     nlohmann::ordered_json record;
@@ -79,6 +80,13 @@ TEST(PrettyJSON, RefusesWhatJSONCannotCarry) {
     EXPECT_THROW(write(nlohmann::json{{"ssim", std::nan("")}}), EncodingError);
     EXPECT_THROW(write(nlohmann::json::array({std::numeric_limits<double>::infinity()})), EncodingError);
     EXPECT_THROW(write(nlohmann::json{{"content", "\xff\xfe"}}), EncodingError);
+}
+
+TEST(PrettyJSON, TextThatIsNotUTF8CanBeWrittenWithReplacementCharacters) {
+    const WriteOptions lossy{.compact = true, .replaceInvalidUtf8 = true};
+    EXPECT_EQ(write(nlohmann::json{{"bad\xff.png", "a/\xfe\"b"}}, lossy),
+              "{\"bad\xEF\xBF\xBD.png\":\"a/\xEF\xBF\xBD\\\"b\"}");
+    EXPECT_THROW(write(nlohmann::json{{"ssim", std::nan("")}}, lossy), EncodingError);
 }
 
 }  // namespace

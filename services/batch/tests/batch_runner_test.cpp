@@ -13,6 +13,7 @@
 #include "base/encoding/base64.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/special_files.h"
 
 namespace qv {
 namespace {
@@ -221,7 +222,7 @@ TEST(BatchRunnerTest, ACancelledRunStillWritesItsManifest) {
     EXPECT_EQ(Json::parse(testing::readFile(scratch / "out/quorvel_manifest.json"))["total_files"], 1);
 }
 
-TEST(BatchRunnerTest, FilesThatCannotBeKeptAreWarnedAboutOnceAndTheRunGoesOn) {
+TEST(BatchRunnerTest, FilesThatCannotBeKeptAreReportedOnceAndTheRunGoesOn) {
     ScratchFolder scratch;
     writeTestPNG(scratch / "in/a.png");
     writeTestPNG(scratch / "in/b.png", 24, 16, 4);
@@ -231,9 +232,56 @@ TEST(BatchRunnerTest, FilesThatCannotBeKeptAreWarnedAboutOnceAndTheRunGoesOn) {
         BatchRunner::run(jobOver({scratch / "in"}, scratch / "out"), sharing(std::make_shared<ScriptedEngine>()));
     EXPECT_EQ(summary.processedCount, 2);
     EXPECT_TRUE(fs::is_directory(scratch / "out/quorvel_manifest.json"));
-    ASSERT_EQ(summary.warnings.size(), 2u);
+    ASSERT_EQ(summary.warnings.size(), 1u);
     EXPECT_THAT(summary.warnings[0], ::testing::HasSubstr("Could not write the digest cache"));
-    EXPECT_THAT(summary.warnings[1], ::testing::HasSubstr("Could not write the manifest"));
+    ASSERT_TRUE(summary.manifestFailure);
+    EXPECT_THAT(*summary.manifestFailure,
+                ::testing::StartsWith("Could not write the manifest " + (scratch / "out/quorvel_manifest.json").string()));
+    EXPECT_EQ(summary.manifest.processed, 2);
+}
+
+TEST(BatchRunnerTest, NamesThatAreNotUTF8AreConvertedAndRecordedWithReplacementCharacters) {
+    ScratchFolder scratch;
+    writeTestPNG(scratch / "in/a.png");
+    writeTestPNG(scratch / "in/bad\xff.png", 24, 16, 4);
+    Recorded recorded;
+    const BatchRunSummary summary = BatchRunner::run(jobOver({scratch / "in"}, scratch / "out"),
+                                                     sharing(std::make_shared<ScriptedEngine>()), recorded.sink());
+    EXPECT_EQ(summary.processedCount, 2);
+    EXPECT_TRUE(summary.warnings.empty());
+    EXPECT_FALSE(summary.manifestFailure);
+    EXPECT_TRUE(fs::exists(scratch / "out/bad\xff.svg"));
+    const std::string lossy = "bad\xEF\xBF\xBD.png";
+    const Json manifest = Json::parse(testing::readFile(scratch / "out/quorvel_manifest.json"));
+    ASSERT_EQ(manifest["items"].size(), 2u);
+    EXPECT_EQ(manifest["items"][1]["relative_path"], lossy);
+    const Json cache = Json::parse(testing::readFile(scratch / "out/.quorvel-cache.json"));
+    EXPECT_TRUE(cache.contains("a.png"));
+    EXPECT_TRUE(cache.contains(lossy));
+    ASSERT_EQ(recorded.events.size(), 2u);
+    EXPECT_EQ(Json::parse(encodeBatchEventLine(recorded.events[1]))["file"], lossy);
+}
+
+TEST(BatchRunnerTest, ACacheThatIsNoRegularFileIsAnEmptyOneAndIsReplaced) {
+    for (const bool fifo : {true, false}) {
+        ScratchFolder scratch;
+        writeTestPNG(scratch / "in/a.png");
+        fs::create_directories(scratch / "out");
+        const fs::path cache = scratch / "out/.quorvel-cache.json";
+        std::optional<testing::UnwrittenFifo> unwritten;
+        if (fifo)
+            unwritten.emplace(cache);
+        else
+            testing::linkToEndlessDevice(cache);
+        BatchJobOptions options = jobOver({scratch / "in"}, scratch / "out");
+        options.skipExisting = true;
+        const BatchRunSummary summary = BatchRunner::run(options, sharing(std::make_shared<ScriptedEngine>()));
+        EXPECT_EQ(summary.processedCount, 1);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache)));
+        EXPECT_TRUE(Json::parse(testing::readFile(cache)).contains("a.png"));
+        if (unwritten)
+            EXPECT_FALSE(unwritten->releasedAReader());
+    }
 }
 
 // A bridge double that converts the first `answering` items (with the artifacts the test gives)

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "benchmark_test_support.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
+#include "tests/support/special_files.h"
 
 namespace qv {
 namespace {
@@ -242,6 +244,27 @@ TEST(CorpusRunner, FactoryFailureCancellationAndUnsupportedModes) {
     EXPECT_EQ(made, 1);
     EXPECT_EQ(report.results[0].error, "Unsupported mode: sketch");
     EXPECT_EQ(report.modesEvaluated, std::vector<std::string>{"facetor"});
+}
+
+TEST(CorpusRunner, ACheckpointThatIsNoRegularFileIsPassedOverAtOnce) {
+    for (const bool fifo : {true, false}) {
+        SmallCorpus corpus(1);
+        CorpusRunner::run(corpus.config({"facetor"}), noModel(), nullptr);
+        const fs::path checkpoint = corpus.outDir / "checkpoints/img_1.json";
+        fs::remove(checkpoint);
+        std::optional<qv::testing::UnwrittenFifo> unwritten;
+        if (fifo)
+            unwritten.emplace(checkpoint);
+        else
+            qv::testing::linkToEndlessDevice(checkpoint);
+        EXPECT_FALSE(CorpusRunner::loadCheckpointIfValid(checkpoint, corpus.outDir, true));
+        Events events;
+        CorpusRunner::run(corpus.config({"facetor"}, true), noModel(), events.callback());
+        EXPECT_EQ(events.statuses(), std::vector<std::string>{"completed"});
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(checkpoint)));
+        if (unwritten)
+            EXPECT_FALSE(unwritten->releasedAReader());
+    }
 }
 
 TEST(CorpusRunner, CheckpointsWithOutsidePathsAreIgnored) {

@@ -15,8 +15,8 @@ namespace {
 
 namespace bench = LegacyFixtureBenchmark;
 using benchmark_test::ScratchFolder;
-using testing::ElementsAre;
-using testing::HasSubstr;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const std::string kLayeredSVG =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><g id="layer_1">)"
@@ -245,7 +245,7 @@ TEST(LegacyFixtureBenchmark, AFailedRunEndsItAfterTheRowsAlreadyPrinted) {
     };
     EXPECT_THROW(bench::runFixtures("/f", {"a.png", "b.png"}, {}, {}, run, out), std::runtime_error);
     EXPECT_EQ(linesOf(out.str()).size(), 3u);
-    EXPECT_THAT(out.str(), testing::Not(HasSubstr("Summary")));
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("Summary")));
 }
 
 TEST(LegacyFixtureBenchmark, PreferredFixturesWinOverOtherPNGsElseAllPNGsSortByByte) {
@@ -263,7 +263,7 @@ TEST(LegacyFixtureBenchmark, PreferredFixturesWinOverOtherPNGsElseAllPNGsSortByB
     for (const Case& c : cases) {
         ScratchFolder scratch;
         for (const auto& file : c.files) benchmark_test::writeFile(scratch / file, "");
-        EXPECT_EQ(bench::fixtureNames(scratch.path()), c.expected) << testing::PrintToString(c.files);
+        EXPECT_EQ(bench::fixtureNames(scratch.path()), c.expected) << ::testing::PrintToString(c.files);
     }
     EXPECT_TRUE(bench::fixtureNames("/no/such/folder").empty());
 }

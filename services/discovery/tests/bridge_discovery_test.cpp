@@ -10,6 +10,7 @@
 #include "base/files/home_folder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/special_files.h"
 
 namespace qv {
 namespace {
@@ -69,6 +70,29 @@ TEST(BridgeDiscoveryTest, ASymbolicLinkIsNeitherReadNorReplaced) {
     EXPECT_FALSE(BridgeDiscovery::readBridgeFile(link));
     EXPECT_FALSE(BridgeDiscovery::removeBridgeFileIfOwned(link, ::getpid(), "aa"));
     EXPECT_TRUE(fs::exists(real));
+}
+
+TEST(BridgeDiscoveryTest, ASpecialFileInTheRecordsPlaceIsPassedOverAtOnce) {
+    ScratchFolder scratch;
+    const fs::path fifoFolder = scratch.path() / "fifo";
+    fs::create_directories(fifoFolder);
+    fs::permissions(fifoFolder, fs::perms::owner_all);
+    const testing::UnwrittenFifo fifo(fifoFolder / "bridge.json");
+    const fs::path zeroFolder = scratch.path() / "zero";
+    fs::create_directories(zeroFolder);
+    fs::permissions(zeroFolder, fs::perms::owner_all);
+    testing::linkToEndlessDevice(zeroFolder / "bridge.json");
+    const testing::UnwrittenFifo fifoAsFolder(scratch.path() / "folder");
+    for (const fs::path& file : {fifoFolder / "bridge.json", zeroFolder / "bridge.json",
+                                 scratch.path() / "folder" / "bridge.json"}) {
+        EXPECT_FALSE(BridgeDiscovery::readBridgeFile(file)) << file;
+        EXPECT_FALSE(BridgeDiscovery::removeBridgeFileIfOwned(file, ::getpid(), "aa")) << file;
+    }
+    EXPECT_FALSE(fifo.releasedAReader());
+    EXPECT_FALSE(fifoAsFolder.releasedAReader());
+    // The server still publishes over whatever stands there.
+    BridgeDiscovery::writeBridgeFile(fifoFolder / "bridge.json", record(1000, "aa"));
+    EXPECT_EQ(BridgeDiscovery::readBridgeFile(fifoFolder / "bridge.json"), record(1000, "aa"));
 }
 
 TEST(BridgeDiscoveryTest, OnlyTheOwningServerRemovesTheFile) {

@@ -151,6 +151,18 @@ TEST(HostileDocuments, ManyRulesOverManyElementsMeetOnlyTheRulesThatCanMatch) {
     EXPECT_EQ(outcome.pixmap.rgba[2], 255);  // blue, from the id rules
 }
 
+TEST(HostileDocuments, RulesEndingInABareElementNameMeetOnlyTheElementsTheirAncestorsAllow) {
+    const auto outcome = renderWithinLimits(testing::rulesEndingInABareElementName());
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.pixmap.rgba[2], 255);  // blue, from ".c0 rect"
+    EXPECT_EQ(outcome.pixmap.rgba[0], 0);
+}
+
+TEST(HostileDocuments, MatchingThatMultipliesRulesByElementsStopsAtItsLimit) {
+    const auto outcome = renderWithinLimits(testing::rulesEndingInABareElementName(true));
+    EXPECT_EQ(outcome.error, "SVG parse failed: the document's style rules take more than 50000000 steps to match");
+}
+
 TEST(StyleSheetIndex, AnElementMeetsEveryRuleThatMatchesItInCascadeOrder) {
     StyleSheet sheet;
     sheet.add("* {a:universal} rect {a:type} .x {a:class-x} .y.x {a:class-yx} #r {a:id} g > .y {a:child} "
@@ -164,6 +176,54 @@ TEST(StyleSheetIndex, AnElementMeetsEveryRuleThatMatchesItInCascadeOrder) {
     const std::vector<std::string> expected{"universal", "type",       "class-x",  "attribute",
                                             "child",     "descendant", "class-yx", "id"};
     EXPECT_EQ(values, expected);
+}
+
+TEST(StyleSheetIndex, ChainsMatchAsTheyReadWhateverBucketOrFilterOffersThem) {
+    const SourceTree tree = SourceTree::parse(
+        "<svg xmlns='http://www.w3.org/2000/svg'><g id='a' class='k'><g class='m'><rect class='x' width='1'/>"
+        "</g></g><g class='m'><circle/></g></svg>");
+    const SourceElement& rect = *tree.allElements()[3];
+    ASSERT_EQ(rect.name, "rect");
+    struct Case {
+        const char* selector;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"rect", true},
+        {".k rect", true},            // filed under the ancestor's class
+        {".zz rect", false},          // no ancestor holds the class
+        {"#a rect", true},
+        {"#a > rect", false},         // an ancestor, not the parent
+        {"#a > g > rect", true},
+        {".k.m rect", false},         // both classes among the ancestors, on no one of them
+        {"svg > g rect", true},       // the nearest g fails the child step, the one above it passes
+        {".k > g rect.x", true},
+        {"svg > g > g > g rect", false},  // runs out of ancestors
+        {"g g g rect", false},
+        {"svg g g rect", true},
+        {"* > * > * > rect", true},
+        {"circle rect", false},       // a sibling's child is no ancestor
+        {"g:first-child > g > [width]", true},
+        {"g:first-child > g > [height]", false},
+    };
+    for (const Case& c : cases) {
+        StyleSheet sheet;
+        sheet.add(std::string(c.selector) + " {a:b}");
+        EXPECT_EQ(sheet.matchingDeclarations(rect).size(), c.matches ? 1u : 0u) << c.selector;
+    }
+}
+
+TEST(StyleSheetIndex, RulesWrittenAlikeEachKeepTheirPlaceInTheCascade) {
+    StyleSheet sheet;
+    sheet.add("g>rect {a:1} .x {a:2} g > rect {a:3} g  >  rect, .x {a:4}");
+    const SourceTree tree =
+        SourceTree::parse("<svg xmlns='http://www.w3.org/2000/svg'><g><rect class='x'/></g></svg>");
+    std::vector<std::string> values;
+    for (const auto* declaration : sheet.matchingDeclarations(*tree.allElements().back())) {
+        values.push_back(declaration->value);
+    }
+    // Specificity 2 before 100, then source order.
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "3", "4", "2", "4"}));
 }
 
 }  // namespace
