@@ -9,6 +9,7 @@
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
+#include "services/batch/output_conflicts.h"
 #include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
 
@@ -21,14 +22,17 @@ BatchRun::BatchRun(BatchJobOptions options, const EngineFactory& engineFactory, 
 
 BatchRunSummary BatchRun::execute() {
     // Discovery, then the dry run (which wins over watching) or the real run.
+    warnAboutUnreadableInputs();
     const std::vector<BatchDiscoveredFile> files = discoverFiles(options_.inputs, options_.recursive, options_.outputDir);
     if (!options_.watch && files.empty())
         throw BatchRunnerError::noInputsFound();
     manifestURL_ = manifestURL(options_);
+    checkRunFiles({manifestURL_, options_.outputDir / kCacheFileName}, files);
     if (options_.dryRun)
         return dryRun(files);
 
     prepare();
+    findOutputConflicts(files);
 
     // First pass over everything found, then the watch phase when asked for.
     runPass(files, [this] { return signals_.cancellation.stop_requested(); }, [] {});
@@ -195,6 +199,19 @@ void BatchRun::warn(const std::string& message) {
         warnings_.push_back(message);
 }
 
+void BatchRun::warnAboutUnreadableInputs() {
+    for (const fs::path& input : options_.inputs) {
+        std::error_code error;
+        const fs::file_status status = fs::status(input, error);
+        if (!error && fs::exists(status) && !fs::is_directory(status) && !fs::is_regular_file(status))
+            warn("Skipped " + input.string() + ": not a regular file.");
+    }
+}
+
+void BatchRun::findOutputConflicts(const std::vector<BatchDiscoveredFile>& discovered) {
+    outputConflicts_ = outputConflicts(discovered, options_, {manifestURL_, options_.outputDir / kCacheFileName});
+}
+
 BatchManifest BatchRun::writeCurrentManifest() {
     // The map holds the items in the byte order of their relative paths: code-point order for UTF-8.
     std::vector<BatchManifestItem> items;
@@ -208,7 +225,7 @@ BatchManifest BatchRun::writeCurrentManifest() {
     try {
         writeManifest(manifest, manifestURL_);
     } catch (const std::exception& error) {
-        warn("Could not write the manifest: " + std::string(error.what()));
+        warn("Could not write the manifest " + manifestURL_.string() + ": " + std::string(error.what()));
     }
     return manifest;
 }
