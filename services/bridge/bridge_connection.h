@@ -27,6 +27,8 @@ class ConnectionSlots {
         }
         return false;
     }
+    // A slot for a client that takes the place of one about to be released.
+    void takeBeyondLimit() { open_.fetch_add(1); }
     // Only a release from a full count wakes: otherwise the poll loop is listening already.
     void release() {
         if (open_.fetch_sub(1) == limit_)

@@ -1,6 +1,7 @@
 #pragma once
 // One reader loop: accepts connections up to their limit and reads each request under its
-// deadlines, without ever blocking on one peer; whole requests (or the reason one was refused)
+// deadlines, without ever blocking on one peer (at the limit, the oldest request still arriving
+// gives way to a new client); whole requests (or the reason one was refused)
 // go to a handler that must return at once. Several loops share one listener, so a burst of
 // clients on one loop does not queue every other connection behind it.
 
@@ -20,8 +21,10 @@ namespace qv {
 struct PollerSettings {
     std::chrono::milliseconds headerDeadline;     // from accept to the blank line after the headers
     std::chrono::milliseconds bodyStallDeadline;  // the longest silence while a body arrives
+    std::chrono::milliseconds requestDeadline;    // from accept to the whole request, however it trickles
     std::chrono::milliseconds sendTimeout;        // set on every accepted socket
     HTTPReadLimits readLimits;
+    HTTPHeadCheck checkHead;                      // run on each request once its headers are in
 };
 
 using ReadOutcome = std::variant<ParsedHTTPRequest, HTTPBridgeError>;
@@ -48,6 +51,9 @@ class ConnectionPoller {
 
     void watchListener(bool watch);
     void acceptPending();
+    // At the connection limit a new client takes the place of the one of this loop that has been
+    // reading its request longest, so clients that connect and say nothing cannot lock out the rest.
+    bool makeRoomForOne();
     // False when the connection is done with the loop (handed on or to be closed).
     bool readFrom(Reading& connection);
     void handOn(Reading& connection, ReadOutcome outcome);

@@ -1,6 +1,7 @@
 #include "services/bridge/streamed_conversion.h"
 
 #include <cctype>
+#include <memory>
 #include <thread>
 #include <variant>
 
@@ -22,6 +23,7 @@ constexpr std::int64_t kDefaultMaxTokens = 12000;
 
 struct StreamOptions {
     RGBAImage source;
+    std::shared_ptr<const void> sourceHold;  // the source's share of the decoded-image budget
     NativeTraceMode mode = NativeTraceMode::accurate;
     bool colorSnap = true;
     std::optional<bool> stripBackground;
@@ -37,6 +39,7 @@ StreamOptions readOptions(LocalBridgeServer& server, const ParsedHTTPRequest& re
     options.source = BridgeOptions::loadOrigRGBA(body, presentsToken(request, policy.token)
                                                            ? BridgeOptions::ImagePathAccess::allowed
                                                            : BridgeOptions::ImagePathAccess::refused);
+    options.sourceHold = server.holdDecodedImage(options.source);
     const std::string modeName = strings::toLower(BridgeOptions::readString(body, "mode").value_or("accurate"));
     const auto mode = nativeTraceModeFromRaw(modeName);
     if (!mode)
@@ -86,11 +89,15 @@ class EventWriter {
     std::thread thread_;
 };
 
+// On a heavy worker, once the job's turn has come; "queued" has been sent (or failed) already.
 void runJob(LocalBridgeServer& server, BridgeConnection& connection, const std::string& jobID,
-            StreamOptions options, std::stop_token stop) {
+            StreamOptions options, bool queuedSent, std::stop_token stop) {
     try {
-        if (!connection.send(sseChunk(stageEvent(jobID, "queued", "Preparing input..."))))
+        if (!queuedSent)
             throw std::runtime_error("The client left before the stream began.");
+        // Cancelled while it waited: nothing of the conversion is started.
+        if (stop.stop_requested())
+            throw NativeRunCancelled();
         const NativeTraceRequest request(ImageCodec::encodePNG(options.source), options.mode, options.colorSnap,
                                          options.stripBackground, options.maxTokens);
         NativePipelineResult result;
@@ -146,10 +153,12 @@ void open(LocalBridgeServer& server, std::shared_ptr<BridgeConnection> connectio
     headers["Transfer-Encoding"] = "chunked";
     if (!connection->send(responseHead(200, "text/event-stream; charset=utf-8", std::move(headers), std::nullopt)))
         return;
+    // Sent before the job waits for its turn, so the client sees the stream is queued.
+    const bool queuedSent = connection->send(sseChunk(stageEvent(jobID, "queued", "Preparing input...")));
     try {
-        server.startStreamJob(jobID, [&server, connection, jobID, options = std::move(options)](
+        server.startStreamJob(jobID, [&server, connection, jobID, queuedSent, options = std::move(options)](
                                          std::stop_token stop) mutable {
-            runJob(server, *connection, jobID, std::move(options), stop);
+            runJob(server, *connection, jobID, std::move(options), queuedSent, stop);
         });
     } catch (const HTTPBridgeError&) {
         // The server is stopping: the head is out, so the stream just ends.
