@@ -40,6 +40,9 @@ nlohmann::json parse(std::string_view text, std::size_t maxDepth) {
             throw ParseError(ParseError::Kind::notUTF8,
                              "JSON text is not valid UTF-8 (at byte " + std::to_string(error.byte) + ").");
         throw ParseError(ParseError::Kind::syntax, message);
+    } catch (const nlohmann::json::exception& error) {
+        // A number beyond what a double holds (1e400) is refused as a range error.
+        throw ParseError(ParseError::Kind::syntax, asUTF8(error.what()));
     }
 }
 

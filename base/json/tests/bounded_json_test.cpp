@@ -63,6 +63,7 @@ TEST(BoundedJSON, FailuresSayWhyInUTF8) {
     const Case cases[] = {
         {"not JSON", "this is not json", Kind::syntax, "syntax error"},
         {"cut short", "{\"a\":", Kind::syntax, "syntax error"},
+        {"a number no double holds", "{\"a\":1e400}", Kind::syntax, "number overflow"},
         {"a bad byte in a string", "{\"x\":\"\xff\xfe\"}", Kind::notUTF8, "not valid UTF-8 (at byte"},
         {"a bad byte between values", "{\"x\":1,\xc3}", Kind::notUTF8, "not valid UTF-8"},
         {"a bad byte as the whole text", "\xff", Kind::notUTF8, "not valid UTF-8"},

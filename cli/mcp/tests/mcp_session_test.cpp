@@ -36,6 +36,7 @@ TEST(MCPSessionTest, MalformedMessagesGetTheirJSONRPCError) {
         {"this is not json", JSONRPC::kParseError, nullptr},
         {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\xff\xfe\"}}", JSONRPC::kParseError,
          nullptr},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"n\":1e400}}", JSONRPC::kParseError, nullptr},
         {"[1,2]", JSONRPC::kInvalidRequest, nullptr},
         {"[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}]", JSONRPC::kInvalidRequest, nullptr},
         {"\"ping\"", JSONRPC::kInvalidRequest, nullptr},
