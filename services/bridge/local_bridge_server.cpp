@@ -45,7 +45,7 @@ LocalBridgeServer::LocalBridgeServer(LocalBridgeServerConfig config)
       modelsStatusProvider_(std::move(config.modelsStatusProvider)),
       modelsSwitchProvider_(std::move(config.modelsSwitchProvider)),
       limits_(config.limits),
-      imageBudget_(ByteBudget::create(limits_.decodedImageBytesInFlight)),
+      imageBudget_(ByteBudget::create(limits_.imageBytesInFlight)),
       allowFigmaLoopback_(config.initialAllowFigmaLoopback) {
     BridgeRoutes::addServiceRoutes(routes_);
     BridgeRoutes::addJobRoutes(routes_);
@@ -205,8 +205,8 @@ void LocalBridgeServer::startStreamJob(const std::string& jobID, std::function<v
     });
 }
 
-std::shared_ptr<const void> LocalBridgeServer::holdDecodedImage(const RGBAImage& image) {
-    auto hold = imageBudget_->tryHold(std::uint64_t(image.pixels.size()));
+std::shared_ptr<const void> LocalBridgeServer::holdImageMemory(std::uint64_t bytes) {
+    auto hold = imageBudget_->tryHold(bytes);
     if (!hold)
         throw HTTPBridgeError(503, "Too many images are waiting to be converted; send the request again shortly.");
     return std::move(*hold);

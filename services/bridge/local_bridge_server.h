@@ -64,9 +64,9 @@ struct BridgeLimits {
     int workerNiceIncrement = 5;
     // Events waiting for one slow stream client before token events start to merge.
     std::size_t streamQueueEvents = 64;
-    // Decoded source images of all requests together, from decoding until the request (or, for a
-    // stream, its conversion) has ended; streams waiting for the heavy lane hold theirs meanwhile.
-    std::uint64_t decodedImageBytesInFlight = std::uint64_t{1} << 30;
+    // Source images of all requests together, decoded from decoding until the request has been
+    // answered, or kept as PNG while a stream waits for the heavy lane.
+    std::uint64_t imageBytesInFlight = std::uint64_t{1} << 30;
 };
 
 // What the owner of a bridge knows of its model: the status for a precision label and load state,
@@ -132,9 +132,10 @@ class LocalBridgeServer {
     // waiting when the server stops is dropped. Throws HTTPBridgeError 500 while the server is
     // stopping.
     void startStreamJob(const std::string& jobID, std::function<void(std::stop_token)> job);
-    // The share of the budget for decoded images that `image` takes until the hold goes; throws
-    // HTTPBridgeError 503 when the images already held leave no room for it.
-    std::shared_ptr<const void> holdDecodedImage(const RGBAImage& image);
+    // A share of the budget for source images in memory (decoded, or kept encoded while a stream
+    // waits), held until the hold goes; throws HTTPBridgeError 503 when the images already held
+    // leave no room for `bytes`.
+    std::shared_ptr<const void> holdImageMemory(std::uint64_t bytes);
     void clearActiveTask(const std::string& jobID);
     // Asks a running stream to stop; false when no stream of that id is running.
     bool cancelStreamedJob(const std::string& jobID);

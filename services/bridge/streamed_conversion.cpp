@@ -21,9 +21,11 @@ namespace {
 // The budget a stream decodes with unless the request names one.
 constexpr std::int64_t kDefaultMaxTokens = 12000;
 
+// The source waits for its turn as PNG (the form the pipeline takes), not as decoded pixels.
 struct StreamOptions {
-    RGBAImage source;
-    std::shared_ptr<const void> sourceHold;  // the source's share of the decoded-image budget
+    std::vector<std::uint8_t> sourcePNG;
+    std::int64_t width = 0, height = 0;
+    std::shared_ptr<const void> sourceHold;  // the PNG's share of the image budget
     NativeTraceMode mode = NativeTraceMode::accurate;
     bool colorSnap = true;
     std::optional<bool> stripBackground;
@@ -36,10 +38,16 @@ StreamOptions readOptions(LocalBridgeServer& server, const ParsedHTTPRequest& re
     authorizeBridge(request, policy);
     const nlohmann::json body = request.jsonObject();
     StreamOptions options;
-    options.source = BridgeOptions::loadOrigRGBA(body, presentsToken(request, policy.token)
-                                                           ? BridgeOptions::ImagePathAccess::allowed
-                                                           : BridgeOptions::ImagePathAccess::refused);
-    options.sourceHold = server.holdDecodedImage(options.source);
+    {
+        const RGBAImage source = BridgeOptions::loadOrigRGBA(body, presentsToken(request, policy.token)
+                                                                       ? BridgeOptions::ImagePathAccess::allowed
+                                                                       : BridgeOptions::ImagePathAccess::refused);
+        const auto decodedHold = server.holdImageMemory(source.pixels.size());
+        options.sourcePNG = ImageCodec::encodePNG(source);
+        options.width = source.width;
+        options.height = source.height;
+    }
+    options.sourceHold = server.holdImageMemory(options.sourcePNG.size());
     const std::string modeName = strings::toLower(BridgeOptions::readString(body, "mode").value_or("accurate"));
     const auto mode = nativeTraceModeFromRaw(modeName);
     if (!mode)
@@ -98,7 +106,7 @@ void runJob(LocalBridgeServer& server, BridgeConnection& connection, const std::
         // Cancelled while it waited: nothing of the conversion is started.
         if (stop.stop_requested())
             throw NativeRunCancelled();
-        const NativeTraceRequest request(ImageCodec::encodePNG(options.source), options.mode, options.colorSnap,
+        const NativeTraceRequest request(options.sourcePNG, options.mode, options.colorSnap,
                                          options.stripBackground, options.maxTokens);
         NativePipelineResult result;
         {
@@ -113,9 +121,9 @@ void runJob(LocalBridgeServer& server, BridgeConnection& connection, const std::
             result = server.orchestrator().run(request, defaultCandidateSpecs(), true, onProgress, stop);
         }
         // Stored before "complete", so the job is kept even when the client has gone.
-        const std::int64_t width = options.source.width, height = options.source.height;
         std::vector<std::string> frames = result.timelapseSVGs;
-        server.rememberJob(jobID, StoredJob{std::move(options.source), width, height, std::move(frames)});
+        server.rememberJob(jobID, StoredJob{ImageCodec::loadStraightRGBA(options.sourcePNG, "stream source"),
+                                            options.width, options.height, std::move(frames)});
         const std::string complete = compactJSON(nlohmann::json(serializeResult(jobID, result)));
         if (!connection.send(sseChunk({"complete", complete})))
             throw std::runtime_error("The client left before the result was sent.");

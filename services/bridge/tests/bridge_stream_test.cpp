@@ -154,7 +154,8 @@ TEST_F(BridgeStreamTest, StreamsWaitTheirTurnOnTheHeavyLaneAndSayQueued) {
     EXPECT_TRUE(cancel(cancelledID)) << "a waiting stream is an active job";
     EXPECT_TRUE(cancel(runningID));
     EXPECT_NE(running.readToEnd().find("event: cancelled"), std::string::npos);
-    EXPECT_NE(waiting.readUntil("event: token").find("event: token"), std::string::npos) << "its turn has come";
+    const std::string turn = waiting.readUntil("event: token");
+    EXPECT_NE(turn.find("event: token"), std::string::npos) << "its turn has come: " << turn;
     EXPECT_TRUE(cancel(waitingID));
     const std::string neverStarted = cancelledWhileWaiting.readToEnd();
     EXPECT_NE(neverStarted.find("event: cancelled"), std::string::npos);
@@ -165,7 +166,7 @@ TEST_F(BridgeStreamTest, StreamsWaitTheirTurnOnTheHeavyLaneAndSayQueued) {
 // Decoded sources share one budget: a stream whose image does not fit is refused before its head.
 TEST_F(BridgeStreamTest, AStreamWhoseImageExceedsTheBudgetIsRefusedBeforeItsHead) {
     BridgeLimits tinyBudget;
-    tinyBudget.decodedImageBytesInFlight = 16;  // less than the smallest test picture
+    tinyBudget.imageBytesInFlight = 16;  // less than the smallest test picture
     startWith(nullptr, tinyBudget);
     const auto answer = test::roundTrip(port, streamRequest({{"image_b64", test::pictureBase64(8)}, {"mode", "facetor"}}));
     EXPECT_EQ(answer.statusLine, "HTTP/1.1 503 Service Unavailable");
