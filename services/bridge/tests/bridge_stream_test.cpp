@@ -139,9 +139,12 @@ TEST_F(BridgeStreamTest, StreamsWaitTheirTurnOnTheHeavyLaneAndSayQueued) {
                                          .body)
             .value("cancelled", false);
     };
-    test::ClientSocket running(port), waiting(port), cancelledWhileWaiting(port);
+    test::ClientSocket running(port);
     running.send(request);
     const std::string runningID = jobIDOf(running.readUntil("event: token"));
+    // Connected only now: a connection silent since the start could meet its header deadline
+    // on a slow (sanitized) build.
+    test::ClientSocket waiting(port), cancelledWhileWaiting(port);
     for (test::ClientSocket* client : {&waiting, &cancelledWhileWaiting}) {
         client->send(request);
         const std::string opening = client->readUntil("Preparing input...");
