@@ -5,10 +5,11 @@
 // streamed conversions run at once, against the idle latency of the same run. Goal: p99 under
 // load at most 10 x the idle p99, and every stalled connection closed by its deadline.
 //
-// BM_BridgeStreamMemory: the peak memory a burst of streamed 4-megapixel facetor conversions
+// BM_BridgeStreamMemory: the peak memory a burst of 12 streamed 4-megapixel facetor conversions
 // adds, against the same burst of unary conversions in the same run (which the heavy lane has
-// always bounded). Goal: streams at most 1.5 x the unary peak, and once the burst is over the
-// process gives back at least half of what the streams' peak added.
+// always bounded), the job store filled with finished streams beforehand. Goal: streams at most
+// 1.5 x the unary peak, and once the burst is over the process gives back at least half of what
+// the streams' peak added.
 //
 // BM_BridgeTokenlessBodies: clients without a token announcing 256 MB bodies and sending them.
 // Goal: every one refused with 401, the memory they add at most 64 MB (they would hold 256 MB
@@ -329,6 +330,7 @@ BurstFigures burst(std::uint16_t port, const std::string& bytes, int count, cons
 }
 
 constexpr int kBurstClients = 12;
+constexpr int kStoredJobs = int(qv::BridgeJobStore::kCapacity);
 constexpr int kBurstSide = 2048;  // 4 megapixels
 
 void BM_BridgeStreamMemory(benchmark::State& state) {
@@ -339,6 +341,9 @@ void BM_BridgeStreamMemory(benchmark::State& state) {
     const std::string unary = request("POST", "/bridge/convert", port, token, body);
     const std::string stream = request("POST", "/convert/stream", port, token, body);
     for (auto _ : state) {
+        // Finished streams are kept in the job store (the last ten): filled first, it holds as
+        // much after the measured burst as before it, so the figures show only what runs.
+        burst(port, stream, kStoredJobs, "event: complete");
         const BurstFigures unaryBurst = burst(port, unary, kBurstClients, "\"svg_text\"");
         const BurstFigures streamBurst = burst(port, stream, kBurstClients, "event: complete");
         state.counters["unary_peak_mib"] = unaryBurst.peakGrowthMiB;

@@ -22,6 +22,7 @@ struct ParsedHTTPRequest {
     std::string method;  // upper-cased
     std::string path;    // the target without its query string
     HTTPHeaders headers;  // names lower-cased, names and values trimmed; a repeated name keeps its last value
+                          // (a repeated Content-Length or Host is refused)
     std::vector<std::uint8_t> body;
     // The body's share of the bridge's budget for bodies in memory, given back with the last copy.
     std::shared_ptr<const void> bodyHold;
