@@ -62,12 +62,17 @@ ConnectionPoller::~ConnectionPoller() {
 }
 
 void ConnectionPoller::wake() {
+    relookAtListener_ = true;
     BridgeSockets::signalEvent(wakeFd_);
 }
 
 void ConnectionPoller::run(std::stop_token stop) {
     epoll_event events[kEventsPerWait];
     while (!stop.stop_requested()) {
+        // An exclusive wake-up reaches one loop only; registering the listener again makes this
+        // loop see clients already waiting.
+        if (relookAtListener_.exchange(false))
+            watchListener(false);
         // At the limit, new clients wait in the backlog until a closing connection wakes the loop,
         // unless this loop has a request still arriving that can give way.
         watchListener(!slots_->full() || !reading_.empty());
@@ -127,8 +132,12 @@ bool ConnectionPoller::makeRoomForOne() {
 void ConnectionPoller::acceptPending() {
     for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
         const bool haveSlot = slots_->tryTake();
-        if (!haveSlot && reading_.empty())
+        if (!haveSlot && reading_.empty()) {
+            // The slots filled up since this loop began to listen: a loop with a request still
+            // arriving must take this client.
+            slots_->wakeLoops();
             return;
+        }
         // A blocking socket: this loop only ever receives without waiting, and the workers'
         // sends wait under the send timeout.
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);

@@ -5,6 +5,7 @@
 // go to a handler that must return at once. Several loops share one listener, so a burst of
 // clients on one loop does not queue every other connection behind it.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,7 +43,8 @@ class ConnectionPoller {
 
     // Runs until `stop` is requested (and wake() called); closes connections still being read.
     void run(std::stop_token stop);
-    // From any thread: the loop looks again at its stop request and at the free slots.
+    // From any thread: the loop looks again at its stop request, at the free slots and at the
+    // listener (clients an exclusive wake-up announced to another loop only).
     void wake();
 
   private:
@@ -66,6 +68,7 @@ class ConnectionPoller {
     std::shared_ptr<ConnectionSlots> slots_;
     ReadyHandler onReady_;
     bool watchingListener_ = false;
+    std::atomic<bool> relookAtListener_{false};
     // Connections whose request is still arriving, by socket.
     std::unordered_map<int, Reading> reading_;
     // No connection's deadline falls before this; the loop looks for overdue ones only after it.
