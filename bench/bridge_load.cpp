@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -309,9 +310,9 @@ struct BurstFigures {
     int answered = 0;
 };
 
-// `count` clients send the same request at once; the memory the burst added at its peak and
-// a second after its end, both against the resident size before it.
-BurstFigures burst(std::uint16_t port, const std::string& bytes, int count, const std::string& marker) {
+// `count` clients at once, each answering whether it got what it came for; the memory the burst
+// added at its peak and a second after its end, both against the resident size before it.
+BurstFigures burst(int count, const std::function<bool()>& client) {
     ::malloc_trim(0);
     const double before = statusMiB("VmRSS");
     resetPeakMemory();
@@ -320,7 +321,7 @@ BurstFigures burst(std::uint16_t port, const std::string& bytes, int count, cons
         std::vector<std::jthread> clients;
         for (int i = 0; i < count; ++i)
             clients.emplace_back([&] {
-                if (answerContains(port, bytes, marker))
+                if (client())
                     ++answered;
             });
     }
@@ -343,9 +344,10 @@ void BM_BridgeStreamMemory(benchmark::State& state) {
     for (auto _ : state) {
         // Finished streams are kept in the job store (the last ten): filled first, it holds as
         // much after the measured burst as before it, so the figures show only what runs.
-        burst(port, stream, kStoredJobs, "event: complete");
-        const BurstFigures unaryBurst = burst(port, unary, kBurstClients, "\"svg_text\"");
-        const BurstFigures streamBurst = burst(port, stream, kBurstClients, "event: complete");
+        const auto streamed = [&] { return answerContains(port, stream, "event: complete"); };
+        burst(kStoredJobs, streamed);
+        const BurstFigures unaryBurst = burst(kBurstClients, [&] { return answerContains(port, unary, "\"svg_text\""); });
+        const BurstFigures streamBurst = burst(kBurstClients, streamed);
         state.counters["unary_peak_mib"] = unaryBurst.peakGrowthMiB;
         state.counters["stream_peak_mib"] = streamBurst.peakGrowthMiB;
         state.counters["stream_settled_mib"] = streamBurst.settledGrowthMiB;
@@ -369,35 +371,29 @@ void BM_BridgeTokenlessBodies(benchmark::State& state) {
     const std::string head = request("POST", "/bridge/convert", port, "Content-Length: 268435456\r\n");
     const std::string chunk(kTokenlessChunk, 'a');
     for (auto _ : state) {
-        ::malloc_trim(0);
-        const double before = statusMiB("VmRSS");
-        resetPeakMemory();
-        std::atomic<int> refused{0};
-        {
-            std::vector<std::jthread> clients;
-            for (int i = 0; i < kTokenlessClients; ++i)
-                clients.emplace_back([&] {
-                    const int fd = connectTo(port);
-                    if (fd < 0)
-                        return;
-                    timeval timeout{5, 0};
-                    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-                    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-                    // As much body as the server takes; a refused client is cut off early.
-                    for (int n = 0; n < kTokenlessChunks; ++n)
-                        if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
-                            break;
-                    char answer[64] = {};
-                    if (::recv(fd, answer, sizeof answer - 1, 0) > 0 && std::string(answer).rfind("HTTP/1.1 401", 0) == 0)
-                        ++refused;
-                    ::close(fd);
-                });
-        }
-        const double peak = statusMiB("VmHWM") - before;
+        const BurstFigures figures = burst(kTokenlessClients, [&] {
+            const int fd = connectTo(port);
+            if (fd < 0)
+                return false;
+            timeval timeout{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+            ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+            // As much body as the server takes; a refused client is cut off early.
+            for (int n = 0; n < kTokenlessChunks; ++n)
+                if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+                    break;
+            char answer[64] = {};
+            const bool refused =
+                ::recv(fd, answer, sizeof answer - 1, 0) > 0 && std::string(answer).rfind("HTTP/1.1 401", 0) == 0;
+            ::close(fd);
+            return refused;
+        });
+        const double peak = figures.peakGrowthMiB;
+        const int refused = figures.answered;
         state.counters["clients"] = kTokenlessClients;
-        state.counters["refused_401"] = refused.load();
+        state.counters["refused_401"] = refused;
         state.counters["peak_growth_mib"] = peak;
-        state.counters["goal_met"] = refused.load() == kTokenlessClients && peak <= 64;
+        state.counters["goal_met"] = refused == kTokenlessClients && peak <= 64;
     }
     server.stop();
 }
