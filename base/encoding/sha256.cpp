@@ -1,6 +1,7 @@
 #include "base/encoding/sha256.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -22,9 +23,17 @@ constexpr std::size_t kFileChunkBytes = 64 * 1024;
 
 class ReadOnlyFile {
   public:
-    explicit ReadOnlyFile(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Opened without waiting, so a FIFO or a device cannot block the digest for ever; only a
+    // regular file is read.
+    explicit ReadOnlyFile(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
         if (fd_ < 0)
             failOn(errno, "Could not open", file);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd_);
+            failOn(EINVAL, "Not a regular file:", file);
+        }
     }
     ~ReadOnlyFile() { ::close(fd_); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;

@@ -46,6 +46,15 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target) {
     }
 }
 
+// A replacement keeps the permissions of the file it replaces (a private file stays private); a
+// new file gets the usual ones. Set-id bits are not carried over to new content.
+mode_t modeForTarget(const fs::path& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 0777;
+    return 0666 & ~currentUmask();
+}
+
 }  // namespace
 
 StagedFile::StagedFile(const fs::path& target, std::string_view bytes) : target_(target) {
@@ -58,12 +67,14 @@ StagedFile::StagedFile(const fs::path& target, std::string_view bytes) : target_
     if (error)
         fail(error.value(), "Could not create the folder", folder);
 
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A short name of its own rather than one built from the target's: a target whose name is near
+    // the file system's limit could otherwise never be written.
+    std::string temporary = (folder / ".qv-staged.XXXXXX").string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         fail(errno, "Could not create a temporary file in", folder);
     try {
-        if (::fchmod(fd, 0666 & ~currentUmask()) != 0)
+        if (::fchmod(fd, modeForTarget(target)) != 0)
             fail(errno, "Could not write", target);
         writeAll(fd, bytes, target);
         if (::fsync(fd) != 0)

@@ -1,5 +1,7 @@
 #include "cli/mcp/json_rpc.h"
 
+#include "base/json/bounded_json.h"
+
 namespace qv::JSONRPC {
 namespace {
 
@@ -10,9 +12,15 @@ bool isValidID(const nlohmann::json& id) {
 }  // namespace
 
 Message read(std::string_view line) {
-    nlohmann::json message = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (message.is_discarded())
-        return Rejection{error(nullptr, kParseError, "Parse error")};
+    nlohmann::json message;
+    try {
+        message = BoundedJSON::parse(line);
+    } catch (const BoundedJSON::ParseError& failure) {
+        return Rejection{error(nullptr, kParseError,
+                               failure.kind == BoundedJSON::ParseError::Kind::syntax
+                                   ? std::string("Parse error")
+                                   : "Parse error: " + std::string(failure.what()))};
+    }
     if (!message.is_object())
         return Rejection{error(nullptr, kInvalidRequest, "Invalid Request: expected one JSON-RPC object")};
 

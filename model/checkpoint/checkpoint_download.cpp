@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -104,6 +105,23 @@ FetchPlan planFetch(const std::vector<RepoTreeFile>& rows) {
         plan.files.push_back(row);
     }
     return plan;
+}
+
+// The row's object id, or else its path made one file name. "_" and "%" are escaped before "/"
+// becomes "_", so two paths never share a blob ("sub/x.json" and "sub_x.json" stay apart).
+std::string blobNameOf(const RepoTreeFile& file) {
+    if (file.oid)
+        return *file.oid;
+    std::string name;
+    for (const char c : file.path) {
+        if (c == '%')
+            name += "%25";
+        else if (c == '_')
+            name += "%5F";
+        else
+            name += c == '/' ? '_' : c;
+    }
+    return name;
 }
 
 // ---- cache folders ------------------------------------------------------------------------
@@ -250,8 +268,7 @@ class Download {
             report(index, done_);
             return;
         }
-        std::string blobName = file.oid.value_or(file.path);
-        std::replace(blobName.begin(), blobName.end(), '/', '_');
+        const std::string blobName = blobNameOf(file);
         const fs::path blob = folders.blobs / blobName;
         const fs::path part = folders.blobs / (blobName + ".part");
         const std::string url = fileURL(session_, repo_, revision_, file.path);
@@ -259,6 +276,7 @@ class Download {
         report(index, done_);
         const std::uint64_t written = receiveBody(url, file, part, index);
         verify(file, part, written);
+        claimBlob(file, blobName, part);
         removeIgnoringErrors(blob);
         fs::rename(part, blob);
         linkEntry(target, file.path, blobName);
@@ -351,6 +369,18 @@ class Download {
                                   "Downloaded " + file.path + " does not match the hub listing: " + problem + ".");
     }
 
+    // Two rows of one listing may name the same blob only for the same bytes: the second must not
+    // silently replace what the first one's entry links to.
+    void claimBlob(const RepoTreeFile& file, const std::string& blobName, const fs::path& part) {
+        const auto [claimed, fresh] = blobOwners_.try_emplace(blobName, BlobOwner{file.path, digestHex_});
+        if (fresh || claimed->second.digest == digestHex_)
+            return;
+        removeIgnoringErrors(part);
+        throw HubCheckpointError(Kind::fileMismatch, "Downloaded " + file.path + " differs from " +
+                                                         claimed->second.path +
+                                                         ", which the hub listing stores under the same object id.");
+    }
+
     // A relative link from the snapshot entry to its blob, replacing whatever was there
     // (a dangling link included).
     static void linkEntry(const fs::path& target, const std::string& path, const std::string& blobName) {
@@ -380,6 +410,11 @@ class Download {
     FetchPlan plan_;
     std::int64_t done_ = 0;
     std::string digestHex_;
+    struct BlobOwner {
+        std::string path, digest;
+    };
+    // The blobs this download wrote, with the first row that wrote each.
+    std::map<std::string, BlobOwner> blobOwners_;
 };
 
 }  // namespace

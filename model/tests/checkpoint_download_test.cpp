@@ -203,6 +203,40 @@ TEST_F(CheckpointDownload, ABodyUnlikeItsListingOrRefusedNeverBecomesABlob) {
     EXPECT_EQ(hub_.requests("/elsewhere"), 0);
 }
 
+TEST_F(CheckpointDownload, RowsNeverShareABlobUnlessTheirBytesAreTheSame) {
+    // Without object ids: a folder's "/" and a name's own "_" map to different blobs.
+    serveListing(json::array({{{"type", "file"}, {"path", "sub/x.json"}},
+                              {{"type", "file"}, {"path", "sub_x.json"}},
+                              {{"type", "file"}, {"path", "sub%5Fx.json"}}}));
+    serveFile("sub/x.json", "folder");
+    serveFile("sub_x.json", "underscore");
+    serveFile("sub%255Fx.json", "percent");
+    download();
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "sub/x.json"), "folder");
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "sub_x.json"), "underscore");
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "sub%5Fx.json"), "percent");
+
+    // One object id for two rows: the same bytes share the blob, different ones fail the second.
+    serveListing(json::array({{{"type", "file"}, {"path", "a.bin"}, {"oid", "same"}},
+                              {{"type", "file"}, {"path", "b.bin"}, {"oid", "same"}}}));
+    serveFile("a.bin", "shared");
+    serveFile("b.bin", "shared");
+    download();
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "b.bin"), "shared");
+
+    serveListing(json::array({{{"type", "file"}, {"path", "c.bin"}, {"oid", "other"}},
+                              {{"type", "file"}, {"path", "d.bin"}, {"oid", "other"}}}));
+    serveFile("c.bin", "first bytes");
+    serveFile("d.bin", "second bytes");
+    const auto error = failure<HubCheckpointError>();
+    EXPECT_EQ(error.kind, Kind::fileMismatch);
+    EXPECT_EQ(std::string(error.what()),
+              "Downloaded d.bin differs from c.bin, which the hub listing stores under the same object id.");
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "c.bin"), "first bytes") << "the first row's bytes are kept";
+    EXPECT_FALSE(fs::exists(snapshot_ / "d.bin"));
+    EXPECT_FALSE(fs::exists(repository_ / "blobs/other.part"));
+}
+
 TEST_F(CheckpointDownload, ARefusedAnswerLeavesAnOlderPartFileAndADanglingLinkIsReplaced) {
     serveListing(json::array({{{"type", "file"}, {"path", "config.json"}, {"size", 2}}}));
     fs::create_directories(snapshot_);

@@ -239,7 +239,7 @@ std::vector<BatchDiscoveredFile> discoverFiles(const std::vector<fs::path>& inpu
             } else {
                 scanFlat(canonical, collector, label);
             }
-        } else if (isSupportedImage(canonical)) {
+        } else if (isRegularFile(canonical) && isSupportedImage(canonical)) {
             collector.collect(canonical, canonical.filename().string());
         }
     }

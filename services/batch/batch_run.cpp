@@ -9,6 +9,7 @@
 #include "services/batch/batch_runner_error.h"
 #include "services/batch/daemon_delegation.h"
 #include "services/batch/local_item_processing.h"
+#include "services/batch/output_conflicts.h"
 #include "base/encoding/sha256.h"
 #include "base/encoding/utc_timestamp.h"
 
@@ -21,14 +22,17 @@ BatchRun::BatchRun(BatchJobOptions options, const EngineFactory& engineFactory, 
 
 BatchRunSummary BatchRun::execute() {
     // Discovery, then the dry run (which wins over watching) or the real run.
+    warnAboutUnreadableInputs();
     const std::vector<BatchDiscoveredFile> files = discoverFiles(options_.inputs, options_.recursive, options_.outputDir);
     if (!options_.watch && files.empty())
         throw BatchRunnerError::noInputsFound();
     manifestURL_ = manifestURL(options_);
+    checkRunFiles({manifestURL_, options_.outputDir / kCacheFileName}, files);
     if (options_.dryRun)
         return dryRun(files);
 
     prepare();
+    findOutputConflicts(files);
 
     // First pass over everything found, then the watch phase when asked for.
     runPass(files, [this] { return signals_.cancellation.stop_requested(); }, [] {});
@@ -193,6 +197,19 @@ BatchManifest BatchRun::manifestOf(std::vector<BatchManifestItem> items, bool vi
 void BatchRun::warn(const std::string& message) {
     if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end())
         warnings_.push_back(message);
+}
+
+void BatchRun::warnAboutUnreadableInputs() {
+    for (const fs::path& input : options_.inputs) {
+        std::error_code error;
+        const fs::file_status status = fs::status(input, error);
+        if (!error && fs::exists(status) && !fs::is_directory(status) && !fs::is_regular_file(status))
+            warn("Skipped " + input.string() + ": not a regular file.");
+    }
+}
+
+void BatchRun::findOutputConflicts(const std::vector<BatchDiscoveredFile>& discovered) {
+    outputConflicts_ = outputConflicts(discovered, options_, {manifestURL_, options_.outputDir / kCacheFileName});
 }
 
 BatchManifest BatchRun::writeCurrentManifest() {

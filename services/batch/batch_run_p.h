@@ -70,6 +70,11 @@ class BatchRun {
     BatchManifest writeCurrentManifest();
     BatchManifest manifestOf(std::vector<BatchManifestItem> items, bool viaDaemon) const;
     void warn(const std::string& message);
+    // Files that are named but cannot be read as images (a FIFO, a device) are left out with a
+    // warning rather than blocking the run.
+    void warnAboutUnreadableInputs();
+    // Which of the discovered files may not write their outputs, and why; asked by each file.
+    void findOutputConflicts(const std::vector<BatchDiscoveredFile>& discovered);
 
     BatchJobOptions options_;
     const EngineFactory& engineFactory_;
@@ -86,6 +91,7 @@ class BatchRun {
     std::map<std::string, BatchManifestItem> manifestItems_;
     std::map<std::string, SeenFile> seenDigests_;
     std::vector<std::string> warnings_;
+    std::map<std::string, std::string> outputConflicts_;  // relative path -> why it fails
 };
 
 }  // namespace qv::BatchRunner

@@ -100,6 +100,10 @@ ItemResult BatchRun::handleItem(const BatchDiscoveredFile& file, const std::opti
         result.seen.fingerprint = fingerprint(file.inputURL);
     }
     result.seen.digest = digest;
+    if (const auto conflict = outputConflicts_.find(file.relativePath); conflict != outputConflicts_.end()) {
+        fail(result, file, digest, started, conflict->second);
+        return result;
+    }
 
     // Skip test: the cache's digest matches and the first output is still there.
     const std::vector<fs::path> outputs = resolvedOutputURLs(file, options_);

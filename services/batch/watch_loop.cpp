@@ -56,8 +56,10 @@ void BatchRun::watch() {
         // Every cycle rescans everything: the flag only sees the roots themselves, not subfolders.
         (void)wakeups.consumeDirtyFlag();
         std::vector<BatchDiscoveredFile> changed;
-        for (const BatchDiscoveredFile& file :
-             discoverFiles(options_.inputs, options_.recursive, options_.outputDir)) {
+        const std::vector<BatchDiscoveredFile> discovered =
+            discoverFiles(options_.inputs, options_.recursive, options_.outputDir);
+        findOutputConflicts(discovered);
+        for (const BatchDiscoveredFile& file : discovered) {
             if (stopNow())
                 break;
             if (!isUnchanged(file))

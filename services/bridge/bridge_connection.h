@@ -27,6 +27,11 @@ class ConnectionSlots {
         }
         return false;
     }
+    // A slot for a client that takes the place of one about to be released.
+    void takeBeyondLimit() { open_.fetch_add(1); }
+    // Wakes every poll loop, as a freed slot does: a loop that heard of a new client but has no
+    // connection of its own to give way asks the others to look.
+    void wakeLoops() { onRelease_(); }
     // Only a release from a full count wakes: otherwise the poll loop is listening already.
     void release() {
         if (open_.fetch_sub(1) == limit_)

@@ -31,8 +31,10 @@ struct ConnectionPoller::Reading {
     bool watched = false;  // in the loop's epoll set
 
     Clock::time_point deadline(const PollerSettings& settings) const {
-        return reader.headersComplete() ? lastBodyByteAt + settings.bodyStallDeadline
-                                        : acceptedAt + settings.headerDeadline;
+        const Clock::time_point stage = reader.headersComplete() ? lastBodyByteAt + settings.bodyStallDeadline
+                                                                 : acceptedAt + settings.headerDeadline;
+        // Each byte renews the stall deadline; this one no trickle can renew.
+        return std::min(stage, acceptedAt + settings.requestDeadline);
     }
 };
 
@@ -60,14 +62,20 @@ ConnectionPoller::~ConnectionPoller() {
 }
 
 void ConnectionPoller::wake() {
+    relookAtListener_ = true;
     BridgeSockets::signalEvent(wakeFd_);
 }
 
 void ConnectionPoller::run(std::stop_token stop) {
     epoll_event events[kEventsPerWait];
     while (!stop.stop_requested()) {
-        // At the limit, new clients wait in the backlog until a closing connection wakes the loop.
-        watchListener(!slots_->full());
+        // An exclusive wake-up reaches one loop only; registering the listener again makes this
+        // loop see clients already waiting.
+        if (relookAtListener_.exchange(false))
+            watchListener(false);
+        // At the limit, new clients wait in the backlog until a closing connection wakes the loop,
+        // unless this loop has a request still arriving that can give way.
+        watchListener(!slots_->full() || !reading_.empty());
         int timeoutMs = -1;
         if (earliestDeadline_ != Clock::time_point::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(earliestDeadline_ - Clock::now());
@@ -106,19 +114,46 @@ void ConnectionPoller::watchListener(bool watch) {
         watchingListener_ = watch;
 }
 
+bool ConnectionPoller::makeRoomForOne() {
+    const auto oldest = std::min_element(reading_.begin(), reading_.end(), [](const auto& a, const auto& b) {
+        return a.second.acceptedAt < b.second.acceptedAt;
+    });
+    if (oldest == reading_.end())
+        return false;
+    // The new client's slot is taken before the old one's is given back, so no other loop can
+    // take it in between.
+    slots_->takeBeyondLimit();
+    if (oldest->second.watched)
+        ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, oldest->first, nullptr);
+    reading_.erase(oldest);
+    return true;
+}
+
 void ConnectionPoller::acceptPending() {
-    for (int accepted = 0; accepted < kAcceptsPerTurn && slots_->tryTake(); ++accepted) {
+    for (int accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        const bool haveSlot = slots_->tryTake();
+        if (!haveSlot && reading_.empty()) {
+            // The slots filled up since this loop began to listen: a loop with a request still
+            // arriving must take this client.
+            slots_->wakeLoops();
+            return;
+        }
         // A blocking socket: this loop only ever receives without waiting, and the workers'
         // sends wait under the send timeout.
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            slots_->release();
+            if (haveSlot)
+                slots_->release();
+            return;
+        }
+        if (!haveSlot && !makeRoomForOne()) {
+            ::close(fd);
             return;
         }
         BridgeSockets::setSendTimeout(fd, settings_.sendTimeout);
         const auto now = Clock::now();
-        Reading connection{std::make_shared<BridgeConnection>(fd, slots_), HTTPRequestReader(settings_.readLimits),
-                           now, now};
+        Reading connection{std::make_shared<BridgeConnection>(fd, slots_),
+                           HTTPRequestReader(settings_.readLimits, settings_.checkHead), now, now};
         // Clients write their request right after connecting; reading it now saves a loop turn.
         if (!readFrom(connection))
             continue;

@@ -68,6 +68,7 @@ nlohmann::json candidateObject(const NativeCandidateEvaluation& candidate, const
 HTTPUnaryResponse bridgeConvert(BridgeRouteCall& call) {
     const nlohmann::json body = call.request.jsonObject();
     const RGBAImage source = loadOrigRGBA(body, imagePathAccess(call));
+    const auto sourceHold = call.server.holdImageMemory(source.pixels.size());
     const NativeTraceMode mode =
         requireMode(trimmedLowerCased(readString(body, "mode").value_or("accurate")));
     const PipelineOptions options = pipelineOptions(body, mode);
@@ -125,6 +126,7 @@ BatchItemBody::Decoded batchItemOptions(const nlohmann::json& body) {
 HTTPUnaryResponse batchItem(BridgeRouteCall& call) {
     const nlohmann::json body = call.request.jsonObject();
     const RGBAImage source = loadOrigRGBA(body, imagePathAccess(call));
+    const auto sourceHold = call.server.holdImageMemory(source.pixels.size());
     const auto [stem, options] = batchItemOptions(body);
 
     const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,9 @@
 #include "services/bridge/http_message.h"
 
 #include <cmath>
+#include <string_view>
+
+#include "base/json/bounded_json.h"
 
 namespace qv {
 namespace {
@@ -31,7 +34,16 @@ std::optional<std::string> ParsedHTTPRequest::header(const std::string& lowerCas
 }
 
 nlohmann::json ParsedHTTPRequest::jsonObject() const {
-    nlohmann::json parsed = nlohmann::json::parse(body.begin(), body.end());
+    nlohmann::json parsed;
+    try {
+        parsed = BoundedJSON::parse(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    } catch (const BoundedJSON::ParseError& error) {
+        // Text that is not JSON at all is the parser's own failure; text the bridge refuses to
+        // read (not UTF-8, nested beyond the limit) is the client's.
+        if (error.kind == BoundedJSON::ParseError::Kind::syntax)
+            throw std::runtime_error(error.what());
+        throw HTTPBridgeError(400, "Request body refused: " + std::string(error.what()));
+    }
     if (!parsed.is_object())
         throw HTTPBridgeError(400, "Expected JSON object payload.");
     return parsed;
@@ -55,16 +67,15 @@ std::string_view reasonPhrase(int status) {
         case 404: return "Not Found";
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
+        case 503: return "Service Unavailable";
         default: return "Internal Server Error";
     }
 }
 
 std::string errorBody(const std::string& detail) {
-    try {
-        return nlohmann::json{{"detail", detail}}.dump();
-    } catch (const nlohmann::json::exception&) {
-        return {};
-    }
+    // A detail that quotes a client's bytes need not be UTF-8; those bytes are shown as U+FFFD
+    // rather than the answer losing its reason.
+    return nlohmann::json{{"detail", detail}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 HTTPBridgeError asBridgeError(const std::exception& error) {

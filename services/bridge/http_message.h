@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,12 +22,16 @@ struct ParsedHTTPRequest {
     std::string method;  // upper-cased
     std::string path;    // the target without its query string
     HTTPHeaders headers;  // names lower-cased, names and values trimmed; a repeated name keeps its last value
+                          // (a repeated Content-Length or Host is refused)
     std::vector<std::uint8_t> body;
+    // The body's share of the bridge's budget for bodies in memory, given back with the last copy.
+    std::shared_ptr<const void> bodyHold;
 
     std::optional<std::string> header(const std::string& lowerCaseName) const;
     std::optional<std::string> origin() const { return header("origin"); }
-    // The body as a JSON object. A body that does not parse throws the parser's error (answered
-    // 500); one that parses to anything but an object throws HTTPBridgeError 400.
+    // The body as a JSON object. A body that is not JSON throws the parser's error (answered 500);
+    // one that is not UTF-8, nests beyond BoundedJSON::kMaxDepth or parses to anything but an
+    // object throws HTTPBridgeError 400.
     nlohmann::json jsonObject() const;
 };
 
@@ -61,7 +66,7 @@ std::string compactJSON(const nlohmann::json& value);
 
 std::string_view reasonPhrase(int status);
 
-// The answer to a failed request: {"detail": <text>}; empty when even that cannot be written.
+// The answer to a failed request: {"detail": <text>}, bytes of the text that are not UTF-8 replaced.
 std::string errorBody(const std::string& detail);
 // Status and detail of any error as the bridge answers it: an HTTPBridgeError keeps its own,
 // anything else is a 500 with its description.

@@ -30,6 +30,10 @@ bool isValidUTF8(std::string_view text) {
     }
 }
 
+bool isSingleValued(const std::string& lowerCaseName) {
+    return lowerCaseName == "content-length" || lowerCaseName == "host";
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -126,8 +130,12 @@ void HTTPRequestReader::parseHeaders(std::size_t terminatorAt) {
         const auto colon = lines[i].find(':');
         if (lines[i].empty() || colon == std::string_view::npos)
             continue;
-        request_.headers[strings::toLower(trimmed(lines[i].substr(0, colon)))] =
-            std::string(trimmed(lines[i].substr(colon + 1)));
+        std::string name = strings::toLower(trimmed(lines[i].substr(0, colon)));
+        // Two lengths frame one body two ways and two hosts name two servers: whichever the
+        // bridge took, a proxy or the client may have taken the other.
+        if (isSingleValued(name) && request_.headers.count(name))
+            throw HTTPBridgeError(400, "Repeated " + name + " header.");
+        request_.headers[std::move(name)] = std::string(trimmed(lines[i].substr(colon + 1)));
     }
 
     // Only Content-Length frames a body here; a chunked body would otherwise be read as the next
@@ -142,9 +150,12 @@ void HTTPRequestReader::parseHeaders(std::size_t terminatorAt) {
         throw HTTPBridgeError(413, "Request body exceeds the 256 MB limit.");
     contentLength_ = std::size_t(length);
     headersDone_ = true;
+    const bool readBody = !checkHead_ || checkHead_(request_, contentLength_);
+    if (!readBody)
+        contentLength_ = 0;
 
     const auto expect = request_.header("expect");
-    continuePending_ = expect && strings::toLower(*expect).find("100-continue") != std::string::npos;
+    continuePending_ = readBody && expect && strings::toLower(*expect).find("100-continue") != std::string::npos;
 
     std::string rest = buffer_.substr(terminatorAt + kHeaderTerminator.size());
     buffer_.clear();

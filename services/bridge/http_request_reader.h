@@ -4,12 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "services/bridge/http_message.h"
 
 namespace qv {
+
+// Looks at a request whose headers are whole, before a byte of its body is taken: throws
+// HTTPBridgeError to refuse it, or answers false to leave its body unread (the request then
+// completes without one, for an answer that needs none). May set the request's bodyHold.
+using HTTPHeadCheck = std::function<bool(ParsedHTTPRequest& head, std::size_t contentLength)>;
 
 struct HTTPReadLimits {
     // The blank line that ends the headers must come within this many buffered bytes.
@@ -20,7 +26,8 @@ struct HTTPReadLimits {
 
 class HTTPRequestReader {
   public:
-    explicit HTTPRequestReader(HTTPReadLimits limits = {}) : limits_(limits) {}
+    explicit HTTPRequestReader(HTTPReadLimits limits = {}, HTTPHeadCheck checkHead = {})
+        : limits_(limits), checkHead_(std::move(checkHead)) {}
 
     // Takes the next received bytes; true once the request is whole (later bytes are dropped).
     // Throws HTTPBridgeError for a request the bridge refuses.
@@ -41,6 +48,7 @@ class HTTPRequestReader {
     void appendBody(const char* data, std::size_t size);
 
     HTTPReadLimits limits_;
+    HTTPHeadCheck checkHead_;
     std::string buffer_;
     std::size_t searchedUpTo_ = 0;
     bool headersDone_ = false;

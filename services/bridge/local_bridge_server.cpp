@@ -7,6 +7,7 @@
 
 #include "services/bridge/bridge_connection.h"
 #include "services/bridge/bridge_routes.h"
+#include "services/bridge/byte_budget.h"
 #include "services/bridge/connection_poller.h"
 #include "services/discovery/bridge_discovery.h"
 #include "services/bridge/random_ids.h"
@@ -36,11 +37,6 @@ bool opensStream(const ParsedHTTPRequest& request) {
 
 }  // namespace
 
-struct LocalBridgeServer::StreamThread {
-    std::shared_ptr<std::atomic<bool>> finished;
-    std::jthread thread;
-};
-
 LocalBridgeServer::LocalBridgeServer(LocalBridgeServerConfig config)
     : orchestrator_(std::move(config.orchestrator)),
       token_(config.token ? *config.token : RandomIds::accessToken()),
@@ -49,6 +45,7 @@ LocalBridgeServer::LocalBridgeServer(LocalBridgeServerConfig config)
       modelsStatusProvider_(std::move(config.modelsStatusProvider)),
       modelsSwitchProvider_(std::move(config.modelsSwitchProvider)),
       limits_(config.limits),
+      imageBudget_(ByteBudget::create(limits_.imageBytesInFlight)),
       allowFigmaLoopback_(config.initialAllowFigmaLoopback) {
     BridgeRoutes::addServiceRoutes(routes_);
     BridgeRoutes::addJobRoutes(routes_);
@@ -84,8 +81,15 @@ std::uint16_t LocalBridgeServer::start(std::uint16_t preferredPort) {
         // Called from whichever thread closes a connection: a freed slot may resume accepting.
         for (auto& loop : readerLoops_) loop->wake();
     });
-    const PollerSettings reading{limits_.headerDeadline, limits_.bodyStallDeadline, limits_.sendTimeout,
-                                 limits_.readLimits};
+    bodyBudget_ = ByteBudget::create(limits_.bodyBytesInFlight);
+    const PollerSettings reading{limits_.headerDeadline,
+                                 limits_.bodyStallDeadline,
+                                 limits_.requestDeadline,
+                                 limits_.sendTimeout,
+                                 limits_.readLimits,
+                                 [this](ParsedHTTPRequest& head, std::size_t contentLength) {
+                                     return admitHead(head, contentLength);
+                                 }};
     for (std::size_t i = 0; i < std::max<std::size_t>(1, limits_.readerLoops); ++i) {
         readerLoops_.push_back(std::make_unique<ConnectionPoller>(
             listenFd, reading, slots_, [this](std::shared_ptr<BridgeConnection> connection, ReadOutcome outcome) {
@@ -125,26 +129,16 @@ void LocalBridgeServer::stop() {
     readerThreads_.clear();
     if (workers_)
         workers_->stop();
-    joinStreams();
     // Connections still held by finished work close here; nothing may wake a reader loop after this.
     workers_.reset();
     readerLoops_.clear();
     slots_.reset();
+    bodyBudget_.reset();
     if (listenFd_ >= 0)
         ::close(listenFd_);
     listenFd_ = -1;
     if (bridgeFileURL_)
         BridgeDiscovery::removeBridgeFileIfOwned(*bridgeFileURL_, std::int32_t(::getpid()), token_);
-}
-
-void LocalBridgeServer::joinStreams() {
-    std::list<StreamThread> threads;
-    {
-        std::lock_guard state(state_);
-        threads.swap(streamThreads_);
-    }
-    for (auto& stream : threads) stream.thread.request_stop();
-    threads.clear();
 }
 
 std::optional<std::uint16_t> LocalBridgeServer::port() const {
@@ -199,24 +193,23 @@ void LocalBridgeServer::rememberJob(const std::string& jobID, StoredJob job) {
 }
 
 void LocalBridgeServer::startStreamJob(const std::string& jobID, std::function<void(std::stop_token)> job) {
-    std::list<StreamThread> finished;
     std::lock_guard state(state_);
     if (stopping_)
         throw HTTPBridgeError(500, "The bridge is stopping.");
-    // Threads of streams that have ended are joined here rather than piling up.
-    for (auto it = streamThreads_.begin(); it != streamThreads_.end();) {
-        auto next = std::next(it);
-        if (it->finished->load())
-            finished.splice(finished.end(), streamThreads_, it);
-        it = next;
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    StreamThread& stream = streamThreads_.emplace_back(StreamThread{done, std::jthread()});
-    stream.thread = std::jthread([job = std::move(job), done](std::stop_token stop) {
-        job(stop);
-        done->store(true);
+    std::stop_source cancel;
+    activeTasks_[jobID] = cancel;
+    // Queued under the lock, so no cancel or stop can come between registering and queueing.
+    workers_->submit(RouteLane::heavy, [job = std::move(job), cancel](std::stop_token stopping) mutable {
+        const std::stop_callback relay(stopping, [&cancel] { cancel.request_stop(); });
+        job(cancel.get_token());
     });
-    activeTasks_[jobID] = stream.thread.get_stop_source();
+}
+
+std::shared_ptr<const void> LocalBridgeServer::holdImageMemory(std::uint64_t bytes) {
+    auto hold = imageBudget_->tryHold(bytes);
+    if (!hold)
+        throw HTTPBridgeError(503, "Too many images are waiting to be converted; send the request again shortly.");
+    return std::move(*hold);
 }
 
 void LocalBridgeServer::clearActiveTask(const std::string& jobID) {
@@ -234,7 +227,9 @@ bool LocalBridgeServer::cancelStreamedJob(const std::string& jobID) {
 }
 
 void LocalBridgeServer::dispatch(std::shared_ptr<BridgeConnection> connection, ParsedHTTPRequest request) {
-    const RouteLane lane = opensStream(request) ? RouteLane::heavy : routes_.laneFor(request.method, request.path);
+    // A stream opens on the light lane (its image decoded there, under the image budget), so its
+    // client hears "queued" at once; its conversion then waits its turn on the heavy lane.
+    const RouteLane lane = opensStream(request) ? RouteLane::light : routes_.laneFor(request.method, request.path);
     if (lane == RouteLane::probe) {
         answerProbe(std::move(connection), request);
         return;
@@ -266,6 +261,32 @@ void LocalBridgeServer::serve(std::shared_ptr<BridgeConnection> connection, cons
     } else {
         StreamedConversion::open(*this, std::move(connection), request);
     }
+}
+
+bool LocalBridgeServer::admitHead(ParsedHTTPRequest& head, std::size_t contentLength) const {
+    // A refused request is answered as it would be after its body, only without reading it.
+    if (hostRefusal(head) || head.method == "OPTIONS")
+        return false;
+    try {
+        AccessCheck check = AccessCheck::bridge;
+        if (!opensStream(head)) {
+            const auto found = routes_.match(head.method, head.path);
+            if (!found)
+                return false;
+            check = found->route->check;
+        }
+        if (check == AccessCheck::strict)
+            authorizeStrict(head, accessPolicy());
+        else if (check == AccessCheck::bridge)
+            authorizeBridge(head, accessPolicy());
+    } catch (const HTTPBridgeError&) {
+        return false;
+    }
+    auto hold = bodyBudget_->tryHold(contentLength);
+    if (!hold)
+        throw HTTPBridgeError(503, "The bridge is receiving too much at once; send the request again shortly.");
+    head.bodyHold = std::move(*hold);
+    return true;
 }
 
 std::optional<std::string> LocalBridgeServer::hostRefusal(const ParsedHTTPRequest& request) const {

@@ -1,15 +1,14 @@
 #pragma once
 // The local HTTP bridge: listens on 127.0.0.1, publishes its discovery file, reads one request per
 // connection on a few reader loops, answers health probes there and everything else on a bounded
-// worker pool, and streams conversions on threads of their own. Everything the routes share (access setting, job store, running streams)
-// sits behind one mutex, which no heavy work ever holds.
+// worker pool, streamed conversions included. Everything the routes share (access setting, job
+// store, running streams) sits behind one mutex, which no heavy work ever holds.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +29,7 @@
 namespace qv {
 
 class BridgeConnection;
+class ByteBudget;
 class ConnectionPoller;
 class ConnectionSlots;
 class WorkerPool;
@@ -38,11 +38,16 @@ struct BridgeLimits {
     // Long enough for any local client; short enough that silent peers cannot pile up.
     std::chrono::milliseconds headerDeadline{10'000};
     std::chrono::milliseconds bodyStallDeadline{30'000};
+    // However a request trickles in, it is whole by then or its connection is closed.
+    std::chrono::milliseconds requestDeadline{60'000};
     // A client that stops reading holds a sender at most this long.
     std::chrono::milliseconds sendTimeout{30'000};
     // Each connection costs a socket and a buffer; beyond this, new ones wait in the backlog.
     std::size_t maxConnections = 256;
     HTTPReadLimits readLimits;
+    // Request bodies of all connections together, from the headers that announce one until the
+    // request has been answered; a body that does not fit is refused with 503 before it is read.
+    std::uint64_t bodyBytesInFlight = std::uint64_t{1} << 30;
     // Loops that accept and read requests: a burst of clients on one leaves the others free, so
     // a probe seldom waits behind a queue of connections. Each is one mostly idle thread.
     std::size_t readerLoops = 3;
@@ -59,6 +64,9 @@ struct BridgeLimits {
     int workerNiceIncrement = 5;
     // Events waiting for one slow stream client before token events start to merge.
     std::size_t streamQueueEvents = 64;
+    // Source images of all requests together, decoded from decoding until the request has been
+    // answered, or kept as PNG while a stream waits for the heavy lane.
+    std::uint64_t imageBytesInFlight = std::uint64_t{1} << 30;
 };
 
 // What the owner of a bridge knows of its model: the status for a precision label and load state,
@@ -118,26 +126,33 @@ class LocalBridgeServer {
     std::optional<StoredJob> getStoredJob(const std::string& jobID) const;
     void rememberJob(const std::string& jobID, StoredJob job);
 
-    // Runs a streamed conversion on a thread of its own, registered as active under its id before
-    // it can start; the job must call clearActiveTask(jobID) last. Throws HTTPBridgeError 500 while
-    // the server is stopping.
+    // Queues a streamed conversion on the heavy lane behind every conversion already waiting,
+    // registered as active under its id before it can start; its stop token fires on a cancel
+    // or when the server stops. The job must call clearActiveTask(jobID) last. A job still
+    // waiting when the server stops is dropped. Throws HTTPBridgeError 500 while the server is
+    // stopping.
     void startStreamJob(const std::string& jobID, std::function<void(std::stop_token)> job);
+    // A share of the budget for source images in memory (decoded, or kept encoded while a stream
+    // waits), held until the hold goes; throws HTTPBridgeError 503 when the images already held
+    // leave no room for `bytes`.
+    std::shared_ptr<const void> holdImageMemory(std::uint64_t bytes);
     void clearActiveTask(const std::string& jobID);
     // Asks a running stream to stop; false when no stream of that id is running.
     bool cancelStreamedJob(const std::string& jobID);
 
   private:
-    struct StreamThread;
     void dispatch(std::shared_ptr<BridgeConnection> connection, ParsedHTTPRequest request);
     void answerProbe(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request);
     void serve(std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request,
                std::stop_token stop);
     // The whole answer to a request that opens no stream, Host check and pre-flights included.
     std::string unaryAnswer(const ParsedHTTPRequest& request, std::stop_token stop);
+    // Run on each request as soon as its headers are in: a request that will be refused (Host,
+    // token) or needs no body has none read; any other takes its body's share of the budget.
+    bool admitHead(ParsedHTTPRequest& head, std::size_t contentLength) const;
     // The 400 answer to a request whose Host does not name this bridge; nothing when it does.
     std::optional<std::string> hostRefusal(const ParsedHTTPRequest& request) const;
     void writeDiscoveryFile(std::uint16_t port);
-    void joinStreams();
 
     std::shared_ptr<NativePipelineOrchestrator> orchestrator_;
     const std::string token_;
@@ -151,6 +166,8 @@ class LocalBridgeServer {
     // Lifecycle: start() and stop() run one at a time.
     std::mutex lifecycle_;
     std::shared_ptr<ConnectionSlots> slots_;
+    std::shared_ptr<ByteBudget> bodyBudget_;
+    std::shared_ptr<ByteBudget> imageBudget_;
     std::unique_ptr<WorkerPool> workers_;
     int listenFd_ = -1;
     std::vector<std::unique_ptr<ConnectionPoller>> readerLoops_;
@@ -166,7 +183,6 @@ class LocalBridgeServer {
     bool stopping_ = false;
     BridgeJobStore jobStore_;
     std::map<std::string, std::stop_source> activeTasks_;
-    std::list<StreamThread> streamThreads_;
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "services/bridge/streamed_conversion.h"
 
 #include <cctype>
+#include <memory>
 #include <thread>
 #include <variant>
 
@@ -20,8 +21,11 @@ namespace {
 // The budget a stream decodes with unless the request names one.
 constexpr std::int64_t kDefaultMaxTokens = 12000;
 
+// The source waits for its turn as PNG (the form the pipeline takes), not as decoded pixels.
 struct StreamOptions {
-    RGBAImage source;
+    std::vector<std::uint8_t> sourcePNG;
+    std::int64_t width = 0, height = 0;
+    std::shared_ptr<const void> sourceHold;  // the PNG's share of the image budget
     NativeTraceMode mode = NativeTraceMode::accurate;
     bool colorSnap = true;
     std::optional<bool> stripBackground;
@@ -34,9 +38,16 @@ StreamOptions readOptions(LocalBridgeServer& server, const ParsedHTTPRequest& re
     authorizeBridge(request, policy);
     const nlohmann::json body = request.jsonObject();
     StreamOptions options;
-    options.source = BridgeOptions::loadOrigRGBA(body, presentsToken(request, policy.token)
-                                                           ? BridgeOptions::ImagePathAccess::allowed
-                                                           : BridgeOptions::ImagePathAccess::refused);
+    {
+        const RGBAImage source = BridgeOptions::loadOrigRGBA(body, presentsToken(request, policy.token)
+                                                                       ? BridgeOptions::ImagePathAccess::allowed
+                                                                       : BridgeOptions::ImagePathAccess::refused);
+        const auto decodedHold = server.holdImageMemory(source.pixels.size());
+        options.sourcePNG = ImageCodec::encodePNG(source);
+        options.width = source.width;
+        options.height = source.height;
+    }
+    options.sourceHold = server.holdImageMemory(options.sourcePNG.size());
     const std::string modeName = strings::toLower(BridgeOptions::readString(body, "mode").value_or("accurate"));
     const auto mode = nativeTraceModeFromRaw(modeName);
     if (!mode)
@@ -86,12 +97,16 @@ class EventWriter {
     std::thread thread_;
 };
 
+// On a heavy worker, once the job's turn has come; "queued" has been sent (or failed) already.
 void runJob(LocalBridgeServer& server, BridgeConnection& connection, const std::string& jobID,
-            StreamOptions options, std::stop_token stop) {
+            StreamOptions options, bool queuedSent, std::stop_token stop) {
     try {
-        if (!connection.send(sseChunk(stageEvent(jobID, "queued", "Preparing input..."))))
+        if (!queuedSent)
             throw std::runtime_error("The client left before the stream began.");
-        const NativeTraceRequest request(ImageCodec::encodePNG(options.source), options.mode, options.colorSnap,
+        // Cancelled while it waited: nothing of the conversion is started.
+        if (stop.stop_requested())
+            throw NativeRunCancelled();
+        const NativeTraceRequest request(options.sourcePNG, options.mode, options.colorSnap,
                                          options.stripBackground, options.maxTokens);
         NativePipelineResult result;
         {
@@ -106,9 +121,9 @@ void runJob(LocalBridgeServer& server, BridgeConnection& connection, const std::
             result = server.orchestrator().run(request, defaultCandidateSpecs(), true, onProgress, stop);
         }
         // Stored before "complete", so the job is kept even when the client has gone.
-        const std::int64_t width = options.source.width, height = options.source.height;
         std::vector<std::string> frames = result.timelapseSVGs;
-        server.rememberJob(jobID, StoredJob{std::move(options.source), width, height, std::move(frames)});
+        server.rememberJob(jobID, StoredJob{ImageCodec::loadStraightRGBA(options.sourcePNG, "stream source"),
+                                            options.width, options.height, std::move(frames)});
         const std::string complete = compactJSON(nlohmann::json(serializeResult(jobID, result)));
         if (!connection.send(sseChunk({"complete", complete})))
             throw std::runtime_error("The client left before the result was sent.");
@@ -146,10 +161,12 @@ void open(LocalBridgeServer& server, std::shared_ptr<BridgeConnection> connectio
     headers["Transfer-Encoding"] = "chunked";
     if (!connection->send(responseHead(200, "text/event-stream; charset=utf-8", std::move(headers), std::nullopt)))
         return;
+    // Sent before the job waits for its turn, so the client sees the stream is queued.
+    const bool queuedSent = connection->send(sseChunk(stageEvent(jobID, "queued", "Preparing input...")));
     try {
-        server.startStreamJob(jobID, [&server, connection, jobID, options = std::move(options)](
+        server.startStreamJob(jobID, [&server, connection, jobID, queuedSent, options = std::move(options)](
                                          std::stop_token stop) mutable {
-            runJob(server, *connection, jobID, std::move(options), stop);
+            runJob(server, *connection, jobID, std::move(options), queuedSent, stop);
         });
     } catch (const HTTPBridgeError&) {
         // The server is stopping: the head is out, so the stream just ends.

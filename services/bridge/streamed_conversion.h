@@ -13,9 +13,10 @@ class LocalBridgeServer;
 
 namespace StreamedConversion {
 
-// On a heavy worker: checks access, reads the options and decodes the image, sends the head
-// (200, chunked, "X-Quorvel-Job-Id") and starts the job on a thread of its own, which then owns
-// the connection. Any failure before the head is answered as a JSON error.
+// On a light worker: checks access, reads the options and decodes the image, which then waits as
+// PNG under the bridge's image budget until the job ends; sends the head (200, chunked, "X-Quorvel-Job-Id")
+// and the "queued" event, and queues the job on the heavy lane, which then owns the connection.
+// Any failure before the head is answered as a JSON error.
 void open(LocalBridgeServer& server, std::shared_ptr<BridgeConnection> connection, const ParsedHTTPRequest& request);
 
 }  // namespace StreamedConversion

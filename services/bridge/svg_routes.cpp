@@ -95,6 +95,7 @@ HTTPUnaryResponse retype(BridgeRouteCall& call) {
     const nlohmann::json body = call.request.jsonObject();
     const std::string svg = requireString(body, "svg_text", kMissingSVG);
     const RGBAImage source = sourceImage(call, body);
+    const auto sourceHold = call.server.holdImageMemory(source.pixels.size());
     LocalRetypeResult retyped = NativeExporters::retypeSVG(svg, source);
     Preview preview = previewAgainst(retyped.svgText, source);
     return HTTPUnaryResponse::encodable(
@@ -118,6 +119,7 @@ HTTPUnaryResponse retraceRegion(BridgeRouteCall& call) {
     RegionRetraceRequest request;
     request.parentSVG = *parent;
     request.origRGBA = sourceImage(call, body);
+    const auto sourceHold = call.server.holdImageMemory(request.origRGBA.pixels.size());
     request.bboxNorm = *box;
     request.mode = mode;
     request.bleedFraction = readNumber(body, "bleed_fraction").value_or(kDefaultBleedFraction);

@@ -1,5 +1,6 @@
 #include "services/bridge/worker_pool.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <tuple>
@@ -50,8 +51,17 @@ void WorkerPool::serve(Lane& lane, std::stop_token stop) {
                 return;
             task = std::move(lane.tasks.front());
             lane.tasks.pop_front();
+            ++lane.running;
         }
         task(stop);
+        task = nullptr;
+        std::unique_lock lock(lane.mutex);
+        const bool laneIdle = --lane.running == 0 && lane.tasks.empty();
+        lock.unlock();
+        // Conversions leave hundreds of megabytes freed but kept by the allocator; once the heavy
+        // lane has nothing left to do, that memory goes back to the system.
+        if (laneIdle && &lane == &lanes_[int(RouteLane::heavy)])
+            ::malloc_trim(0);
     }
 }
 

@@ -42,6 +42,7 @@ class WorkerPool {
         std::mutex mutex;
         std::condition_variable_any ready;
         std::deque<Task> tasks;
+        std::size_t running = 0;
     };
     void serve(Lane& lane, std::stop_token stop);
 

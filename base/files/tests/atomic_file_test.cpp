@@ -83,4 +83,30 @@ TEST(AtomicFile, PermissionsFollowTheUmaskWhichStaysAsItWas) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST(AtomicFile, ANameAtTheFileSystemsLimitIsWrittenAndReplaced) {
+    ScratchFolder scratch;
+    for (const std::size_t length : {std::size_t(247), std::size_t(248), std::size_t(255)}) {
+        const auto target = scratch / (std::string(length - 4, 'n') + ".svg");
+        writeFileAtomically(target, "first");
+        writeFileAtomically(target, "second");
+        EXPECT_EQ(ScratchFolder::read(target), "second") << length << "-byte name";
+    }
+    EXPECT_EQ(entriesIn(scratch.path()), 3u) << "no temporary file is left beside them";
+}
+
+TEST(AtomicFile, AReplacementKeepsTheModeOfTheFileItReplaces) {
+    ScratchFolder scratch;
+    const mode_t before = ::umask(022);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+        const auto target = scratch.write("out-" + std::to_string(mode) + ".json", "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        writeFileAtomically(target, "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ScratchFolder::read(target), "new");
+    }
+    ::umask(before);
+}
+
 }  // namespace

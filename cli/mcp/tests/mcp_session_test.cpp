@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,11 @@ struct RejectionCase {
 
 TEST(MCPSessionTest, MalformedMessagesGetTheirJSONRPCError) {
     const MCPSession session = echoSession();
-    const std::vector<RejectionCase> cases{
+    std::vector<RejectionCase> cases{
         {"this is not json", JSONRPC::kParseError, nullptr},
         {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\xff\xfe\"}}", JSONRPC::kParseError,
          nullptr},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"n\":1e400}}", JSONRPC::kParseError, nullptr},
         {"[1,2]", JSONRPC::kInvalidRequest, nullptr},
         {"[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}]", JSONRPC::kInvalidRequest, nullptr},
         {"\"ping\"", JSONRPC::kInvalidRequest, nullptr},
@@ -53,6 +55,15 @@ TEST(MCPSessionTest, MalformedMessagesGetTheirJSONRPCError) {
         {"{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"echo\",\"arguments\":[1]}}",
          JSONRPC::kInvalidParams, 4},
     };
+    // Nested deeper than any request needs: refused while read, never built and copied.
+    std::string deepParams;
+    for (int i = 0; i < 90'000; ++i) deepParams += "[";
+    deepParams += std::string(90'000, ']');
+    const std::string deepPing = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":" + deepParams + "}";
+    cases.push_back({deepPing.c_str(), JSONRPC::kParseError, nullptr});
+    const std::string deepCall = "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"echo\","
+                                 "\"arguments\":{\"a\":" + std::string(150, '[') + std::string(150, ']') + "}}}";
+    cases.push_back({deepCall.c_str(), JSONRPC::kParseError, nullptr});
     for (const auto& c : cases) {
         const MCPSession::Routed routed = session.route(c.line);
         ASSERT_TRUE(routed.answer) << c.line;
@@ -114,8 +125,10 @@ TEST(MCPSessionTest, PingToolsListAndToolCallsRoute) {
                     {"result", {{"content", {{{"type", "text"}, {"text", "it broke"}}}}, {"isError", true}}}}));
 }
 
-// Feeds the lines to a session over pipes and returns every line it wrote, in order.
-std::vector<json> serveLines(MCPSession& session, const std::string& input) {
+// Feeds the lines to a session over pipes and returns every line it wrote, in order; each line is
+// also shown to `onAnswer` as soon as it has been read.
+std::vector<json> serveLines(MCPSession& session, const std::string& input,
+                             const std::function<void(const json&)>& onAnswer = {}) {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -126,35 +139,46 @@ std::vector<json> serveLines(MCPSession& session, const std::string& input) {
     EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size()));
     ::close(in[1]);
     std::string written;
+    std::vector<json> lines;
+    std::size_t start = 0;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, std::size_t(n));
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        written.append(buffer, std::size_t(n));
+        for (std::size_t end; (end = written.find('\n', start)) != std::string::npos; start = end + 1) {
+            lines.push_back(json::parse(written.substr(start, end - start)));
+            if (onAnswer)
+                onAnswer(lines.back());
+        }
+    }
     server.join();
     ::close(in[0]);
     ::close(out[0]);
-    std::vector<json> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = written.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(json::parse(written.substr(start, end - start)));
     EXPECT_EQ(start, written.size()) << "a partial last line";
     return lines;
 }
 
 TEST(MCPSessionTest, AQuickCallIsAnsweredWhileASlowOneRunsAndTheEndOfInputWaitsForBoth) {
-    std::atomic<bool> quickDone{false};
+    // The slow call ends only once the quick call's answer has reached the client, so the order of
+    // the two answers is fixed whatever the scheduler does; the bound only ends a failing run.
+    std::atomic<bool> quickAnswered{false};
     MCPSession session({"Quorvel", "0.1.0", ""}, json::array(), [&](const std::string& name, const json&) {
         if (name == "slow") {
-            for (int i = 0; i < 500 && !quickDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 2000 && !quickAnswered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return ToolCallResult{"slow", false};
         }
-        quickDone = true;
         return ToolCallResult{"quick", false};
     });
     const auto lines = serveLines(session,
                                   "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"slow\"}}\n"
                                   "garbage\n"
                                   "   \n"
-                                  "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"quick\"}}\n");
+                                  "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"quick\"}}\n",
+                                  [&](const json& answer) {
+                                      if (answer.value("id", json()) == 2)
+                                          quickAnswered = true;
+                                  });
     ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(quickAnswered);
     EXPECT_EQ(lines[0]["error"]["code"], JSONRPC::kParseError);
     EXPECT_EQ(lines[1]["id"], 2);
     EXPECT_EQ(lines[1]["result"]["content"][0]["text"], "quick");

@@ -1,5 +1,6 @@
 #include "services/batch/batch_runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -11,6 +12,7 @@
 #include "services/batch/tests/batch_test_support.h"
 #include "services/batch/tests/loopback_bridge_double.h"
 #include "base/encoding/base64.h"
+#include "base/encoding/sha256.h"
 #include "engine/pipeline/native_pipeline_orchestrator.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/special_files.h"
@@ -282,6 +284,65 @@ TEST(BatchRunnerTest, ACacheThatIsNoRegularFileIsAnEmptyOneAndIsReplaced) {
         if (unwritten)
             EXPECT_FALSE(unwritten->releasedAReader());
     }
+}
+
+// No file of a run is written over an input, over the run's own records or over another file's
+// output: the file that would do so fails with the reason, and a manifest that would is refused
+// before anything is written.
+TEST(BatchRunnerTest, OutputsNeverReplaceAnInputOrEachOther) {
+    ScratchFolder scratch;
+    const fs::path x = writeTestPNG(scratch / "in/x.png", 24, 16, 1);
+    const fs::path x2 = writeTestPNG(scratch / "in/x@2x.png", 24, 16, 2);
+    const std::string originalX2 = testing::readFile(x2);
+    BatchJobOptions options = jobOver({x, x2}, scratch / "in");
+    options.conversion.formats = {BatchOutputFormat::png};
+    const BatchRunSummary summary = BatchRunner::run(options, sharing(std::make_shared<ScriptedEngine>()));
+    EXPECT_EQ(summary.failedCount, 1);
+    EXPECT_EQ(summary.processedCount, 1);
+    ASSERT_EQ(summary.manifest.items.size(), 2u);
+    EXPECT_EQ(summary.manifest.items[0].relativePath, "x.png");
+    EXPECT_EQ(summary.manifest.items[0].error, "Output " + (scratch / "in/x@2x.png").string() +
+                                                   " would overwrite the input " + x2.string() + ".");
+    EXPECT_EQ(testing::readFile(x2), originalX2);
+    EXPECT_TRUE(fs::exists(scratch / "in/x@2x@2x.png"));
+
+    // "a-cut.png" files its SVG as a-cut.svg, which is "a.png"'s cut SVG as well.
+    const fs::path a = writeTestPNG(scratch / "pair/a.png");
+    const fs::path aCut = writeTestPNG(scratch / "pair/a-cut.png", 24, 16, 3);
+    BatchJobOptions pair = jobOver({a, aCut}, scratch / "pair-out");
+    pair.conversion.formats = {BatchOutputFormat::svg, BatchOutputFormat::cutSvg};
+    const BatchRunSummary shared = BatchRunner::run(pair, sharing(std::make_shared<ScriptedEngine>()));
+    ASSERT_EQ(shared.manifest.items.size(), 2u);
+    EXPECT_EQ(shared.manifest.items[0].status, "processed");
+    EXPECT_EQ(shared.manifest.items[1].error,
+              "Output " + (scratch / "pair-out/a-cut.svg").string() + " is also an output of a-cut.png.");
+
+    const std::string originalX = testing::readFile(x);
+    BatchJobOptions reportOverInput = jobOver({x}, scratch / "out");
+    reportOverInput.reportURL = x;
+    try {
+        BatchRunner::run(reportOverInput, sharing(std::make_shared<ScriptedEngine>()));
+        ADD_FAILURE() << "a manifest over an input must be refused";
+    } catch (const BatchRunnerError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The manifest " + x.string() + " would overwrite the input " + x.string() + ".");
+    }
+    EXPECT_EQ(testing::readFile(x), originalX);
+    EXPECT_FALSE(fs::exists(scratch / "out"));
+}
+
+// A FIFO named as an input would block its digest for ever; it is left out with a warning.
+TEST(BatchRunnerTest, AnInputThatIsNotARegularFileIsSkippedWithAWarning) {
+    ScratchFolder scratch;
+    const fs::path image = writeTestPNG(scratch / "in/a.png");
+    const fs::path fifo = scratch / "in/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(Sha256::fileHex(fifo), std::system_error) << "a digest never waits for a writer";
+    const BatchRunSummary summary =
+        BatchRunner::run(jobOver({fifo, image, scratch / "in"}, scratch / "out"), sharing(std::make_shared<ScriptedEngine>()));
+    EXPECT_EQ(summary.processedCount, 1);
+    EXPECT_EQ(summary.manifest.totalFiles, 1);
+    EXPECT_EQ(summary.warnings, std::vector<std::string>{"Skipped " + fifo.string() + ": not a regular file."});
 }
 
 // A bridge double that converts the first `answering` items (with the artifacts the test gives)

@@ -186,6 +186,11 @@ TEST_F(BridgeServerTest, RefusesBodiesItWillNotReadWithTheirReasonPhrases) {
         {"Transfer-Encoding: chunked\r\n", "HTTP/1.1 411 Length Required"},
         {"Content-Length: -1\r\n", "HTTP/1.1 400 Bad Request"},
         {"Content-Length: 268435457\r\n", "HTTP/1.1 413 Payload Too Large"},
+        // Two framings of one body, or two hosts for one request: which one wins is the
+        // smuggler's question, so neither does.
+        {"Content-Length: 2\r\nContent-Length: 0\r\n", "HTTP/1.1 400 Bad Request"},
+        {"content-length: 0\r\nContent-Length: 0\r\n", "HTTP/1.1 400 Bad Request"},
+        {host, "HTTP/1.1 400 Bad Request"},
     };
     for (const auto& c : cases) {
         auto answer = roundTrip(port, "POST /jobs/x/cancel HTTP/1.1\r\n" + host + c.headers + "\r\n");
@@ -194,6 +199,35 @@ TEST_F(BridgeServerTest, RefusesBodiesItWillNotReadWithTheirReasonPhrases) {
     }
     auto malformed = roundTrip(port, "GARBAGE\r\n\r\n");
     EXPECT_EQ(malformed.body, "{\"detail\":\"Malformed HTTP request line.\"}");
+}
+
+// Bodies that once took the whole bridge down (values nested so deep that copying them overflowed
+// the stack) or were answered with an empty 500 (bytes that are not UTF-8) get a 400 that says why,
+// and the bridge goes on serving.
+TEST_F(BridgeServerTest, HostileJSONBodiesAreRefusedWithTheirReasonAndTheBridgeStays) {
+    LocalBridgeServer server(configWith(std::nullopt));
+    const std::uint16_t port = server.start(0);
+    const auto deep = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"/svg/apply", "{\"svg_text\":\"<svg/>\",\"revert_retype_indices\":" + deep(150'000) + "}",
+         "Request body refused: JSON nests deeper than 100 levels."},
+        {"/convert/region", "{\"job_id\":\"x\",\"bbox\":{\"x\":" + deep(150'000) + "}}",
+         "Request body refused: JSON nests deeper than 100 levels."},
+        {"/svg/apply", "{\"svg_text\":\"<svg>\xff\xfe</svg>\"}",
+         "Request body refused: JSON text is not valid UTF-8 (at byte 19)."},
+    };
+    for (const Case& c : cases) {
+        const auto answer = roundTrip(
+            port, httpRequest("POST", c.path, port, {{"X-Quorvel-Token", server.bridgeToken()}}, c.body));
+        EXPECT_EQ(answer.status, 400) << c.path;
+        EXPECT_EQ(answer.body, nlohmann::json({{"detail", c.detail}}).dump()) << c.path;
+    }
+    EXPECT_EQ(roundTrip(port, httpRequest("GET", "/health", port)).status, 200);
 }
 
 TEST_F(BridgeServerTest, ContinueIsSentBeforeTheBodyIsRead) {
@@ -220,10 +254,13 @@ TEST_F(BridgeServerTest, SilentPeersAreClosedByTheirDeadlines) {
         BridgeLimits limits;
         limits.headerDeadline = silent.headerDeadline;
         limits.bodyStallDeadline = 300ms;
+        limits.requestDeadline = 20s;
         LocalBridgeServer server(configWith(std::nullopt, limits));
         const std::uint16_t port = server.start(0);
         const std::string opening =
-            silent.stalledBody ? httpRequest("POST", "/jobs/x/cancel", port, {{"Content-Length", "100"}}) + "{"
+            silent.stalledBody ? httpRequest("POST", "/jobs/x/cancel", port,
+                                             {{"Content-Length", "100"}, {"X-Quorvel-Token", server.bridgeToken()}}) +
+                                     "{"
                                : partialHeaders;
         test::ClientSocket client(port, 10s);
         const auto start = std::chrono::steady_clock::now();
@@ -239,6 +276,27 @@ TEST_F(BridgeServerTest, SilentPeersAreClosedByTheirDeadlines) {
         EXPECT_GE(waited, 250ms);
         EXPECT_LT(waited, 8s);
     }
+}
+
+// A body trickled a byte at a time never stalls, yet its request still ends at its total deadline.
+TEST_F(BridgeServerTest, ATrickledBodyIsClosedAtTheRequestsTotalDeadline) {
+    BridgeLimits limits;
+    limits.bodyStallDeadline = 20s;
+    limits.requestDeadline = 600ms;
+    LocalBridgeServer server(configWith(std::nullopt, limits));
+    const std::uint16_t port = server.start(0);
+    test::ClientSocket client(port, 10s);
+    const auto start = std::chrono::steady_clock::now();
+    client.send(httpRequest("POST", "/jobs/x/cancel", port,
+                            {{"Content-Length", "1000"}, {"X-Quorvel-Token", server.bridgeToken()}}));
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        client.send("{");
+        closed = !client.staysOpenFor(100ms);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(client.readToEnd(), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
 }
 
 // Probes are answered by the reader loops themselves, so they need no worker at all; the Host
@@ -274,21 +332,91 @@ TEST_F(BridgeServerTest, HealthIsAnsweredWithEveryWorkerLaneEmpty) {
     }
 }
 
-TEST_F(BridgeServerTest, ConnectionsBeyondTheLimitWaitForAFreeSlot) {
+// At the limit, a request still arriving gives way to a new client (the one of its reader loop
+// that has been arriving longest); requests already whole are never dropped, so once all slots
+// hold those, new clients wait.
+TEST_F(BridgeServerTest, AtTheLimitAnIdleClientGivesWayButAWholeRequestDoesNot) {
     BridgeLimits limits;
     limits.maxConnections = 2;
+    limits.readerLoops = 1;
+    limits.heavyWorkers = 0;  // whole conversion requests wait in their lane for ever
     LocalBridgeServer server(configWith(std::nullopt, limits));
     const std::uint16_t port = server.start(0);
-    auto idle1 = std::make_unique<test::ClientSocket>(port);
-    test::ClientSocket idle2(port);
-    idle1->send("GET");
-    idle2.send("GET");
-    std::this_thread::sleep_for(100ms);  // both idle connections are taken in
+    const std::string queuedConversion =
+        httpRequest("POST", "/bridge/convert", port, {{"X-Quorvel-Token", server.bridgeToken()}}, "{}");
+
+    test::ClientSocket whole1(port);
+    whole1.send(queuedConversion);
+    test::ClientSocket idle(port);
+    idle.send("GET");
+    std::this_thread::sleep_for(100ms);  // both are taken in
+    EXPECT_NE(roundTrip(port, httpRequest("GET", "/health", port)).statusLine.find("200 OK"), std::string::npos);
+    EXPECT_EQ(idle.readToEnd(), "") << "the idle client was closed to make room";
+    EXPECT_TRUE(whole1.staysOpenFor(50ms)) << "the whole request keeps its place";
+
+    test::ClientSocket whole2(port);
+    whole2.send(queuedConversion);
+    std::this_thread::sleep_for(100ms);
     test::ClientSocket waiting(port);
     waiting.send(httpRequest("GET", "/health", port));
     EXPECT_TRUE(waiting.staysOpenFor(300ms));
-    idle1.reset();
-    EXPECT_NE(waiting.readToEnd().find("HTTP/1.1 200 OK"), std::string::npos);
+}
+
+// Hundreds of clients that connect and say nothing, more than there are slots: a health probe is
+// still answered at once, as each new client takes the place of the longest silent one.
+TEST_F(BridgeServerTest, MoreSilentClientsThanSlotsDoNotLockOutAProbe) {
+    BridgeLimits limits;
+    limits.maxConnections = 16;
+    LocalBridgeServer server(configWith(std::nullopt, limits));
+    const std::uint16_t port = server.start(0);
+    std::vector<std::unique_ptr<test::ClientSocket>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(std::make_unique<test::ClientSocket>(port));
+        silent.back()->send("POST /bridge/convert HTTP/1.1\r\n");
+    }
+    std::this_thread::sleep_for(100ms);
+    test::ClientSocket probe(port, 5s);
+    probe.send(httpRequest("GET", "/health", port));
+    EXPECT_NE(probe.readToEnd().find("HTTP/1.1 200 OK"), std::string::npos);
+}
+
+// Host and token are checked as soon as the headers are in: a request that will be refused has no
+// byte of its body read, and bodies that are read share one budget.
+TEST_F(BridgeServerTest, RefusedRequestsAreAnsweredBeforeTheirBodyAndBodiesShareOneBudget) {
+    BridgeLimits limits;
+    limits.bodyBytesInFlight = 1000;
+    LocalBridgeServer server(configWith(std::nullopt, limits));
+    const std::uint16_t port = server.start(0);
+    const auto head = [&](std::map<std::string, std::string> headers, std::size_t length) {
+        headers["Content-Length"] = std::to_string(length);
+        return httpRequest("POST", "/bridge/convert", port, headers);
+    };
+    const std::string token = server.bridgeToken();
+    struct Refused {
+        std::map<std::string, std::string> headers;
+        int status;
+    };
+    for (const Refused& c : {Refused{{}, 401}, Refused{{{"X-Quorvel-Token", "wrong"}}, 401},
+                             Refused{{{"X-Quorvel-Token", token}, {"Host", "evil.example"}}, 400}}) {
+        test::ClientSocket client(port, 5s);
+        client.send(head(c.headers, 200u << 20));  // the body never comes
+        EXPECT_EQ(test::parseAnswer(client.readToEnd()).status, c.status) << testing::PrintToString(c.headers);
+    }
+
+    test::ClientSocket first(port);
+    first.send(head({{"X-Quorvel-Token", token}}, 800));  // holds 800 of the 1000 bytes while it waits
+    EXPECT_TRUE(first.staysOpenFor(100ms)) << "an admitted body is waited for";
+    test::ClientSocket second(port, 5s);
+    second.send(head({{"X-Quorvel-Token", token}}, 300));
+    const auto refused = test::parseAnswer(second.readToEnd());
+    EXPECT_EQ(refused.statusLine, "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(refused.body, "{\"detail\":\"The bridge is receiving too much at once; send the request again shortly.\"}");
+
+    first.close();
+    std::this_thread::sleep_for(100ms);  // its reader lets go of the share
+    const auto fits = roundTrip(port, httpRequest("POST", "/jobs/x/cancel", port, {{"X-Quorvel-Token", token}},
+                                                  std::string(300, ' ') + "{}"));
+    EXPECT_EQ(fits.status, 200);
 }
 
 }  // namespace

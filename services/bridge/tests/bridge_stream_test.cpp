@@ -52,9 +52,10 @@ class BlockingDecoder : public NativeSVGDecoderBackend {
 
 class BridgeStreamTest : public testing::Test {
   protected:
-    void startWith(std::shared_ptr<NativeSVGDecoderBackend> decoder) {
+    void startWith(std::shared_ptr<NativeSVGDecoderBackend> decoder, BridgeLimits limits = {}) {
         LocalBridgeServerConfig config;
         config.orchestrator = std::make_shared<NativePipelineOrchestrator>(std::move(decoder), "q8");
+        config.limits = limits;
         server = std::make_unique<LocalBridgeServer>(std::move(config));
         port = server->start(0);
     }
@@ -123,6 +124,57 @@ TEST_F(BridgeStreamTest, CancelWhileDecodingEndsTheStreamAndASecondCancelFindsNo
     EXPECT_EQ(rest.substr(rest.size() - 5), "0\r\n\r\n");
     EXPECT_EQ(cancel(), (nlohmann::json{{"job_id", jobID}, {"cancelled", false}, {"reason", "not_active"}}));
     EXPECT_FALSE(server->getStoredJob(jobID));
+}
+
+// Streams convert on the heavy lane like every conversion: beyond its workers a stream says
+// "queued" and waits; a stream cancelled while it waits never starts its conversion.
+TEST_F(BridgeStreamTest, StreamsWaitTheirTurnOnTheHeavyLaneAndSayQueued) {
+    BridgeLimits oneHeavyWorker;
+    oneHeavyWorker.heavyWorkers = 1;
+    startWith(std::make_shared<BlockingDecoder>(), oneHeavyWorker);
+    const std::string request = streamRequest({{"image_b64", test::pictureBase64()}, {"mode", "fast"}});
+    const auto cancel = [&](const std::string& jobID) {
+        return nlohmann::json::parse(test::roundTrip(port, httpRequest("POST", "/jobs/" + jobID + "/cancel", port,
+                                                                       {{"X-Quorvel-Token", server->bridgeToken()}}))
+                                         .body)
+            .value("cancelled", false);
+    };
+    test::ClientSocket running(port);
+    running.send(request);
+    const std::string runningID = jobIDOf(running.readUntil("event: token"));
+    // Connected only now: a connection silent since the start could meet its header deadline
+    // on a slow (sanitized) build.
+    test::ClientSocket waiting(port), cancelledWhileWaiting(port);
+    for (test::ClientSocket* client : {&waiting, &cancelledWhileWaiting}) {
+        client->send(request);
+        const std::string opening = client->readUntil("Preparing input...");
+        EXPECT_NE(opening.find("\"stage\":\"queued\""), std::string::npos) << opening;
+    }
+    EXPECT_TRUE(waiting.staysOpenFor(300ms)) << "no event while the heavy lane is busy";
+    const std::string waitingID = jobIDOf(waiting.readUntil("Preparing input..."));
+    const std::string cancelledID = jobIDOf(cancelledWhileWaiting.readUntil("Preparing input..."));
+
+    EXPECT_TRUE(cancel(cancelledID)) << "a waiting stream is an active job";
+    EXPECT_TRUE(cancel(runningID));
+    EXPECT_NE(running.readToEnd().find("event: cancelled"), std::string::npos);
+    const std::string turn = waiting.readUntil("event: token");
+    EXPECT_NE(turn.find("event: token"), std::string::npos) << "its turn has come: " << turn;
+    EXPECT_TRUE(cancel(waitingID));
+    const std::string neverStarted = cancelledWhileWaiting.readToEnd();
+    EXPECT_NE(neverStarted.find("event: cancelled"), std::string::npos);
+    EXPECT_EQ(neverStarted.find("event: token"), std::string::npos);
+    EXPECT_EQ(neverStarted.substr(neverStarted.size() - 5), "0\r\n\r\n");
+}
+
+// Decoded sources share one budget: a stream whose image does not fit is refused before its head.
+TEST_F(BridgeStreamTest, AStreamWhoseImageExceedsTheBudgetIsRefusedBeforeItsHead) {
+    BridgeLimits tinyBudget;
+    tinyBudget.imageBytesInFlight = 16;  // less than the smallest test picture
+    startWith(nullptr, tinyBudget);
+    const auto answer = test::roundTrip(port, streamRequest({{"image_b64", test::pictureBase64(8)}, {"mode", "facetor"}}));
+    EXPECT_EQ(answer.statusLine, "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(answer.body,
+              "{\"detail\":\"Too many images are waiting to be converted; send the request again shortly.\"}");
 }
 
 TEST_F(BridgeStreamTest, StoppingTheServerCancelsItsStreams) {

@@ -21,15 +21,15 @@ namespace qv::test {
 // A connected client socket with a receive timeout, so no test can hang on a silent server.
 class ClientSocket {
   public:
-    explicit ClientSocket(std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    explicit ClientSocket(std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+        : timeout_(timeout) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        timeval value{time_t(timeout.count() / 1000), suseconds_t(timeout.count() % 1000 * 1000)};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+        setReceiveTimeout(timeout);
     }
     ~ClientSocket() { close(); }
     ClientSocket(const ClientSocket&) = delete;
@@ -48,15 +48,17 @@ class ClientSocket {
         }
         return received_;
     }
-    // False when the server closed the connection; true when it is still open after waiting.
+    // False when the server closed the connection (or sent a byte); true when it is still open
+    // and silent after waiting. Later reads wait as long as before.
     bool staysOpenFor(std::chrono::milliseconds wait) {
-        timeval value{time_t(wait.count() / 1000), suseconds_t(wait.count() % 1000 * 1000)};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+        setReceiveTimeout(wait);
         char byte;
         const ssize_t got = ::recv(fd_, &byte, 1, 0);
+        const bool silent = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         if (got > 0)
             received_ += byte;
-        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        setReceiveTimeout(timeout_);
+        return silent;
     }
     void close() {
         if (fd_ >= 0)
@@ -65,6 +67,10 @@ class ClientSocket {
     }
 
   private:
+    void setReceiveTimeout(std::chrono::milliseconds timeout) {
+        timeval value{time_t(timeout.count() / 1000), suseconds_t(timeout.count() % 1000 * 1000)};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+    }
     bool readSome() {
         char buffer[65536];
         const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -74,6 +80,7 @@ class ClientSocket {
         return true;
     }
 
+    std::chrono::milliseconds timeout_;
     int fd_ = -1;
     bool connected_ = false;
     std::string received_;

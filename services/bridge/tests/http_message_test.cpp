@@ -28,7 +28,19 @@ TEST(HTTPMessageTest, HeadListsHeadersSortedByNameAfterConnectionClose) {
 
 TEST(HTTPMessageTest, JSONBodiesMustBeObjects) {
     ParsedHTTPRequest request;
-    EXPECT_THROW(request.jsonObject(), nlohmann::json::parse_error);
+    EXPECT_THROW(request.jsonObject(), std::runtime_error);
+    // The client's own fault: text that is not UTF-8, or nested beyond what any route reads.
+    const std::string deep = "{\"a\":" + std::string(500, '[') + std::string(500, ']') + "}";
+    for (const std::string& refused : {std::string("{\"a\":\"\xc3\x28\"}"), deep}) {
+        request.body.assign(refused.begin(), refused.end());
+        try {
+            request.jsonObject();
+            ADD_FAILURE() << refused.substr(0, 20);
+        } catch (const HTTPBridgeError& error) {
+            EXPECT_EQ(error.status, 400);
+            EXPECT_EQ(error.detail().rfind("Request body refused: JSON ", 0), 0u) << error.detail();
+        }
+    }
     request.body = {'[', '1', ',', '2', ']'};
     try {
         request.jsonObject();
@@ -62,6 +74,8 @@ TEST(HTTPMessageTest, OtherErrorsBecome500WithTheirDescription) {
     EXPECT_EQ(plain.detail(), "decoder failed");
     EXPECT_EQ(asBridgeError(HTTPBridgeError(404, "gone")).status, 404);
     EXPECT_EQ(errorBody("Route not found: GET /nope"), "{\"detail\":\"Route not found: GET /nope\"}");
+    // A detail quoting a client's bytes keeps its reason; the bytes that are not UTF-8 become U+FFFD.
+    EXPECT_EQ(errorBody("Image not found: /tmp/\xff.png"), "{\"detail\":\"Image not found: /tmp/\xEF\xBF\xBD.png\"}");
 }
 
 }  // namespace

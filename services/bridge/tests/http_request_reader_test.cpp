@@ -63,6 +63,8 @@ TEST(HTTPRequestReaderTest, MalformedRequestsAreRefusedWithTheirTexts) {
          "411 Transfer-Encoding is not supported; send a Content-Length."},
         {"POST / HTTP/1.1\r\nContent-Length: 268435457\r\n\r\n", "413 Request body exceeds the 256 MB limit."},
         {"POST / HTTP/1.1\r\nContent-Length: 268435456\r\n\r\n", "accepted"},
+        {"POST / HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", "400 Repeated content-length header."},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHOST: 127.0.0.1\r\n\r\n", "400 Repeated host header."},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(c.bytes), c.answer) << c.bytes;
 }
@@ -90,6 +92,35 @@ TEST(HTTPRequestReaderTest, ContinueIsRequestedOnceWhateverTheLetterCase) {
     EXPECT_TRUE(reader.feed(request.data(), request.size()));
     EXPECT_TRUE(reader.takeContinueRequest());
     EXPECT_FALSE(reader.takeContinueRequest());
+}
+
+// The head check sees the request before any body byte is kept, and may leave the body unread.
+TEST(HTTPRequestReaderTest, TheHeadCheckDecidesWhetherTheBodyIsRead) {
+    const std::string request = "POST /x HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\nab";
+    std::size_t announced = 0;
+    std::size_t bodyBytesSeen = 99;
+    for (const bool readBody : {true, false}) {
+        HTTPRequestReader reader({}, [&](ParsedHTTPRequest& head, std::size_t length) {
+            announced = length;
+            bodyBytesSeen = head.body.size();
+            head.bodyHold = std::make_shared<int>(1);
+            return readBody;
+        });
+        EXPECT_EQ(reader.feed(request.data(), request.size()), !readBody);
+        EXPECT_EQ(announced, 5u);
+        EXPECT_EQ(bodyBytesSeen, 0u);
+        EXPECT_EQ(reader.takeContinueRequest(), readBody) << "no 100 Continue for a body never read";
+        if (readBody) {
+            EXPECT_TRUE(reader.feed("cde", 3));
+        }
+        const ParsedHTTPRequest taken = reader.take();
+        EXPECT_EQ(std::string(taken.body.begin(), taken.body.end()), readBody ? "abcde" : "");
+        EXPECT_NE(taken.bodyHold, nullptr);
+    }
+    HTTPRequestReader refusing({}, [](ParsedHTTPRequest&, std::size_t) -> bool {
+        throw HTTPBridgeError(503, "busy");
+    });
+    EXPECT_THROW(refusing.feed(request.data(), request.size()), HTTPBridgeError);
 }
 
 }  // namespace
