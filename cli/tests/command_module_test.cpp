@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/imaging/image_codec.h"
 #include "run_process.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -49,6 +51,22 @@ TEST(CommandModule, ALinkToTheExecutableFindsTheModuleBesideItsTarget) {
     const auto result = runProcess(link.string(), link.string(), {"inspect", "in.svg"}, scratch.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, StartsWith("{"));
+}
+
+// A trace maps none of the engines it does not use: the model's OpenBLAS, Tesseract and libcurl
+// (with the TLS and archive libraries they bring) are opened only by the commands that need them.
+// The loader's own account of what it opened is the witness.
+TEST(CommandModule, ATraceLoadsNeitherTheModelNorTextRecognitionNorTheNetworkClient) {
+    ScratchFolder scratch;
+    const qv::RGBAImage image{std::vector<uint8_t>(8 * 8 * 4, 200), 8, 8};
+    const auto png = qv::ImageCodec::encodePNG(image);
+    scratch.write("in.png", std::string(png.begin(), png.end()));
+    const ScopedEnvironment loaderLog("LD_DEBUG", "files");
+    const auto result = runQuorvel({"facetor", "in.png", "-o", "out.svg"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("quorvel-commands.so"));
+    for (const char* library : {"libopenblas", "libtesseract", "liblept", "libcurl", "libssl", "libgnutls", "libgomp"})
+        EXPECT_THAT(result.err, testing::Not(HasSubstr(library))) << library;
 }
 
 }  // namespace
