@@ -4,8 +4,9 @@
 // - read bandwidth: all pool threads summing a buffer far larger than the caches;
 // - quantised matrix-vector products at the decoder's shapes: share of that bandwidth;
 // - one-row decoding with the greedy head: tokens/s against bandwidth ÷ bytes read per token;
-// - encoding one 1024 × 1024 view (both encoders and the projector): matrix FLOP rate
-//   against the sgemm rate on the pool.
+// - encoding one 1024 × 1024 view (both encoders and the projector), and the real 2048 × 2048
+//   canvas with the prompt laid out as a decode starts: matrix FLOP rate against the sgemm
+//   rate on the pool (goal for the canvas: at least half of it).
 // The model needs about 4 GB; the first benchmark that needs it builds it.
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "bench/model_sgemm_rate.h"
+#include "bench/spread.h"
 #include "model/greedy_head.h"
+#include "model/prompt/prompt_embeddings.h"
 #include "model/tensor/quantized.h"
 #include "model/tensor/thread_pool.h"
 #include "model/tensor/weight_matrix.h"
@@ -184,6 +187,49 @@ void BM_DecoderTokenGreedy(benchmark::State& state) {
 }
 BENCHMARK(BM_DecoderTokenGreedy)->Iterations(48)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same step against its limit in interleaved repetitions: a run of tokens, then the read
+// bandwidth, then the next run, each ratio taken within its repetition. Goal: the median
+// repetition reaches half of bandwidth ÷ bytes read per token.
+void BM_DecoderTokenGreedyAgainstLimit(benchmark::State& state) {
+    constexpr int kRepetitions = 7;
+    constexpr int kTokensPerRepetition = 16;
+    TessalySVGModel& model = defaultModel();
+    static const GreedyHead head(model.languageModel().lmHead());
+    const auto& lm = model.languageModel();
+    const auto& config = lm.config();
+    std::vector<double> shares, rates;
+    for (auto _ : state) {
+        for (int r = 0; r < kRepetitions; ++r) {
+            std::vector<TessalySVGKVCache> caches(static_cast<std::size_t>(config.numHiddenLayers));
+            Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
+            for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
+            Tensor hidden = lm.forwardHidden(prompt, std::nullopt, &caches);
+            std::int64_t token =
+                head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
+            double exactRows = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int t = 0; t < kTokensPerRepetition; ++t) {
+                Tensor ids = Tensor::zeros(DType::I64, {1, 1});
+                ids.mutableData<std::int64_t>()[0] = token;
+                hidden = lm.forwardHidden(ids, std::nullopt, &caches);
+                const GreedyHead::Choice choice = head.choose(hidden.data<float>());
+                token = choice.token;
+                exactRows += double(choice.exactRows);
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double bytes = bytesPerToken(config) +
+                                 exactRows / kTokensPerRepetition * double(config.hiddenSize) * kQ8BytesPerWeight;
+            const double rate = kTokensPerRepetition / seconds;
+            rates.push_back(rate);
+            shares.push_back(rate / (measureReadBandwidth() / bytes));
+        }
+    }
+    bench::reportSpread(state, "share_of_limit", shares);
+    bench::reportSpread(state, "tokens_per_s", rates);
+    state.counters["goal"] = 0.5;
+}
+BENCHMARK(BM_DecoderTokenGreedyAgainstLimit)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Matrix FLOPs of encoding a view of side n: every matrix product of both encoders and
 // the projector as this code runs them (windowed blocks on their padded windows).
 double encoderMatrixFlops(const TessalySVGModelConfig& config, std::int64_t side) {
@@ -234,5 +280,24 @@ void BM_EncodeView1024(benchmark::State& state) {
         benchmark::Counter(flops / sgemmRate(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EncodeView1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The whole canvas as a decode sees it: normalised, both encoders and the projector at 2048,
+// the image features laid into a prompt of the default length.
+void BM_EncodeCanvas2048(benchmark::State& state) {
+    const TessalySVGModel& model = defaultModel();
+    std::vector<std::uint8_t> canvas(prompt_layout::kCanvasBytes);
+    for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = std::uint8_t(i * 2654435761u >> 24);
+    const std::int64_t vocab = model.config().languageConfig.vocabSize;
+    std::vector<std::int64_t> ids(std::size_t(prompt_layout::kSuffixStart + 2));
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = std::int64_t(i * 977) % vocab;
+    for (auto _ : state) benchmark::DoNotOptimize(buildPromptEmbeddings(model, ids, canvas.data()).raw());
+    const double flops = encoderMatrixFlops(model.config(), prompt_layout::kCanvasSide);
+    state.counters["GFLOP"] = flops / 1e9;
+    state.counters["GFLOP_per_s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["share_of_sgemm_rate"] =
+        benchmark::Counter(flops / sgemmRate(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["goal"] = 0.5;
+}
+BENCHMARK(BM_EncodeCanvas2048)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

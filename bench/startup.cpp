@@ -8,14 +8,9 @@
 // both sides alike: facetor of an 8 x 8 image within 1.5 times `help facetor`, and within 1.2
 // times the same executable with a command module that holds the facetor body alone (no model,
 // text recognition or network client at all).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,10 +19,17 @@
 #include <benchmark/benchmark.h>
 
 #include "base/imaging/image_codec.h"
-
-extern char** environ;
+#include "bench/process_cost.h"
+#include "bench/spread.h"
 
 namespace {
+
+using qv::bench::ProcessCost;
+using qv::bench::quorvelUnderTest;
+using qv::bench::reportSpread;
+using qv::bench::runProcess;
+
+std::string quorvel() { return quorvelUnderTest(QUORVEL_EXECUTABLE); }
 
 // Holds the tiny image, its trace and the yardstick's executable; removed when the program ends.
 class ScratchFolder {
@@ -68,40 +70,10 @@ std::string leanExecutable() {
     const auto folder = scratchFolder() / "lean";
     std::filesystem::create_directories(folder);
     const auto executable = folder / "quorvel";
-    std::filesystem::copy_file(QUORVEL_EXECUTABLE, executable, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(quorvel(), executable, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(QV_LEAN_COMMAND_MODULE, folder / QV_COMMAND_MODULE_NAME,
                                std::filesystem::copy_options::overwrite_existing);
     return executable.string();
-}
-
-struct ProcessCost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;  // user and system time of the child
-    bool succeeded = false;
-};
-
-// Runs one whole process with standard output thrown away.
-ProcessCost runProcess(std::vector<std::string> arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& word : arguments) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ProcessCost cost;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-        cost.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return cost;
 }
 
 std::vector<std::string> facetorCommand(const std::string& executable) {
@@ -109,7 +81,7 @@ std::vector<std::string> facetorCommand(const std::string& executable) {
 }
 
 void BM_QuorvelProcess(benchmark::State& state, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), QUORVEL_EXECUTABLE);
+    arguments.insert(arguments.begin(), quorvel());
     for (auto _ : state) {
         const ProcessCost cost = runProcess(arguments);
         if (!cost.succeeded) {
@@ -128,19 +100,13 @@ BENCHMARK_CAPTURE(BM_QuorvelProcess, facetorTinyImage,
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The facetor of an 8 x 8 image against its two yardsticks, the three run in turn so that each
 // ratio is taken within one round. Counters: the median ratio of wall and of CPU time against each
-// yardstick, the smallest and largest wall ratio as its spread, and each goal's limit.
+// yardstick with its spread, and each goal's limit.
 void BM_FacetorStartupRatios(benchmark::State& state) {
-    const auto facetor = facetorCommand(QUORVEL_EXECUTABLE);
+    const auto facetor = facetorCommand(quorvel());
     const auto lean = facetorCommand(leanExecutable());
-    const std::vector<std::string> help{QUORVEL_EXECUTABLE, "help", "facetor"};
+    const std::vector<std::string> help{quorvel(), "help", "facetor"};
     std::vector<double> overHelpWall, overHelpCPU, overLeanWall, overLeanCPU;
     for (auto _ : state) {
         const ProcessCost a = runProcess(facetor), h = runProcess(help), l = runProcess(lean);
@@ -154,17 +120,11 @@ void BM_FacetorStartupRatios(benchmark::State& state) {
         overLeanWall.push_back(a.wallSeconds / l.wallSeconds);
         overLeanCPU.push_back(a.cpuSeconds / std::max(l.cpuSeconds, 1e-4));
     }
-    const auto [helpLow, helpHigh] = std::minmax_element(overHelpWall.begin(), overHelpWall.end());
-    const auto [leanLow, leanHigh] = std::minmax_element(overLeanWall.begin(), overLeanWall.end());
-    state.counters["over_help_wall"] = median(overHelpWall);
-    state.counters["over_help_wall_min"] = *helpLow;
-    state.counters["over_help_wall_max"] = *helpHigh;
-    state.counters["over_help_cpu"] = median(overHelpCPU);
+    reportSpread(state, "over_help_wall", overHelpWall);
+    reportSpread(state, "over_help_cpu", overHelpCPU);
     state.counters["over_help_limit"] = 1.5;
-    state.counters["over_lean_wall"] = median(overLeanWall);
-    state.counters["over_lean_wall_min"] = *leanLow;
-    state.counters["over_lean_wall_max"] = *leanHigh;
-    state.counters["over_lean_cpu"] = median(overLeanCPU);
+    reportSpread(state, "over_lean_wall", overLeanWall);
+    reportSpread(state, "over_lean_cpu", overLeanCPU);
     state.counters["over_lean_limit"] = 1.2;
 }
 BENCHMARK(BM_FacetorStartupRatios)->Iterations(41)->Unit(benchmark::kMillisecond)->UseManualTime();
