@@ -96,7 +96,7 @@ const Fixture& fixture() {
 
 double sgemmRate() {
     // The shape of a dense feed-forward projection over the prompt.
-    static const double rate = bench::measureSgemmRate(kPromptPositions, 6848, 1280);
+    static const double rate = model::bench::measureSgemmRate(kPromptPositions, 6848, 1280);
     return rate;
 }
 
@@ -217,9 +217,9 @@ void BM_BestOfNAgainstFast(benchmark::State& state) {
             ratios.push_back(best.back() / fast.back());
         }
     }
-    bench::reportSpread(state, "ratio_to_fast", ratios);
-    bench::reportSpread(state, "fast_tokens_per_s", fast);
-    bench::reportSpread(state, "best_of_n_tokens_per_s", best);
+    qv::bench::reportSpread(state, "ratio_to_fast", ratios);
+    qv::bench::reportSpread(state, "fast_tokens_per_s", fast);
+    qv::bench::reportSpread(state, "best_of_n_tokens_per_s", best);
     state.counters["goal"] = 1.5;
     state.counters["peak_resident_GB"] = memory::peakMemoryGB();
 }

@@ -224,8 +224,8 @@ void BM_DecoderTokenGreedyAgainstLimit(benchmark::State& state) {
             shares.push_back(rate / (measureReadBandwidth() / bytes));
         }
     }
-    bench::reportSpread(state, "share_of_limit", shares);
-    bench::reportSpread(state, "tokens_per_s", rates);
+    qv::bench::reportSpread(state, "share_of_limit", shares);
+    qv::bench::reportSpread(state, "tokens_per_s", rates);
     state.counters["goal"] = 0.5;
 }
 BENCHMARK(BM_DecoderTokenGreedyAgainstLimit)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,10 +1,11 @@
 # Whole-process cost of the real executable; needs the command line in the build. The yardstick
-# module holds the facetor body alone, built from the same sources as the real one.
+# module holds the facetor body alone, built from the same sources as the trace-only module but
+# linked as any module is: a build without the model, text recognition or network client.
 if(TARGET quorvel)
   qv_add_benchmark(NAME bench_startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup.cpp LIBS qv_imaging)
   if(TARGET bench_startup)
     add_library(bench_startup_lean_commands MODULE
-      ${CMAKE_CURRENT_LIST_DIR}/startup_lean_commands.cpp
+      ${PROJECT_SOURCE_DIR}/cli/actions/facetor_bodies_entry.cpp
       ${PROJECT_SOURCE_DIR}/cli/actions/facetor_action.cpp
       ${PROJECT_SOURCE_DIR}/cli/output_path.cpp)
     set_target_properties(bench_startup_lean_commands PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)

@@ -1,7 +1,5 @@
-// The yardstick for the command module's start-up: a command module that holds the facetor body
-// and nothing else, so no model, text recognition or network client at all. The start-up
-// benchmark puts it beside a copy of the executable under the real module's name; every other
-// body is left out, and the benchmark runs none.
+// The trace-only module's entry: facetor's body and nothing else, so the module links image
+// decoding and the tracer alone. The executable runs no other body from it.
 #include "base/imaging/buffer_reuse.h"
 #include "cli/command_bodies.h"
 
@@ -12,6 +10,7 @@ constexpr qv::cli::CommandBodies kBodies{.runFacetor = &qv::CLIActions::runFacet
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const qv::cli::CommandBodies* qv_cli_command_bodies() {
+    // As the command module's entry: image work follows.
     qv::BufferReuse::keepFreedImageBuffers();
     return &kBodies;
 }
