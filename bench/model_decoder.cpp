@@ -153,31 +153,50 @@ double bytesPerToken(const TessalySVGModelConfig::TextConfig& c) {
     return weights * kQ8BytesPerWeight + plainBytes + double(c.vocabSize) * h * kScreenBytesPerWeight;
 }
 
-void BM_DecoderTokenGreedy(benchmark::State& state) {
-    TessalySVGModel& model = defaultModel();
-    static const GreedyHead head(model.languageModel().lmHead());
-    const auto& lm = model.languageModel();
-    const auto& config = lm.config();
-    std::vector<TessalySVGKVCache> caches(static_cast<std::size_t>(config.numHiddenLayers));
-    // A short prompt: the step's cost hardly depends on the positions already cached.
-    Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
-    for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
-    Tensor hidden = lm.forwardHidden(prompt, std::nullopt, &caches);
-    std::int64_t token =
-        head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
-    double exactRows = 0;
-    for (auto _ : state) {
-        Tensor ids = Tensor::zeros(DType::I64, {1, 1});
-        ids.mutableData<std::int64_t>()[0] = token;
-        hidden = lm.forwardHidden(ids, std::nullopt, &caches);
-        const GreedyHead::Choice choice = head.choose(hidden.data<float>());
-        token = choice.token;
-        exactRows += double(choice.exactRows);
+// One row decoding with the greedy head after a short prompt: the step's cost hardly depends on
+// the positions already cached.
+class GreedyRow {
+  public:
+    explicit GreedyRow(const TessalySVGModel& model)
+        : lm_(model.languageModel()), caches_(static_cast<std::size_t>(lm_.config().numHiddenLayers)) {
+        const auto& config = lm_.config();
+        Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
+        for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
+        const Tensor hidden = lm_.forwardHidden(prompt, std::nullopt, &caches_);
+        token_ = head()(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
     }
+    // One token; returns the rows whose exact logits the head computed.
+    std::int64_t step() {
+        Tensor ids = Tensor::zeros(DType::I64, {1, 1});
+        ids.mutableData<std::int64_t>()[0] = token_;
+        const Tensor hidden = lm_.forwardHidden(ids, std::nullopt, &caches_);
+        const GreedyHead::Choice choice = head().choose(hidden.data<float>());
+        token_ = choice.token;
+        return choice.exactRows;
+    }
+    // Weight bytes a step read, with the exact rows of `exactRows` per step on average.
+    double bytesPerStep(double exactRows) const {
+        return bytesPerToken(lm_.config()) + exactRows * double(lm_.config().hiddenSize) * kQ8BytesPerWeight;
+    }
+
+  private:
+    const GreedyHead& head() const {
+        static const GreedyHead greedy(lm_.lmHead());
+        return greedy;
+    }
+    const DeepseekLanguageModel& lm_;
+    std::vector<TessalySVGKVCache> caches_;
+    std::int64_t token_ = 0;
+};
+
+void BM_DecoderTokenGreedy(benchmark::State& state) {
+    GreedyRow row(defaultModel());
+    double exactRows = 0;
+    for (auto _ : state) exactRows += double(row.step());
     // The rows whose exact logits the head computed are read too (random weights give the
     // screen little to separate, so many rows pass it).
     exactRows /= double(state.iterations());
-    const double bytes = bytesPerToken(config) + exactRows * double(config.hiddenSize) * kQ8BytesPerWeight;
+    const double bytes = row.bytesPerStep(exactRows);
     state.counters["exact_rows"] = exactRows;
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -193,35 +212,17 @@ BENCHMARK(BM_DecoderTokenGreedy)->Iterations(48)->UseRealTime()->Unit(benchmark:
 void BM_DecoderTokenGreedyAgainstLimit(benchmark::State& state) {
     constexpr int kRepetitions = 7;
     constexpr int kTokensPerRepetition = 16;
-    TessalySVGModel& model = defaultModel();
-    static const GreedyHead head(model.languageModel().lmHead());
-    const auto& lm = model.languageModel();
-    const auto& config = lm.config();
     std::vector<double> shares, rates;
     for (auto _ : state) {
         for (int r = 0; r < kRepetitions; ++r) {
-            std::vector<TessalySVGKVCache> caches(static_cast<std::size_t>(config.numHiddenLayers));
-            Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
-            for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
-            Tensor hidden = lm.forwardHidden(prompt, std::nullopt, &caches);
-            std::int64_t token =
-                head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
+            GreedyRow row(defaultModel());
             double exactRows = 0;
             const auto start = std::chrono::steady_clock::now();
-            for (int t = 0; t < kTokensPerRepetition; ++t) {
-                Tensor ids = Tensor::zeros(DType::I64, {1, 1});
-                ids.mutableData<std::int64_t>()[0] = token;
-                hidden = lm.forwardHidden(ids, std::nullopt, &caches);
-                const GreedyHead::Choice choice = head.choose(hidden.data<float>());
-                token = choice.token;
-                exactRows += double(choice.exactRows);
-            }
+            for (int t = 0; t < kTokensPerRepetition; ++t) exactRows += double(row.step());
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double bytes = bytesPerToken(config) +
-                                 exactRows / kTokensPerRepetition * double(config.hiddenSize) * kQ8BytesPerWeight;
             const double rate = kTokensPerRepetition / seconds;
             rates.push_back(rate);
-            shares.push_back(rate / (measureReadBandwidth() / bytes));
+            shares.push_back(rate / (measureReadBandwidth() / row.bytesPerStep(exactRows / kTokensPerRepetition)));
         }
     }
     qv::bench::reportSpread(state, "share_of_limit", shares);

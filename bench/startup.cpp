@@ -8,8 +8,6 @@
 // both sides alike: facetor of an 8 x 8 image within 1.5 times `help facetor`, and within 1.2
 // times the same executable with a command module that holds the facetor body alone (no model,
 // text recognition or network client at all).
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 
 #include "base/imaging/image_codec.h"
 #include "bench/process_cost.h"
+#include "bench/scratch_folder.h"
 #include "bench/spread.h"
 
 namespace {
@@ -32,24 +31,8 @@ using qv::bench::runProcess;
 std::string quorvel() { return quorvelUnderTest(QUORVEL_EXECUTABLE); }
 
 // Holds the tiny image, its trace and the yardstick's executable; removed when the program ends.
-class ScratchFolder {
-  public:
-    ScratchFolder()
-        : path_(std::filesystem::temp_directory_path() / ("qv_startup_bench_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 const std::filesystem::path& scratchFolder() {
-    static const ScratchFolder folder;
+    static const qv::bench::ScratchFolder folder("qv_startup_bench");
     return folder.path();
 }
 

@@ -8,8 +8,6 @@
 //
 // Another build is held against this one by naming its executable in QV_BENCH_QUORVEL. The
 // first run installs the peer with npm from bench/imagetracer/package-lock.json.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 
 #include "base/imaging/image_codec.h"
 #include "bench/process_cost.h"
+#include "bench/scratch_folder.h"
 #include "bench/spread.h"
 #include "engine/pipeline/scoring.h"
 
@@ -37,23 +36,8 @@ constexpr double kGoal = 10;
 std::string quorvel() { return qv::bench::quorvelUnderTest(QUORVEL_EXECUTABLE); }
 
 // Holds the corpus and the traces; removed when the program ends.
-class ScratchFolder {
-  public:
-    ScratchFolder() : path_(fs::temp_directory_path() / ("qv_tracer_peer_bench_" + std::to_string(getpid()))) {
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 const fs::path& scratch() {
-    static const ScratchFolder folder;
+    static const qv::bench::ScratchFolder folder("qv_tracer_peer_bench");
     return folder.path();
 }
 
