@@ -3,7 +3,7 @@
 // - the prefill of the 1,060-position prompt: its matrix FLOP rate against sgemm on the pool;
 // - the fast decode's tokens/s against the bare decoder step plus greedy head;
 // - best-of-N with the three default candidates, all rows' tokens counted, against the
-//   fast decode's tokens/s.
+//   fast decode's tokens/s, once and as the median of interleaved repetitions (goal 1.5).
 // The decodes are kept below 28 tokens so that no loop rule can end them early, and the
 // end-of-sequence id is one the random model practically never picks. The model needs
 // about 4 GB; the first benchmark that needs it builds it.
@@ -23,6 +23,7 @@
 #include "model/decode/fast_greedy_decode.h"
 #include "model/decode/memory_housekeeping.h"
 #include "bench/model_sgemm_rate.h"
+#include "bench/spread.h"
 #include "model/greedy_head.h"
 #include "model/tensor/weight_matrix.h"
 #include "model/tessaly_svg_model.h"
@@ -95,7 +96,7 @@ const Fixture& fixture() {
 
 double sgemmRate() {
     // The shape of a dense feed-forward projection over the prompt.
-    static const double rate = bench::measureSgemmRate(kPromptPositions, 6848, 1280);
+    static const double rate = model::bench::measureSgemmRate(kPromptPositions, 6848, 1280);
     return rate;
 }
 
@@ -119,13 +120,27 @@ double bareStepRate() {
     return rate;
 }
 
+double measureFastRate() {
+    const DecodedCandidate c = decodeFastGreedy(fixture().decodeModel(), fixture().prompt, kDecodeTokens, {}, {});
+    return double(c.tokenCount) / c.decodeSeconds;
+}
+
 double fastRate() {
-    static const double rate = [] {
-        const DecodedCandidate c =
-            decodeFastGreedy(fixture().decodeModel(), fixture().prompt, kDecodeTokens, {}, {});
-        return double(c.tokenCount) / c.decodeSeconds;
-    }();
+    static const double rate = measureFastRate();
     return rate;
+}
+
+// Tokens/s of every row of best-of-N with the default candidates, its prefill left out.
+double measureBestOfNRate() {
+    const Fixture& f = fixture();
+    const BestOfNRows rows =
+        decodeBestOfN(f.decodeModel(), f.prompt, samplingSettings(defaultCandidateSpecs()), kDecodeTokens, {}, {});
+    double tokens = 0, prefill = rows.decodeWallSeconds;
+    for (const DecodedCandidate& c : rows.candidates) {
+        tokens += double(c.tokenCount);
+        prefill = std::min(prefill, c.ttftSeconds);
+    }
+    return tokens / (rows.decodeWallSeconds - prefill);
 }
 
 // Matrix FLOPs of running the prompt through the decoder: every projection, each token's
@@ -181,21 +196,33 @@ void BM_FastDecode(benchmark::State& state) {
 BENCHMARK(BM_FastDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BestOfNDefaultRows(benchmark::State& state) {
-    const Fixture& f = fixture();
     for (auto _ : state) {
-        const BestOfNRows rows = decodeBestOfN(f.decodeModel(), f.prompt, samplingSettings(defaultCandidateSpecs()),
-                                               kDecodeTokens, {}, {});
-        double tokens = 0, prefill = rows.decodeWallSeconds;
-        for (const DecodedCandidate& c : rows.candidates) {
-            tokens += double(c.tokenCount);
-            prefill = std::min(prefill, c.ttftSeconds);
-        }
-        const double rate = tokens / (rows.decodeWallSeconds - prefill);
+        const double rate = measureBestOfNRate();
         state.counters["tokens_per_s_all_rows"] = rate;
         state.counters["ratio_to_fast"] = rate / fastRate();
     }
     state.counters["peak_resident_GB"] = memory::peakMemoryGB();
 }
 BENCHMARK(BM_BestOfNDefaultRows)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Best-of-N against the fast decode in interleaved repetitions, each ratio taken within its
+// repetition. Goal: the median repetition's rows/s at least 1.5 times the fast decode's.
+void BM_BestOfNAgainstFast(benchmark::State& state) {
+    constexpr int kRepetitions = 5;
+    std::vector<double> ratios, fast, best;
+    for (auto _ : state) {
+        for (int r = 0; r < kRepetitions; ++r) {
+            fast.push_back(measureFastRate());
+            best.push_back(measureBestOfNRate());
+            ratios.push_back(best.back() / fast.back());
+        }
+    }
+    qv::bench::reportSpread(state, "ratio_to_fast", ratios);
+    qv::bench::reportSpread(state, "fast_tokens_per_s", fast);
+    qv::bench::reportSpread(state, "best_of_n_tokens_per_s", best);
+    state.counters["goal"] = 1.5;
+    state.counters["peak_resident_GB"] = memory::peakMemoryGB();
+}
+BENCHMARK(BM_BestOfNAgainstFast)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,8 +4,9 @@
 // - read bandwidth: all pool threads summing a buffer far larger than the caches;
 // - quantised matrix-vector products at the decoder's shapes: share of that bandwidth;
 // - one-row decoding with the greedy head: tokens/s against bandwidth ÷ bytes read per token;
-// - encoding one 1024 × 1024 view (both encoders and the projector): matrix FLOP rate
-//   against the sgemm rate on the pool.
+// - encoding one 1024 × 1024 view (both encoders and the projector), and the real 2048 × 2048
+//   canvas with the prompt laid out as a decode starts: matrix FLOP rate against the sgemm
+//   rate on the pool (goal for the canvas: at least half of it).
 // The model needs about 4 GB; the first benchmark that needs it builds it.
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "bench/model_sgemm_rate.h"
+#include "bench/spread.h"
 #include "model/greedy_head.h"
+#include "model/prompt/prompt_embeddings.h"
 #include "model/tensor/quantized.h"
 #include "model/tensor/thread_pool.h"
 #include "model/tensor/weight_matrix.h"
@@ -150,31 +153,50 @@ double bytesPerToken(const TessalySVGModelConfig::TextConfig& c) {
     return weights * kQ8BytesPerWeight + plainBytes + double(c.vocabSize) * h * kScreenBytesPerWeight;
 }
 
-void BM_DecoderTokenGreedy(benchmark::State& state) {
-    TessalySVGModel& model = defaultModel();
-    static const GreedyHead head(model.languageModel().lmHead());
-    const auto& lm = model.languageModel();
-    const auto& config = lm.config();
-    std::vector<TessalySVGKVCache> caches(static_cast<std::size_t>(config.numHiddenLayers));
-    // A short prompt: the step's cost hardly depends on the positions already cached.
-    Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
-    for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
-    Tensor hidden = lm.forwardHidden(prompt, std::nullopt, &caches);
-    std::int64_t token =
-        head(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
-    double exactRows = 0;
-    for (auto _ : state) {
-        Tensor ids = Tensor::zeros(DType::I64, {1, 1});
-        ids.mutableData<std::int64_t>()[0] = token;
-        hidden = lm.forwardHidden(ids, std::nullopt, &caches);
-        const GreedyHead::Choice choice = head.choose(hidden.data<float>());
-        token = choice.token;
-        exactRows += double(choice.exactRows);
+// One row decoding with the greedy head after a short prompt: the step's cost hardly depends on
+// the positions already cached.
+class GreedyRow {
+  public:
+    explicit GreedyRow(const TessalySVGModel& model)
+        : lm_(model.languageModel()), caches_(static_cast<std::size_t>(lm_.config().numHiddenLayers)) {
+        const auto& config = lm_.config();
+        Tensor prompt = Tensor::zeros(DType::I64, {1, 64});
+        for (std::int64_t i = 0; i < 64; ++i) prompt.mutableData<std::int64_t>()[i] = i * 977 % config.vocabSize;
+        const Tensor hidden = lm_.forwardHidden(prompt, std::nullopt, &caches_);
+        token_ = head()(hidden.leadingRange(0, 1).reshaped({64, config.hiddenSize}).leadingRange(63, 64));
     }
+    // One token; returns the rows whose exact logits the head computed.
+    std::int64_t step() {
+        Tensor ids = Tensor::zeros(DType::I64, {1, 1});
+        ids.mutableData<std::int64_t>()[0] = token_;
+        const Tensor hidden = lm_.forwardHidden(ids, std::nullopt, &caches_);
+        const GreedyHead::Choice choice = head().choose(hidden.data<float>());
+        token_ = choice.token;
+        return choice.exactRows;
+    }
+    // Weight bytes a step read, with the exact rows of `exactRows` per step on average.
+    double bytesPerStep(double exactRows) const {
+        return bytesPerToken(lm_.config()) + exactRows * double(lm_.config().hiddenSize) * kQ8BytesPerWeight;
+    }
+
+  private:
+    const GreedyHead& head() const {
+        static const GreedyHead greedy(lm_.lmHead());
+        return greedy;
+    }
+    const DeepseekLanguageModel& lm_;
+    std::vector<TessalySVGKVCache> caches_;
+    std::int64_t token_ = 0;
+};
+
+void BM_DecoderTokenGreedy(benchmark::State& state) {
+    GreedyRow row(defaultModel());
+    double exactRows = 0;
+    for (auto _ : state) exactRows += double(row.step());
     // The rows whose exact logits the head computed are read too (random weights give the
     // screen little to separate, so many rows pass it).
     exactRows /= double(state.iterations());
-    const double bytes = bytesPerToken(config) + exactRows * double(config.hiddenSize) * kQ8BytesPerWeight;
+    const double bytes = row.bytesPerStep(exactRows);
     state.counters["exact_rows"] = exactRows;
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -183,6 +205,31 @@ void BM_DecoderTokenGreedy(benchmark::State& state) {
         benchmark::Counter(bytes / measureReadBandwidth(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DecoderTokenGreedy)->Iterations(48)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same step against its limit in interleaved repetitions: a run of tokens, then the read
+// bandwidth, then the next run, each ratio taken within its repetition. Goal: the median
+// repetition reaches half of bandwidth ÷ bytes read per token.
+void BM_DecoderTokenGreedyAgainstLimit(benchmark::State& state) {
+    constexpr int kRepetitions = 7;
+    constexpr int kTokensPerRepetition = 16;
+    std::vector<double> shares, rates;
+    for (auto _ : state) {
+        for (int r = 0; r < kRepetitions; ++r) {
+            GreedyRow row(defaultModel());
+            double exactRows = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int t = 0; t < kTokensPerRepetition; ++t) exactRows += double(row.step());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double rate = kTokensPerRepetition / seconds;
+            rates.push_back(rate);
+            shares.push_back(rate / (measureReadBandwidth() / row.bytesPerStep(exactRows / kTokensPerRepetition)));
+        }
+    }
+    qv::bench::reportSpread(state, "share_of_limit", shares);
+    qv::bench::reportSpread(state, "tokens_per_s", rates);
+    state.counters["goal"] = 0.5;
+}
+BENCHMARK(BM_DecoderTokenGreedyAgainstLimit)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Matrix FLOPs of encoding a view of side n: every matrix product of both encoders and
 // the projector as this code runs them (windowed blocks on their padded windows).
@@ -234,5 +281,24 @@ void BM_EncodeView1024(benchmark::State& state) {
         benchmark::Counter(flops / sgemmRate(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_EncodeView1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The whole canvas as a decode sees it: normalised, both encoders and the projector at 2048,
+// the image features laid into a prompt of the default length.
+void BM_EncodeCanvas2048(benchmark::State& state) {
+    const TessalySVGModel& model = defaultModel();
+    std::vector<std::uint8_t> canvas(prompt_layout::kCanvasBytes);
+    for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = std::uint8_t(i * 2654435761u >> 24);
+    const std::int64_t vocab = model.config().languageConfig.vocabSize;
+    std::vector<std::int64_t> ids(std::size_t(prompt_layout::kSuffixStart + 2));
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = std::int64_t(i * 977) % vocab;
+    for (auto _ : state) benchmark::DoNotOptimize(buildPromptEmbeddings(model, ids, canvas.data()).raw());
+    const double flops = encoderMatrixFlops(model.config(), prompt_layout::kCanvasSide);
+    state.counters["GFLOP"] = flops / 1e9;
+    state.counters["GFLOP_per_s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["share_of_sgemm_rate"] =
+        benchmark::Counter(flops / sgemmRate(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["goal"] = 0.5;
+}
+BENCHMARK(BM_EncodeCanvas2048)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

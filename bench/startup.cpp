@@ -1,11 +1,14 @@
 // What a whole quorvel process costs, from spawn to exit. `--version` and `--help` must take a few
 // milliseconds: the executable loads nothing they do not need. `facetor` on a tiny image shows the
-// price of loading the command module and its libraries, which only command bodies pay.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// price of loading the command module and its libraries, which only command bodies pay; the model
+// (OpenBLAS), text recognition (Tesseract) and the network client (libcurl) are opened only by
+// the commands that use them, so a trace pays for none of them.
+//
+// The goals are ratios taken pair by pair in one run, so that a machine whose speed drifts moves
+// both sides alike: facetor of an 8 x 8 image within 1.5 times `help facetor`, and within 1.2
+// times the same executable with a command module that holds the facetor body alone (no model,
+// text recognition or network client at all).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,30 +17,22 @@
 #include <benchmark/benchmark.h>
 
 #include "base/imaging/image_codec.h"
-
-extern char** environ;
+#include "bench/process_cost.h"
+#include "bench/scratch_folder.h"
+#include "bench/spread.h"
 
 namespace {
 
-// Holds the tiny image and its trace; removed when the benchmark program ends.
-class ScratchFolder {
-  public:
-    ScratchFolder()
-        : path_(std::filesystem::temp_directory_path() / ("qv_startup_bench_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
+using qv::bench::ProcessCost;
+using qv::bench::quorvelUnderTest;
+using qv::bench::reportSpread;
+using qv::bench::runProcess;
 
-  private:
-    std::filesystem::path path_;
-};
+std::string quorvel() { return quorvelUnderTest(QUORVEL_EXECUTABLE); }
 
+// Holds the tiny image, its trace and the yardstick's executable; removed when the program ends.
 const std::filesystem::path& scratchFolder() {
-    static const ScratchFolder folder;
+    static const qv::bench::ScratchFolder folder("qv_startup_bench");
     return folder.path();
 }
 
@@ -52,35 +47,69 @@ std::string tinyImage() {
     return path.string();
 }
 
+// A copy of the executable beside the facetor-only module under the real module's name: the
+// same program, built without the model, text recognition or network client.
+std::string leanExecutable() {
+    const auto folder = scratchFolder() / "lean";
+    std::filesystem::create_directories(folder);
+    const auto executable = folder / "quorvel";
+    std::filesystem::copy_file(quorvel(), executable, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(QV_LEAN_COMMAND_MODULE, folder / QV_COMMAND_MODULE_NAME,
+                               std::filesystem::copy_options::overwrite_existing);
+    return executable.string();
+}
+
+std::vector<std::string> facetorCommand(const std::string& executable) {
+    return {executable, "facetor", tinyImage(), "-o", (scratchFolder() / "tiny.svg").string()};
+}
+
 void BM_QuorvelProcess(benchmark::State& state, std::vector<std::string> arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    arguments.insert(arguments.begin(), QUORVEL_EXECUTABLE);
-    std::vector<char*> argv;
-    for (auto& word : arguments) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    arguments.insert(arguments.begin(), quorvel());
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("could not start quorvel");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ProcessCost cost = runProcess(arguments);
+        if (!cost.succeeded) {
             state.SkipWithError("quorvel failed");
             break;
         }
+        state.SetIterationTime(cost.wallSeconds);
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 
-BENCHMARK_CAPTURE(BM_QuorvelProcess, version, {"--version"})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_QuorvelProcess, help, {"--help"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_QuorvelProcess, version, {"--version"})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_QuorvelProcess, help, {"--help"})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_QuorvelProcess, helpFacetor, {"help", "facetor"})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_QuorvelProcess, facetorTinyImage,
                   {"facetor", tinyImage(), "-o", (scratchFolder() / "tiny.svg").string()})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
+
+// The facetor of an 8 x 8 image against its two yardsticks, the three run in turn so that each
+// ratio is taken within one round. Counters: the median ratio of wall and of CPU time against each
+// yardstick with its spread, and each goal's limit.
+void BM_FacetorStartupRatios(benchmark::State& state) {
+    const auto facetor = facetorCommand(quorvel());
+    const auto lean = facetorCommand(leanExecutable());
+    const std::vector<std::string> help{quorvel(), "help", "facetor"};
+    std::vector<double> overHelpWall, overHelpCPU, overLeanWall, overLeanCPU;
+    for (auto _ : state) {
+        const ProcessCost a = runProcess(facetor), h = runProcess(help), l = runProcess(lean);
+        if (!a.succeeded || !h.succeeded || !l.succeeded) {
+            state.SkipWithError("a quorvel process failed");
+            return;
+        }
+        state.SetIterationTime(a.wallSeconds);
+        overHelpWall.push_back(a.wallSeconds / h.wallSeconds);
+        overHelpCPU.push_back(a.cpuSeconds / std::max(h.cpuSeconds, 1e-4));
+        overLeanWall.push_back(a.wallSeconds / l.wallSeconds);
+        overLeanCPU.push_back(a.cpuSeconds / std::max(l.cpuSeconds, 1e-4));
+    }
+    reportSpread(state, "over_help_wall", overHelpWall);
+    reportSpread(state, "over_help_cpu", overHelpCPU);
+    state.counters["over_help_limit"] = 1.5;
+    reportSpread(state, "over_lean_wall", overLeanWall);
+    reportSpread(state, "over_lean_cpu", overLeanCPU);
+    state.counters["over_lean_limit"] = 1.2;
+}
+BENCHMARK(BM_FacetorStartupRatios)->Iterations(41)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

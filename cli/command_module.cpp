@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -15,12 +16,14 @@ namespace {
                              (reason != nullptr ? reason : "the loader gave no reason."));
 }
 
-const CommandBodies& loadCommandBodies() {
+std::filesystem::path besideTheExecutable(const char* moduleName) {
     const auto executable = CLIActions::runningExecutable();
     if (!executable)
-        failToLoad(QV_COMMAND_MODULE_NAME, "the running executable's folder could not be found.");
-    const std::string module = (executable->parent_path() / QV_COMMAND_MODULE_NAME).string();
+        failToLoad(moduleName, "the running executable's folder could not be found.");
+    return executable->parent_path() / moduleName;
+}
 
+const CommandBodies& loadBodies(const std::string& module) {
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         failToLoad(module, dlerror());
@@ -33,7 +36,16 @@ const CommandBodies& loadCommandBodies() {
 }  // namespace
 
 const CommandBodies& commandBodies() {
-    static const CommandBodies& bodies = loadCommandBodies();
+    static const CommandBodies& bodies = loadBodies(besideTheExecutable(QV_COMMAND_MODULE_NAME).string());
+    return bodies;
+}
+
+const CommandBodies& facetorBodies() {
+    static const CommandBodies& bodies = []() -> const CommandBodies& {
+        const auto module = besideTheExecutable(QV_FACETOR_MODULE_NAME);
+        std::error_code ignored;
+        return std::filesystem::exists(module, ignored) ? loadBodies(module.string()) : commandBodies();
+    }();
     return bodies;
 }
 

@@ -10,4 +10,11 @@ namespace qv::cli {
 // naming the module and the loader's reason when it cannot be loaded.
 const CommandBodies& commandBodies();
 
+// The bodies of the trace-only module beside the executable, which holds facetor alone and
+// links only image decoding and the tracer: a trace then loads neither the model, text
+// recognition, the network client nor the renderer's graphics and font stack. Without that
+// module (a build whose linker cannot leave those out), the command module's. Throws as
+// commandBodies() does.
+const CommandBodies& facetorBodies();
+
 }  // namespace qv::cli

@@ -42,7 +42,7 @@ CommandTree::CommandTree()
     declareTrace();
 
     auto& facetor = addCommand("facetor", "Run deterministic Ferrox Facetor on an image.",
-                               [&v] { commandBodies().runFacetor(v.facetorInput, v.facetorOutput); });
+                               [&v] { facetorBodies().runFacetor(v.facetorInput, v.facetorOutput); });
     facetor.add_option("input", v.facetorInput, "Input raster image.")->required();
     facetor.add_option("-o,--output", v.facetorOutput, "Output SVG path.")->required();
 

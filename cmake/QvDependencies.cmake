@@ -20,9 +20,9 @@ pkg_check_modules(QV_POLYCLIPPING REQUIRED IMPORTED_TARGET GLOBAL polyclipping)
 pkg_check_modules(QV_CRYPTO REQUIRED IMPORTED_TARGET GLOBAL libcrypto)
 pkg_check_modules(QV_ICU REQUIRED IMPORTED_TARGET GLOBAL icu-uc)
 pkg_check_modules(QV_UTF8PROC REQUIRED IMPORTED_TARGET GLOBAL libutf8proc)
+# Tesseract, libcurl and OpenBLAS are opened on demand (base/loading), so only their headers and
+# file names are taken from here: a command that needs none of them loads none of them.
 pkg_check_modules(QV_TESSERACT REQUIRED IMPORTED_TARGET GLOBAL tesseract lept)
-# Tesseract runs its loops on OpenMP threads; text recognition tunes that runtime.
-find_package(OpenMP REQUIRED COMPONENTS CXX)
 pkg_check_modules(QV_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl>=7.85)
 
 # giflib ships no pkg-config file on Debian 12.

@@ -83,3 +83,19 @@ function(qv_add_npm_fixture)
     COMMAND ${CMAKE_COMMAND} -DNPM=${QV_NPM} -DNPM_DIR=${N_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/npm_ci.cmake)
   set_tests_properties(${N_FIXTURE}_install PROPERTIES FIXTURES_SETUP ${N_FIXTURE})
 endfunction()
+
+# qv_soname_of(<var> <libraries> <name>): the file name the dynamic loader finds lib<name> by (its
+# SONAME), for code that opens that library on demand instead of linking it. <libraries> is a
+# pkg-config module's list of library files (<prefix>_LINK_LIBRARIES).
+function(qv_soname_of var libraries name)
+  list(FILTER libraries INCLUDE REGEX "/lib${name}\\.so$")
+  if(NOT libraries)
+    message(FATAL_ERROR "No lib${name}.so among the libraries found for it")
+  endif()
+  list(GET libraries 0 library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  if(failed OR NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "Could not read the SONAME of ${library}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/imaging/image_codec.h"
 #include "run_process.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -49,6 +51,27 @@ TEST(CommandModule, ALinkToTheExecutableFindsTheModuleBesideItsTarget) {
     const auto result = runProcess(link.string(), link.string(), {"inspect", "in.svg"}, scratch.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, StartsWith("{"));
+}
+
+// A trace maps none of the engines it does not use: the model's OpenBLAS, Tesseract and libcurl
+// (with the TLS and archive libraries they bring) are opened only by the commands that need them,
+// and the trace-only module leaves out the renderer's graphics, font and XML libraries as well.
+// The loader's own account of what it opened is the witness.
+TEST(CommandModule, ATraceLoadsOnlyImageDecodingAndTheTracer) {
+    if (!QV_FACETOR_MODULE_BUILT)
+        GTEST_SKIP() << "built without lld, so without the trace-only module";
+    ScratchFolder scratch;
+    const qv::RGBAImage image{std::vector<uint8_t>(8 * 8 * 4, 200), 8, 8};
+    const auto png = qv::ImageCodec::encodePNG(image);
+    scratch.write("in.png", std::string(png.begin(), png.end()));
+    const ScopedEnvironment loaderLog("LD_DEBUG", "files");
+    const auto result = runQuorvel({"facetor", "in.png", "-o", "out.svg"}, scratch.path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("quorvel-facetor.so"));
+    EXPECT_THAT(result.err, HasSubstr("libpng"));
+    for (const char* library : {"quorvel-commands.so", "libopenblas", "libtesseract", "liblept", "libcurl", "libssl",
+                                "libgnutls", "libgomp", "libcairo", "libfontconfig", "libharfbuzz", "libxml2"})
+        EXPECT_THAT(result.err, testing::Not(HasSubstr(library))) << library;
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The adapter between text recognition and Tesseract: one engine per call, never shared, LSTM
 // with its dictionaries, lines reported in the normalised bottom-left frame recognition reads.
+// Tesseract is opened on the first recognition, through its C interface: it brings the archive,
+// image and network libraries with it, which no other command needs.
 #include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 
 #include "base/geometry/plane.h"
+#include "base/loading/on_demand_library.h"
 #include "base/strings/strings.h"
 #include "engine/text/text_recognition.h"
 #include "engine/text/text_recognition_p.h"
@@ -16,6 +18,73 @@
 namespace qv::TextRecognition {
 
 namespace {
+
+// The functions of Tesseract's C interface this adapter calls, and the OpenMP runtime's setting
+// it tunes (OpenMP comes with Tesseract, which runs its loops on it).
+struct TesseractLibrary {
+    decltype(&TessBaseAPICreate) create;
+    decltype(&TessBaseAPIDelete) destroy;
+    decltype(&TessBaseAPISetVariable) setVariable;
+    decltype(&TessBaseAPIInit2) init;
+    decltype(&TessBaseAPIGetAvailableLanguagesAsVector) availableLanguages;
+    decltype(&TessDeleteTextArray) deleteTextArray;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode;
+    decltype(&TessBaseAPIEnd) end;
+    decltype(&TessBaseAPISetImage) setImage;
+    decltype(&TessBaseAPISetSourceResolution) setSourceResolution;
+    decltype(&TessBaseAPIRecognize) recognize;
+    decltype(&TessBaseAPIGetIterator) iterator;
+    decltype(&TessResultIteratorDelete) deleteIterator;
+    decltype(&TessResultIteratorGetPageIteratorConst) pageIterator;
+    decltype(&TessResultIteratorNext) next;
+    decltype(&TessResultIteratorGetUTF8Text) utf8Text;
+    decltype(&TessDeleteText) deleteText;
+    decltype(&TessResultIteratorConfidence) confidence;
+    decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;
+    decltype(&TessPageIteratorBoundingBox) boundingBox;
+    decltype(&TessPageIteratorBaseline) baseline;
+    decltype(&omp_set_dynamic) setDynamicThreads;
+};
+
+TesseractLibrary loadTesseract() {
+    const OnDemandLibrary library("Tesseract OCR", QV_TESSERACT_SONAME);
+    return {
+        .create = QV_RESOLVE(library, TessBaseAPICreate),
+        .destroy = QV_RESOLVE(library, TessBaseAPIDelete),
+        .setVariable = QV_RESOLVE(library, TessBaseAPISetVariable),
+        .init = QV_RESOLVE(library, TessBaseAPIInit2),
+        .availableLanguages = QV_RESOLVE(library, TessBaseAPIGetAvailableLanguagesAsVector),
+        .deleteTextArray = QV_RESOLVE(library, TessDeleteTextArray),
+        .setPageSegMode = QV_RESOLVE(library, TessBaseAPISetPageSegMode),
+        .end = QV_RESOLVE(library, TessBaseAPIEnd),
+        .setImage = QV_RESOLVE(library, TessBaseAPISetImage),
+        .setSourceResolution = QV_RESOLVE(library, TessBaseAPISetSourceResolution),
+        .recognize = QV_RESOLVE(library, TessBaseAPIRecognize),
+        .iterator = QV_RESOLVE(library, TessBaseAPIGetIterator),
+        .deleteIterator = QV_RESOLVE(library, TessResultIteratorDelete),
+        .pageIterator = QV_RESOLVE(library, TessResultIteratorGetPageIteratorConst),
+        .next = QV_RESOLVE(library, TessResultIteratorNext),
+        .utf8Text = QV_RESOLVE(library, TessResultIteratorGetUTF8Text),
+        .deleteText = QV_RESOLVE(library, TessDeleteText),
+        .confidence = QV_RESOLVE(library, TessResultIteratorConfidence),
+        .isAtBeginningOf = QV_RESOLVE(library, TessPageIteratorIsAtBeginningOf),
+        .boundingBox = QV_RESOLVE(library, TessPageIteratorBoundingBox),
+        .baseline = QV_RESOLVE(library, TessPageIteratorBaseline),
+        .setDynamicThreads = QV_RESOLVE(library, omp_set_dynamic),
+    };
+}
+
+// Tesseract, loaded on the first call; a machine without it fails the recognition that needed it.
+const TesseractLibrary& tesseractLibrary() {
+    static const TesseractLibrary library = [] {
+        try {
+            return loadTesseract();
+        } catch (const LibraryLoadError& error) {
+            throw TextRecognitionError(error.what());
+        }
+    }();
+    return library;
+}
 
 // The engine's own diagnostics would otherwise reach standard error.
 constexpr const char* kSilentDebugFile = "/dev/null";
@@ -42,31 +111,40 @@ std::string tesseractCode(const std::string& tag) {
 
 class Engine {
 public:
-    explicit Engine(const std::vector<std::string>& languages) {
-        api_.SetVariable("debug_file", kSilentDebugFile);
+    explicit Engine(const std::vector<std::string>& languages) : api_(tess_.create()) {
+        tess_.setVariable(api_, "debug_file", kSilentDebugFile);
         start("eng");
         std::vector<std::string> installed;
-        api_.GetAvailableLanguagesAsVector(&installed);
+        if (char** codes = tess_.availableLanguages(api_)) {
+            for (char** code = codes; *code != nullptr; ++code) installed.emplace_back(*code);
+            tess_.deleteTextArray(codes);
+        }
         std::string wanted;
         for (const std::string& code : tesseractLanguages(languages, installed)) {
             wanted += (wanted.empty() ? "" : "+") + code;
         }
         if (wanted != "eng") start(wanted);
-        api_.SetPageSegMode(tesseract::PSM_AUTO);
+        tess_.setPageSegMode(api_, tesseract::PSM_AUTO);
     }
-    ~Engine() { api_.End(); }
+    ~Engine() {
+        tess_.end(api_);
+        tess_.destroy(api_);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
-    tesseract::TessBaseAPI& api() { return api_; }
+    TessBaseAPI* api() { return api_; }
 
 private:
     void start(const std::string& languages) {
-        if (api_.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+        if (tess_.init(api_, nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
             throw TextRecognitionError("Tesseract OCR could not load the language data for \"" + languages + "\".");
         }
-        api_.SetVariable("debug_file", kSilentDebugFile);
+        tess_.setVariable(api_, "debug_file", kSilentDebugFile);
     }
 
-    tesseract::TessBaseAPI api_;
+    const TesseractLibrary& tess_ = tesseractLibrary();
+    TessBaseAPI* api_;
 };
 
 // Grey levels of an opaque image, dark lettering on light whatever the image had.
@@ -138,36 +216,40 @@ std::vector<TextObservation> runTesseract(const RGBAImage& opaque, const std::ve
     // barriers wait for threads that get no core: one line took seconds. Letting the runtime
     // hand out only the cores that are free keeps a page to milliseconds there, and costs
     // nothing on an idle machine. The setting is this thread's own.
-    omp_set_dynamic(1);
+    const TesseractLibrary& tess = tesseractLibrary();
+    tess.setDynamicThreads(1);
     Engine engine(languages);
-    tesseract::TessBaseAPI& api = engine.api();
-    api.SetImage(grey.data(), width, height, 1, width);
-    api.SetSourceResolution(kSourceResolution);
-    if (api.Recognize(nullptr) != 0) throw TextRecognitionError("Tesseract OCR could not read the image.");
+    TessBaseAPI* api = engine.api();
+    tess.setImage(api, grey.data(), width, height, 1, width);
+    tess.setSourceResolution(api, kSourceResolution);
+    if (tess.recognize(api, nullptr) != 0) throw TextRecognitionError("Tesseract OCR could not read the image.");
 
     std::vector<TextObservation> observations;
-    std::unique_ptr<tesseract::ResultIterator> symbol(api.GetIterator());
+    const std::unique_ptr<TessResultIterator, decltype(tess.deleteIterator)> symbol(tess.iterator(api),
+                                                                                    tess.deleteIterator);
     if (!symbol) return observations;
+    const TessPageIterator* page = tess.pageIterator(symbol.get());
     constexpr auto kLine = tesseract::RIL_TEXTLINE;
     constexpr auto kSymbol = tesseract::RIL_SYMBOL;
     const double W = width, H = height;
     std::vector<LineReading> lines;
     do {
-        if (symbol->Empty(kSymbol)) continue;
-        if (symbol->IsAtBeginningOf(kLine) || lines.empty()) {
+        // No box means no symbol here (an empty word, or past the end of one).
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!tess.boundingBox(page, kSymbol, &left, &top, &right, &bottom)) continue;
+        if (tess.isAtBeginningOf(page, kLine) || lines.empty()) {
             LineReading line;
-            const std::unique_ptr<char[]> text(symbol->GetUTF8Text(kLine));
-            if (text) line.text = text.get();
-            line.confidence = symbol->Confidence(kLine) / 100.0f;
-            symbol->BoundingBox(kLine, &line.left, &line.top, &line.right, &line.bottom);
-            symbol->Baseline(kLine, &line.baseline[0], &line.baseline[1], &line.baseline[2], &line.baseline[3]);
+            if (char* text = tess.utf8Text(symbol.get(), kLine)) {
+                line.text = text;
+                tess.deleteText(text);
+            }
+            line.confidence = tess.confidence(symbol.get(), kLine) / 100.0f;
+            tess.boundingBox(page, kLine, &line.left, &line.top, &line.right, &line.bottom);
+            tess.baseline(page, kLine, &line.baseline[0], &line.baseline[1], &line.baseline[2], &line.baseline[3]);
             lines.push_back(std::move(line));
         }
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (symbol->BoundingBox(kSymbol, &left, &top, &right, &bottom)) {
-            lines.back().symbolFeet.push_back({(left + right) / 2.0, static_cast<double>(bottom)});
-        }
-    } while (symbol->Next(kSymbol));
+        lines.back().symbolFeet.push_back({(left + right) / 2.0, static_cast<double>(bottom)});
+    } while (tess.next(symbol.get(), kSymbol));
 
     for (const LineReading& line : lines) {
         if (line.bottom - line.top < minimumTextHeight * H) continue;

@@ -1,9 +1,10 @@
 #include "model/checkpoint/hub_session.h"
 
-#include <curl/curl.h>
-
 #include <exception>
 #include <memory>
+
+#include "base/loading/curl_library.h"
+#include "base/loading/on_demand_library.h"
 
 namespace qv::model {
 namespace {
@@ -11,25 +12,28 @@ namespace {
 // Hub answers redirect a few times (to a content host); more is a loop.
 constexpr long kMaxRedirects = 10;
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-
-void ensureCurl() { static CurlGlobal global; }
+// libcurl, which a machine without it cannot load: the download then fails as a transport failure.
+const CurlLibrary& curl() {
+    try {
+        return curlLibrary();
+    } catch (const LibraryLoadError& error) {
+        throw HubCheckpointError(HubCheckpointError::Kind::transport, error.what());
+    }
+}
 
 HubCheckpointError badURL() { return {HubCheckpointError::Kind::badURL, "bad URL"}; }
 
 struct UrlHandle {
-    CURLU* url = curl_url();
-    ~UrlHandle() { curl_url_cleanup(url); }
+    CURLU* url = curl().url();
+    ~UrlHandle() { curl().urlCleanup(url); }
 };
 
 std::string urlPart(CURLU* url, CURLUPart part) {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
+    if (curl().urlGet(url, part, &text, 0) != CURLUE_OK)
         return "";
     std::string out(text);
-    curl_free(text);
+    curl().free(text);
     return out;
 }
 
@@ -63,7 +67,7 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
         return 0;
     }
     long status = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     if (t.collected) {
         if (t.collected->size() + bytes > t.maxBytes) {
             t.tooLarge = true;
@@ -107,14 +111,13 @@ int HubCheckpointError::code() const {
 
 void HubSession::checkURL(const std::string& url) {
     UrlHandle handle;
-    if (!handle.url || curl_url_set(handle.url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    if (!handle.url || curl().urlSet(handle.url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         throw badURL();
 }
 
 HubSession::HubSession(HubSessionSettings settings) : settings_(std::move(settings)) {
-    ensureCurl();
     UrlHandle handle;
-    if (!handle.url || curl_url_set(handle.url, CURLUPART_URL, settings_.baseURL.c_str(), 0) != CURLUE_OK)
+    if (!handle.url || curl().urlSet(handle.url, CURLUPART_URL, settings_.baseURL.c_str(), 0) != CURLUE_OK)
         throw badURL();
     const std::string scheme = urlPart(handle.url, CURLUPART_SCHEME);
     const std::string path = urlPart(handle.url, CURLUPART_PATH);
@@ -127,27 +130,28 @@ HubSession::HubSession(HubSessionSettings settings) : settings_(std::move(settin
 }
 
 long HubSession::perform(const std::string& url, Transfer& t) const {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl)
+    const CurlLibrary& library = curl();
+    std::unique_ptr<CURL, decltype(library.easyCleanup)> handle(library.easyInit(), library.easyCleanup);
+    if (!handle)
         throw HubCheckpointError(HubCheckpointError::Kind::transport, "Cannot start an HTTP request");
-    t.curl = curl.get();
-    curl_easy_setopt(t.curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(t.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, plainHTTPAllowed_ ? "http,https" : "https");
-    curl_easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(t.curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(t.curl, CURLOPT_CONNECTTIMEOUT, long(settings_.connectTimeout.count()));
-    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, settings_.lowSpeedLimit);
-    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_TIME, long(settings_.lowSpeedTime.count()));
-    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
-    const CURLcode result = curl_easy_perform(t.curl);
+    t.curl = handle.get();
+    library.easySetopt(t.curl, CURLOPT_URL, url.c_str());
+    library.easySetopt(t.curl, CURLOPT_NOSIGNAL, 1L);
+    library.easySetopt(t.curl, CURLOPT_PROTOCOLS_STR, plainHTTPAllowed_ ? "http,https" : "https");
+    library.easySetopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    library.easySetopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
+    library.easySetopt(t.curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    library.easySetopt(t.curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    library.easySetopt(t.curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    library.easySetopt(t.curl, CURLOPT_CONNECTTIMEOUT, long(settings_.connectTimeout.count()));
+    library.easySetopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, settings_.lowSpeedLimit);
+    library.easySetopt(t.curl, CURLOPT_LOW_SPEED_TIME, long(settings_.lowSpeedTime.count()));
+    library.easySetopt(t.curl, CURLOPT_WRITEFUNCTION, receive);
+    library.easySetopt(t.curl, CURLOPT_WRITEDATA, &t);
+    library.easySetopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+    library.easySetopt(t.curl, CURLOPT_XFERINFOFUNCTION, progress);
+    library.easySetopt(t.curl, CURLOPT_XFERINFODATA, &t);
+    const CURLcode result = library.easyPerform(t.curl);
     if (t.cancelled)
         throw CheckpointDownloadCancelled();
     if (t.failure)
@@ -155,9 +159,9 @@ long HubSession::perform(const std::string& url, Transfer& t) const {
     if (result != CURLE_OK)
         throw HubCheckpointError(HubCheckpointError::Kind::transport,
                                  "Request to " + url + " failed: " +
-                                     (t.tooLarge ? std::string("the answer is too large") : curl_easy_strerror(result)));
+                                     (t.tooLarge ? std::string("the answer is too large") : library.easyStrerror(result)));
     long status = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 

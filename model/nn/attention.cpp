@@ -1,13 +1,12 @@
 #include "model/nn/attention.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "model/nn/ops.h"
+#include "model/tensor/blas_library.h"
 #include "model/tensor/thread_pool.h"
 
 namespace qv::model {
@@ -46,7 +45,7 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         logits.resize(static_cast<std::size_t>(slice * s.keyRows));
         for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
             const std::int64_t n = std::min(slice, rows - i0);
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(s.keyRows), int(s.headDim),
+            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(s.keyRows), int(s.headDim),
                         options.scale, qp + i0 * q.rowStride, int(q.rowStride), kp, int(k.rowStride), 0.0f,
                         logits.data(), int(s.keyRows));
             if (options.bias)
@@ -59,7 +58,7 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
                 }
             }
             ops::softmax(logits.data(), n, s.keyRows);
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim), int(s.keyRows),
+            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim), int(s.keyRows),
                         1.0f, logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f,
                         op + i0 * out.rowStride, int(out.rowStride));
         }

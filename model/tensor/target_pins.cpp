@@ -1,6 +1,6 @@
 #include "model/tensor/target_pins.h"
 
-#include <cblas.h>
+#include "model/tensor/blas_library.h"
 
 namespace qv::model::MLXTargetPins {
 
@@ -8,7 +8,7 @@ const std::string bindingVersion = QV_TENSOR_LAYER_VERSION;
 
 std::string blasLibrary() {
     // The configuration text starts with the name and version, then lists build options.
-    const char* config = openblas_get_config();
+    const char* config = openBLAS().config();
     const std::string text = config ? config : "";
     std::size_t end = text.find(' ');
     if (end != std::string::npos)

@@ -1,7 +1,5 @@
 #include "model/tensor/thread_pool.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -129,7 +127,6 @@ ThreadPool& ThreadPool::shared() {
 }
 
 ThreadPool::ThreadPool(unsigned threads) : state_(std::make_unique<State>()) {
-    openblas_set_num_threads(1);
     state_->mailboxes = std::make_unique<Mailbox[]>(threads - 1);
     for (unsigned i = 1; i < threads; ++i)
         state_->workers.emplace_back([s = state_.get(), i] { s->workerLoop(i - 1); });

@@ -26,8 +26,7 @@ class ThreadPool {
         void (*call_)(void*, std::int64_t);
     };
 
-    // The process-wide pool, one thread per hardware thread, made on first use; making it
-    // also sets OpenBLAS to one thread.
+    // The process-wide pool, one thread per hardware thread, made on first use.
     static ThreadPool& shared();
 
     // Runs task(i) for i in 0 ..< count on the calling thread and at most maxThreads − 1

@@ -1,11 +1,10 @@
 #include "model/tensor/weight_matrix.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "model/tensor/blas_library.h"
 #include "model/tensor/matvec_kernels.h"
 #include "model/tensor/thread_pool.h"
 
@@ -146,7 +145,7 @@ void tiledProduct(const WeightMatrix& w, const float* x, std::int64_t m, float* 
             for (std::int64_t i = 0; i < ni; ++i) std::copy(bias + r0, bias + r0 + nr, out + i * rows);
             beta = 1.0f;
         }
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(ni), int(nr), int(cols), 1.0f, x + i0 * cols,
+        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(ni), int(nr), int(cols), 1.0f, x + i0 * cols,
                     int(cols), tileData, int(cols), beta, out, int(rows));
     });
 }
@@ -184,7 +183,7 @@ void gemm(bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, float
         const std::int64_t i0 = blk * per, ni = std::min(m, i0 + per) - i0;
         if (ni <= 0)
             return;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans, int(ni), int(n),
+        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans, int(ni), int(n),
                     int(k), alpha, a + i0 * lda, int(lda), b, int(ldb), beta, c + i0 * ldc, int(ldc));
     });
 }

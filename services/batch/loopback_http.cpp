@@ -1,19 +1,21 @@
 #include "services/batch/loopback_http.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
+#include "base/loading/curl_library.h"
+#include "base/loading/on_demand_library.h"
 #include "engine/pipeline/native_engine_protocol.h"
 
 namespace qv::LoopbackHTTP {
 namespace {
 
-// libcurl's process-wide set-up, done once however many threads send at the same time.
-void ensureCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, which a machine without it cannot load: no bridge can be reached then.
+const CurlLibrary& curl() {
+    try {
+        return curlLibrary();
+    } catch (const LibraryLoadError& error) {
+        throw TransportError(error.what());
+    }
 }
 
 struct Transfer {
@@ -40,20 +42,20 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* handle) const { curlLibrary().easyCleanup(handle); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curlLibrary().slistFreeAll(list); }
 };
 
 }  // namespace
 
 Response send(const Request& request) {
-    ensureCurl();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
+    const CurlLibrary& library = curl();
+    std::unique_ptr<CURL, CurlDeleter> transferHandle(library.easyInit());
+    if (!transferHandle)
         throw TransportError("Could not start an HTTP transfer.");
-    CURL* handle = curl.get();
+    CURL* handle = transferHandle.get();
 
     Transfer transfer;
     transfer.maxBytes = request.maxResponseBytes;
@@ -65,42 +67,42 @@ Response send(const Request& request) {
         headerLines.emplace_back("Expect:");
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const std::string& line : headerLines) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* grown = library.slistAppend(headers.get(), line.c_str());
         if (!grown)
             throw TransportError("Could not build the request headers.");
-        (void)headers.release();  // curl_slist_append returned the same list, now longer
+        (void)headers.release();  // the append returned the same list, now longer
         headers.reset(grown);
     }
     if (request.method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        library.easySetopt(handle, CURLOPT_POST, 1L);
+        library.easySetopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        library.easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
 
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    library.easySetopt(handle, CURLOPT_URL, request.url.c_str());
+    library.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+    library.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    library.easySetopt(handle, CURLOPT_PROXY, "");
+    library.easySetopt(handle, CURLOPT_NOPROXY, "*");
+    library.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    library.easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    library.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    library.easySetopt(handle, CURLOPT_WRITEFUNCTION, receive);
+    library.easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    library.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    library.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
+    library.easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = library.easyPerform(handle);
     if (code == CURLE_ABORTED_BY_CALLBACK && request.stop.stop_requested())
         throw NativeRunCancelled();
     if (transfer.tooLarge)
         throw TransportError("The bridge's answer is larger than " + std::to_string(transfer.maxBytes) + " bytes.");
     if (code != CURLE_OK)
-        throw TransportError(curl_easy_strerror(code));
+        throw TransportError(library.easyStrerror(code));
 
     Response response;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    library.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(transfer.body);
     return response;
 }
