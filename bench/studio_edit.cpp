@@ -1,7 +1,8 @@
 // The studio's answer to one edit (the edits applied, the document inspected, rendered, scored
 // against the job's source, the heat map made and both previews encoded, on the edit worker and
 // back), on documents traced from pictures of three sizes. Its peer, in the same run, is scoring
-// the 512 document alone: the goal is an answer within 1.5 times that.
+// the same document alone at the evaluation size of 512: the goal is an answer within 1.5 times
+// that.
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,6 @@ void BM_ScoreSVGPeer(benchmark::State& state) {
                                                        qv::Scoring::kAlphaWeight));
     state.counters["svg_kB"] = double(job.svg.size()) / 1000.0;
 }
-BENCHMARK(BM_ScoreSVGPeer)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScoreSVGPeer)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -40,14 +40,16 @@ std::string previewPNG(const RGBAImage& image) {
 
 // The answer for a document compared with its source: scores, the rendering scored and the
 // difference heat map. An edit waits for this answer, so its parts are made side by side: the
-// inspection while the document is scored, the rendering's preview while the heat map is made
-// and encoded.
+// inspection while the document is rendered, and, once it is rendered, its preview and the heat
+// map's while it is scored.
 ApplyEditsResponse scoredResponse(std::string svgText, std::future<SVGInspection> inspection, const RGBAImage& source) {
-    const Scoring::SVGScore score = Scoring::scoreSVG(svgText, source, Scoring::kEvalSize, Scoring::kAlphaWeight);
-    std::future<std::string> rendered = std::async(std::launch::async, [&] { return previewPNG(score.renderedRGBA); });
-    std::string heatmap = previewPNG(Scoring::makeDiffHeatmap(source, score.renderedRGBA, kDiffAmplification));
-    return {std::move(svgText), inspection.get(), rendered.get(), std::move(heatmap),
-            EngineRecords::mapMetrics(score.metrics)};
+    const Scoring::SVGRender render = Scoring::renderForScore(svgText, source, Scoring::kEvalSize);
+    std::future<std::string> rendered = std::async(std::launch::async, [&] { return previewPNG(render.renderedRGBA); });
+    std::future<std::string> heatmap = std::async(std::launch::async, [&] {
+        return previewPNG(Scoring::makeDiffHeatmap(source, render.renderedRGBA, kDiffAmplification));
+    });
+    const Scoring::SVGScore score = Scoring::scoreRender(render, source, Scoring::kAlphaWeight);
+    return {std::move(svgText), inspection.get(), rendered.get(), heatmap.get(), EngineRecords::mapMetrics(score.metrics)};
 }
 
 void checkExportSize(std::int64_t width, std::int64_t height) {

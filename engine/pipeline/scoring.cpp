@@ -61,13 +61,6 @@ float luma(const float* rgb) {
     return 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
 }
 
-std::vector<float> compositeOverWhite(const RGBAImage& image) {
-    const std::size_t n = image.pixels.size() / 4;
-    std::vector<float> rgb(n * 3);
-    compositeRow(image.pixels.data(), n, rgb.data());
-    return rgb;
-}
-
 // Colour rows of an RGBA image composited over white.
 StructuralSimilarity::RowSource compositedRows(const RGBAImage& image) {
     const std::size_t w = std::size_t(image.width);
@@ -162,8 +155,7 @@ EvaluationSize scaledDimensions(std::int64_t origW, std::int64_t origH, std::int
             std::max(roundHalfEven(scale * double(origH)), kMinEvalSide)};
 }
 
-SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize,
-                  double alphaWeight) {
+SVGRender renderForScore(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize) {
     std::int64_t elementCount = 0;
     {
         XMLDocument document;
@@ -180,11 +172,20 @@ SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_
     requireWholeBuffer(origRGBA, "Source image");
     const EvaluationSize size = scaledDimensions(origRGBA.width, origRGBA.height, evalSize);
     RenderedRGBA rendered = FerroxVecBridge::renderSVGRGBA(svg, size.width, size.height, std::nullopt, false);
-    PixelScore pixels = scoreRendered(
-        origRGBA, RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height}, size, alphaWeight);
-    return {NativeAccuracyMetrics{pixels.ssim, pixels.edgeIoU, pixels.composite, std::int64_t(svg.size()),
-                                  elementCount},
+    return {std::int64_t(svg.size()), elementCount, size,
+            RGBAImage{std::move(rendered.pixels), rendered.width, rendered.height}};
+}
+
+SVGScore scoreRender(SVGRender render, const RGBAImage& origRGBA, double alphaWeight) {
+    PixelScore pixels = scoreRendered(origRGBA, std::move(render.renderedRGBA), render.size, alphaWeight);
+    return {NativeAccuracyMetrics{pixels.ssim, pixels.edgeIoU, pixels.composite, render.byteSize,
+                                  render.elementCount},
             std::move(pixels.renderedRGBA)};
+}
+
+SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize,
+                  double alphaWeight) {
+    return scoreRender(renderForScore(svg, origRGBA, evalSize), origRGBA, alphaWeight);
 }
 
 PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size,
@@ -214,23 +215,39 @@ RGBAImage makeDiffHeatmap(const RGBAImage& origRGBA, const RGBAImage& renderedRG
     requireWholeBuffer(renderedRGBA, "Rendered image");
     RGBAImage resampled;
     const RGBAImage& source = resizedTo(origRGBA, renderedRGBA.width, renderedRGBA.height, resampled);
-    const std::vector<float> a = compositeOverWhite(source);
-    const std::vector<float> b = compositeOverWhite(renderedRGBA);
     const float gain = float(amplification);
     auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
     auto toByte = [&](float v) { return std::uint8_t(unit(v) * 255.0f); };
-
-    RGBAImage heat{std::vector<std::uint8_t>(renderedRGBA.pixels.size()), renderedRGBA.width,
-                   renderedRGBA.height};
-    for (std::size_t i = 0, n = a.size() / 3; i < n; ++i) {
-        const float d = (std::abs(a[i * 3] - b[i * 3]) + std::abs(a[i * 3 + 1] - b[i * 3 + 1]) +
-                         std::abs(a[i * 3 + 2] - b[i * 3 + 2])) /
-                        3.0f * gain / 255.0f;
+    // The colour of a summed channel difference (0 to 765) over white.
+    auto heatColour = [&](float summed, std::uint8_t* out) {
+        const float d = summed / 3.0f * gain / 255.0f;
         const float t = std::isnan(d) ? 0.0f : unit(d);
-        std::uint8_t* out = heat.pixels.data() + i * 4;
         out[0] = toByte(2.2f * t - 0.3f);
         out[1] = toByte(t < 0.5f ? 1.6f * t : 1.6f - 1.4f * t);
         out[2] = toByte(t < 0.35f ? 1.8f * t + 0.12f : 0.75f - 0.9f * t);
+    };
+    // Two opaque pixels differ by a whole number: their colour is looked up, which keeps an edit's
+    // answer quick. The sum of whole floats is exact, so the table gives what the blend gives.
+    std::array<std::array<std::uint8_t, 3>, 766> opaqueColours;
+    for (std::size_t summed = 0; summed < opaqueColours.size(); ++summed)
+        heatColour(float(summed), opaqueColours[summed].data());
+
+    RGBAImage heat{std::vector<std::uint8_t>(renderedRGBA.pixels.size()), renderedRGBA.width,
+                   renderedRGBA.height};
+    const std::uint8_t* a = source.pixels.data();
+    const std::uint8_t* b = renderedRGBA.pixels.data();
+    std::uint8_t* out = heat.pixels.data();
+    for (std::size_t i = 0, n = heat.pixels.size() / 4; i < n; ++i, a += 4, b += 4, out += 4) {
+        if (a[3] == 255 && b[3] == 255) {
+            const int summed = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            std::copy_n(opaqueColours[std::size_t(summed)].data(), 3, out);
+        } else {
+            float overA[3], overB[3];
+            compositeRow(a, 1, overA);
+            compositeRow(b, 1, overB);
+            heatColour(std::abs(overA[0] - overB[0]) + std::abs(overA[1] - overB[1]) + std::abs(overA[2] - overB[2]),
+                       out);
+        }
         out[3] = 255;
     }
     return heat;

@@ -44,6 +44,19 @@ EvaluationSize scaledDimensions(std::int64_t origW, std::int64_t origH, std::int
 SVGScore scoreSVG(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize = kEvalSize,
                   double alphaWeight = kAlphaWeight);
 
+// scoreSVG in its two stages, for a caller that uses the render while it is compared (an edit's
+// answer encodes it and its heat map meanwhile). The first checks the text, counts its elements
+// and renders it at the evaluation size, with scoreSVG's errors; the second compares that render
+// with its source. scoreRender(renderForScore(svg, orig, n), orig, w) is scoreSVG(svg, orig, n, w).
+struct SVGRender {
+    std::int64_t byteSize = 0;
+    std::int64_t elementCount = 0;
+    EvaluationSize size;
+    RGBAImage renderedRGBA;
+};
+SVGRender renderForScore(const std::string& svg, const RGBAImage& origRGBA, std::int64_t evalSize = kEvalSize);
+SVGScore scoreRender(SVGRender render, const RGBAImage& origRGBA, double alphaWeight = kAlphaWeight);
+
 // Compares a render with its source at `size`. A render of another size is resampled
 // when it is off by at most 2 pixels a side, and otherwise fitted and centred.
 PixelScore scoreRendered(const RGBAImage& origRGBA, RGBAImage rendered, EvaluationSize size,

@@ -4,6 +4,7 @@
 #include "app/services/tests/backend_fixture.h"
 #include "base/encoding/base64.h"
 #include "base/imaging/image_codec.h"
+#include "services/batch/loopback_http.h"
 
 namespace qv::app::testing {
 namespace {
@@ -68,6 +69,39 @@ TEST_F(ConversionTest, ASuccessfulConversionRefreshesAReadyStateButNeverMakesAFa
     auto stopped = makeBackend();
     trace(*stopped, image);
     EXPECT_EQ(stopped->state(), EngineState::stopped());
+}
+
+// What a client of the studio's bridge sees: the studio's own jobs, and a precision switch it asks
+// for shows in the engine footer.
+TEST_F(ConversionTest, ABridgeClientSeesTheStudiosJobsAndItsPrecisionSwitchReachesTheFooter) {
+    auto backend = makeBackend();
+    startReady(*backend);
+    const CompleteResultDTO result = trace(*backend, image);
+    const auto call = [&](const std::string& method, const std::string& path, const std::string& body = {}) {
+        LoopbackHTTP::Request request;
+        request.method = method;
+        request.url = *backend->baseURL() + path;
+        request.headers = {"X-Quorvel-Token: " + backend->bridgeToken(), "Content-Type: application/json"};
+        request.body = body;
+        request.timeout = std::chrono::seconds(10);
+        request.maxResponseBytes = 16 << 20;
+        return LoopbackHTTP::send(request);
+    };
+
+    const LoopbackHTTP::Response gif = call("GET", "/jobs/" + result.jobId + "/timelapse.gif");
+    EXPECT_EQ(gif.status, 200);
+    EXPECT_EQ(gif.body.substr(0, 6), "GIF89a");
+
+    const LoopbackHTTP::Response refused = call("POST", "/models/switch", R"({"precision":"fp32"})");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("Unsupported precision 'fp32'; expected 'q8' or 'bf16'."), std::string::npos)
+        << refused.body;
+    EXPECT_EQ(backend->state(), EngineState::ready(false, "q8", false));
+
+    const LoopbackHTTP::Response switched = call("POST", "/models/switch", R"({"precision":"BF16"})");
+    EXPECT_EQ(switched.status, 200) << switched.body;
+    ASSERT_TRUE(processEventsUntil([&] { return backend->state().precision == "bf16"; }));
+    EXPECT_EQ(backend->state(), EngineState::ready(false, "bf16", false));
 }
 
 TEST_F(ConversionTest, InputThatIsNoImageFailsWithTheCodecsMessage) {

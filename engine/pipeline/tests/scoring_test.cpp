@@ -311,6 +311,32 @@ TEST(ScoringTest, HeatMapRamp) {
     EXPECT_EQ(Scoring::makeDiffHeatmap(white, black, 4.0).pixels, (Pixel{255, 51, 0, 255}));
 }
 
+// Every pair of pixels is compared as it shows over white, whether both are opaque or not.
+TEST(ScoringTest, HeatMapComparesPixelsOverWhite) {
+    using Pixel = std::array<std::uint8_t, 4>;
+    struct Pair {
+        Pixel source, render, expected;
+    };
+    const Pair pairs[] = {
+        {{255, 255, 255, 255}, {0, 0, 0, 128}, {205, 228, 76, 255}},    // half-covered black: mid grey
+        {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 30, 255}},          // nothing drawn over white
+        {{0, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 30, 255}},          // a clear source is white
+        {{10, 200, 30, 255}, {12, 190, 35, 255}, {0, 9, 40, 255}},      // a small difference
+        {{10, 200, 30, 255}, {250, 20, 200, 255}, {255, 132, 14, 255}},  // a large one
+        {{200, 40, 10, 64}, {90, 60, 250, 192}, {114, 139, 187, 255}},  // both part-covered
+    };
+    RGBAImage source{{}, std::int64_t(std::size(pairs)), 1}, render = source;
+    for (const Pair& pair : pairs) {
+        source.pixels.insert(source.pixels.end(), pair.source.begin(), pair.source.end());
+        render.pixels.insert(render.pixels.end(), pair.render.begin(), pair.render.end());
+    }
+    const RGBAImage heat = Scoring::makeDiffHeatmap(source, render, 1.0);
+    for (std::size_t i = 0; i < std::size(pairs); ++i) {
+        const Pixel got{heat.pixels[i * 4], heat.pixels[i * 4 + 1], heat.pixels[i * 4 + 2], heat.pixels[i * 4 + 3]};
+        EXPECT_EQ(got, pairs[i].expected) << "pair " << i;
+    }
+}
+
 TEST(ScoringTest, HeatMapTakesTheRendersSize) {
     const auto source = test::solidImage(40, 20, {255, 255, 255, 255});
     const auto heat = Scoring::makeDiffHeatmap(source, test::solidImage(20, 10, {255, 255, 255, 255}), 4.0);
@@ -346,6 +372,21 @@ TEST(ScoringTest, AnSVGTracedFromTheImageScoresHigh) {
     // The same SVG against an unrelated image scores clearly lower.
     const auto unrelated = Scoring::scoreSVG(svg, test::noiseImage(96, 96, 2));
     EXPECT_LT(unrelated.metrics.composite, score.metrics.composite - 0.3);
+}
+
+TEST(ScoringTest, ScoringInTwoStagesIsScoringAtOnce) {
+    const RGBAImage logo = test::flatLogoImage(300);
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 300">)"
+                            R"(<rect width="300" height="300" fill="#fff"/><circle cx="150" cy="150" r="90" fill="#1c7ed6"/></svg>)";
+    const Scoring::SVGRender render = Scoring::renderForScore(svg, logo);
+    EXPECT_EQ(render.size, (Scoring::EvaluationSize{512, 512}));
+    EXPECT_EQ(render.elementCount, 3);
+    const Scoring::SVGScore staged = Scoring::scoreRender(render, logo);
+    const Scoring::SVGScore whole = Scoring::scoreSVG(svg, logo);
+    EXPECT_EQ(staged.metrics, whole.metrics);
+    EXPECT_EQ(staged.renderedRGBA, whole.renderedRGBA);
+    EXPECT_EQ(render.renderedRGBA, whole.renderedRGBA);
+    EXPECT_THROW(Scoring::renderForScore("<svg", logo), SVGRepairError);
 }
 
 TEST(ScoringTest, CountsElementsAndUTF8Bytes) {
