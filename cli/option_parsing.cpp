@@ -67,21 +67,17 @@ std::optional<std::vector<std::string>> parsePalette(const std::optional<std::st
     if (!raw)
         return std::nullopt;
     std::vector<std::string> items;
-    std::string_view rest(*raw);
-    while (true) {
-        const size_t comma = rest.find(',');
-        const std::string_view item = strings::trimAsciiSpace(rest.substr(0, comma));
-        if (!item.empty()) {
-            const auto color = ColorUtils::parseSolidColor(item);
-            if (!color)
-                throw CLIFailure::usage("Invalid --palette colour '" + std::string(item) +
-                                        "' (expected comma-separated CSS colours such as #ff0000, #f00, red or "
-                                        "rgb(255,0,0)).");
-            items.push_back(ColorUtils::rgbToHex(*color));
-        }
-        if (comma == std::string_view::npos)
-            break;
-        rest.remove_prefix(comma + 1);
+    // The commas of a colour function ("rgb(255,0,0)") belong to that colour.
+    for (const std::string_view piece : strings::splitTopLevel(*raw, ',')) {
+        const std::string_view item = strings::trimAsciiSpace(piece);
+        if (item.empty())
+            continue;
+        const auto color = ColorUtils::parseSolidColor(item);
+        if (!color)
+            throw CLIFailure::usage("Invalid --palette colour '" + std::string(item) +
+                                    "' (expected comma-separated CSS colours such as #ff0000, #f00, red or "
+                                    "rgb(255,0,0)).");
+        items.push_back(ColorUtils::rgbToHex(*color));
     }
     if (items.empty())
         return std::nullopt;

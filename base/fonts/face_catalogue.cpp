@@ -9,10 +9,6 @@
 
 namespace qv::fonts::detail {
 
-namespace {
-
-}  // namespace
-
 bool isGenericFamily(std::string_view family) {
     static const std::set<std::string, std::less<>> generic = {
         "serif",   "sans-serif", "monospace", "cursive",  "fantasy",       "system-ui",   "emoji",

@@ -20,5 +20,8 @@ std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
 // Splits at any of the given single-byte separators, dropping empty pieces.
 std::vector<std::string_view> split(std::string_view text, std::string_view separators);
+// Splits at `separator` outside parentheses and quotes, keeping empty pieces: a list of CSS
+// values whose own functions ("rgb(0, 0, 255)") hold the separator.
+std::vector<std::string_view> splitTopLevel(std::string_view text, char separator);
 
 } // namespace qv::strings

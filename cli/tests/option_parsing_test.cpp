@@ -103,11 +103,14 @@ TEST(PaletteParsing, KeepsNonEmptyTrimmedColoursInOrderAsHex) {
     using List = std::vector<std::string>;
     EXPECT_EQ(parsePalette(std::string("#112233, ,#AbC,")), List({"#112233", "#aabbcc"}));
     EXPECT_EQ(parsePalette(std::string(" red ,,rgb(0 0 255)")), List({"#ff0000", "#0000ff"}));
+    // the colour functions the refusal names as accepted keep their own commas
+    EXPECT_EQ(parsePalette(std::string("rgb(255,0,0), hsl(120, 100%, 50%),#00f")),
+              List({"#ff0000", "#00ff00", "#0000ff"}));
     EXPECT_EQ(parsePalette(std::string(" , ,")), std::nullopt);
     EXPECT_EQ(parsePalette(std::string("")), std::nullopt);
     EXPECT_EQ(parsePalette(std::nullopt), std::nullopt);
     // A piece the colour edit could not read would be dropped without a word.
-    for (const char* bad : {"#zz", "#ff0000,blurple", "url(#g)", "none"}) {
+    for (const char* bad : {"#zz", "#ff0000,blurple", "url(#g)", "none", "rgb(255,0"}) {
         EXPECT_EQ(failureOf([&] { parsePalette(std::string(bad)); }).rfind("Invalid --palette colour '", 0), 0u) << bad;
     }
 }

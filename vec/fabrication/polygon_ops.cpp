@@ -174,11 +174,11 @@ std::size_t contour_count(std::span<const Group> groups) {
     return count;
 }
 
-PolygonSet unite_region(std::span<Group> groups) {
+PolygonSet unite_region(std::span<Group> groups, FillRule leaf_rule) {
     if (groups.size() <= 1 || contour_count(groups) <= kContoursPerUnion) {
         ContourList all;
         for (const auto& group : groups) all.insert(all.end(), group.contours->begin(), group.contours->end());
-        return polygon_boolean(BooleanOp::unite, all, {}, FillRule::evenodd);
+        return polygon_boolean(BooleanOp::unite, all, {}, leaf_rule);
     }
     // halve across the longer side of the groups' spread
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -191,8 +191,8 @@ PolygonSet unite_region(std::span<Group> groups) {
     std::nth_element(groups.begin(), half, groups.end(), [&](const Group& a, const Group& b) {
         return across_x ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
     });
-    ContourList outline = geometry_flatten_contours(unite_region(groups.first(groups.size() / 2)));
-    const ContourList other = geometry_flatten_contours(unite_region(groups.subspan(groups.size() / 2)));
+    ContourList outline = geometry_flatten_contours(unite_region(groups.first(groups.size() / 2), leaf_rule));
+    const ContourList other = geometry_flatten_contours(unite_region(groups.subspan(groups.size() / 2), leaf_rule));
     outline.insert(outline.end(), other.begin(), other.end());
     // each half's outline turns outer contours and holes oppositely: the nonzero rule unites them
     return polygon_boolean(BooleanOp::unite, outline, {}, FillRule::nonzero);
@@ -200,7 +200,7 @@ PolygonSet unite_region(std::span<Group> groups) {
 
 }  // namespace
 
-PolygonSet polygon_unite_groups(const std::vector<ContourList>& groups) {
+PolygonSet polygon_unite_groups(const std::vector<ContourList>& groups, FillRule leaf_rule) {
     std::vector<Group> placed;
     placed.reserve(groups.size());
     for (const auto& contours : groups) {
@@ -213,7 +213,7 @@ PolygonSet polygon_unite_groups(const std::vector<ContourList>& groups) {
             }
         placed.push_back({&contours, {(x0 + x1) / 2, (y0 + y1) / 2}});
     }
-    return unite_region(placed);
+    return unite_region(placed, leaf_rule);
 }
 
 ContourList geometry_flatten_contours(const PolygonSet& set) {

@@ -34,19 +34,21 @@ bool any_boxes_overlap(const std::vector<size_t>& indices, const std::vector<Box
 // The region the given shapes cover together. Their contours side by side would be read with
 // the even-odd rule, which counts a spot under two of them as uncovered and so leaves a second
 // layer of material there; when any two may overlap, each is first brought to outer boundaries
-// and holes of opposite turning and the lot is united under the nonzero rule.
+// and holes of opposite turning and the lot is united under the nonzero rule, by regions, since
+// the lowest shapes of a traced photo lie under thousands of others and one union sweeping
+// across all of them takes minutes.
 ContourList covered_region(const std::vector<size_t>& covering, const std::vector<ContourList>& contours,
                            const std::vector<Box>& boxes) {
-    ContourList joined;
-    const bool overlapping = covering.size() > 1 && any_boxes_overlap(covering, boxes);
-    for (const size_t j : covering) {
-        const ContourList own =
-            overlapping ? geometry_flatten_contours(polygon_boolean(BooleanOp::simplify, contours[j], {}, FillRule::evenodd))
-                        : contours[j];
-        joined.insert(joined.end(), own.begin(), own.end());
+    if (covering.size() < 2 || !any_boxes_overlap(covering, boxes)) {
+        ContourList joined;
+        for (const size_t j : covering) joined.insert(joined.end(), contours[j].begin(), contours[j].end());
+        return joined;
     }
-    if (!overlapping) return joined;
-    return geometry_flatten_contours(polygon_boolean(BooleanOp::simplify, joined, {}, FillRule::nonzero));
+    std::vector<ContourList> oriented;
+    oriented.reserve(covering.size());
+    for (const size_t j : covering)
+        oriented.push_back(geometry_flatten_contours(polygon_boolean(BooleanOp::simplify, contours[j], {}, FillRule::evenodd)));
+    return geometry_flatten_contours(polygon_unite_groups(oriented, FillRule::nonzero));
 }
 
 }  // namespace

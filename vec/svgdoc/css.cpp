@@ -99,31 +99,6 @@ std::optional<CssSelector> parseSelector(std::string_view text) {
     return selector;
 }
 
-// Splits at `separator` outside parentheses and quotes.
-std::vector<std::string_view> splitTopLevel(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    int depth = 0;
-    char quote = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            depth = std::max(0, depth - 1);
-        } else if (c == separator && depth == 0) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 // Index just past the block that opens at text[open] == '{'.
 std::size_t skipBlock(std::string_view text, std::size_t open) {
     int depth = 0;
@@ -139,7 +114,7 @@ std::size_t skipBlock(std::string_view text, std::size_t open) {
 std::vector<CssDeclaration> parseDeclarations(std::string_view rawText) {
     const std::string text = stripComments(rawText);
     std::vector<CssDeclaration> out;
-    for (auto part : splitTopLevel(text, ';')) {
+    for (auto part : strings::splitTopLevel(text, ';')) {
         const auto colon = part.find(':');
         if (colon == std::string_view::npos) continue;
         const auto property = trimSpaces(part.substr(0, colon));
@@ -180,7 +155,7 @@ void StyleSheet::add(std::string_view rawCss) {
         const auto prelude = text.substr(i, open - i);
         const auto body = text.substr(open + 1, end > open + 1 ? end - open - 2 : 0);
         blocks_.push_back(parseDeclarations(body));
-        for (auto selectorText : splitTopLevel(prelude, ',')) {
+        for (auto selectorText : strings::splitTopLevel(prelude, ',')) {
             if (auto selector = parseSelector(selectorText)) addRule(std::move(*selector), blocks_.size() - 1);
         }
         i = end;

@@ -30,5 +30,12 @@ TEST(StringsTest, CaseFoldingTouchesOnlyAsciiLettersSoUtf8PassesIntact) {
     EXPECT_EQ(split(",a,,b c,", ", "), (std::vector<std::string_view>{"a", "b", "c"}));
 }
 
+TEST(StringsTest, TopLevelSplitLeavesFunctionsAndQuotesWhole) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(splitTopLevel("rgb(1,2,3), red,,'a,b'", ','), (Pieces{"rgb(1,2,3)", " red", "", "'a,b'"}));
+    EXPECT_EQ(splitTopLevel("a:url(x;y);b", ';'), (Pieces{"a:url(x;y)", "b"}));
+    EXPECT_EQ(splitTopLevel("", ','), (Pieces{""}));
+}
+
 }  // namespace
 }  // namespace qv::strings

@@ -162,6 +162,17 @@ TEST(Knockout, RemovesExactlyTheCoveredArea) {
     ringShape.fill->rule = FillRule::evenodd;
     out = geometry_knockout_overlaps({filled(rect_path(0, 0, 20, 20)), ringShape, filled(rect_path(15, 0, 5, 20), {2, 2, 2})});
     EXPECT_NEAR(area_of(out[0].path), 100, 0.01);
+
+    // Hundreds of covers, overlapping in pairs, unite by regions and still cut their overlaps:
+    // each pair covers 1.5 of every 2 units of the strip below them.
+    ShapeList strip{filled(rect_path(0, 0, 300, 10))};
+    for (int pair = 0; pair < 150; ++pair) {
+        const auto shade = static_cast<std::uint8_t>(pair % 200);
+        strip.push_back(filled(rect_path(2 * pair, 0, 1, 10), {1, shade, 1}));
+        strip.push_back(filled(rect_path(2 * pair + 0.5, 0, 1, 10), {2, shade, 2}));
+    }
+    out = geometry_knockout_overlaps(strip);
+    EXPECT_NEAR(area_of(out[0].path), 150 * 0.5 * 10, 0.1);
 }
 
 TEST(Knockout, CoveredShapesAndSeeThroughCovers) {
