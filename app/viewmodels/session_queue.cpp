@@ -112,9 +112,9 @@ void StudioViewModel::collectedFilesArrived(std::vector<fs::path> files,
                        std::make_move_iterator(made.rend()));
     publish(Part::sessions);
     publish(Part::queue);
-    for (auto it = s_.sessions.begin(); it != s_.sessions.begin() + static_cast<std::ptrdiff_t>(files.size());
-         ++it)
-        readPixelSizeLater(it->id, it->sourceURL);
+    // In the order the files were found: the newest session, on top, asks last.
+    for (std::size_t i = files.size(); i-- > 0;)
+        readPixelSizeLater(s_.sessions[i].id, s_.sessions[i].sourceURL);
     publishSelectedSessionID(first);
     processNextIfNeeded();
 }

@@ -76,4 +76,11 @@ std::vector<std::string> ViewModelTest::sessionTitles() const {
     return titles;
 }
 
+const SessionItem* ViewModelTest::session(const QUuid& id) const {
+    for (const SessionItem& item : vm->sessions())
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
 }  // namespace qv::app::testing

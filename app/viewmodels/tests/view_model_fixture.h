@@ -63,6 +63,8 @@ class ViewModelTest : public ::testing::Test {
     // Enqueues one image and answers its trace with the result; the session is then selected.
     QUuid tracedSession(const CompleteResultDTO& result, const std::string& name = "art.png");
     std::vector<std::string> sessionTitles() const;
+    // The session with the id in the history; null when it is not there.
+    const SessionItem* session(const QUuid& id) const;
     void advance(int milliseconds) { fakes->clock->advance(std::chrono::milliseconds(milliseconds)); }
 
     ScratchFolder scratch;
