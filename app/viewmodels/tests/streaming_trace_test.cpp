@@ -169,27 +169,30 @@ TEST_F(StreamingTrace, AFailedIsolationTracesTheQueuedImageWithoutAMessage) {
 }
 
 TEST_F(StreamingTrace, ALateResultOrFailureOfAStoppedRunChangesNothing) {
-    enqueue({image("art.png")});
+    enqueue({image("a.png"), image("b.png")});
+    const QUuid stoppedSession = *vm->activeSessionID();
     ConvertCall stopped = running();
     vm->cancelActiveJob();
-    const auto toastsBefore = fakes->system->announcements.size();
+    settle();
+    const QUuid next = *vm->activeSessionID();
+    ASSERT_NE(next, stoppedSession);
+    const auto announced = fakes->system->announcements.size();
     stopped.onProgress(NativePipelineStageEvent{"scoring", "Scoring candidates..."});
-    fakes->engine->conversions.resolvePending(resultOf({candidate("greedy", 0.99)}, "greedy"));
+    fakes->engine->conversions.resolvePending(resultOf({candidate("greedy", 0.99)}, "greedy"), 0);
     settle();
-    const SessionItem& session = vm->sessions().front();
-    EXPECT_FALSE(session.result.has_value());
-    EXPECT_FALSE(session.errorMessage.has_value());
+    EXPECT_FALSE(session(stoppedSession)->result.has_value());
+    EXPECT_FALSE(session(stoppedSession)->errorMessage.has_value());
     EXPECT_EQ(vm->stageLabel(), "Analyzing image features (<20ms)...");
-    EXPECT_EQ(fakes->system->announcements.size(), toastsBefore);
-    EXPECT_FALSE(vm->isRunning());
+    EXPECT_EQ(fakes->system->announcements.size(), announced);
+    EXPECT_TRUE(vm->isRunning()) << "the run that took over goes on";
+    EXPECT_EQ(vm->activeSessionID(), next);
+    EXPECT_EQ(fakes->engine->conversions.calls.size(), 2u);
 
-    vm->retraceCurrentSession();
-    settle();
     vm->cancelActiveJob();
     fakes->engine->conversions.failPending(std::runtime_error("Decoder crashed."));
     settle();
     EXPECT_FALSE(vm->errorBanner().has_value());
-    EXPECT_FALSE(vm->sessions().front().errorMessage.has_value());
+    EXPECT_FALSE(session(next)->errorMessage.has_value());
 }
 
 TEST_F(StreamingTrace, ShowsTheStreamedSVGOnlyForTheSessionBeingTraced) {
