@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUnsupportedFormat = "Unsupported file format. Drop PNG, JPG, WebP, or a folder.";
+// How many sessions one turn of the event loop makes: a few milliseconds of work.
+constexpr std::size_t kSessionsPerStep = 500;
 // The size a session takes when its image's size cannot be read.
 constexpr std::int64_t kFallbackPixelSize = 1024;
 
@@ -76,36 +78,66 @@ void StudioViewModel::enqueueFiles(const std::vector<fs::path>& locations,
     });
     whenSettled(std::move(collected), this,
                 [this, watchedRoot, mode, customTitle](Outcome<std::vector<fs::path>> found) {
-                    s_.isCollectingFiles = --in_->collectionsUnderWay > 0;
-                    publish(Part::busy);
-                    collectedFilesArrived(found.ok() ? std::move(*found.value) : std::vector<fs::path>{},
-                                          watchedRoot, mode, customTitle);
+                    if (!found.ok() || found.value->empty()) {
+                        finishCollection();
+                        showToast(kUnsupportedFormat, ToastStyle::warning);
+                        return;
+                    }
+                    in_->intakes.push_back({std::move(*found.value), 0, watchedRoot, mode, customTitle});
+                    if (!in_->intakeStepPosted)
+                        makeQueuedSessions();
                 });
 }
 
-void StudioViewModel::collectedFilesArrived(std::vector<fs::path> files,
-                                            const std::optional<fs::path>& watchedRoot, TraceMode mode,
-                                            const std::optional<std::string>& customTitle) {
-    if (files.empty()) {
-        showToast(kUnsupportedFormat, ToastStyle::warning);
-        return;
+void StudioViewModel::finishCollection() {
+    s_.isCollectingFiles = --in_->collectionsUnderWay > 0;
+    publish(Part::busy);
+}
+
+// Sessions are made a few hundred per turn of the event loop, so that a folder of thousands of
+// images never holds the GUI thread for long; batches are made in the order they were enqueued.
+void StudioViewModel::makeQueuedSessions() {
+    in_->intakeStepPosted = false;
+    std::size_t budget = kSessionsPerStep;
+    while (budget > 0 && !in_->intakes.empty()) {
+        Intake& intake = in_->intakes.front();
+        const std::size_t take = std::min(budget, intake.files.size() - intake.made);
+        makeSessions(intake, take);
+        budget -= take;
+        if (intake.made == intake.files.size()) {
+            in_->intakes.pop_front();
+            finishCollection();
+        }
     }
+    if (!in_->intakes.empty()) {
+        in_->intakeStepPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { makeQueuedSessions(); }, Qt::QueuedConnection);
+    }
+    processNextIfNeeded();
+}
+
+void StudioViewModel::makeSessions(Intake& intake, std::size_t count) {
+    const bool firstOfBatch = intake.made == 0;
     std::vector<SessionItem> made;
-    made.reserve(files.size());
+    made.reserve(count);
     const auto now = std::chrono::system_clock::now();
-    for (const fs::path& file : files) {
+    for (std::size_t i = intake.made; i < intake.made + count; ++i) {
+        const fs::path& file = intake.files[i];
         SessionItem session;
         session.id = QUuid::createUuid();
-        session.title = files.size() == 1 && customTitle ? *customTitle : file.stem().string();
+        session.title =
+            intake.files.size() == 1 && intake.customTitle ? *intake.customTitle : file.stem().string();
         session.sourceURL = file;
         session.originalSourceURL = file;
-        session.mode = mode;
+        session.mode = intake.mode;
         session.createdAt = now;
-        session.watchedRootURL = watchedRoot;
-        session.isFromWatchFolder = watchedRoot.has_value();
+        session.watchedRootURL = intake.watchedRoot;
+        session.isFromWatchFolder = intake.watchedRoot.has_value();
         made.push_back(std::move(session));
-        s_.pendingQueue.push_back({made.back().id, file, made.back().mode});
+        s_.pendingQueue.push_back({made.back().id, file, intake.mode});
     }
+    intake.made += count;
     const QUuid first = made.front().id;
     // Each new session goes on top, so the last file of the batch ends up first in the list.
     s_.sessions.insert(s_.sessions.begin(), std::make_move_iterator(made.rbegin()),
@@ -113,10 +145,9 @@ void StudioViewModel::collectedFilesArrived(std::vector<fs::path> files,
     publish(Part::sessions);
     publish(Part::queue);
     // In the order the files were found: the newest session, on top, asks last.
-    for (std::size_t i = files.size(); i-- > 0;)
-        readPixelSizeLater(s_.sessions[i].id, s_.sessions[i].sourceURL);
-    publishSelectedSessionID(first);
-    processNextIfNeeded();
+    for (std::size_t i = count; i-- > 0;) readPixelSizeLater(s_.sessions[i].id, s_.sessions[i].sourceURL);
+    if (firstOfBatch)
+        publishSelectedSessionID(first);
 }
 
 // The size is read off the GUI thread; the session exists at once and learns it when it comes.

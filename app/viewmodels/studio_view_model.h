@@ -460,9 +460,10 @@ class StudioViewModel : public QObject {
     void forwardServiceChanges();
 
     // ---- the queue ----
-    void collectedFilesArrived(std::vector<std::filesystem::path> files,
-                               const std::optional<std::filesystem::path>& watchedRoot, TraceMode mode,
-                               const std::optional<std::string>& customTitle);
+    void finishCollection();
+    void makeQueuedSessions();
+    struct Intake;
+    void makeSessions(Intake& intake, std::size_t count);
     void readPixelSizeLater(const QUuid& sessionID, const std::filesystem::path& url);
     void enqueueIncomingImage(const IncomingImage& incoming, int& counter, const std::string& titlePrefix);
     void processNextIfNeeded();

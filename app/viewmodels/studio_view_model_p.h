@@ -4,6 +4,8 @@
 // view model's own files.
 
 #include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +22,15 @@
 
 namespace qv::app {
 
+// Images found in one enqueue, waiting to become sessions.
+struct StudioViewModel::Intake {
+    std::vector<std::filesystem::path> files;  // sorted
+    std::size_t made = 0;                      // files that are sessions already
+    std::optional<std::filesystem::path> watchedRoot;
+    TraceMode mode = TraceMode::automatic;
+    std::optional<std::string> customTitle;
+};
+
 struct StudioViewModel::Internals {
     explicit Internals(StudioViewModelServices given) : services(std::move(given)) {}
 
@@ -29,6 +40,8 @@ struct StudioViewModel::Internals {
     // thread, one request after another, so that they arrive in the order they were made ----
     SerialWorker intake;
     int collectionsUnderWay = 0;
+    std::deque<Intake> intakes;
+    bool intakeStepPosted = false;
     int clipboardImageCounter = 0;
     int captureImageCounter = 0;
     int droppedImageCounter = 0;

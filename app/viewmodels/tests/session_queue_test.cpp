@@ -49,6 +49,29 @@ TEST_F(SessionQueue, ExpandsFoldersInPlainStringOrderSkippingHiddenEntriesAndFol
     EXPECT_EQ(queuedNames(), (std::vector<std::string>{"img2.png", "img3.png"}));
 }
 
+TEST_F(SessionQueue, ALargeFolderBecomesSessionsOverSeveralStepsInOrderAheadOfALaterDrop) {
+    const std::filesystem::path one = image("many/img0000.png");
+    for (int i = 1; i < 1201; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/img%04d.png", i);
+        std::filesystem::copy_file(one, scratch / name);
+    }
+    vm->enqueueFiles({scratch / "many"});
+    vm->enqueueFiles({image("later.png")});
+    int steps = 0;
+    QObject::connect(vm.get(), &StudioViewModel::queueChanged, [&] { ++steps; });
+    settle();
+    ASSERT_EQ(vm->sessions().size(), 1202u);
+    EXPECT_GE(steps, 3) << "made in more than one turn of the event loop";
+    EXPECT_EQ(vm->sessions().front().title, "later");
+    EXPECT_EQ(vm->sessions()[1].title, "img1200");
+    EXPECT_EQ(vm->sessions().back().title, "img0000");
+    EXPECT_EQ(convertedNames(), std::vector<std::string>{"img0000.png"});
+    EXPECT_EQ(queuedNames().back(), "later.png");
+    EXPECT_EQ(queuedNames().front(), "img0001.png");
+    EXPECT_EQ(vm->selectedSession()->title, "later");
+}
+
 TEST_F(SessionQueue, RefusesWhatIsNotATraceableImageWithOneToastAndAddsNothing) {
     std::filesystem::create_directories(scratch / "empty-folder");
     std::filesystem::create_directories(scratch / "folder.png");
