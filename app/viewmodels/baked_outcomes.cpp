@@ -36,20 +36,13 @@ bool StudioViewModel::applyBakedOutcome(const WholeDocumentTicket& ticket, const
     baked.cutBaseSvgText = newBaseSVG;
     newBaseRevision(baked);
     baked.baseColors = applied.inspection.colors;
-    baked.selectedPaletteID.reset();
+    clearColourAndTextEdits(baked);
+    baked.stripBackground.reset();
+    // Layers the render reports hidden stay hidden on the new base.
     baked.hiddenLayers.clear();
     for (const LayerInfo& layer : applied.inspection.layers)
         if (!layer.visible)
             baked.hiddenLayers.insert(layer.id);
-    baked.colorOverrides.clear();
-    baked.textOverrides.clear();
-    baked.fontOverrides.clear();
-    baked.fontWeightOverrides.clear();
-    baked.stripBackground.reset();
-    baked.targetPalette.reset();
-    baked.maxColors.reset();
-    baked.monochromeCurrentColor = false;
-    baked.useCSSVars = false;
 
     baked.editedSvgText = applied.svgText;
     baked.inspection = applied.inspection;

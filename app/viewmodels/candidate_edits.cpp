@@ -332,16 +332,8 @@ void StudioViewModel::resetAllEdits() {
         newBaseRevision(state);
         state.baseColors = state.initialBaseColors;
         state.stripBackground = state.initialStripBackground;
-        state.selectedPaletteID.reset();
-        state.targetPalette.reset();
-        state.maxColors.reset();
         state.hiddenLayers.clear();
-        state.colorOverrides.clear();
-        state.textOverrides.clear();
-        state.fontOverrides.clear();
-        state.fontWeightOverrides.clear();
-        state.monochromeCurrentColor = false;
-        state.useCSSVars = false;
+        clearColourAndTextEdits(state);
         state.simplifyTolerance = 0;
         state.closeOpenPaths = true;
         state.expandStrokes = false;

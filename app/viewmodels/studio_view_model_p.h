@@ -22,6 +22,20 @@
 
 namespace qv::app {
 
+// Drops a candidate's palette lock, colour, text and font overrides, spot limit, monochrome and
+// CSS-variable output: what a new base (a bake) and Reset All both leave behind.
+inline void clearColourAndTextEdits(CandidateSessionState& state) {
+    state.selectedPaletteID.reset();
+    state.colorOverrides.clear();
+    state.textOverrides.clear();
+    state.fontOverrides.clear();
+    state.fontWeightOverrides.clear();
+    state.targetPalette.reset();
+    state.maxColors.reset();
+    state.monochromeCurrentColor = false;
+    state.useCSSVars = false;
+}
+
 // Images found in one enqueue, waiting to become sessions.
 struct StudioViewModel::Intake {
     std::vector<std::filesystem::path> files;  // sorted
