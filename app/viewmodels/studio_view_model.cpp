@@ -166,8 +166,7 @@ ThumbnailStore& StudioViewModel::thumbnails() const {
 // ---- setters views write ----
 
 void StudioViewModel::setHistoryFilter(HistoryFilter filter) {
-    s_.historyFilter = filter;
-    publish(Part::sessions);
+    assign(s_.historyFilter, filter, Part::sessions);
 }
 
 void StudioViewModel::setSelectedSessionID(const std::optional<QUuid>& id) {
@@ -183,78 +182,63 @@ void StudioViewModel::publishSelectedSessionID(const std::optional<QUuid>& id) {
 }
 
 void StudioViewModel::setAutoVisionBGRemoval(bool on) {
-    s_.autoVisionBGRemoval = on;
-    publish(Part::options);
+    assign(s_.autoVisionBGRemoval, on, Part::options);
 }
 
 void StudioViewModel::setQaMinSSIM(double gate) {
-    s_.qaMinSSIM = gate;
-    publish(Part::options);
+    assign(s_.qaMinSSIM, gate, Part::options);
 }
 
 void StudioViewModel::setAutoFallbackFacetor(bool on) {
-    s_.autoFallbackFacetor = on;
-    publish(Part::options);
+    assign(s_.autoFallbackFacetor, on, Part::options);
 }
 
 void StudioViewModel::setIncludeRegMarks(bool on) {
-    s_.includeRegMarks = on;
-    publish(Part::options);
+    assign(s_.includeRegMarks, on, Part::options);
 }
 
 void StudioViewModel::setCanvasMode(CanvasDisplayMode mode) {
-    s_.canvasMode = mode;
-    publish(Part::canvas);
+    assign(s_.canvasMode, mode, Part::canvas);
 }
 
 void StudioViewModel::setCanvasBackdrop(CanvasBackdrop backdrop) {
-    s_.canvasBackdrop = backdrop;
-    publish(Part::canvas);
+    assign(s_.canvasBackdrop, backdrop, Part::canvas);
 }
 
 void StudioViewModel::setHoveredLayerID(const std::optional<std::string>& layerID) {
-    s_.hoveredLayerID = layerID;
-    publish(Part::canvas);
+    assign(s_.hoveredLayerID, layerID, Part::canvas);
 }
 
 void StudioViewModel::setIsWindowDropTargeted(bool targeted) {
-    s_.isWindowDropTargeted = targeted;
-    publish(Part::canvas);
+    assign(s_.isWindowDropTargeted, targeted, Part::canvas);
 }
 
 void StudioViewModel::setShowInspector(bool shown) {
-    s_.showInspector = shown;
-    publish(Part::canvas);
+    assign(s_.showInspector, shown, Part::canvas);
 }
 
 void StudioViewModel::setInspectorTab(InspectorTab tab) {
-    s_.inspectorTab = tab;
-    publish(Part::canvas);
+    assign(s_.inspectorTab, tab, Part::canvas);
 }
 
 void StudioViewModel::setCodeFormat(CodeExportFormat format) {
-    s_.codeFormat = format;
-    publish(Part::codePreview);
+    assign(s_.codeFormat, format, Part::codePreview);
 }
 
 void StudioViewModel::setErrorBanner(const std::optional<std::string>& message) {
-    s_.errorBanner = message;
-    publish(Part::notices);
+    assign(s_.errorBanner, message, Part::notices);
 }
 
 void StudioViewModel::setSettingsTab(SettingsTab tab) {
-    s_.settingsTab = tab;
-    publish(Part::settings);
+    assign(s_.settingsTab, tab, Part::settings);
 }
 
 void StudioViewModel::setWatchConfigError(const std::optional<std::string>& message) {
-    s_.watchConfigError = message;
-    publish(Part::settings);
+    assign(s_.watchConfigError, message, Part::settings);
 }
 
 void StudioViewModel::setModelDownloadError(const std::optional<std::string>& message) {
-    s_.modelDownloadError = message;
-    publish(Part::models);
+    assign(s_.modelDownloadError, message, Part::models);
 }
 
 void StudioViewModel::setMainWindow(QObject* window) {

@@ -452,6 +452,11 @@ class StudioViewModel : public QObject {
         models
     };
     void publish(Part part);
+    template <class T>
+    void assign(T& field, const T& value, Part part) {
+        field = value;
+        publish(part);
+    }
     void publishSelectedSessionID(const std::optional<QUuid>& id);
 
     // ---- start-up ----
