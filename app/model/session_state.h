@@ -80,6 +80,10 @@ struct CandidateSessionState : CandidateEditSettings {
     std::optional<FabricationAuditDTO> fabricationAudit;
     std::vector<CandidateEditSnapshot> undoStack;  // oldest first
     std::vector<CandidateEditSnapshot> redoStack;
+    // Which base the edits render from: the view model gives every new base (a new result, a
+    // bake, an undo or redo, a reset) a new number, so that a render or a bake started from an
+    // older base is recognised when its answer comes back.
+    std::uint64_t baseRevision = 0;
 
     // The untouched state of a candidate of a result just applied.
     static CandidateSessionState freshFor(const CandidateDTO& candidate);

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+#include "app/model/announcement_priority.h"
+
 class QObject;
 class QPalette;
 
@@ -36,8 +38,6 @@ QColor errorFill(Appearance appearance = currentAppearance());
 QColor selectedBadgeFill();
 
 }  // namespace WCAGStatusColors
-
-enum class AnnouncementPriority { low = 10, medium = 50, high = 90 };
 
 namespace AccessibleAnnouncer {
 

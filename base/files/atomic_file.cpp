@@ -10,14 +10,14 @@
 #include <system_error>
 #include <utility>
 
+#include "base/files/file_error_p.h"
+
 namespace qv::Files {
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(int error, const std::string& what, const fs::path& path) {
-    throw std::system_error(error, std::generic_category(), what + " " + path.string());
-}
+using files_detail::fail;
 
 // The process's umask, read without changing it: setting it to learn it would let a file or
 // folder made by another thread in between escape it.

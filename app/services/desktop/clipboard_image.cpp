@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/services/desktop/private_image_folder.h"
+#include "base/files/private_images.h"
 #include "base/imaging/image_codec.h"
 #include "base/strings/strings.h"
 #include "services/batch/batch_discovery.h"

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QUrl>
 
-#include "app/services/desktop/private_image_folder.h"
+#include "base/files/private_images.h"
 
 namespace qv::app {
 

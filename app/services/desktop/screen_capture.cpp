@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "app/services/desktop/portal_screenshot.h"
-#include "app/services/desktop/private_image_folder.h"
+#include "base/files/private_images.h"
 
 namespace qv::app {
 

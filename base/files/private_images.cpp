@@ -1,4 +1,4 @@
-#include "app/services/desktop/private_image_folder.h"
+#include "base/files/private_images.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,16 +11,15 @@
 #include <system_error>
 
 #include "base/files/app_folders.h"
+#include "base/files/file_error_p.h"
 
-namespace qv::app::PrivateImages {
+namespace qv::PrivateImages {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(int error, const std::string& what, const fs::path& path) {
-    throw std::system_error(error, std::generic_category(), what + " " + path.string());
-}
+using files_detail::fail;
 
 std::string randomName(std::string_view prefix) {
     static thread_local std::mt19937 generator{std::random_device{}()};
@@ -96,4 +95,4 @@ fs::path writeNew(std::string_view prefix, std::span<const std::uint8_t> bytes) 
     fail(EEXIST, "Could not find a free file name in", base);
 }
 
-}  // namespace qv::app::PrivateImages
+}  // namespace qv::PrivateImages
