@@ -34,9 +34,9 @@ struct CssCompound {
 
 struct CssSelector {
     // Compounds from left to right; combinators[i] joins compounds[i] and compounds[i + 1]:
-    // ' ' for descendant, '>' for child.
+    // ' ' for descendant, '>' for child. A string holds the few of a selector without allocating.
     std::vector<CssCompound> compounds;
-    std::vector<char> combinators;
+    std::string combinators;
     int specificity = 0;  // ids * 10000 + classes * 100 + types
 };
 

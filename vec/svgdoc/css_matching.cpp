@@ -254,20 +254,42 @@ std::vector<const CssDeclaration*> StyleSheet::matchingDeclarations(const Source
         }
     }
 
-    // By specificity, then source order, which is the order of the rules.
-    std::vector<std::pair<int, std::size_t>> matched;
+    std::vector<const Selector*> hits;
+    std::size_t ruleCount = 0, declarationCount = 0;
     for (const std::size_t index : candidates) {
         const Selector& selector = selectors_[index];
         if (!selectorMatches(selector, ancestry, element)) continue;
         // The rules and the declarations they hand out, charged before any is sorted.
         charge(kStepsPerMatchedRule * selector.ruleCount + kStepsPerDeclaration * selector.declarations);
-        for (std::size_t rule = selector.firstRule; rule != kNoRule; rule = rules_[rule].nextOfSelector) {
-            matched.emplace_back(selector.selector.specificity, rule);
-        }
+        hits.push_back(&selector);
+        ruleCount += selector.ruleCount;
+        declarationCount += selector.declarations;
     }
-    std::sort(matched.begin(), matched.end());
+
+    // By specificity, then source order, which is the order of the rules. Each selector's rules
+    // are in source order already, so only selectors of equal specificity need their rules sorted
+    // together.
+    std::stable_sort(hits.begin(), hits.end(), [](const Selector* a, const Selector* b) {
+        return a->selector.specificity < b->selector.specificity;
+    });
+    std::vector<std::size_t> matched;
+    matched.reserve(ruleCount);
+    for (auto group = hits.begin(); group != hits.end();) {
+        const auto groupEnd = std::find_if(group, hits.end(), [&](const Selector* selector) {
+            return selector->selector.specificity != (*group)->selector.specificity;
+        });
+        const std::size_t start = matched.size();
+        for (auto it = group; it != groupEnd; ++it) {
+            for (std::size_t rule = (*it)->firstRule; rule != kNoRule; rule = rules_[rule].nextOfSelector) {
+                matched.push_back(rule);
+            }
+        }
+        if (groupEnd - group > 1) std::sort(matched.begin() + std::ptrdiff_t(start), matched.end());
+        group = groupEnd;
+    }
     std::vector<const CssDeclaration*> out;
-    for (const auto& [specificity, rule] : matched) {
+    out.reserve(declarationCount);
+    for (const std::size_t rule : matched) {
         for (const auto& declaration : blocks_[rules_[rule].block]) out.push_back(&declaration);
     }
     return out;
