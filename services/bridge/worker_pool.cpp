@@ -16,11 +16,12 @@ WorkerPool::WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::
         for (std::size_t i = 0; i < count; ++i) {
             // Captured by copy under a name of its own: a lambda may not capture a structured
             // binding before clang 16.
-            threads_.emplace_back([this, lane = &lanes_[int(lane)], niceBy = increment](std::stop_token stop) {
+            Lane* const served = &lanes_[int(lane)];
+            threads_.emplace_back([this, served, niceBy = increment](std::stop_token stop) {
                 // On Linux a nice value belongs to the calling thread alone.
                 if (niceBy != 0)
                     [[maybe_unused]] const int ignored = ::nice(niceBy);
-                serve(*lane, stop);
+                serve(*served, stop);
             });
         }
     }

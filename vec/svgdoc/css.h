@@ -47,8 +47,8 @@ class StyleSheet {
 public:
     // The most matching work one document's sheets may ask for, in steps: one for a key looked
     // up, a rule offered to an element or a compound tested, eight for a rule that matches and
-    // sixteen for each declaration it hands out. Sheets of real documents take a few dozen per element;
-    // a sheet and a document made to multiply each other would otherwise cost minutes.
+    // sixteen for each declaration it hands out. Sheets of real documents take a few dozen per
+    // element; a sheet and a document made to multiply each other would otherwise cost minutes.
     static constexpr std::size_t kMaxMatchingSteps = 50'000'000;
 
     // Adds the rules of one sheet after those already held. Rules whose selector this
