@@ -212,7 +212,11 @@ void readValue(const RecordReader<Json>& reader, const char* key, T& out, NonFin
         out = std::move(values);
     } else if constexpr (isObject<T>) {
         T values;
-        for (const auto& [name, element] : JSONValues::members(reader.object(key))) {
+        for (const auto& member : JSONValues::members(reader.object(key))) {
+            // Named apart from the pair: a lambda may not capture a structured binding before
+            // clang 16.
+            const std::string& name = member.first;
+            const auto* element = member.second;
             typename T::mapped_type value{};
             readInner<Family>(*element, value, [&](auto record, const char* firstKey) {
                 return reader.entry(*element, key, name, record, firstKey);

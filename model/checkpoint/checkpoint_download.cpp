@@ -263,12 +263,14 @@ class Download {
         const std::int64_t expected = file.size.value_or(0);
         const fs::path target = folders.snapshot / file.path;
         prepareEntryParents(folders.snapshot, file.path);
+        const std::string blobName = blobNameOf(file);
         if (const auto present = presentSize(target); present && (expected == 0 || *present == expected)) {
+            // Kept from an earlier run: a later row under the same object id must bring its bytes.
+            blobOwners_.try_emplace(blobName, BlobOwner{file.path, {}, target});
             done_ += *present;
             report(index, done_);
             return;
         }
-        const std::string blobName = blobNameOf(file);
         const fs::path blob = folders.blobs / blobName;
         const fs::path part = folders.blobs / (blobName + ".part");
         const std::string url = fileURL(session_, repo_, revision_, file.path);
@@ -276,7 +278,7 @@ class Download {
         report(index, done_);
         const std::uint64_t written = receiveBody(url, file, part, index);
         verify(file, part, written);
-        claimBlob(file, blobName, part);
+        claimBlob(file, blob, part);
         removeIgnoringErrors(blob);
         fs::rename(part, blob);
         linkEntry(target, file.path, blobName);
@@ -371,13 +373,26 @@ class Download {
 
     // Two rows of one listing may name the same blob only for the same bytes: the second must not
     // silently replace what the first one's entry links to.
-    void claimBlob(const RepoTreeFile& file, const std::string& blobName, const fs::path& part) {
-        const auto [claimed, fresh] = blobOwners_.try_emplace(blobName, BlobOwner{file.path, digestHex_});
-        if (fresh || claimed->second.digest == digestHex_)
+    void claimBlob(const RepoTreeFile& file, const fs::path& blob, const fs::path& part) {
+        const auto [claimed, fresh] =
+            blobOwners_.try_emplace(blob.filename().string(), BlobOwner{file.path, digestHex_, {}});
+        if (fresh)
+            return;
+        BlobOwner& owner = claimed->second;
+        if (owner.digest.empty()) {
+            // An entry kept from an earlier run is hashed only now that another row names its blob;
+            // one that does not lead to that blob loses nothing when the blob is replaced.
+            std::error_code error;
+            if (!fs::equivalent(owner.keptEntry, blob, error)) {
+                owner = {file.path, digestHex_, {}};
+                return;
+            }
+            owner.digest = Sha256::fileHex(blob);
+        }
+        if (owner.digest == digestHex_)
             return;
         removeIgnoringErrors(part);
-        throw HubCheckpointError(Kind::fileMismatch, "Downloaded " + file.path + " differs from " +
-                                                         claimed->second.path +
+        throw HubCheckpointError(Kind::fileMismatch, "Downloaded " + file.path + " differs from " + owner.path +
                                                          ", which the hub listing stores under the same object id.");
     }
 
@@ -411,9 +426,11 @@ class Download {
     std::int64_t done_ = 0;
     std::string digestHex_;
     struct BlobOwner {
-        std::string path, digest;
+        std::string path;
+        std::string digest;   // empty for an entry kept from an earlier run until it is hashed
+        fs::path keptEntry;   // that entry
     };
-    // The blobs this download wrote, with the first row that wrote each.
+    // The blobs this download wrote or found kept, with the first row that wrote or kept each.
     std::map<std::string, BlobOwner> blobOwners_;
 };
 

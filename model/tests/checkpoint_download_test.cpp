@@ -235,6 +235,10 @@ TEST_F(CheckpointDownload, RowsNeverShareABlobUnlessTheirBytesAreTheSame) {
     EXPECT_EQ(Files::readTextFile(snapshot_ / "c.bin"), "first bytes") << "the first row's bytes are kept";
     EXPECT_FALSE(fs::exists(snapshot_ / "d.bin"));
     EXPECT_FALSE(fs::exists(repository_ / "blobs/other.part"));
+    // Started again, the first row's entry is kept without a request; the second still fails.
+    EXPECT_EQ(std::string(failure<HubCheckpointError>().what()), error.what());
+    EXPECT_EQ(Files::readTextFile(snapshot_ / "c.bin"), "first bytes") << "a restart keeps them too";
+    EXPECT_EQ(hub_.requests(fileTarget("c.bin")), 1);
 }
 
 TEST_F(CheckpointDownload, ARefusedAnswerLeavesAnOlderPartFileAndADanglingLinkIsReplaced) {

@@ -14,11 +14,14 @@ WorkerPool::WorkerPool(std::size_t probeWorkers, std::size_t lightWorkers, std::
                                                               {RouteLane::heavy, heavyWorkers, niceIncrement}};
     for (const auto& [lane, count, increment] : counts) {
         for (std::size_t i = 0; i < count; ++i) {
-            threads_.emplace_back([this, lane = &lanes_[int(lane)], increment](std::stop_token stop) {
+            // Captured by copy under a name of its own: a lambda may not capture a structured
+            // binding before clang 16.
+            Lane* const served = &lanes_[int(lane)];
+            threads_.emplace_back([this, served, niceBy = increment](std::stop_token stop) {
                 // On Linux a nice value belongs to the calling thread alone.
-                if (increment != 0)
-                    [[maybe_unused]] const int ignored = ::nice(increment);
-                serve(*lane, stop);
+                if (niceBy != 0)
+                    [[maybe_unused]] const int ignored = ::nice(niceBy);
+                serve(*served, stop);
             });
         }
     }

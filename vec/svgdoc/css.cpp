@@ -136,6 +136,10 @@ std::vector<CssDeclaration> parseDeclarations(std::string_view rawText) {
 void StyleSheet::add(std::string_view rawCss) {
     const std::string css = stripComments(rawCss);
     const std::string_view text(css);
+    // Every selector ends at a comma or a brace: room for all of them at once, so that a sheet
+    // of many rules does not rebuild its index of selectors again and again as it grows.
+    const auto endsASelector = [](char c) { return c == ',' || c == '{'; };
+    reserveSelectors(std::size_t(std::count_if(text.begin(), text.end(), endsASelector)));
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (isSvgSpace(text[i]) || text[i] == ';')) ++i;

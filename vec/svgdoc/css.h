@@ -34,9 +34,9 @@ struct CssCompound {
 
 struct CssSelector {
     // Compounds from left to right; combinators[i] joins compounds[i] and compounds[i + 1]:
-    // ' ' for descendant, '>' for child.
+    // ' ' for descendant, '>' for child. A string holds the few of a selector without allocating.
     std::vector<CssCompound> compounds;
-    std::vector<char> combinators;
+    std::string combinators;
     int specificity = 0;  // ids * 10000 + classes * 100 + types
 };
 
@@ -46,9 +46,9 @@ struct CssAncestry;
 class StyleSheet {
 public:
     // The most matching work one document's sheets may ask for, in steps: one for a key looked
-    // up, a rule offered to an element or a compound tested, four for a rule that matches and
-    // for each declaration it hands out. Sheets of real documents take a few dozen per element;
-    // a sheet and a document made to multiply each other would otherwise cost minutes.
+    // up, a rule offered to an element or a compound tested, eight for a rule that matches and
+    // sixteen for each declaration it hands out. Sheets of real documents take a few dozen per
+    // element; a sheet and a document made to multiply each other would otherwise cost minutes.
     static constexpr std::size_t kMaxMatchingSteps = 50'000'000;
 
     // Adds the rules of one sheet after those already held. Rules whose selector this
@@ -61,25 +61,34 @@ public:
 
 private:
     // Rules whose selectors are written alike share one matching test.
+    // Its rules are chained through the rules themselves and its ancestor keys lie in one pool
+    // for the sheet, so that a sheet of many selectors allocates little per selector.
     struct Selector {
         CssSelector selector;
-        std::vector<std::size_t> rules;          // in source order
-        std::size_t declarations = 0;             // of all its rules
-        std::vector<std::uint64_t> ancestorKeys;  // what the element's ancestors must hold between them
+        std::size_t firstRule = kNoRule, lastRule = kNoRule;  // in source order
+        std::size_t ruleCount = 0;
+        std::size_t declarations = 0;  // of all its rules
+        // ancestorKeyPool_[ancestorKeysBegin, ancestorKeysEnd): what the element's ancestors
+        // must hold between them.
+        std::size_t ancestorKeysBegin = 0, ancestorKeysEnd = 0;
     };
+    static constexpr std::size_t kNoRule = std::size_t(-1);
     // One selector of a rule; the selectors of one rule share its declaration block.
     struct Rule {
         std::size_t selector;
         std::size_t block;
+        std::size_t nextOfSelector = kNoRule;  // the next rule written with the same selector
     };
     // The selectors of one rightmost key, by the rarest key of their ancestor compounds (an id,
     // else a class, else an element name): an element meets only those whose key one of its
     // ancestors holds. Selectors without such a key meet every element of the bucket.
     struct Bucket {
         std::vector<std::size_t> anyAncestors;
-        std::unordered_map<std::uint64_t, std::vector<std::size_t>> byAncestorKey;
+        // One entry per selector rather than a list per key: most keys name one selector.
+        std::unordered_multimap<std::uint64_t, std::size_t> byAncestorKey;
     };
 
+    void reserveSelectors(std::size_t more);
     void addRule(CssSelector selector, std::size_t block);
     void index(std::size_t selector);
     void offerBucket(const Bucket& bucket, const CssAncestry& ancestry, std::vector<std::size_t>& out) const;
@@ -90,6 +99,7 @@ private:
     // Deques: a sheet of many rules grows them without moving what they hold.
     std::deque<Selector> selectors_;
     std::deque<std::vector<CssDeclaration>> blocks_;
+    std::vector<std::uint64_t> ancestorKeyPool_;
     std::unordered_map<std::string, std::size_t> selectorByText_;
     // Selectors by the key of their rightmost compound: its id, else its first class, else its
     // element name; the rest match any element. An element meets only the buckets of its own

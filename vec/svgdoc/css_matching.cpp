@@ -109,9 +109,10 @@ std::string canonicalText(const CssSelector& selector) {
 }
 
 // A rule that matches is sorted into the cascade and each of its declarations applied there,
-// which costs several times what a key lookup or a compound test does.
-constexpr std::size_t kStepsPerMatchedRule = 4;
-constexpr std::size_t kStepsPerDeclaration = 4;
+// which costs several times what a key lookup or a compound test does: a declaration is read
+// from wherever its rule's block lies, which in a large sheet is seldom in any cache.
+constexpr std::size_t kStepsPerMatchedRule = 8;
+constexpr std::size_t kStepsPerDeclaration = 16;
 
 void chargeSteps(std::size_t& steps, std::size_t more) {
     steps += more;
@@ -162,27 +163,41 @@ ChainMatch matchFrom(const CssSelector& selector, std::size_t index, const Sourc
 
 void StyleSheet::charge(std::size_t steps) const { chargeSteps(steps_, steps); }
 
+void StyleSheet::reserveSelectors(std::size_t more) {
+    selectorByText_.reserve(selectorByText_.size() + more);
+    rules_.reserve(rules_.size() + more);
+}
+
 void StyleSheet::addRule(CssSelector selector, std::size_t block) {
     const auto [entry, fresh] = selectorByText_.try_emplace(canonicalText(selector), selectors_.size());
     if (fresh) {
-        Selector shared{std::move(selector), {}, 0, {}};
-        for (std::size_t i = 0; i + 1 < shared.selector.compounds.size(); ++i) {
-            appendCompoundKeys(shared.selector.compounds[i], shared.ancestorKeys);
+        std::vector<std::uint64_t> ancestorKeys;
+        for (std::size_t i = 0; i + 1 < selector.compounds.size(); ++i) {
+            appendCompoundKeys(selector.compounds[i], ancestorKeys);
         }
-        sortDistinct(shared.ancestorKeys);
+        sortDistinct(ancestorKeys);
+        Selector shared{std::move(selector)};
+        shared.ancestorKeysBegin = ancestorKeyPool_.size();
+        ancestorKeyPool_.insert(ancestorKeyPool_.end(), ancestorKeys.begin(), ancestorKeys.end());
+        shared.ancestorKeysEnd = ancestorKeyPool_.size();
         selectors_.push_back(std::move(shared));
         index(selectors_.size() - 1);
     }
-    selectors_[entry->second].rules.push_back(rules_.size());
-    selectors_[entry->second].declarations += blocks_[block].size();
+    Selector& shared = selectors_[entry->second];
+    const std::size_t rule = rules_.size();
     rules_.push_back({entry->second, block});
+    if (shared.lastRule == kNoRule) shared.firstRule = rule;
+    else rules_[shared.lastRule].nextOfSelector = rule;
+    shared.lastRule = rule;
+    ++shared.ruleCount;
+    shared.declarations += blocks_[block].size();
 }
 
 void StyleSheet::index(std::size_t selector) {
     const CssSelector& parsed = selectors_[selector].selector;
     const auto rightmost = telling(parsed.compounds.back());
     Bucket& bucket = rightmost ? byRightmostKey_[rightmost->second] : universal_;
-    if (const auto anchor = ancestorAnchor(parsed)) bucket.byAncestorKey[*anchor].push_back(selector);
+    if (const auto anchor = ancestorAnchor(parsed)) bucket.byAncestorKey.emplace(*anchor, selector);
     else bucket.anyAncestors.push_back(selector);
 }
 
@@ -191,28 +206,28 @@ void StyleSheet::index(std::size_t selector) {
 void StyleSheet::offerBucket(const Bucket& bucket, const CssAncestry& ancestry, std::vector<std::size_t>& out) const {
     charge(1 + bucket.anyAncestors.size());
     out.insert(out.end(), bucket.anyAncestors.begin(), bucket.anyAncestors.end());
-    const auto take = [&](const std::vector<std::size_t>& selectors) {
-        charge(selectors.size());
-        out.insert(out.end(), selectors.begin(), selectors.end());
-    };
     if (bucket.byAncestorKey.size() < ancestry.keys.size()) {
         charge(bucket.byAncestorKey.size());
-        for (const auto& [key, selectors] : bucket.byAncestorKey) {
-            if (ancestry.holds(key)) take(selectors);
+        for (const auto& [key, selector] : bucket.byAncestorKey) {
+            if (ancestry.holds(key)) out.push_back(selector);
         }
         return;
     }
     charge(ancestry.keys.size());
     for (const std::uint64_t key : ancestry.keys) {
-        if (const auto it = bucket.byAncestorKey.find(key); it != bucket.byAncestorKey.end()) take(it->second);
+        const auto [first, last] = bucket.byAncestorKey.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            charge(1);
+            out.push_back(it->second);
+        }
     }
 }
 
 bool StyleSheet::selectorMatches(const Selector& selector, const CssAncestry& ancestry,
                                  const SourceElement& element) const {
-    charge(selector.ancestorKeys.size());
-    for (const std::uint64_t key : selector.ancestorKeys) {
-        if (!ancestry.mayHold(key)) return false;
+    charge(selector.ancestorKeysEnd - selector.ancestorKeysBegin);
+    for (std::size_t i = selector.ancestorKeysBegin; i < selector.ancestorKeysEnd; ++i) {
+        if (!ancestry.mayHold(ancestorKeyPool_[i])) return false;
     }
     return matchFrom(selector.selector, selector.selector.compounds.size() - 1, element, steps_) ==
            ChainMatch::matches;
@@ -239,18 +254,42 @@ std::vector<const CssDeclaration*> StyleSheet::matchingDeclarations(const Source
         }
     }
 
-    // By specificity, then source order, which is the order of the rules.
-    std::vector<std::pair<int, std::size_t>> matched;
+    std::vector<const Selector*> hits;
+    std::size_t ruleCount = 0, declarationCount = 0;
     for (const std::size_t index : candidates) {
         const Selector& selector = selectors_[index];
         if (!selectorMatches(selector, ancestry, element)) continue;
         // The rules and the declarations they hand out, charged before any is sorted.
-        charge(kStepsPerMatchedRule * selector.rules.size() + kStepsPerDeclaration * selector.declarations);
-        for (const std::size_t rule : selector.rules) matched.emplace_back(selector.selector.specificity, rule);
+        charge(kStepsPerMatchedRule * selector.ruleCount + kStepsPerDeclaration * selector.declarations);
+        hits.push_back(&selector);
+        ruleCount += selector.ruleCount;
+        declarationCount += selector.declarations;
     }
-    std::sort(matched.begin(), matched.end());
+
+    // By specificity, then source order, which is the order of the rules. Each selector's rules
+    // are in source order already, so only selectors of equal specificity need their rules sorted
+    // together.
+    std::stable_sort(hits.begin(), hits.end(), [](const Selector* a, const Selector* b) {
+        return a->selector.specificity < b->selector.specificity;
+    });
+    std::vector<std::size_t> matched;
+    matched.reserve(ruleCount);
+    for (auto group = hits.begin(); group != hits.end();) {
+        const auto groupEnd = std::find_if(group, hits.end(), [&](const Selector* selector) {
+            return selector->selector.specificity != (*group)->selector.specificity;
+        });
+        const std::size_t start = matched.size();
+        for (auto it = group; it != groupEnd; ++it) {
+            for (std::size_t rule = (*it)->firstRule; rule != kNoRule; rule = rules_[rule].nextOfSelector) {
+                matched.push_back(rule);
+            }
+        }
+        if (groupEnd - group > 1) std::sort(matched.begin() + std::ptrdiff_t(start), matched.end());
+        group = groupEnd;
+    }
     std::vector<const CssDeclaration*> out;
-    for (const auto& [specificity, rule] : matched) {
+    out.reserve(declarationCount);
+    for (const std::size_t rule : matched) {
         for (const auto& declaration : blocks_[rules_[rule].block]) out.push_back(&declaration);
     }
     return out;

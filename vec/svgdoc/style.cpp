@@ -136,16 +136,17 @@ const std::map<std::string, std::string, std::less<>>& StyleResolver::declared(c
     }
     std::vector<CssDeclaration> inlineDeclarations;
     if (const auto* style = element.attribute("style")) inlineDeclarations = parseDeclarations(*style);
-    const auto sheetDeclarations = sheet_.matchingDeclarations(element);
-    for (const auto* d : sheetDeclarations) {
-        if (!d->important) apply(d->property, d->value);
+    // One pass over the sheet's declarations, which a large sheet hands out by the hundred
+    // thousand: the few important ones wait for the second round.
+    std::vector<const CssDeclaration*> importantSheetDeclarations;
+    for (const auto* d : sheet_.matchingDeclarations(element)) {
+        if (d->important) importantSheetDeclarations.push_back(d);
+        else apply(d->property, d->value);
     }
     for (const auto& d : inlineDeclarations) {
         if (!d.important) apply(d.property, d.value);
     }
-    for (const auto* d : sheetDeclarations) {
-        if (d->important) apply(d->property, d->value);
-    }
+    for (const auto* d : importantSheetDeclarations) apply(d->property, d->value);
     for (const auto& d : inlineDeclarations) {
         if (d.important) apply(d.property, d.value);
     }
