@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files/atomic_file.h"
-#include "base/files/text_file.h"
+#include "base/files/regular_file.h"
 #include "base/json/pretty_json.h"
 #include "base/json/record_codec.h"
 #include "base/json/record_families.h"
@@ -23,6 +23,11 @@ namespace WatchStateFile {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A fingerprint entry takes about 150 bytes: this holds the state of some 400,000 watched files,
+// and anything put in the file's place (a FIFO, a device, a link to /dev/zero) is read no further
+// than this, never waited on.
+constexpr std::size_t kMaxStateBytes = 64u << 20;
 
 WatchState decode(const std::string& text) {
     const nlohmann::json root = nlohmann::json::parse(text);
@@ -51,7 +56,7 @@ WatchState load(const fs::path& file) {
     if (!fs::exists(file, error))
         return {};
     try {
-        return decode(Files::readTextFile(file));
+        return decode(Files::readRegularFile(file, kMaxStateBytes));
     } catch (const std::exception&) {
         keepAside(file);
         return {};

@@ -3,6 +3,7 @@
 // watch, and how it reports a state file, a folder or names it cannot use.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -177,6 +178,17 @@ TEST_F(FolderWatcherTest, AnUndecodableStateFileIsKeptAsBadAndTheWatchGoesOn) {
     const std::string saved = Files::readTextFile(stateFile());
     EXPECT_NE(saved.find("\"sha256Prefix\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"a.png\""), std::string::npos) << saved;
+}
+
+TEST_F(FolderWatcherTest, AFIFOInPlaceOfTheStateFileIsSetAsideWithoutWaitingForAWriter) {
+    fs::create_directories(stateFile().parent_path());
+    ASSERT_EQ(mkfifo(stateFile().c_str(), 0600), 0);
+    put("a.png");
+
+    auto watcher = makeWatcher();
+    EXPECT_TRUE(fs::is_fifo(stateFile().string() + ".bad"));
+    ASSERT_TRUE(startOn(*watcher, true));
+    EXPECT_EQ(allHandedOver(), std::vector<std::string>{"a.png"});
 }
 
 TEST_F(FolderWatcherTest, AFolderThatVanishesIsReportedOnceAndStopsTheWatch) {
