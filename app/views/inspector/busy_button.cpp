@@ -47,10 +47,8 @@ void BusySpinner::paintEvent(QPaintEvent*) {
 
 BusyButton::BusyButton(const QString& title, const QString& symbol, ControlSize size, ButtonStyle style,
                        QWidget* parent)
-    : QPushButton(parent), busyFace_(new QWidget(this)), busyLabel_(new QLabel) {
-    setControlSize(this, size);
+    : InspectorButton(size, parent), busyFace_(new QWidget(this)), busyLabel_(new QLabel) {
     setButtonStyle(this, style);
-    setAutoDefault(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int side = size == ControlSize::regular ? 16 : 13;
     setIconSize(QSize(side, side));
@@ -101,7 +99,7 @@ void BusyButton::setBusy(bool busy, const QString& busyText, int spacing) {
 }
 
 void BusyButton::resizeEvent(QResizeEvent* event) {
-    QPushButton::resizeEvent(event);
+    InspectorButton::resizeEvent(event);
     busyFace_->setGeometry(rect());
 }
 

@@ -3,10 +3,10 @@
 // spinning indicator and a busy text ("Outlining Text…"), and the button is disabled by its owner.
 // The spinner is also shown on its own, in the "Tracing in Progress" placeholder.
 
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include "app/views/inspector/inspector_button.h"
 #include "app/views/inspector/inspector_style.h"
 
 class QHBoxLayout;
@@ -30,7 +30,7 @@ class BusySpinner : public QWidget {
     int step_ = 0;
 };
 
-class BusyButton : public QPushButton {
+class BusyButton : public InspectorButton {
     Q_OBJECT
 
   public:

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/views/inspector/cut_tab_rules.h"
+#include "app/views/inspector/eliding_label.h"
 #include "app/views/inspector/rounded_box.h"
 
 namespace qv::app::inspector {
@@ -17,32 +18,6 @@ constexpr int kCardMinimumHeight = 52;
 // A card's label may shrink this far before it is cut.
 constexpr double kLabelMinimumScale = 0.85;
 constexpr int kRefreshSide = 24;
-
-// A one-line label that shrinks its text to fit, down to a floor, and cuts it beyond.
-class FittingLabel : public QLabel {
-  public:
-    FittingLabel(const QString& text, const QFont& font) : QLabel(text), base_(font) {
-        setFont(font);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(10);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QFont drawn = base_;
-        const double natural = QFontMetricsF(base_).horizontalAdvance(text());
-        if (natural > width() && natural > 0)
-            drawn.setPointSizeF(base_.pointSizeF() * std::max(kLabelMinimumScale, width() / natural));
-        painter.setFont(drawn);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(drawn).elidedText(text(), Qt::ElideRight, width()));
-    }
-
-  private:
-    QFont base_;
-};
 
 // Clean values (below 1) in the success colour, others as warnings; `cleanTone` for the clean case.
 std::optional<Tone> countHighlight(std::int64_t value, Tone cleanTone) {
@@ -54,8 +29,9 @@ std::optional<Tone> countHighlight(std::int64_t value, Tone cleanTone) {
 MetricCard::MetricCard(const QString& label, QWidget* parent)
     : QFrame(parent),
       label_(label),
-      labelText_(new FittingLabel(label, textFont(TextStyle::caption2))),
+      labelText_(new ElidingLabel(label, kLabelMinimumScale)),
       value_(makeLabel({}, TextStyle::subheadline, Tone::primary, QFont::DemiBold, true)) {
+    labelText_->setFont(textFont(TextStyle::caption2));
     setTone(labelText_, Tone::secondary);
     setMinimumHeight(kCardMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -88,7 +64,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
 CutPreflightSection::CutPreflightSection(StudioViewModel& vm, QWidget* parent)
     : InspectorSection(vm, parent),
       verdictSymbol_(new QLabel),
-      verdict_(makeLabel({}, TextStyle::subheadline, Tone::primary, QFont::DemiBold)),
+      verdict_(new ElidingLabel),
       running_(makeLabel(QStringLiteral("Running Preflight\u2026"), TextStyle::subheadline, Tone::secondary)),
       refresh_(makeSymbolButton(QStringLiteral("arrow.clockwise"), kRefreshSide, Tone::primary, TextStyle::caption)),
       grid_(new QWidget),
@@ -100,7 +76,7 @@ CutPreflightSection::CutPreflightSection(StudioViewModel& vm, QWidget* parent)
     auto* verdictGroup = new QHBoxLayout;
     verdictGroup->setSpacing(6);
     verdictGroup->addWidget(verdictSymbol_);
-    verdict_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    verdict_->setFont(textFont(TextStyle::subheadline, QFont::DemiBold));
     verdictGroup->addWidget(verdict_, 1);
     header->addLayout(verdictGroup, 1);
     header->addWidget(running_, 1);

@@ -12,6 +12,7 @@
 
 #include "app/views/inspector/colors_and_text_inspector_tab.h"
 #include "app/views/inspector/confirmation_alert.h"
+#include "app/views/inspector/eliding_label.h"
 #include "app/views/inspector/export_inspector_tab.h"
 #include "app/views/inspector/fabrication_inspector_tab.h"
 #include "app/views/inspector/inspector_style.h"
@@ -146,8 +147,9 @@ QWidget* InspectorPanelView::makeEditView() {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 7, 12, 7);
     header->setSpacing(6);
-    sizeLabel_ = inspector::makeLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, true);
-    sizeLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    sizeLabel_ = new inspector::ElidingLabel;
+    sizeLabel_->setFont(inspector::textFont(TextStyle::caption, QFont::Normal, true));
+    inspector::setTone(sizeLabel_, Tone::secondary);
     undo_ = makeHistoryButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo last edit (Ctrl+Z)"),
                               QStringLiteral("Undo last edit"));
     redo_ = makeHistoryButton(QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo last edit (Ctrl+Shift+Z)"),

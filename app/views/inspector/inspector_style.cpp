@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/views/accessibility_theme.h"
+#include "app/views/inspector/inspector_button.h"
 #include "app/views/studio_icons.h"
 
 namespace qv::app::inspector {
@@ -143,16 +144,15 @@ QString buttonTitle(const QString& title) {
 }
 
 QPushButton* makeButton(const QString& title, const QString& symbol, ControlSize size, ButtonStyle style) {
-    auto* button = new QPushButton(buttonTitle(title));
+    auto* button = new InspectorButton(size);
+    button->setText(buttonTitle(title));
     button->setAccessibleName(title);
-    setControlSize(button, size);
     setButtonStyle(button, style);
     if (!symbol.isEmpty()) {
         const int side = size == ControlSize::regular ? 16 : 13;
         button->setIcon(studioIcon(symbol));
         button->setIconSize(QSize(side, side));
     }
-    button->setAutoDefault(false);
     return button;
 }
 

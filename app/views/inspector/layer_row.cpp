@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/views/inspector/eliding_label.h"
 #include "app/views/inspector/inspector_colors.h"
 #include "app/views/inspector/inspector_style.h"
 #include "app/views/inspector/swatch_dot.h"
@@ -25,14 +26,14 @@ LayerRow::LayerRow(StudioViewModel& vm, const std::string& layerID, QWidget* par
       visibility_(makeSymbolButton(QStringLiteral("eye"), kVisibilityButtonSide, Tone::primary,
                                    TextStyle::subheadline)),
       swatch_(new SwatchDot(kSwatchSide)),
-      name_(makeLabel(QString::fromStdString(layerID), TextStyle::subheadline)),
+      name_(new ElidingLabel(QString::fromStdString(layerID))),
       count_(makeLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, true)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 6, 3);
     row->setSpacing(8);
     row->addWidget(visibility_);
     row->addWidget(swatch_);
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_->setFont(textFont(TextStyle::subheadline));
     row->addWidget(name_, 1);
     row->addWidget(count_);
     setAttribute(Qt::WA_Hover);

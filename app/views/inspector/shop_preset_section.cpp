@@ -11,6 +11,7 @@
 
 #include "app/views/inspector/busy_button.h"
 #include "app/views/inspector/cut_tab_rules.h"
+#include "app/views/inspector/eliding_label.h"
 #include "app/views/inspector/inspector_colors.h"
 #include "app/views/inspector/inspector_style.h"
 #include "app/views/inspector/inspector_texts.h"
@@ -45,8 +46,9 @@ QWidget* swatchRow(const PresetColorSpec& spec) {
     layout->addWidget(makeLabel(QString::fromStdString(spec.pantonePms.code), TextStyle::caption2, Tone::primary,
                                 QFont::DemiBold));
     layout->addStretch(1);
-    QLabel* name = makeLabel(QString::fromStdString(spec.pantonePms.name), TextStyle::caption2, Tone::secondary);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new ElidingLabel(QString::fromStdString(spec.pantonePms.name));
+    name->setFont(textFont(TextStyle::caption2));
+    setTone(name, Tone::secondary);
     name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(name, 1);
     return row;

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QTest>
 
 #include "app/views/inspector/tests/inspector_fixture.h"
@@ -36,13 +37,19 @@ class InspectorKeyboardTest : public InspectorTest {
         script([](StudioViewState& s) { s.selectedMode = TraceMode::accurate; });
     }
 
-    // The controls Tab should reach: visible, enabled, taking focus by Tab.
+    // The controls Tab should reach: visible, enabled, taking focus. A segmented picker is one
+    // control: Tab reaches its chosen segment, the arrow keys choose among the others.
     std::vector<QWidget*> focusableControls() const {
         std::vector<QWidget*> controls;
-        for (QWidget* widget : window->findChildren<QWidget*>())
-            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
-                widget->focusProxy() == nullptr && !qobject_cast<QAbstractScrollArea*>(widget->parentWidget()))
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            const auto* segment = qobject_cast<QAbstractButton*>(widget);
+            const bool otherSegment = segment && segment->group() && segment->group()->exclusive() &&
+                                      !segment->isChecked() && segment->group()->checkedButton();
+            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) &&
+                widget->focusProxy() == nullptr && !otherSegment &&
+                !qobject_cast<QAbstractScrollArea*>(widget->parentWidget()))
                 controls.push_back(widget);
+        }
         return controls;
     }
 
@@ -63,7 +70,7 @@ class InspectorKeyboardTest : public InspectorTest {
     }
 
     void expectEveryControlReachedAndNamed() {
-        ASSERT_GT(focusableControls().size(), 10u);
+        ASSERT_GE(focusableControls().size(), 10u);
         const std::set<QWidget*> visited = tabRound();
         for (QWidget* control : focusableControls()) {
             SCOPED_TRACE(control->metaObject()->className() + (": " + control->accessibleName().toStdString()));
@@ -125,6 +132,8 @@ TEST_F(InspectorKeyboardTest, SpaceAndEnterPressTheFocusedControl) {
 }
 
 TEST_F(InspectorKeyboardTest, TheTabPickerAndTheDisclosureAnswerTheKeyboard) {
+    press(QStringLiteral("Layers"), Qt::Key_Right);
+    EXPECT_EQ(vm.inspectorTab(), InspectorTab::colorsAndText);
     press(QStringLiteral("Export"), Qt::Key_Space);
     EXPECT_EQ(vm.inspectorTab(), InspectorTab::exportTab);
     press(QStringLiteral("Cut"), Qt::Key_Return);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QFont>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     standardHandler = qInstallMessageHandler(quietOffscreenNotices);
     QApplication application(argc, argv);
+    // The bundled test fonts, at the size of a desktop's interface text, whatever the machine has.
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
     return RUN_ALL_TESTS();
 }
