@@ -27,12 +27,11 @@ constexpr int kCheckColumn = 12;
 const QString kMatchedHeader = QStringLiteral("Top Local Retype Matches");
 const QString kInstalledHeader = QStringLiteral("Installed Fonts");
 
-enum FontRowRole { isHeaderRole = Qt::UserRole + 1, isCurrentRole, isFirstHeaderRole };
+enum FontRowRole { isHeaderRole = Qt::UserRole + 1, isCurrentRole };
 
 struct FontRow {
     QString text;
     bool header = false;
-    bool firstHeader = false;
 };
 
 class FontRowsModel : public QAbstractListModel {
@@ -56,7 +55,6 @@ class FontRowsModel : public QAbstractListModel {
             case Qt::DisplayRole:
             case Qt::AccessibleTextRole: return row.text;
             case isHeaderRole: return row.header;
-            case isFirstHeaderRole: return row.firstHeader;
             case isCurrentRole:
                 // A plain comparison ignoring case: the current family may be written otherwise.
                 return !row.header && row.text.compare(currentFont_, Qt::CaseInsensitive) == 0;
@@ -76,11 +74,9 @@ class FontRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        if (index.data(isHeaderRole).toBool()) {
-            const int above = index.data(isFirstHeaderRole).toBool() ? 4 : 6;
-            return {kPopoverWidth, QFontMetrics(textFont(TextStyle::caption2, QFont::DemiBold)).height() + above + 2};
-        }
+    // One height for every row, headers included, so that the list lays out only the rows in view:
+    // a header stands at the foot of its row, its space above inside the row.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {kPopoverWidth, QFontMetrics(textFont(TextStyle::caption)).height() + 8 + 2};
     }
 
@@ -89,11 +85,9 @@ class FontRowDelegate : public QStyledItemDelegate {
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect box = option.rect;
         if (index.data(isHeaderRole).toBool()) {
-            const int above = index.data(isFirstHeaderRole).toBool() ? 4 : 6;
             painter->setFont(textFont(TextStyle::caption2, QFont::DemiBold));
             painter->setPen(toneColor(Tone::secondary));
-            painter->drawText(box.adjusted(6, above, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              index.data().toString());
+            painter->drawText(box.adjusted(6, 0, -6, -2), Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
             painter->restore();
             return;
         }
@@ -226,7 +220,7 @@ FontPopover::FontPopover(const QStringList& matched, const QStringList& others, 
     list_->setModel(model_);
     list_->setItemDelegate(new FontRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(false);
+    list_->setUniformItemSizes(true);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -253,11 +247,11 @@ void FontPopover::filter() {
     std::vector<FontRow> rows;
     rows.reserve(std::size_t(matched.size() + others.size() + 2));
     if (!matched.isEmpty()) {
-        rows.push_back({kMatchedHeader, true, true});
+        rows.push_back({kMatchedHeader, true});
         for (const QString& family : matched) rows.push_back({family});
     }
     if (!others.isEmpty()) {
-        rows.push_back({kInstalledHeader, true, rows.empty()});
+        rows.push_back({kInstalledHeader, true});
         for (const QString& family : others) rows.push_back({family});
     }
     const bool nothing = rows.empty();
