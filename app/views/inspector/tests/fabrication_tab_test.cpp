@@ -191,8 +191,9 @@ TEST_F(FabricationTabTest, MatchedSwatchesListEightAndCountTheRest) {
         bool counted = false;
         for (const std::string& text : labelTexts()) counted = counted || text.rfind("+", 0) == 0;
         EXPECT_EQ(counted, *more != '\0') << count;
-        if (*more != '\0')
+        if (*more != '\0') {
             EXPECT_TRUE(showsText(more));
+        }
         EXPECT_TRUE(showsText("Thin strokes may not hold"));
     }
 }
@@ -262,12 +263,13 @@ TEST_F(FabricationTabTest, TheCutButtonTakesItsFormFromTheAuditTheOptionsAndTheR
     click(action);
     EXPECT_EQ(calls("applyCutReadyOptimization"), 1u);
 
-    script([](StudioViewState& s) { s.isRunning = true; });
-    EXPECT_FALSE(action->isEnabled());
-    script([](StudioViewState& s) {
-        s.isRunning = false;
-        s.isApplyingCutReady = true;
-    });
+    for (auto busy : {+[](StudioViewState& s) { s.isRunning = true; }, +[](StudioViewState& s) { s.isApplyingPreset = true; },
+                      +[](StudioViewState& s) { s.isOutliningText = true; }}) {
+        script(busy);
+        EXPECT_FALSE(action->isEnabled());
+        script([](StudioViewState& s) { s.isRunning = s.isApplyingPreset = s.isOutliningText = false; });
+    }
+    script([](StudioViewState& s) { s.isApplyingCutReady = true; });
     EXPECT_EQ(action->busyText(), QStringLiteral("Optimizing for Cut\u2026"));
     EXPECT_FALSE(action->isEnabled());
     script([](StudioViewState& s) { s.isApplyingCutReady = false; });

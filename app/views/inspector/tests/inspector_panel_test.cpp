@@ -1,12 +1,14 @@
 // The panel: the tab picker, the header with the image size, Undo, Redo and a confirmed Reset All,
 // and the placeholders for running, failed, queued and missing sessions.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/views/inspector/inspector_style.h"
 #include "app/views/inspector/inspector_tab_view.h"
 #include "app/views/inspector/new_palette_form.h"
 #include "app/views/inspector/palette_tokens_section.h"
@@ -169,6 +171,26 @@ TEST_F(InspectorPanelTest, TheChosenTabStaysWhenAnotherSessionIsChosen) {
     EXPECT_EQ(vm.inspectorTab(), InspectorTab::exportTab);
     EXPECT_TRUE(tabSegment("Export")->isChecked());
     EXPECT_TRUE(showsText("Output Metrics"));
+}
+
+TEST_F(InspectorPanelTest, TextTonesAreReadAgainWhenTheAppearanceChanges) {
+    addSession();
+    QLabel* title = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Accuracy Controls"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), toneColor(Tone::secondary));
+    EXPECT_GT(title->palette().color(QPalette::WindowText).lightness(), 128);
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    EXPECT_LT(title->palette().color(QPalette::WindowText).lightness(), 160);
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ TEST(CutButtonTest, TheAuditTheStagedOptionsAndTheRunChooseFormAndTitle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cutButtonForm(c.running, c.audit, c.settings), c.form);
-        if (c.form == Form::run)
+        if (c.form == Form::run) {
             EXPECT_EQ(cutRunTitle(c.audit, c.settings), c.title);
+        }
     }
     EXPECT_FALSE(hasStagedCutOptions(noAutoClose));
     EXPECT_TRUE(hasStagedCutOptions(weld));
