@@ -11,6 +11,7 @@
 #include "app/views/inspector/inspector_style.h"
 #include "app/views/inspector/inspector_texts.h"
 #include "app/views/inspector/option_row.h"
+#include "app/views/inspector/stepped_slider_block.h"
 #include "app/views/inspector/switch_toggle.h"
 #include "app/views/inspector/whole_document_busy.h"
 
@@ -38,8 +39,11 @@ constexpr std::array<CutSwitch, 5> kCutSwitches{{
 CutOptimizationSection::CutOptimizationSection(StudioViewModel& vm, QWidget* parent)
     : InspectorSection(vm, parent),
       options_(new DisclosureGroup(QStringLiteral("Cut Optimization Options"))),
-      toleranceValue_(makeLabel({}, TextStyle::caption, Tone::secondary, QFont::Normal, true)),
-      tolerance_(new QSlider(Qt::Horizontal)),
+      tolerance_(new SteppedSliderBlock(QStringLiteral("Simplify Tolerance"), TextStyle::subheadline,
+                                        TextStyle::caption, kToleranceStep, kTolerancePositions,
+                                        QStringLiteral("Simplifies excess curve nodes in pixels; higher values "
+                                                       "reduce node count"),
+                                        3)),
       hint_(makeLabel(QStringLiteral("Pending changes \u2014 click Apply below"), TextStyle::caption2, Tone::secondary)),
       action_(new BusyButton({}, {}, ControlSize::regular, ButtonStyle::prominent)) {
     auto* column = new QVBoxLayout(this);
@@ -51,22 +55,7 @@ CutOptimizationSection::CutOptimizationSection(StudioViewModel& vm, QWidget* par
         options_->contentLayout()->addWidget(
             new OptionRow(label, switches_[i], QString::fromLatin1(kCutSwitches[i].help)));
     }
-    auto* toleranceBlock = new QWidget;
-    toleranceBlock->setToolTip(QStringLiteral("Simplifies excess curve nodes in pixels; higher values reduce node count"));
-    auto* toleranceColumn = new QVBoxLayout(toleranceBlock);
-    toleranceColumn->setContentsMargins(0, 0, 0, 0);
-    toleranceColumn->setSpacing(3);
-    auto* toleranceHeader = new QHBoxLayout;
-    toleranceHeader->addWidget(makeLabel(QStringLiteral("Simplify Tolerance"), TextStyle::subheadline));
-    toleranceHeader->addStretch(1);
-    toleranceHeader->addWidget(toleranceValue_);
-    toleranceColumn->addLayout(toleranceHeader);
-    tolerance_->setRange(0, kTolerancePositions);
-    tolerance_->setSingleStep(1);
-    tolerance_->setPageStep(1);
-    tolerance_->setAccessibleName(QStringLiteral("Simplify Tolerance"));
-    toleranceColumn->addWidget(tolerance_);
-    options_->contentLayout()->addWidget(toleranceBlock);
+    options_->contentLayout()->addWidget(tolerance_);
     column->addWidget(options_);
     column->addWidget(hint_);
     column->addWidget(action_);
@@ -97,8 +86,7 @@ CutOptimizationSection::CutOptimizationSection(StudioViewModel& vm, QWidget* par
             vm_.updateCutPreferences(s.closeOpenPaths, s.simplifyTolerance, std::nullopt, std::nullopt, std::nullopt, on);
         });
     });
-    connect(tolerance_, &QSlider::valueChanged, this, [this](int position) {
-        const double tolerance = stepValue(position, kToleranceStep);
+    connect(tolerance_, &SteppedSliderBlock::moved, this, [this](double tolerance) {
         stage([&](const CandidateSessionState& s) {
             vm_.updateCutPreferences(s.closeOpenPaths, tolerance, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         });
@@ -106,6 +94,8 @@ CutOptimizationSection::CutOptimizationSection(StudioViewModel& vm, QWidget* par
     connect(action_, &QPushButton::clicked, this, [this] { act([&] { vm_.applyCutReadyOptimization(); }); });
     connect(options_, &DisclosureGroup::toggled, this, &InspectorSection::acted);
 }
+
+QSlider* CutOptimizationSection::toleranceSlider() const { return tolerance_->slider(); }
 
 void CutOptimizationSection::stage(const std::function<void(const CandidateSessionState&)>& update) {
     act([&] {
@@ -120,12 +110,8 @@ void CutOptimizationSection::present(const InspectorShown& shown) {
                                      state.knockoutOverlaps, state.outlineTextOnCut};
     for (std::size_t i = 0; i < values.size(); ++i) switches_[i]->setChecked(values[i]);
     const std::string tolerance = fixed1(state.simplifyTolerance);
-    toleranceValue_->setText(QString::fromStdString(tolerance + " px"));
-    tolerance_->setAccessibleDescription(QString::fromStdString(tolerance + " pixels"));
-    {
-        const QSignalBlocker quiet(tolerance_);
-        tolerance_->setValue(stepPosition(state.simplifyTolerance, kToleranceStep, kTolerancePositions));
-    }
+    tolerance_->showValue(state.simplifyTolerance, QString::fromStdString(tolerance + " px"),
+                          QString::fromStdString(tolerance + " pixels"));
     hint_->setVisible(hasStagedCutOptions(state));
 
     switch (cutButtonForm(vm_.isApplyingCutReady(), state.fabricationAudit, state)) {

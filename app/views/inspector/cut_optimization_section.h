@@ -16,6 +16,7 @@ namespace qv::app::inspector {
 
 class BusyButton;
 class DisclosureGroup;
+class SteppedSliderBlock;
 class SwitchToggle;
 
 class CutOptimizationSection : public InspectorSection {
@@ -26,7 +27,7 @@ class CutOptimizationSection : public InspectorSection {
     void present(const InspectorShown& shown) override;
 
     DisclosureGroup* options() const { return options_; }
-    QSlider* toleranceSlider() const { return tolerance_; }
+    QSlider* toleranceSlider() const;
     QLabel* hint() const { return hint_; }
     BusyButton* actionButton() const { return action_; }
     // Auto-close, expand, weld, knockout, outline text, in their order on screen.
@@ -37,8 +38,7 @@ class CutOptimizationSection : public InspectorSection {
 
     DisclosureGroup* options_;
     std::array<SwitchToggle*, 5> switches_{};
-    QLabel* toleranceValue_;
-    QSlider* tolerance_;
+    SteppedSliderBlock* tolerance_;
     QLabel* hint_;
     BusyButton* action_;
 };

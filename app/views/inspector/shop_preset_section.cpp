@@ -18,6 +18,7 @@
 #include "app/views/inspector/option_row.h"
 #include "app/views/inspector/rounded_box.h"
 #include "app/views/inspector/segmented_control.h"
+#include "app/views/inspector/stepped_slider_block.h"
 #include "app/views/inspector/swatch_dot.h"
 #include "app/views/inspector/switch_toggle.h"
 #include "app/views/inspector/whole_document_busy.h"
@@ -84,9 +85,11 @@ ShopPresetSection::ShopPresetSection(StudioViewModel& vm, QWidget* parent)
       colors_(new QSpinBox),
       underbaseRow_(nullptr),
       underbase_(new SwitchToggle(QStringLiteral("White Underbase Plate"), ControlSize::small)),
-      chokeBlock_(new QWidget),
-      chokeValue_(makeLabel({}, TextStyle::caption2, Tone::secondary, QFont::Normal, true)),
-      choke_(new QSlider(Qt::Horizontal)),
+      choke_(new SteppedSliderBlock(QStringLiteral("Underbase Choke"), TextStyle::caption, TextStyle::caption2,
+                                    kChokeStep, kChokePositions,
+                                    QStringLiteral("Pulls the white underbase inward in points so white ink doesn't "
+                                                   "peek out at edges"),
+                                    2)),
       variantRow_(nullptr),
       variant_(new SegmentedControl(QStringLiteral("Variant"), {{"Journal", "journal"}, {"USPTO B&W", "patent"}})),
       preview_(new BusyButton(QStringLiteral("Preview Preset"), QStringLiteral("wand.and.stars"), ControlSize::small)),
@@ -143,22 +146,7 @@ ShopPresetSection::ShopPresetSection(StudioViewModel& vm, QWidget* parent)
                                                  "for dark garments"),
                                   TextStyle::caption);
     column->addWidget(underbaseRow_);
-    auto* chokeLayout = new QVBoxLayout(chokeBlock_);
-    chokeLayout->setContentsMargins(0, 0, 0, 0);
-    chokeLayout->setSpacing(2);
-    auto* chokeHeader = new QHBoxLayout;
-    chokeHeader->addWidget(makeLabel(QStringLiteral("Underbase Choke"), TextStyle::caption));
-    chokeHeader->addStretch(1);
-    chokeHeader->addWidget(chokeValue_);
-    chokeLayout->addLayout(chokeHeader);
-    choke_->setRange(0, kChokePositions);
-    choke_->setSingleStep(1);
-    choke_->setPageStep(1);
-    choke_->setAccessibleName(QStringLiteral("Underbase Choke"));
-    chokeLayout->addWidget(choke_);
-    chokeBlock_->setToolTip(QStringLiteral("Pulls the white underbase inward in points so white ink doesn't peek "
-                                           "out at edges"));
-    column->addWidget(chokeBlock_);
+    column->addWidget(choke_);
 
     variant_->setFixedWidth(kVariantWidth);
     variantRow_ = new OptionRow(QStringLiteral("Variant"), variant_, {}, TextStyle::caption);
@@ -204,8 +192,7 @@ ShopPresetSection::ShopPresetSection(StudioViewModel& vm, QWidget* parent)
     connect(underbase_, &QCheckBox::clicked, this, [this](bool on) {
         act([&] { vm_.updatePresetOptions(std::nullopt, std::nullopt, on, std::nullopt, std::nullopt); });
     });
-    connect(choke_, &QSlider::valueChanged, this, [this](int position) {
-        const double choke = stepValue(position, kChokeStep);
+    connect(choke_, &SteppedSliderBlock::moved, this, [this](double choke) {
         act([&] { vm_.updatePresetOptions(std::nullopt, std::nullopt, std::nullopt, choke, std::nullopt); });
     });
     connect(variant_, &SegmentedControl::chosen, this, [this](const QString& variant) {
@@ -214,6 +201,8 @@ ShopPresetSection::ShopPresetSection(StudioViewModel& vm, QWidget* parent)
     connect(preview_, &QPushButton::clicked, this, [this] { act([&] { vm_.applySelectedPresetPreview(); }); });
     connect(bundle_, &QPushButton::clicked, this, [this] { act([&] { vm_.exportSelectedPresetBundle(); }); });
 }
+
+QSlider* ShopPresetSection::chokeSlider() const { return choke_->slider(); }
 
 void ShopPresetSection::present(const InspectorShown& shown) {
     const CandidateSessionState& state = shown.state;
@@ -292,13 +281,9 @@ void ShopPresetSection::showOptions(const CandidateSessionState& state) {
     }
     underbaseRow_->setVisible(rows.underbase);
     underbase_->setChecked(state.presetIncludeUnderbase);
-    chokeBlock_->setVisible(rows.underbase && state.presetIncludeUnderbase);
-    chokeValue_->setText(QString::fromStdString(fixed1(state.presetChokePt) + " pt"));
-    choke_->setAccessibleDescription(QString::fromStdString(fixed1(state.presetChokePt) + " points"));
-    {
-        const QSignalBlocker quiet(choke_);
-        choke_->setValue(stepPosition(state.presetChokePt, kChokeStep, kChokePositions));
-    }
+    choke_->setVisible(rows.underbase && state.presetIncludeUnderbase);
+    choke_->showValue(state.presetChokePt, QString::fromStdString(fixed1(state.presetChokePt) + " pt"),
+                      QString::fromStdString(fixed1(state.presetChokePt) + " points"));
     variantRow_->setVisible(rows.variant);
     variant_->setCurrentValue(QString::fromStdString(state.presetVariant));
 }

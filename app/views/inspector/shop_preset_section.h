@@ -22,6 +22,7 @@ namespace qv::app::inspector {
 class BusyButton;
 class OptionRow;
 class SegmentedControl;
+class SteppedSliderBlock;
 class SwitchToggle;
 
 class ShopPresetSection : public InspectorSection {
@@ -35,7 +36,7 @@ class ShopPresetSection : public InspectorSection {
     QLineEdit* widthField() const { return width_; }
     QLabel* widthLine() const { return widthLine_; }
     QSpinBox* colorStepper() const { return colors_; }
-    QSlider* chokeSlider() const { return choke_; }
+    QSlider* chokeSlider() const;
     BusyButton* previewButton() const { return preview_; }
     QPushButton* bundleButton() const { return bundle_; }
     QWidget* matchedSwatches() const { return swatchBox_; }
@@ -58,9 +59,7 @@ class ShopPresetSection : public InspectorSection {
     QSpinBox* colors_;
     OptionRow* underbaseRow_;
     SwitchToggle* underbase_;
-    QWidget* chokeBlock_;
-    QLabel* chokeValue_;
-    QSlider* choke_;
+    SteppedSliderBlock* choke_;
     OptionRow* variantRow_;
     SegmentedControl* variant_;
     BusyButton* preview_;
