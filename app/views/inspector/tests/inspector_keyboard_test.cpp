@@ -96,6 +96,22 @@ TEST_F(InspectorKeyboardTest, TabReachesEveryControlOfEveryTab) {
     }
 }
 
+TEST_F(InspectorKeyboardTest, EveryTabFitsTheNarrowestInspectorColumn) {
+    // The main window gives the inspector 272 to 340 points; nothing may stand beyond the column.
+    window->resize(272, kColumnHeight);
+    for (const InspectorTab tabShown : allCases<InspectorTab>()) {
+        SCOPED_TRACE(rawValue(tabShown));
+        showTab(tabShown);
+        if (tabShown == InspectorTab::colorsAndText)
+            click(QStringLiteral("+ New"));
+        QCoreApplication::processEvents();
+        auto* tab = panel->currentTab();
+        ASSERT_NE(tab, nullptr);
+        EXPECT_LE(tab->widget()->width(), tab->viewport()->width());
+        EXPECT_LE(panel->minimumSizeHint().width(), 272);
+    }
+}
+
 TEST_F(InspectorKeyboardTest, SpaceAndEnterPressTheFocusedControl) {
     const struct {
         InspectorTab tab;

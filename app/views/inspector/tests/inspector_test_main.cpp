@@ -24,6 +24,9 @@ void quietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, co
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     standardHandler = qInstallMessageHandler(quietOffscreenNotices);
+    // Listing the tests, as ctest does to find them, needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // The bundled test fonts, at the size of a desktop's interface text, whatever the machine has.
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 10));
