@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "base/strings/strings.h"
 
@@ -16,9 +17,16 @@ bool isHexBody(std::string_view body) {
            std::all_of(body.begin(), body.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-void appendOnce(std::vector<std::string>& list, std::string entry) {
-    if (std::find(list.begin(), list.end(), entry) == list.end())
-        list.push_back(std::move(entry));
+// The first `characters` characters of UTF-8 text: continuation bytes never start one.
+std::string_view leadingCharacters(std::string_view text, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (seen++ == characters)
+            return text.substr(0, i);
+    }
+    return text;
 }
 
 }  // namespace
@@ -43,6 +51,7 @@ bool isBuiltIn(const QUuid& id) {
 
 ParsedHexList parseHexListDetailed(std::string_view text) {
     ParsedHexList parsed;
+    std::unordered_set<std::string> seenValid, seenInvalid;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find_first_of(kSeparators, start), text.size());
@@ -55,12 +64,18 @@ ParsedHexList parseHexListDetailed(std::string_view text) {
             colour.insert(colour.begin(), '#');
         const std::string_view body = std::string_view(colour).substr(1);
         if (!isHexBody(body)) {
-            appendOnce(parsed.invalid, std::string(piece));
+            if (seenInvalid.emplace(piece).second)
+                parsed.invalid.emplace_back(piece);
             continue;
         }
         if (body.size() == 3)
             colour = {'#', body[0], body[0], body[1], body[1], body[2], body[2]};
-        appendOnce(parsed.valid, std::move(colour));
+        if (!seenValid.insert(colour).second)
+            continue;
+        if (parsed.valid.size() < kMaxColors)
+            parsed.valid.push_back(std::move(colour));
+        else
+            ++parsed.beyondLimit;
     }
     return parsed;
 }
@@ -73,7 +88,7 @@ std::optional<BrandPalette> makePalette(std::string_view name, std::string_view 
     std::vector<std::string> hexes = parseHexList(rawHexes);
     if (hexes.empty())
         return std::nullopt;
-    const std::string_view trimmed = strings::trim(name);
+    const std::string_view trimmed = strings::trim(leadingCharacters(strings::trim(name), kMaxNameLength));
     return BrandPalette{QUuid::createUuid(), trimmed.empty() ? "Custom Palette" : std::string(trimmed),
                         std::move(hexes)};
 }

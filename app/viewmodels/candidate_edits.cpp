@@ -292,12 +292,13 @@ void StudioViewModel::setUseCSSVars(bool on) {
                                [on](CandidateSessionState& state) { state.useCSSVars = on; });
 }
 
+// A spot limit, "Auto" included, ends a palette lock: the picker's choice and the colours the
+// render applies go together, never one without the other.
 void StudioViewModel::setSpotColorLimit(const std::optional<std::int64_t>& maxColors) {
     modifyActiveCandidateState(0, std::nullopt, true, [&](CandidateSessionState& state) {
         state.selectedPaletteID.reset();
+        state.targetPalette.reset();
         state.maxColors = maxColors;
-        if (maxColors)
-            state.targetPalette.reset();
     });
 }
 

@@ -33,6 +33,30 @@ TEST(BrandPaletteParsing, TypedTextBecomesNormalisedColoursAndRejectedEntriesAsT
     }
 }
 
+TEST(BrandPaletteParsing, AListKeepsSixtyFourColoursAndCountsTheRest) {
+    std::string typed;
+    for (int i = 0; i < 70; ++i) typed += "#0000" + std::string(i < 16 ? "0" : "") + QString::number(i, 16).toStdString() + " ";
+    typed += "#000000 nope nope";  // repeats count once, beyond the limit or not
+    const BrandPalettes::ParsedHexList parsed = BrandPalettes::parseHexListDetailed(typed);
+    ASSERT_EQ(parsed.valid.size(), BrandPalettes::kMaxColors);
+    EXPECT_EQ(parsed.valid.front(), "#000000");
+    EXPECT_EQ(parsed.valid.back(), "#00003f");
+    EXPECT_EQ(parsed.beyondLimit, 6u);
+    EXPECT_EQ(parsed.invalid, std::vector<std::string>{"nope"});
+    EXPECT_EQ(BrandPalettes::makePalette("Big", typed)->hexes.size(), BrandPalettes::kMaxColors);
+}
+
+TEST(BrandPaletteParsing, NamesAreTrimmedCutToSixtyFourCharactersOrNamedCustomPalette) {
+    EXPECT_EQ(BrandPalettes::makePalette(" \t\n ", "#fff")->name, "Custom Palette");
+    EXPECT_EQ(BrandPalettes::makePalette(std::string(64, 'a') + "bcd", "#fff")->name, std::string(64, 'a'));
+    // Characters, not bytes: 70 two-byte letters keep 64 letters whole.
+    std::string umlauts;
+    for (int i = 0; i < 70; ++i) umlauts += "\xC3\xA4";
+    EXPECT_EQ(BrandPalettes::makePalette(umlauts, "#fff")->name, umlauts.substr(0, 128));
+    // A cut that ends on a space does not keep it.
+    EXPECT_EQ(BrandPalettes::makePalette(std::string(63, 'a') + "  b", "#fff")->name, std::string(63, 'a'));
+}
+
 TEST(BrandPaletteParsing, BuiltInPalettesHaveTheirFixedIdsAndTheFirstIsSystemColors) {
     const auto& palettes = BrandPalettes::builtInPalettes();
     ASSERT_EQ(palettes.size(), 3u);

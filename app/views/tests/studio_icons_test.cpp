@@ -13,9 +13,14 @@ TEST(StudioIconsTest, EverySymbolOfTheTableDrawsWithoutATheme) {
     const QString savedTheme = QIcon::themeName();
     QIcon::setThemeName(QStringLiteral("no-such-theme"));
     for (const char* symbol :
-         {"arrow.clockwise", "arrow.down.circle", "arrow.uturn.backward", "arrow.uturn.forward", "checkmark",
-          "chevron.down", "clock", "doc.on.doc", "exclamationmark.triangle", "folder", "gearshape", "info.circle",
-          "magnifyingglass", "minus.magnifyingglass", "plus.magnifyingglass", "trash", "xmark", "xmark.octagon"}) {
+         {"archivebox", "arrow.clockwise", "arrow.down.circle", "arrow.down.doc", "arrow.uturn.backward",
+          "arrow.uturn.forward", "character.textbox", "checkmark", "checkmark.circle", "checkmark.seal.fill",
+          "chevron.down", "chevron.left.forwardslash.chevron.right", "chevron.up.chevron.down", "clock",
+          "doc.on.doc", "doc.richtext", "exclamationmark.triangle", "exclamationmark.triangle.fill", "eye",
+          "eye.slash", "film", "folder", "gearshape", "info.circle", "laser.burst", "magnifyingglass",
+          "minus.magnifyingglass", "person.crop.rectangle", "photo", "plus.magnifyingglass", "printer",
+          "scissors", "slider.horizontal.3", "square.stack.3d.forward.dottedline", "textformat.abc", "trash",
+          "wand.and.stars", "xmark", "xmark.octagon"}) {
         SCOPED_TRACE(symbol);
         ASSERT_TRUE(hasStudioIcon(QLatin1String(symbol)));
         const QImage drawn = studioIcon(QLatin1String(symbol)).pixmap(24, 24).toImage();

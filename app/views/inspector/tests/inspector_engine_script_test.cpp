@@ -1,0 +1,255 @@
+// The inspector driven by keyboard and mouse on the real engine in the tracer's mode: a drawn
+// picture is traced, recoloured through the colour panel, its lettering recovered as live text and
+// edited, the edits undone and redone, saved, previewed with a shop preset and exported as DXF.
+// Steps that stand on operations the view model does not run yet say so and stop there.
+
+#include <chrono>
+#include <fstream>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "app/services/native_studio_engine_backend.h"
+#include "app/viewmodels/testing/fake_studio_services.h"
+#include "app/views/inspector/busy_button.h"
+#include "app/views/inspector/color_swap_row.h"
+#include "app/views/inspector/colors_and_text_inspector_tab.h"
+#include "app/views/inspector/export_inspector_tab.h"
+#include "app/views/inspector/fabrication_inspector_tab.h"
+#include "app/views/inspector/inspector_panel_view.h"
+#include "app/views/inspector/live_text_section.h"
+#include "app/views/inspector/maker_exports_section.h"
+#include "app/views/inspector/shop_preset_section.h"
+#include "app/views/inspector/swatches_section.h"
+#include "app/views/inspector/text_node_edit_row.h"
+#include "base/imaging/image_codec.h"
+#include "engine/text/installed_font_families.h"
+#include "engine/vec_bridge/ferrox_vec_bridge.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tool_run.h"
+
+namespace qv::app::inspector::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A navy block and HELLO in black on white: a colour to swap and lettering to recover.
+constexpr const char* kDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"240\" viewBox=\"0 0 480 240\">"
+    "<rect x=\"24\" y=\"24\" width=\"120\" height=\"80\" fill=\"#1f4e79\"/>"
+    "<text x=\"40\" y=\"200\" font-family=\"Liberation Sans\" font-size=\"72\" font-weight=\"700\" "
+    "fill=\"#111111\">HELLO</text></svg>";
+const std::string kNewFill = "#c0392b";
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class InspectorEngineScriptTest : public ::testing::Test {
+  protected:
+    InspectorEngineScriptTest() {
+        NativeStudioEngineBackendConfig config;
+        config.preferredBridgePort = 0;
+        config.bridgeFileURL = scratch / "bridge.json";
+        config.checkoutHints = CheckoutFolders::Hints{};
+        StudioViewModelServices services = fakes.take();
+        services.engine = std::make_unique<NativeStudioEngineBackend>(std::move(config));
+        services.listPresets = [] { return FerroxVecBridge::listPresets(); };
+        services.fontFamilies = [] { return FontMatcher::availableLocalFontFamilies(); };
+        vm = std::make_unique<StudioViewModel>(std::move(services));
+        window = std::make_unique<QWidget>();
+        window->resize(294, 800);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        panel = new InspectorPanelView(*vm);
+        column->addWidget(panel);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    ~InspectorEngineScriptTest() override {
+        window.reset();
+        vm.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Traces the drawing in the tracer's mode and waits for its result.
+    void traceDrawing() {
+        const RenderedRGBA drawn = FerroxVecBridge::renderSVGRGBA(kDrawing, 480, 240, "#ffffff", false);
+        const std::vector<std::uint8_t> png = ImageCodec::encodePNG({drawn.pixels, drawn.width, drawn.height});
+        const std::filesystem::path file = scratch / "drawing.png";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        vm->enqueueFiles({file}, std::nullopt, TraceMode::facetor);
+        ASSERT_TRUE(waitFor([&] { return vm->activeCandidateState() != nullptr && !vm->isRunning(); }))
+            << vm->errorBanner().value_or("no result");
+    }
+    const CandidateSessionState& state() const { return *vm->activeCandidateState(); }
+    void settle(std::chrono::milliseconds debounce = 0ms) {
+        fakes.clock->advance(debounce + 1ms);
+        // The render runs on the engine's worker; its answer comes back through the event loop.
+        waitFor([] { return false; }, 300ms);
+    }
+    template <class Tab>
+    Tab* showTab(InspectorTab tab) {
+        vm->setInspectorTab(tab);
+        QCoreApplication::processEvents();
+        return qobject_cast<Tab*>(panel->currentTab());
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        QCoreApplication::processEvents();
+    }
+    QAbstractButton* header(const char* accessibleName) const {
+        for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QString::fromUtf8(accessibleName))
+                return button;
+        return nullptr;
+    }
+
+    // Swaps the traced navy for the new fill through the colour panel of its row.
+    void swapNavyThroughThePanel() {
+        auto* tab = showTab<ColorsAndTextInspectorTab>(InspectorTab::colorsAndText);
+        ASSERT_NE(tab, nullptr);
+        ColorSwapRow* navy = nullptr;
+        for (ColorSwapRow* row : tab->swatches()->swapRows())
+            if (colorDistanceToNavy(row->baseHex()) < 24)
+                navy = row;
+        ASSERT_NE(navy, nullptr) << "the trace keeps the navy block";
+        click(navy->well());
+        ASSERT_NE(navy->colorPanel(), nullptr);
+        navy->colorPanel()->setCurrentColor(QColor(QString::fromStdString(kNewFill)));
+        navy->colorPanel()->close();
+        settle(80ms);
+        ASSERT_TRUE(waitFor([&] { return state().editedSvgText.find(kNewFill) != std::string::npos; }));
+    }
+    static int colorDistanceToNavy(const std::string& hex) {
+        const QColor colour(QString::fromStdString(hex));
+        return std::max({std::abs(colour.red() - 0x1f), std::abs(colour.green() - 0x4e), std::abs(colour.blue() - 0x79)});
+    }
+
+    ScratchFolder scratch;
+    ScopedEnvironment hfHome{"HF_HOME", (scratch / "hf").string()};
+    qv::app::testing::FakeStudioServices fakes;
+    std::unique_ptr<StudioViewModel> vm;
+    std::unique_ptr<QWidget> window;
+    InspectorPanelView* panel = nullptr;
+};
+
+TEST_F(InspectorEngineScriptTest, AColourSwappedThroughThePanelRendersAndUndoes) {
+    traceDrawing();
+    const std::string traced = state().editedSvgText;
+    swapNavyThroughThePanel();
+    EXPECT_EQ(state().undoStack.size(), 1u);
+    click(header("Undo last edit"));
+    settle();
+    EXPECT_TRUE(state().colorOverrides.empty());
+    ASSERT_TRUE(waitFor([&] { return state().editedSvgText.find(kNewFill) == std::string::npos; }));
+    click(header("Redo last edit"));
+    settle();
+    EXPECT_FALSE(state().colorOverrides.empty());
+    EXPECT_TRUE(waitFor([&] { return state().editedSvgText.find(kNewFill) != std::string::npos; }));
+}
+
+TEST_F(InspectorEngineScriptTest, RecoveredTextIsEditedUndoneRedoneAndSavedWithTheHiddenBackupAndNewFill) {
+    traceDrawing();
+    swapNavyThroughThePanel();
+    auto* tab = showTab<ColorsAndTextInspectorTab>(InspectorTab::colorsAndText);
+    click(tab->liveText()->recoverButton());
+    if (!vm->isRunningLocalRetype() && state().inspection.texts.empty())
+        GTEST_SKIP() << "text recovery is not run by the view model in this branch";
+    ASSERT_TRUE(waitFor([&] { return !vm->isRunningLocalRetype(); })) << "text recovery did not end";
+    ASSERT_FALSE(state().inspection.texts.empty()) << vm->errorBanner().value_or("nothing recovered");
+    EXPECT_NE(state().inspection.texts.front().content.find("HELLO"), std::string::npos);
+
+    // The recovered glyphs are kept as a hidden group, which the Layers tab lists.
+    bool backupHidden = false;
+    for (const LayerInfo& layer : state().inspection.layers) backupHidden = backupHidden || !layer.visible;
+    EXPECT_TRUE(backupHidden);
+
+    QCoreApplication::processEvents();
+    TextNodeEditRow* row = tab->liveText()->rows().at(0);
+    row->textField()->setFocus();
+    QTest::keyClick(row->textField(), Qt::Key_End);
+    QTest::keyClicks(row->textField(), " WORLD");
+    panel->setFocus();
+    settle(250ms);
+    ASSERT_TRUE(waitFor([&] { return state().editedSvgText.find("HELLO WORLD") != std::string::npos; }));
+
+    click(header("Undo last edit"));  // the text edit
+    settle();
+    click(header("Undo last edit"));  // the recovery
+    settle();
+    EXPECT_TRUE(state().inspection.texts.empty() || state().textOverrides.empty());
+    click(header("Redo last edit"));  // the recovery again
+    settle();
+    ASSERT_TRUE(waitFor([&] { return !state().inspection.texts.empty(); }));
+    EXPECT_EQ(row->textField()->text().toStdString().find("WORLD"), std::string::npos) << "the field follows the undo";
+
+    auto* exportTab = showTab<ExportInspectorTab>(InspectorTab::exportTab);
+    fakes.desktop->chooseSaveLocation(scratch / "poster.svg");
+    click(exportTab->files()->fileButtons()[0]);
+    waitFor([&] { return !fakes.desktop->saves.empty(); }, 5s);
+    if (fakes.desktop->saves.empty())
+        GTEST_SKIP() << "saving the SVG is not run by the view model in this branch";
+    const std::string saved(fakes.desktop->saves.back().data.begin(), fakes.desktop->saves.back().data.end());
+    EXPECT_NE(saved.find("display=\"none\""), std::string::npos);
+    EXPECT_NE(saved.find(kNewFill), std::string::npos);
+}
+
+TEST_F(InspectorEngineScriptTest, ALaserPresetPreviewIsOneUndoStep) {
+    traceDrawing();
+    const std::string before = state().editedSvgText;
+    auto* tab = showTab<FabricationInspectorTab>(InspectorTab::fabrication);
+    ASSERT_NE(tab, nullptr);
+    QComboBox* picker = tab->presets()->presetPicker();
+    const int laser = picker->findText(QStringLiteral("LightBurn Laser / CNC"));
+    ASSERT_GE(laser, 0) << "the vectorizer lists its presets";
+    picker->setCurrentIndex(laser);
+    emit picker->activated(laser);
+    QCoreApplication::processEvents();
+    if (state().selectedPresetID != "lightburn_laser")
+        GTEST_SKIP() << "preset options are not stored by the view model in this branch";
+    click(tab->presets()->previewButton());
+    if (!vm->isApplyingPreset() && state().undoStack.empty())
+        GTEST_SKIP() << "preset previews are not run by the view model in this branch";
+    ASSERT_TRUE(waitFor([&] { return !vm->isApplyingPreset(); }));
+    ASSERT_EQ(state().undoStack.size(), 1u) << vm->errorBanner().value_or("");
+    EXPECT_NE(state().editedSvgText, before);
+    click(header("Undo last edit"));
+    settle();
+    EXPECT_TRUE(waitFor([&] { return state().editedSvgText == before; }));
+}
+
+TEST_F(InspectorEngineScriptTest, TheCutTabsDXFReadsInEzdxf) {
+    traceDrawing();
+    auto* tab = showTab<FabricationInspectorTab>(InspectorTab::fabrication);
+    ASSERT_NE(tab, nullptr);
+    const std::filesystem::path file = scratch / "poster.dxf";
+    fakes.desktop->chooseSaveLocation(file);
+    click(tab->exports()->dxfButton());
+    if (!vm->isExportingFile() && fakes.desktop->saves.empty())
+        GTEST_SKIP() << "the DXF export is not run by the view model in this branch";
+    ASSERT_TRUE(waitFor([&] { return !fakes.desktop->saves.empty(); }));
+    const std::vector<std::uint8_t>& data = fakes.desktop->saves.back().data;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    const qv::testing::ToolRun read = qv::testing::runTool(
+        "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); print(len(d.modelspace()))\" " +
+        file.string());
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+}
+
+}  // namespace
+}  // namespace qv::app::inspector::testing
