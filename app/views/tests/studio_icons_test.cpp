@@ -13,9 +13,13 @@ TEST(StudioIconsTest, EverySymbolOfTheTableDrawsWithoutATheme) {
     const QString savedTheme = QIcon::themeName();
     QIcon::setThemeName(QStringLiteral("no-such-theme"));
     for (const char* symbol :
-         {"arrow.clockwise", "arrow.down.circle", "arrow.uturn.backward", "arrow.uturn.forward", "checkmark",
-          "chevron.down", "clock", "doc.on.doc", "exclamationmark.triangle", "folder", "gearshape", "info.circle",
-          "magnifyingglass", "minus.magnifyingglass", "plus.magnifyingglass", "trash", "xmark", "xmark.octagon"}) {
+         {"arrow.clockwise", "arrow.down.circle", "arrow.down.circle.fill", "arrow.turn.down.left",
+          "arrow.uturn.backward", "arrow.uturn.forward", "checkerboard.rectangle", "checkmark",
+          "checkmark.circle.fill", "chevron.down", "clipboard", "clock", "doc.on.doc", "exclamationmark.triangle",
+          "exclamationmark.triangle.fill", "folder", "gearshape", "info.circle", "info.circle.fill",
+          "magnifyingglass", "minus.magnifyingglass", "plus.magnifyingglass", "rectangle.dashed", "sparkles",
+          "square.and.arrow.down", "square.grid.3x3", "star.fill", "stop.circle", "textformat.size.larger",
+          "textformat.size.smaller", "trash", "viewfinder", "xmark", "xmark.octagon", "xmark.octagon.fill"}) {
         SCOPED_TRACE(symbol);
         ASSERT_TRUE(hasStudioIcon(QLatin1String(symbol)));
         const QImage drawn = studioIcon(QLatin1String(symbol)).pixmap(24, 24).toImage();
@@ -32,6 +36,31 @@ TEST(StudioIconsTest, EverySymbolOfTheTableDrawsWithoutATheme) {
 TEST(StudioIconsTest, ANameOutsideTheTableIsANullIcon) {
     EXPECT_FALSE(hasStudioIcon(QStringLiteral("no.such.symbol")));
     EXPECT_TRUE(studioIcon(QStringLiteral("no.such.symbol")).isNull());
+    EXPECT_TRUE(tintedStudioIcon(QStringLiteral("no.such.symbol"), Qt::red).isNull());
+}
+
+// A status symbol shows in its status colour alone, at any size, and dimmed when disabled.
+TEST(StudioIconsTest, TintedSymbolsInkOnlyInTheirColour) {
+    const QColor ink(200, 30, 40);
+    const QIcon icon = tintedStudioIcon(QStringLiteral("xmark.octagon.fill"), ink);
+    for (const int size : {12, 26, 48}) {
+        SCOPED_TRACE(size);
+        const QImage drawn = icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.width(), size);
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = QColor::fromRgba(drawn.pixel(x, y));
+                if (c.alpha() < 250) continue;
+                ++inked;
+                EXPECT_EQ(c.rgb(), ink.rgb()) << x << "," << y;
+            }
+        EXPECT_GT(inked, size * size / 4);
+        // The cross is cut out of the octagon: its centre carries no ink.
+        EXPECT_LT(qAlpha(drawn.pixel(size / 2, size / 2)), 128);
+    }
+    const QImage disabled = icon.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();
+    EXPECT_LT(qAlpha(disabled.pixel(3, 12)), 128);
 }
 
 }  // namespace
