@@ -7,6 +7,8 @@
 namespace qv::app {
 
 class BusySpinner : public QWidget {
+    Q_OBJECT
+
   public:
     // `diameter` in points: 12 for the small control size, 20 for the regular one.
     explicit BusySpinner(int diameter, QWidget* parent = nullptr);

@@ -15,6 +15,8 @@ struct CandidatePillFace {
 };
 
 class CandidatePill : public QAbstractButton {
+    Q_OBJECT
+
   public:
     explicit CandidatePill(QWidget* parent = nullptr);
 

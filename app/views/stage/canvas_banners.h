@@ -20,6 +20,8 @@ class ElidedLabel;
 
 // A full-width row on a status fill with a separator under it.
 class BannerStrip : public QWidget {
+    Q_OBJECT
+
   public:
     explicit BannerStrip(QWidget* parent = nullptr);
     void setFill(const QColor& fill);
@@ -49,6 +51,8 @@ struct ErrorBannerInputs {
 };
 
 class ErrorBannerView : public BannerStrip {
+    Q_OBJECT
+
   public:
     explicit ErrorBannerView(QWidget* parent = nullptr);
     void setInputs(ErrorBannerInputs inputs);
@@ -67,6 +71,8 @@ struct MissingModelBannerInputs {
 };
 
 class MissingModelFallbackBannerView : public BannerStrip {
+    Q_OBJECT
+
   public:
     explicit MissingModelFallbackBannerView(QWidget* parent = nullptr);
     void setInputs(MissingModelBannerInputs inputs);
@@ -88,6 +94,8 @@ struct QAReviewBannerInputs {
 QString qaReviewSentence(double matchPercent, int thresholdPercent);
 
 class QAReviewBannerView : public BannerStrip {
+    Q_OBJECT
+
   public:
     explicit QAReviewBannerView(QWidget* parent = nullptr);
     void setInputs(QAReviewBannerInputs inputs);

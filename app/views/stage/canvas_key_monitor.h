@@ -43,6 +43,8 @@ CanvasKeyPress canvasKeyPressOf(const QKeyEvent& event, QObject* receiver);
 CanvasKeyContext currentCanvasKeyContext();
 
 class CanvasKeyMonitor : public QObject {
+    Q_OBJECT
+
   public:
     // Whether the handler consumed the key; a consumed key never reaches a widget.
     using Handler = std::function<bool(QKeyEvent& event, QObject* receiver)>;

@@ -42,6 +42,8 @@ class StudioViewModel;
 class ToastPillView;
 
 class CanvasStageView : public QWidget {
+    Q_OBJECT
+
   public:
     static constexpr int kMinimumWidth = 420;
 

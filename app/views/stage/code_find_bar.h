@@ -13,6 +13,8 @@ class QToolButton;
 namespace qv::app {
 
 class CodeFindBar : public QWidget {
+    Q_OBJECT
+
   public:
     CodeFindBar(QPlainTextEdit& text, QWidget* parent = nullptr);
 

@@ -29,6 +29,8 @@ inline constexpr double kSegmentedFormatsFrom = 860;
 inline constexpr double kCopyNamesFormatFrom = 620;
 
 class CodePreviewStage : public QWidget {
+    Q_OBJECT
+
   public:
     CodePreviewStage(StudioViewModel& vm, QWidget* parent = nullptr);
 

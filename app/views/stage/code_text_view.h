@@ -27,6 +27,8 @@ struct CodeTextInputs {
 };
 
 class CodeTextView : public QWidget {
+    Q_OBJECT
+
   public:
     explicit CodeTextView(QWidget* parent = nullptr);
 

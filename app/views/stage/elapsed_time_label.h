@@ -13,6 +13,8 @@ QString elapsedTimeText(double seconds);
 QString elapsedTimeSpoken(double seconds);
 
 class ElapsedTimeLabel : public QLabel {
+    Q_OBJECT
+
   public:
     explicit ElapsedTimeLabel(TraceElapsedClock& clock, QWidget* parent = nullptr);
 

@@ -8,6 +8,8 @@
 namespace qv::app {
 
 class ElidedLabel : public QLabel {
+    Q_OBJECT
+
   public:
     ElidedLabel(int maxLines, Qt::TextElideMode mode, QWidget* parent = nullptr);
 

@@ -50,9 +50,14 @@ void EngineTelemetryPopover::setRows(const std::vector<SpecRow>& rows, const QSt
         row->setAccessibleName(label + QStringLiteral(": ") + value);
         column_->addWidget(row);
     }
+    // Rows made while the popover is open show with it at once.
+    for (int i = 0; i < column_->count(); ++i)
+        if (QWidget* item = column_->itemAt(i)->widget())
+            item->show();
     if (!routeReason.isNull()) {
         QLabel* reason = makeStageLabel(routeReason, TextStyle::caption2, QFont::Normal, secondaryTextColor(), this);
         reason->setWordWrap(true);
+        reason->show();
         column_->addWidget(reason);
     }
     adjustSize();

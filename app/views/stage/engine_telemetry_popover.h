@@ -15,6 +15,8 @@ class QVBoxLayout;
 namespace qv::app {
 
 class EngineTelemetryPopover : public QFrame {
+    Q_OBJECT
+
   public:
     explicit EngineTelemetryPopover(QWidget* parent = nullptr);
 

@@ -26,6 +26,8 @@ bool isFirstRunCardShown(const StudioViewModel& vm);
 std::optional<QString> checkpointSizeText(const StudioViewModel& vm, const std::string& precision);
 
 class FirstRunModelCard : public QWidget {
+    Q_OBJECT
+
   public:
     enum class Form { offer, preparing, downloading };
 

@@ -16,6 +16,8 @@ struct PanelShadow {
 };
 
 class MaterialPanel : public QWidget {
+    Q_OBJECT
+
   public:
     enum class Shape { capsule, roundedRectangle };
 

@@ -234,8 +234,10 @@ void EmptyOnboardingStage::rebuildSamples() {
         for (QPushButton* tile : sampleTiles_)
             delete tile;
         sampleTiles_.clear();
-        for (const SampleFixture& sample : samples)
+        for (const SampleFixture& sample : samples) {
             sampleTiles_.push_back(new SampleTile(vm_, sample, sampleGrid_));
+            sampleTiles_.back()->show();
+        }
         shownSampleFiles_ = files;
     }
     layOutSampleGrid();

@@ -25,6 +25,8 @@ class StudioViewModel;
 inline constexpr double kOnboardingNarrowBelow = 560;
 
 class EmptyOnboardingStage : public QWidget {
+    Q_OBJECT
+
   public:
     EmptyOnboardingStage(StudioViewModel& vm, QWidget* parent = nullptr);
 

@@ -19,6 +19,8 @@ OverlayPresence::OverlayPresence(QWidget& overlay, Edge edge, std::function<void
     animation_.setDuration(kTransitionMs);
     animation_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { apply(value.toDouble()); });
+    // A reversal before the first step changes no value: the end is applied all the same.
+    connect(&animation_, &QAbstractAnimation::finished, this, [this] { apply(present_ ? 1.0 : 0.0); });
     overlay.hide();
 }
 

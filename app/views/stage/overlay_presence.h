@@ -15,6 +15,8 @@ class QWidget;
 namespace qv::app {
 
 class OverlayPresence : public QObject {
+    Q_OBJECT
+
   public:
     enum class Edge { top, bottom };
 

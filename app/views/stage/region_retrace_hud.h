@@ -23,6 +23,8 @@ class StudioViewModel;
 std::pair<std::int64_t, std::int64_t> regionPixelDimensions(const StudioViewModel& vm, const NormalizedRect& region);
 
 class RegionRetraceHUD : public MaterialPanel {
+    Q_OBJECT
+
   public:
     enum class State { none, selecting, selected, running };
 

@@ -15,6 +15,8 @@ namespace qv::app {
 class ThumbnailStore;
 
 class SampleFixtureThumbnailView : public QWidget {
+    Q_OBJECT
+
   public:
     SampleFixtureThumbnailView(ThumbnailStore& thumbnails, QWidget* parent = nullptr);
 

@@ -22,6 +22,8 @@ class ElidedLabel;
 
 // A centred column of a symbol, a title, a line of detail and a row of buttons.
 class SessionStatusCard : public QWidget {
+    Q_OBJECT
+
   public:
     SessionStatusCard(const QString& symbol, const QColor& symbolColour, const QString& title, QWidget* parent);
 
@@ -43,6 +45,8 @@ struct FailedSessionInputs {
 };
 
 class FailedSessionStage : public SessionStatusCard {
+    Q_OBJECT
+
   public:
     explicit FailedSessionStage(QWidget* parent = nullptr);
     void setInputs(FailedSessionInputs inputs);
@@ -64,6 +68,8 @@ struct QueuedSessionInputs {
 QString queuedSessionDetail(TraceMode mode, const std::optional<std::int64_t>& queuePosition);
 
 class QueuedSessionStage : public SessionStatusCard {
+    Q_OBJECT
+
   public:
     explicit QueuedSessionStage(QWidget* parent = nullptr);
     void setInputs(QueuedSessionInputs inputs);
@@ -78,6 +84,8 @@ struct StoppedSessionInputs {
 };
 
 class StoppedSessionStage : public SessionStatusCard {
+    Q_OBJECT
+
   public:
     explicit StoppedSessionStage(QWidget* parent = nullptr);
     void setInputs(StoppedSessionInputs inputs);

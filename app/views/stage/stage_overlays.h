@@ -15,6 +15,8 @@ class ElidedLabel;
 class StudioViewModel;
 
 class StreamingCenterCard : public MaterialPanel {
+    Q_OBJECT
+
   public:
     explicit StreamingCenterCard(QWidget* parent = nullptr);
     void refresh(const StudioViewModel& vm);
@@ -25,6 +27,8 @@ class StreamingCenterCard : public MaterialPanel {
 };
 
 class DropOverlay : public QWidget {
+    Q_OBJECT
+
   public:
     explicit DropOverlay(QWidget* parent = nullptr);
 

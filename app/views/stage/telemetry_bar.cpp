@@ -204,6 +204,7 @@ void ResultsBarLayout::rebuild(const SessionItem& session, const CompleteResultD
             connect(pill, &CandidatePill::clicked, this,
                     [this, i] { vm_.selectCandidate(static_cast<std::int64_t>(i)); });
             pillRow_->layout()->addWidget(pill);
+            pill->show();
             pills_.push_back(pill);
         }
     }
@@ -228,6 +229,7 @@ void ResultsBarLayout::arrangeSingleRow() {
     auto* row = static_cast<QHBoxLayout*>(layout());
     auto separator = [&] {
         QFrame* line = makeSeparator(Qt::Vertical, 14, this);
+        line->show();
         separators_.push_back(line);
         row->addWidget(line);
     };
@@ -258,6 +260,7 @@ void ResultsBarLayout::arrangeStacked() {
         row->setSpacing(6);
         auto separator = [&] {
             QFrame* line = makeSeparator(Qt::Vertical, 12, this);
+            line->show();
             separators_.push_back(line);
             row->addWidget(line);
         };

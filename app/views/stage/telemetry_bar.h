@@ -33,6 +33,8 @@ struct CompleteResultDTO;
 struct SessionItem;
 
 class StreamingFooter : public MaterialPanel {
+    Q_OBJECT
+
   public:
     StreamingFooter(StudioViewModel& vm, QWidget* parent = nullptr);
     void refresh();
@@ -51,6 +53,8 @@ class StreamingFooter : public MaterialPanel {
 
 // One of the two layouts of the results bar.
 class ResultsBarLayout : public MaterialPanel {
+    Q_OBJECT
+
   public:
     ResultsBarLayout(StudioViewModel& vm, bool stacked, QWidget* parent = nullptr);
     void refresh(const SessionItem& session, const CompleteResultDTO& result);
@@ -81,6 +85,8 @@ class ResultsBarLayout : public MaterialPanel {
 };
 
 class BottomTelemetryBar : public QWidget {
+    Q_OBJECT
+
   public:
     enum class Content { none, streaming, singleRow, stacked };
 

@@ -22,6 +22,8 @@ class StudioViewModel;
 QPixmap backdropSwatch(CanvasBackdrop shown, CanvasBackdrop setting, qreal devicePixelRatio = 1.0);
 
 class RouteChip : public QToolButton {
+    Q_OBJECT
+
   public:
     RouteChip(StudioViewModel& vm, QWidget* parent = nullptr);
     void refresh(const RouteDecisionDTO& route);
@@ -42,6 +44,8 @@ class RouteChip : public QToolButton {
 };
 
 class BackdropMenuButton : public QToolButton {
+    Q_OBJECT
+
   public:
     BackdropMenuButton(StudioViewModel& vm, QWidget* parent = nullptr);
     void refresh();
@@ -58,6 +62,8 @@ class BackdropMenuButton : public QToolButton {
 };
 
 class ZoomControls : public QWidget {
+    Q_OBJECT
+
   public:
     ZoomControls(StudioViewModel& vm, QWidget* parent = nullptr);
     void refresh();

@@ -16,6 +16,8 @@ namespace qv::app {
 class ElidedLabel;
 
 class ToastPillView : public MaterialPanel {
+    Q_OBJECT
+
   public:
     explicit ToastPillView(QWidget* parent = nullptr);
 
