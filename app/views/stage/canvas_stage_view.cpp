@@ -56,8 +56,9 @@ QScrollArea* transparentScroll(QWidget* content, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The stage's backdrop shows through (setting the widget turned its own fill on).
+    content->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -64,6 +64,8 @@ QSize ElidedLabel::minimumSizeHint() const {
 int ElidedLabel::heightForWidth(int width) const {
     const QFontMetrics metrics(font());
     const QMargins m = contentsMargins();
+    // A layout may offer more room than the label takes.
+    width = std::min(width, maximumWidth());
     const int lines = static_cast<int>(linesFor(std::max(1, width - m.left() - m.right())).size());
     return lines * metrics.lineSpacing() + m.top() + m.bottom();
 }

@@ -160,7 +160,7 @@ FirstRunModelCard::FirstRunModelCard(StudioViewModel& vm, QWidget* parent) : QWi
     connect(cancel_, &QPushButton::clicked, this, [this] { vm_.cancelModelDownload(); });
 }
 
-void FirstRunModelCard::refresh(bool isNarrow) {
+void FirstRunModelCard::refresh(bool isNarrow, int width) {
     const std::string precision = firstRunCardPrecision(vm_);
     const QString label = upperCasePrecision(precision);
     const std::optional<QString> size = checkpointSizeText(vm_, precision);
@@ -198,6 +198,10 @@ void FirstRunModelCard::refresh(bool isNarrow) {
     }
     const int horizontal = isNarrow ? 16 : 22;
     layout()->setContentsMargins(horizontal, 14, horizontal, 14);
+    setFixedWidth(width);
+    const int inner = std::max(1, width - 2 * horizontal);
+    error_->setMaximumWidth(inner);
+    description_->setMaximumWidth(std::max(1, inner - kModelCardSymbolSize - 10 - 4));
 }
 
 void FirstRunModelCard::paintEvent(QPaintEvent*) {

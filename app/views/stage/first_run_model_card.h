@@ -33,7 +33,8 @@ class FirstRunModelCard : public QWidget {
 
     explicit FirstRunModelCard(StudioViewModel& vm, QWidget* parent = nullptr);
 
-    void refresh(bool isNarrow);
+    // `width`: the card's width, which its wrapped texts follow.
+    void refresh(bool isNarrow, int width);
     Form form() const { return form_; }
 
   protected:

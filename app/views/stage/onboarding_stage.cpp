@@ -190,8 +190,7 @@ void EmptyOnboardingStage::refresh() {
     const bool cardShown = isFirstRunCardShown(vm_);
     modelCard_->setVisible(cardShown);
     if (cardShown) {
-        modelCard_->refresh(narrow);
-        modelCard_->setFixedWidth(std::clamp(static_cast<int>(availableWidth_) - 2 * outer, 0, 580));
+        modelCard_->refresh(narrow, std::clamp(static_cast<int>(availableWidth_) - 2 * outer, 1, 580));
     }
     const bool prominentOpen = cardShown ? vm_.isDownloadingModel() : true;
     styleButton(openFile_, prominentOpen ? ButtonLook::prominent : ButtonLook::bordered, ControlSize::large);
