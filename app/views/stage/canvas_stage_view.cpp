@@ -249,6 +249,7 @@ void CanvasStageView::refreshCanvas() {
         // Under the code view the canvas stays loaded but takes neither pointer nor keys.
         view->setAttribute(Qt::WA_TransparentForMouseEvents, codeMode);
         view->setEnabled(!codeMode);
+        canvas.setBackdropColour(WCAGStatusColors::stageBackdrop());
         canvas.setInputs(canvasInputsFor(vm_), canvasCallbacks());
     } else if (canvas_) {
         canvas_->widget()->hide();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,15 +52,21 @@ void MaterialPanel::paintEvent(QPaintEvent*) {
         return path;
     };
 
-    // The shadow: rings of falling opacity that widen to its radius, offset downwards.
-    painter.setPen(Qt::NoPen);
-    const int steps = std::max(1, shadow_.radius);
-    for (int i = steps; i >= 1; --i) {
-        const double spread = i;
-        const double weight = (1.0 - double(i) / (steps + 1));
-        painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * shadow_.opacity * weight * weight / steps * 2.2)));
-        painter.drawPath(outline(shape.translated(0, shadow_.offsetY).adjusted(-spread, -spread, spread, spread), spread));
+    // The shadow: the shape in black, drawn at a fraction of its size and scaled back up
+    // smoothly, which softens its edge over about the shadow's radius.
+    const int shrink = std::max(2, shadow_.radius / 2);
+    QImage soft((size() / shrink).grownBy(QMargins(1, 1, 1, 1)), QImage::Format_ARGB32_Premultiplied);
+    soft.fill(Qt::transparent);
+    {
+        QPainter shadowPainter(&soft);
+        shadowPainter.setRenderHint(QPainter::Antialiasing);
+        shadowPainter.scale(1.0 / shrink, 1.0 / shrink);
+        shadowPainter.fillPath(outline(shape.translated(0, shadow_.offsetY), 0),
+                               QColor(0, 0, 0, static_cast<int>(255 * shadow_.opacity)));
     }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, soft.width() * shrink, soft.height() * shrink), soft);
+    painter.setPen(Qt::NoPen);
 
     painter.setBrush(fill_.isValid() ? fill_ : materialFillColor());
     painter.drawPath(outline(shape, 0));

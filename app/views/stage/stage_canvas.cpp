@@ -1,6 +1,7 @@
 #include "app/views/stage/stage_canvas.h"
 
 #include <QPointer>
+#include <QWebEnginePage>
 
 namespace qv::app {
 namespace {
@@ -19,6 +20,13 @@ class WebStageCanvas final : public StageCanvas {
     void setInputs(const CanvasInputs& inputs, CanvasCallbacks callbacks) override {
         if (view_)
             view_->setInputs(inputs, std::move(callbacks));
+    }
+    // The web engine draws a page with a see-through background over every widget that overlaps
+    // it, the stage's overlays included; a page painted in the stage's backdrop keeps them on top
+    // and looks the same.
+    void setBackdropColour(const QColor& colour) override {
+        if (view_ && view_->page()->backgroundColor() != colour)
+            view_->page()->setBackgroundColor(colour);
     }
     void retryIfGivenUp() override {
         if (view_)

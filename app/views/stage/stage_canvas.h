@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <QColor>
+
 #include "app/views/svg_web_canvas_view.h"
 
 class QWidget;
@@ -18,6 +20,8 @@ class StageCanvas {
 
     virtual QWidget* widget() = 0;
     virtual void setInputs(const CanvasInputs& inputs, CanvasCallbacks callbacks) = 0;
+    // The colour around the artboard: the stage's backdrop.
+    virtual void setBackdropColour(const QColor& colour) = 0;
     // Loads the page again when the canvas stopped reloading after repeated renderer deaths.
     virtual void retryIfGivenUp() = 0;
 

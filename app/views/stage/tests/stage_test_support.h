@@ -32,11 +32,13 @@ class RecordingCanvas final : public StageCanvas {
     QWidget* widget() override { return widget_; }
     void setInputs(const CanvasInputs& inputs, CanvasCallbacks callbacks) override;
     void retryIfGivenUp() override { ++retries; }
+    void setBackdropColour(const QColor& colour) override { backdrop = colour; }
 
     std::optional<CanvasInputs> lastInputs;
     CanvasCallbacks callbacks;
     int updates = 0;
     int retries = 0;
+    QColor backdrop;
 
   private:
     QWidget* widget_;
