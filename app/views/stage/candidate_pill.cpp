@@ -1,7 +1,6 @@
 #include "app/views/stage/candidate_pill.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "app/views/accessibility_theme.h"
 #include "app/views/stage/stage_style.h"
@@ -54,14 +53,7 @@ QSize CandidatePill::sizeHint() const {
 void CandidatePill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath capsule;
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
-    painter.fillPath(capsule, face_.isSelected ? accentColor() : controlBackgroundColor());
-    if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(accentColor(), 0.7), 2));
-        painter.drawPath(capsule);
-    }
+    paintCapsule(painter, rect(), face_.isSelected ? accentColor() : controlBackgroundColor(), hasFocus());
     const QColor ink = face_.isSelected ? QColor(Qt::white) : primaryTextColor();
     int x = kPillPaddingX;
     if (face_.isWinner) {

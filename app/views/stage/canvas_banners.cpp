@@ -56,14 +56,7 @@ QPushButton* BannerStrip::addButton(const QString& title, std::function<void()>*
 }
 
 QToolButton* BannerStrip::addDismissButton(const QString& accessibleName, std::function<void()>* action) {
-    auto* dismiss = new QToolButton(this);
-    dismiss->setIcon(tintedStudioIcon(QStringLiteral("xmark"), secondaryTextColor()));
-    dismiss->setIconSize(QSize(12, 12));
-    dismiss->setFixedSize(24, 24);
-    dismiss->setAutoRaise(true);
-    dismiss->setFocusPolicy(Qt::StrongFocus);
-    dismiss->setAccessibleName(accessibleName);
-    dismiss->setToolTip(QString());
+    QToolButton* dismiss = makeSymbolButton(QStringLiteral("xmark"), accessibleName, secondaryTextColor(), 12, this, false);
     connect(dismiss, &QToolButton::clicked, this, [action] { callBannerAction(*action); });
     row_->addWidget(dismiss);
     return dismiss;

@@ -40,18 +40,6 @@ QPushButton* codeToolButton(const QString& title, const QString& symbol, QWidget
     return button;
 }
 
-QToolButton* fontButton(const QString& symbol, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(tintedStudioIcon(symbol, primaryTextColor()));
-    button->setIconSize(QSize(14, 14));
-    button->setFixedSize(24, 24);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    return button;
-}
-
 }  // namespace
 
 CodePreviewStage::CodePreviewStage(StudioViewModel& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
@@ -82,12 +70,14 @@ CodePreviewStage::CodePreviewStage(StudioViewModel& vm, QWidget* parent) : QWidg
     auto* fontLayout = new QHBoxLayout(fontRow);
     fontLayout->setContentsMargins(4, 0, 4, 0);
     fontLayout->setSpacing(2);
-    smaller_ = fontButton(QStringLiteral("textformat.size.smaller"), QStringLiteral("Decrease code font size"), fontRow);
+    smaller_ = makeSymbolButton(QStringLiteral("textformat.size.smaller"), QStringLiteral("Decrease code font size"),
+                                primaryTextColor(), 14, fontRow);
     sizeLabel_ = makeStageLabel(QString(), TextStyle::caption2, QFont::Normal, secondaryTextColor(), fontRow);
     sizeLabel_->setFont(stageFont(TextStyle::caption2, QFont::Normal, true));
     sizeLabel_->setMinimumWidth(34);
     sizeLabel_->setAlignment(Qt::AlignCenter);
-    larger_ = fontButton(QStringLiteral("textformat.size.larger"), QStringLiteral("Increase code font size"), fontRow);
+    larger_ = makeSymbolButton(QStringLiteral("textformat.size.larger"), QStringLiteral("Increase code font size"),
+                               primaryTextColor(), 14, fontRow);
     fontLayout->addWidget(smaller_);
     fontLayout->addWidget(sizeLabel_);
     fontLayout->addWidget(larger_);

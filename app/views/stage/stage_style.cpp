@@ -5,7 +5,12 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QToolButton>
+
+#include "app/views/studio_icons.h"
 
 namespace qv::app {
 namespace {
@@ -151,6 +156,32 @@ void styleButton(QAbstractButton* button, ButtonLook look, ControlSize size) {
     const int icon = metrics.fontPixels + 3;
     button->setIconSize(QSize(icon, icon));
     button->setFocusPolicy(Qt::StrongFocus);
+}
+
+QToolButton* makeSymbolButton(const QString& symbol, const QString& name, const QColor& colour, int symbolSize,
+                              QWidget* parent, bool tooltip) {
+    constexpr int kClickTarget = 24;
+    auto* button = new QToolButton(parent);
+    button->setIcon(tintedStudioIcon(symbol, colour));
+    button->setIconSize(QSize(symbolSize, symbolSize));
+    button->setFixedSize(kClickTarget, kClickTarget);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    if (tooltip)
+        button->setToolTip(name);
+    button->setAccessibleName(name);
+    return button;
+}
+
+void paintCapsule(QPainter& painter, const QRectF& area, const QColor& fill, bool focused) {
+    QPainterPath capsule;
+    const QRectF shape = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+    painter.fillPath(capsule, fill);
+    if (focused) {
+        painter.setPen(QPen(withAlpha(accentColor(), 0.7), 2));
+        painter.drawPath(capsule);
+    }
 }
 
 QLabel* makeStageLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& colour,

@@ -10,6 +10,9 @@
 class QAbstractButton;
 class QFrame;
 class QLabel;
+class QPainter;
+class QRectF;
+class QToolButton;
 class QWidget;
 
 namespace qv::app {
@@ -37,6 +40,14 @@ enum class ControlSize { mini, small, regular, large };
 
 // Gives a push or tool button its look; the look is kept in the button's "stageLook" property.
 void styleButton(QAbstractButton* button, ButtonLook look, ControlSize size);
+
+// A borderless button showing only a symbol, centred in a 24-point square that takes the click;
+// `name` is its tooltip and accessible name (empty `tooltip`: none).
+QToolButton* makeSymbolButton(const QString& symbol, const QString& name, const QColor& colour, int symbolSize,
+                              QWidget* parent, bool tooltip = true);
+
+// A filled capsule, with the focus ring when the control has the keyboard focus.
+void paintCapsule(QPainter& painter, const QRectF& area, const QColor& fill, bool focused);
 
 // A label in a text style and colour; `text` is shown verbatim (never as markup).
 QLabel* makeStageLabel(const QString& text, TextStyle style, QFont::Weight weight, const QColor& colour,

@@ -132,14 +132,9 @@ ResultsBarLayout::ResultsBarLayout(StudioViewModel& vm, bool stacked, QWidget* p
     bytes_->setFont(stageFont(TextStyle::caption, QFont::Normal, true));
     count_ = makeStageLabel(QString(), TextStyle::caption, QFont::Normal, secondaryTextColor(), metrics_);
     count_->setFont(stageFont(TextStyle::caption, QFont::Normal, true));
-    info_ = new QToolButton(metrics_);
-    info_->setIcon(tintedStudioIcon(QStringLiteral("info.circle"), secondaryTextColor()));
-    info_->setIconSize(QSize(13, 13));
-    info_->setFixedSize(24, 24);
-    info_->setAutoRaise(true);
-    info_->setFocusPolicy(Qt::StrongFocus);
+    info_ = makeSymbolButton(QStringLiteral("info.circle"), QStringLiteral("Show technical engine telemetry"),
+                             secondaryTextColor(), 13, metrics_);
     info_->setToolTip(QStringLiteral("Technical engine telemetry"));
-    info_->setAccessibleName(QStringLiteral("Show technical engine telemetry"));
     connect(info_, &QToolButton::clicked, this, [this] {
         if (onInfo)
             onInfo();

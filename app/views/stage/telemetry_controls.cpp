@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "app/viewmodels/studio_view_model.h"
 #include "app/views/accessibility_theme.h"
@@ -35,18 +34,6 @@ bool hasCheckerGlyph(CanvasBackdrop backdrop) {
 
 QPixmap chevron() {
     return tintedStudioIcon(QStringLiteral("chevron.down"), secondaryTextColor()).pixmap(kChevronSize, kChevronSize);
-}
-
-QToolButton* zoomButton(const QString& symbol, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(tintedStudioIcon(symbol, primaryTextColor()));
-    button->setIconSize(QSize(14, 14));
-    button->setFixedSize(24, 24);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    return button;
 }
 
 }  // namespace
@@ -114,14 +101,7 @@ QSize RouteChip::sizeHint() const {
 void RouteChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath capsule;
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
-    painter.fillPath(capsule, withAlpha(primaryTextColor(), 0.06));
-    if (hasFocus()) {
-        painter.setPen(QPen(withAlpha(accentColor(), 0.7), 2));
-        painter.drawPath(capsule);
-    }
+    paintCapsule(painter, rect(), withAlpha(primaryTextColor(), 0.06), hasFocus());
     const bool pixel = routeIsPixelTrace(route_);
     const QColor symbolInk = pixel ? WCAGStatusColors::warningText() : accentColor();
     const QString symbol = pixel ? QStringLiteral("square.grid.3x3") : QStringLiteral("sparkles");
@@ -183,7 +163,7 @@ ZoomControls::ZoomControls(StudioViewModel& vm, QWidget* parent) : QWidget(paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    out_ = zoomButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom Out"), this);
+    out_ = makeSymbolButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom Out"), primaryTextColor(), 14, this);
     label_ = new QToolButton(this);
     label_->setAutoRaise(true);
     label_->setFocusPolicy(Qt::StrongFocus);
@@ -191,7 +171,7 @@ ZoomControls::ZoomControls(StudioViewModel& vm, QWidget* parent) : QWidget(paren
     label_->setMinimumSize(36, 24);
     label_->setAccessibleName(QStringLiteral("Canvas Zoom"));
     label_->setProperty("accessibleHint", QStringLiteral("Click to reset zoom to fit"));
-    in_ = zoomButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom In"), this);
+    in_ = makeSymbolButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom In"), primaryTextColor(), 14, this);
     row->addWidget(out_);
     row->addWidget(label_);
     row->addWidget(in_);

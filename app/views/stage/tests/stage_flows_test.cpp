@@ -19,6 +19,7 @@
 #include "app/views/stage/region_retrace_hud.h"
 #include "app/views/stage/stage_overlays.h"
 #include "app/views/stage/tests/stage_screen_support.h"
+#include "app/views/stage/tests/stage_test_support.h"
 #include "app/views/svg_web_canvas_view.h"
 #include "base/imaging/image_codec.h"
 #include "tests/support/scratch_folder.h"
@@ -157,7 +158,7 @@ TEST(StageFlows, RegionToolFromRToUndo) {
     ASSERT_EQ(window.stage().regionHUD()->state(), RegionRetraceHUD::State::selected);
 
     // Esc while the re-trace runs cancels it; the region stays chosen.
-    QTest::mouseClick(window.stage().regionHUD()->findChild<QPushButton*>(), Qt::LeftButton);  // Accurate
+    QTest::mouseClick(testing::visibleButton(window.stage().regionHUD(), "Accurate"), Qt::LeftButton);
     ASSERT_TRUE(testing::waitUntil([&] { return vm.isRetracingRegion(); }));
     QTest::keyClick(window.window().windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(testing::waitUntil([&] { return !vm.isRetracingRegion(); }));
@@ -171,10 +172,7 @@ TEST(StageFlows, RegionToolFromRToUndo) {
     outcome.result.svgText = spliced;
     outcome.applied.svgText = spliced;
     traced.fakes->engine->regionRetraces.queueResult(outcome);
-    QPushButton* facetor = nullptr;
-    for (QPushButton* b : window.stage().regionHUD()->findChildren<QPushButton*>())
-        if (b->text() == "Vurur Arizu")
-            facetor = b;
+    QAbstractButton* facetor = testing::visibleButton(window.stage().regionHUD(), "Vurur Arizu");
     ASSERT_NE(facetor, nullptr);
     QTest::mouseClick(facetor, Qt::LeftButton);
     ASSERT_TRUE(testing::waitUntil([&] { return window.pageShows("region-retrace-1"); }));
@@ -196,10 +194,7 @@ TEST(StageFlows, CopyInTheCodeViewPutsTheComponentOnTheClipboard) {
     if (vm.codePreviewText().empty())
         GTEST_SKIP() << "the view model's code preview is still a stub in this branch";
     ASSERT_NE(window.stage().codePreview(), nullptr);
-    QPushButton* copy = nullptr;
-    for (QPushButton* b : window.stage().codePreview()->findChildren<QPushButton*>())
-        if (b->text() == "Copy React TSX")
-            copy = b;
+    QAbstractButton* copy = testing::visibleButton(window.stage().codePreview(), "Copy React TSX");
     ASSERT_NE(copy, nullptr);
     QTest::mouseClick(copy, Qt::LeftButton);
     ASSERT_FALSE(traced.fakes->desktop->plainTextCopies.empty());
