@@ -20,6 +20,7 @@
 #include "app/views/stage/stage_overlays.h"
 #include "app/views/stage/tests/stage_screen_support.h"
 #include "app/views/stage/tests/stage_test_support.h"
+#include "app/views/canvas_channel.h"
 #include "app/views/svg_web_canvas_view.h"
 #include "base/imaging/image_codec.h"
 #include "tests/support/scratch_folder.h"
@@ -131,6 +132,28 @@ TEST(StageFlows, KillingTheRendererThenSelectingAnotherSessionShowsItsDrawing) {
         << "the selected session's drawing within 10 s";
     std::printf("[figure] drawing shown %lld ms after selecting, renderer killed before\n",
                 static_cast<long long>(clock.elapsed()));
+}
+
+// Messages the host does not accept reach nobody: the view model hears nothing of them.
+TEST(StageFlows, PageMessagesTheHostRejectsChangeNothing) {
+    RecordingStudioViewModel vm;
+    vm.script([](StudioViewState& s) {
+        s.sessions = {markedSession("only", "#4a8")};
+        s.regionSelectMode = true;
+    });
+    testing::StageWindow window(vm);
+    ASSERT_TRUE(testing::waitUntil([&] { return window.pageShows("only"); }));
+    const int before = window.canvas()->channel().postCount();
+    window.page("new QWebChannel(qt.webChannelTransport, c => { const q = c.objects.quorvel;"
+                " q.post({type: 'regionSelected', bbox: [0.1, 0.2, 0.3]});"
+                " q.post({type: 'regionSelected', bbox: [0.1, 0.2, 0.3, 0.4, 0.5]});"
+                " q.post({type: 'regionSelected', bbox: [0.1, '0.2', 0.3, 0.4]});"
+                " q.post({type: 'regionSelected', bbox: [0.9995, 0.2, 0.3, 0.4]});"
+                " q.post({type: 'zoom', factor: 'twice'});"
+                " q.post({type: 'teleport'}); q.post('regionTooSmall'); q.post(42); }); true");
+    ASSERT_TRUE(testing::waitUntil([&] { return window.canvas()->channel().postCount() == before + 8; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(vm.calls.empty()) << vm.calls.front().operation;
 }
 
 const char* kArtwork =
