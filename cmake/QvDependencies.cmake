@@ -34,7 +34,7 @@ target_link_libraries(qv_giflib INTERFACE ${QV_GIF_LIBRARY})
 
 # Qt is the studio's alone; folders outside app/ never see it, and the command line never loads it.
 if("app" IN_LIST QV_BUILD_SUBDIRS)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network WebEngineCore WebEngineWidgets WebChannel)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network WebEngineCore WebEngineWidgets WebChannel Test)
 endif()
 
 if(QV_BUILD_TESTS)

@@ -41,6 +41,13 @@ void CanvasDispatcher::pageLoaded() {
     flush();
 }
 
+void CanvasDispatcher::pageLost() {
+    isLoaded_ = false;
+    lastDispatchedAssets_.reset();
+    lastDispatchedState_.reset();
+    lastHighlight_ = std::string(kBeforeFirstHighlight);
+}
+
 void CanvasDispatcher::flush() {
     const bool assetsSent = flushAssets();
     flushState();

@@ -20,6 +20,9 @@ class CanvasDispatcher {
     void update(const CanvasInputs& inputs);
     // The page's functions exist from now on; everything pending is sent.
     void pageLoaded();
+    // The page is gone (its renderer died): nothing is sent until it has loaded again, and then
+    // everything, as to a page that never received anything.
+    void pageLost();
     // Sends assets, state and highlight, in that order, where they changed.
     void flush();
 
@@ -39,7 +42,8 @@ class CanvasDispatcher {
     std::optional<std::string> pendingHighlight_;
     // Nothing is highlighted before the first flush; this marker differs from every layer id
     // and from none, so the first flush always sends the highlight.
-    std::optional<std::string> lastHighlight_ = std::string("__INIT__");
+    static constexpr const char* kBeforeFirstHighlight = "__INIT__";
+    std::optional<std::string> lastHighlight_ = std::string(kBeforeFirstHighlight);
 };
 
 }  // namespace qv::app

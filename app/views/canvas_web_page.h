@@ -11,6 +11,9 @@ class CanvasWebPage : public QWebEnginePage {
   public:
     explicit CanvasWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
+    // Lets the page itself be loaded once more, as after its renderer died.
+    void allowReload() { pageNavigationUsed_ = false; }
+
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;

@@ -12,6 +12,12 @@
 #include "app/views/canvas_web_page.h"
 
 namespace qv::app {
+namespace {
+
+// A renderer that dies again this soon after a reload would only die in a loop.
+constexpr auto kCrashLoopWindow = std::chrono::minutes(1);
+
+}  // namespace
 
 SVGWebCanvasView::SVGWebCanvasView(QWidget* parent)
     : QWebEngineView(parent),
@@ -34,6 +40,41 @@ SVGWebCanvasView::SVGWebCanvasView(QWidget* parent)
             focusProxy()->installEventFilter(this);
         dispatcher_.pageLoaded();
     });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    rendererTerminated();
+            });
+    page_->load(canvasPageUrl());
+}
+
+// The page went with its renderer: what it was sent is forgotten, and a fresh page gets the
+// latest inputs once it has loaded. A second death within a minute is not answered with a
+// reload, so that a document that kills the renderer cannot keep the app busy reloading it.
+void SVGWebCanvasView::rendererTerminated() {
+    dispatcher_.pageLost();
+    const auto now = std::chrono::steady_clock::now();
+    const bool again = lastCrash_ && now - *lastCrash_ < kCrashLoopWindow;
+    lastCrash_ = now;
+    if (again) {
+        gaveUp_ = true;
+        emit rendererLost(false);
+        return;
+    }
+    reloadPage();
+    emit rendererLost(true);
+}
+
+void SVGWebCanvasView::reloadAfterGivingUp() {
+    if (!gaveUp_)
+        return;
+    gaveUp_ = false;
+    lastCrash_.reset();
+    reloadPage();
+}
+
+void SVGWebCanvasView::reloadPage() {
+    page_->allowReload();
     page_->load(canvasPageUrl());
 }
 

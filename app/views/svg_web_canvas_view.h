@@ -3,7 +3,9 @@
 // the app's own scheme into a private, off-the-record profile, sends the page what changed, and
 // turns the page's messages and touchpad pinches into the four callbacks.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QWebEngineView>
 
@@ -38,8 +40,16 @@ class SVGWebCanvasView : public QWebEngineView {
     void setInputs(const CanvasInputs& inputs, CanvasCallbacks callbacks);
 
     bool isPageLoaded() const { return dispatcher_.isLoaded(); }
+    // After its renderer died twice within a minute the page stays down until this is called.
+    bool hasGivenUp() const { return gaveUp_; }
+    void reloadAfterGivingUp();
     const CanvasChannel& channel() const { return *channel_; }
     const CanvasRequestGuard& requestGuard() const { return *requestGuard_; }
+
+  signals:
+    // The page's renderer died. `reloading`: the page is loading again and will show the latest
+    // inputs; false: it died again within a minute and the host stopped reloading it.
+    void rendererLost(bool reloading);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +58,8 @@ class SVGWebCanvasView : public QWebEngineView {
     void configureProfile();
     void configurePage();
     void deliver(const CanvasMessage& message);
+    void rendererTerminated();
+    void reloadPage();
     void handlePinch(double magnificationIncrement, QPointF location);
 
     CanvasCallbacks callbacks_;
@@ -58,6 +70,8 @@ class SVGWebCanvasView : public QWebEngineView {
     CanvasWebPage* page_;
     QWebChannel* webChannel_;
     CanvasChannel* channel_;
+    std::optional<std::chrono::steady_clock::time_point> lastCrash_;
+    bool gaveUp_ = false;
 };
 
 }  // namespace qv::app

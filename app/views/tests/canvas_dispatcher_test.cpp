@@ -76,6 +76,27 @@ TEST(CanvasDispatcher, OnlyWhatChangedIsSent) {
     EXPECT_EQ(page.functions(), (Names{"window.quorvelSetAssets", "window.quorvelHighlightLayer"}));
 }
 
+// A page that went with its renderer gets nothing until it has loaded again, and then the latest
+// inputs in full, as a page that never received anything.
+TEST(CanvasDispatcher, ALostPageIsSentEverythingAgainOnceReloaded) {
+    DispatchRecorder page;
+    auto inputs = splitInputs();
+    inputs.highlightedLayerId = "layer-1";
+    page.dispatcher.update(inputs);
+    page.dispatcher.pageLoaded();
+    page.statements.clear();
+
+    page.dispatcher.pageLost();
+    EXPECT_FALSE(page.dispatcher.isLoaded());
+    inputs.svgText = "<svg id='next'/>";
+    page.dispatcher.update(inputs);
+    EXPECT_TRUE(page.statements.empty());
+    page.dispatcher.pageLoaded();
+    EXPECT_EQ(page.functions(),
+              (Names{"window.quorvelSetAssets", "window.quorvelSetState", "window.quorvelHighlightLayer"}));
+    EXPECT_EQ(page.statements[2], "window.quorvelHighlightLayer(\"layer-1\");");
+}
+
 TEST(CanvasDispatcher, AbsentPicturesAndTinySizes) {
     DispatchRecorder page;
     CanvasInputs inputs;

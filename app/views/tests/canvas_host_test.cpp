@@ -2,6 +2,7 @@
 // inputs and read back through the page. Every wait polls with a generous limit.
 #include "app/views/svg_web_canvas_view.h"
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -363,6 +364,52 @@ TEST_F(CanvasHostTest, PageMessagesReachTheCallbacksAfterTheDelivery) {
          "{deltaY: -50, ctrlKey: true, bubbles: true, cancelable: true})); true");
     ASSERT_TRUE(waitUntil([&] { return !zoomFactors.empty(); }));
     EXPECT_NEAR(zoomFactors[0], 1.35, 1e-9);
+}
+
+}  // namespace
+}  // namespace qv::app
+
+namespace qv::app {
+namespace {
+
+bool showsSvgMarked(SVGWebCanvasView& view, const QString& marker) {
+    return evaluate(view, "(() => { const w = document.getElementById('svg-host').shadowRoot.getElementById('svg-wrap');"
+                          " return !!w && w.innerHTML.includes('" + marker + "'); })()")
+        .toBool();
+}
+
+// A renderer that dies leaves no blank canvas: the page is loaded once more and shows the latest
+// inputs. One that dies again within a minute is not reloaded in a loop; it waits to be asked.
+TEST_F(CanvasHostTest, ADeadRendererIsReloadedOnceThenTheHostWaitsToBeAsked) {
+    SVGWebCanvasView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.isPageLoaded(); }));
+    std::vector<bool> losses;
+    QObject::connect(&view, &SVGWebCanvasView::rendererLost, [&](bool reloading) { losses.push_back(reloading); });
+    CanvasInputs inputs;
+    inputs.svgText = std::string(kTracedSvg) + "<!--before-->";
+    view.setInputs(inputs, {});
+    ASSERT_TRUE(waitUntil([&] { return showsSvgMarked(view, "before"); }));
+
+    ASSERT_EQ(::kill(view.page()->renderProcessPid(), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return losses.size() == 1; }));
+    EXPECT_TRUE(losses[0]);
+    inputs.svgText = std::string(kTracedSvg) + "<!--after-->";
+    view.setInputs(inputs, {});
+    ASSERT_TRUE(waitUntil([&] { return view.isPageLoaded() && showsSvgMarked(view, "after"); }))
+        << "the reloaded page shows what came after the crash";
+
+    ASSERT_EQ(::kill(view.page()->renderProcessPid(), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return losses.size() == 2; }));
+    EXPECT_FALSE(losses[1]);
+    EXPECT_TRUE(view.hasGivenUp());
+    spinFor(kHostileGraceMs);
+    EXPECT_FALSE(view.isPageLoaded()) << "no reload loop";
+
+    view.reloadAfterGivingUp();
+    ASSERT_TRUE(waitUntil([&] { return view.isPageLoaded() && showsSvgMarked(view, "after"); }));
+    EXPECT_FALSE(view.hasGivenUp());
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The one-line summary of a checkpoint download: the file and its place, the bytes so far of the
+// total, the speed once it is measurable and the time left in minutes and seconds.
+
+#include <optional>
+
+#include <QLocale>
+#include <QString>
+
+#include "app/model/status_records.h"
+
+namespace qv::app {
+
+// "model.safetensors (2/5) · 1.2 GB / 3.56 GB · 24.5 MB/s · 62m 5s left". The speed shows above
+// 1024 bytes a second, the time left from one second on; minutes are never folded into hours.
+QString formattedProgressSummary(const ModelDownloadProgressDTO& progress,
+                                 const std::optional<double>& bytesPerSecond,
+                                 const std::optional<double>& secondsLeft, const QLocale& locale = QLocale());
+
+}  // namespace qv::app
