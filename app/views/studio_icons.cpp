@@ -123,6 +123,10 @@ QIcon tintedStudioIcon(const QString& symbolName, const QColor& colour) {
 QIcon studioIcon(const QString& symbolName) {
     const IconEntry* entry = entryFor(symbolName);
     if (!entry) return {};
+    const QIcon fallback(bundledFile(*entry));
+    // A symbol no freedesktop name stands for is always our drawing.
+    if (*entry->themeName == '\0')
+        return fallback;
     return QIcon::fromTheme(QLatin1String(entry->themeName), fallback);
 }
 
