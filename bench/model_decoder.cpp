@@ -6,12 +6,14 @@
 // - one-row decoding with the greedy head: tokens/s against bandwidth ÷ bytes read per token;
 // - encoding one 1024 × 1024 view (both encoders and the projector), and the real 2048 × 2048
 //   canvas with the prompt laid out as a decode starts: matrix FLOP rate against the sgemm
-//   rate on the pool (goal for the canvas: at least half of it).
+//   rate on the pool (goal for the canvas: at least half of it, as the median of interleaved
+//   repetitions).
 // The model needs about 4 GB; the first benchmark that needs it builds it.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -283,20 +285,31 @@ void BM_EncodeView1024(benchmark::State& state) {
 BENCHMARK(BM_EncodeView1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The whole canvas as a decode sees it: normalised, both encoders and the projector at 2048,
-// the image features laid into a prompt of the default length.
+// the image features laid into a prompt of the default length. A canvas, then the sgemm rate,
+// then the next canvas, each share taken within its repetition: the median is the figure.
 void BM_EncodeCanvas2048(benchmark::State& state) {
+    constexpr int kRepetitions = 3;
     const TessalySVGModel& model = defaultModel();
     std::vector<std::uint8_t> canvas(prompt_layout::kCanvasBytes);
     for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = std::uint8_t(i * 2654435761u >> 24);
     const std::int64_t vocab = model.config().languageConfig.vocabSize;
     std::vector<std::int64_t> ids(std::size_t(prompt_layout::kSuffixStart + 2));
     for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = std::int64_t(i * 977) % vocab;
-    for (auto _ : state) benchmark::DoNotOptimize(buildPromptEmbeddings(model, ids, canvas.data()).raw());
     const double flops = encoderMatrixFlops(model.config(), prompt_layout::kCanvasSide);
+    std::vector<double> rates, shares;
+    for (auto _ : state) {
+        for (int r = 0; r < kRepetitions; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(buildPromptEmbeddings(model, ids, canvas.data()).raw());
+            const double rate =
+                flops / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            rates.push_back(rate / 1e9);
+            shares.push_back(rate / sgemmRate());
+        }
+    }
     state.counters["GFLOP"] = flops / 1e9;
-    state.counters["GFLOP_per_s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["share_of_sgemm_rate"] =
-        benchmark::Counter(flops / sgemmRate(), benchmark::Counter::kIsIterationInvariantRate);
+    qv::bench::reportSpread(state, "GFLOP_per_s", rates);
+    qv::bench::reportSpread(state, "share_of_sgemm_rate", shares);
     state.counters["goal"] = 0.5;
 }
 BENCHMARK(BM_EncodeCanvas2048)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

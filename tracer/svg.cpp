@@ -39,6 +39,36 @@ std::string fixed_text(double v, std::optional<uint32_t> precision) {
     return std::string(first, res.ptr);
 }
 
+// Decimals up to which a rounded number is written from its count of units (see below).
+constexpr uint32_t kCountedDecimals = 9;
+// Counts of units below this are whole doubles, and a rounded number of this size lies within
+// far less than half a unit of its count, so the count's digits are the correctly rounded text.
+constexpr double kCountedLimit = 0x1p51;
+constexpr std::array<uint64_t, kCountedDecimals + 1> kUnitsPerOne{
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// A number already rounded to `decimals` places is a whole number of units of 10^-decimals, and
+// the fixed-point text of its exact value at that precision is that count's digits with the
+// point set in: written from the count, a path's thousands of numbers skip the general
+// conversion, which costs as much as the rest of writing the document.
+std::string counted_text(double rounded, double factor, uint32_t decimals) {
+    const double count = std::nearbyint(rounded * factor);
+    const uint64_t units = uint64_t(std::fabs(count));
+    const uint64_t whole = units / kUnitsPerOne[decimals], part = units % kUnitsPerOne[decimals];
+    char text[48];
+    char* end = text;
+    if (count < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, whole).ptr;
+    if (decimals > 0) {
+        *end++ = '.';
+        uint64_t rest = part;
+        for (uint32_t i = decimals; i-- > 0; rest /= 10) end[i] = char('0' + rest % 10);
+        end += decimals;
+    }
+    return std::string(text, end);
+}
+
 // Appends one number of a list: a comma separates it unless it begins with "-".
 void append_joined(std::string& out, bool first, const std::string& text) {
     if (!first && (text.empty() || text[0] != '-'))
@@ -162,11 +192,14 @@ class PathDataWriter {
 
 std::string format_svg_number(double value, std::optional<uint32_t> precision) {
     double v = value;
+    const double factor = precision ? power_of_ten(*precision) : 1.0;
     if (precision)
-        v = round_to_factor(v, power_of_ten(*precision));
+        v = round_to_factor(v, factor);
     if (v == 0.0)
         return "0";
-    std::string s = fixed_text(v, precision);
+    std::string s = precision && *precision <= kCountedDecimals && std::fabs(v * factor) < kCountedLimit
+                        ? counted_text(v, factor, *precision)
+                        : fixed_text(v, precision);
     trim_number(s);
     return s;
 }

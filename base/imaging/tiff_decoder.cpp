@@ -1,3 +1,5 @@
+// libtiff is opened the first time a TIFF is decoded: it brings half a dozen compression
+// libraries with it, which every other image format, and so nearly every trace, does without.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -7,10 +9,49 @@
 #include "base/imaging/alpha_math.h"
 #include "base/imaging/decoded_frame.h"
 #include "base/imaging/image_codec.h"
+#include "base/loading/on_demand_library.h"
 
 namespace qv::imaging_detail {
 
 namespace {
+
+// The libtiff functions the decoder calls.
+struct TiffLibrary {
+    decltype(&TIFFOpenOptionsAlloc) openOptionsAlloc;
+    decltype(&TIFFOpenOptionsFree) openOptionsFree;
+    decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) setMaxSingleMemAlloc;
+    decltype(&TIFFOpenOptionsSetErrorHandlerExtR) setErrorHandler;
+    decltype(&TIFFOpenOptionsSetWarningHandlerExtR) setWarningHandler;
+    decltype(&TIFFClientOpenExt) clientOpen;
+    decltype(&TIFFClose) close;
+    decltype(&TIFFGetField) getField;
+    decltype(&TIFFRGBAImageOK) rgbaImageOK;
+    decltype(&TIFFRGBAImageBegin) rgbaImageBegin;
+    decltype(&TIFFRGBAImageGet) rgbaImageGet;
+    decltype(&TIFFRGBAImageEnd) rgbaImageEnd;
+};
+
+// libtiff, loaded on the first call from any thread; throws LibraryLoadError when it cannot be.
+const TiffLibrary& tiff() {
+    static const TiffLibrary library = [] {
+        const OnDemandLibrary loaded("libtiff", QV_TIFF_SONAME);
+        return TiffLibrary{
+            .openOptionsAlloc = QV_RESOLVE(loaded, TIFFOpenOptionsAlloc),
+            .openOptionsFree = QV_RESOLVE(loaded, TIFFOpenOptionsFree),
+            .setMaxSingleMemAlloc = QV_RESOLVE(loaded, TIFFOpenOptionsSetMaxSingleMemAlloc),
+            .setErrorHandler = QV_RESOLVE(loaded, TIFFOpenOptionsSetErrorHandlerExtR),
+            .setWarningHandler = QV_RESOLVE(loaded, TIFFOpenOptionsSetWarningHandlerExtR),
+            .clientOpen = QV_RESOLVE(loaded, TIFFClientOpenExt),
+            .close = QV_RESOLVE(loaded, TIFFClose),
+            .getField = QV_RESOLVE(loaded, TIFFGetField),
+            .rgbaImageOK = QV_RESOLVE(loaded, TIFFRGBAImageOK),
+            .rgbaImageBegin = QV_RESOLVE(loaded, TIFFRGBAImageBegin),
+            .rgbaImageGet = QV_RESOLVE(loaded, TIFFRGBAImageGet),
+            .rgbaImageEnd = QV_RESOLVE(loaded, TIFFRGBAImageEnd),
+        };
+    }();
+    return library;
+}
 
 // No single libtiff allocation (strip buffers, tag arrays) may exceed a full frame at the pixel cap.
 constexpr tmsize_t kMaxSingleAllocation = ImageCodec::kMaxDecodedPixels * 4;
@@ -63,21 +104,21 @@ int silence(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
+    void operator()(TIFF* tif) const { tiff().close(tif); }
 };
 struct OptionsDeleter {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+    void operator()(TIFFOpenOptions* options) const { tiff().openOptionsFree(options); }
 };
 
 class RGBAReader {
   public:
     RGBAReader(TIFF* tif) {
         char message[1024];
-        ok_ = TIFFRGBAImageOK(tif, message) && TIFFRGBAImageBegin(&image_, tif, 1, message);
+        ok_ = tiff().rgbaImageOK(tif, message) && tiff().rgbaImageBegin(&image_, tif, 1, message);
     }
     ~RGBAReader() {
         if (ok_)
-            TIFFRGBAImageEnd(&image_);
+            tiff().rgbaImageEnd(&image_);
     }
     RGBAReader(const RGBAReader&) = delete;
     RGBAReader& operator=(const RGBAReader&) = delete;
@@ -91,7 +132,7 @@ class RGBAReader {
         image_.req_orientation = ORIENTATION_TOPLEFT;
         image_.row_offset = static_cast<int>(firstRow);
         image_.col_offset = 0;
-        return TIFFRGBAImageGet(&image_, reinterpret_cast<std::uint32_t*>(out), width, rows) != 0;
+        return tiff().rgbaImageGet(&image_, reinterpret_cast<std::uint32_t*>(out), width, rows) != 0;
     }
 
   private:
@@ -102,22 +143,22 @@ class RGBAReader {
 }  // namespace
 
 DecodedFrame decodeTIFF(ByteSpan bytes) {
-    const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(tiff().openOptionsAlloc());
     if (!options)
         throw std::bad_alloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), silence, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), silence, nullptr);
+    tiff().setMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
+    tiff().setErrorHandler(options.get(), silence, nullptr);
+    tiff().setWarningHandler(options.get(), silence, nullptr);
     MemoryFile file{bytes};
     const std::unique_ptr<TIFF, TiffCloser> tif(
-        TIFFClientOpenExt("image", "rm", &file, readMemory, refuseWrite, seekMemory, closeMemory,
+        tiff().clientOpen("image", "rm", &file, readMemory, refuseWrite, seekMemory, closeMemory,
                           sizeOfMemory, noMapping, noUnmapping, options.get()));
     if (!tif)
         throw DecodeFailure{};
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    tiff().getField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    tiff().getField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
 
     DecodedFrame frame;
     frame.image = reserveFrame(width, height);
@@ -125,8 +166,8 @@ DecodedFrame decodeTIFF(ByteSpan bytes) {
     // Bands follow the file's own strips or tiles, so each is decoded once and a file that ends
     // early fails before memory for the rows it never held is touched.
     std::uint32_t band = 0;
-    if (!TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &band))
-        TIFFGetField(tif.get(), TIFFTAG_ROWSPERSTRIP, &band);
+    if (!tiff().getField(tif.get(), TIFFTAG_TILELENGTH, &band))
+        tiff().getField(tif.get(), TIFFTAG_ROWSPERSTRIP, &band);
     band = std::clamp<std::uint32_t>(band, kMinBandRows, height);
     for (std::uint32_t row = 0; row < height; row += band) {
         const std::uint32_t rows = std::min(band, height - row);
@@ -147,11 +188,11 @@ DecodedFrame decodeTIFF(ByteSpan bytes) {
     ImageCodec::unpremultiplyInPlace(frame.image.pixels, count);
 
     std::uint16_t orientation = 0;
-    if (TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &orientation))
+    if (tiff().getField(tif.get(), TIFFTAG_ORIENTATION, &orientation))
         frame.orientation = orientation;
     std::uint32_t iccLength = 0;
     void* icc = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc) {
+    if (tiff().getField(tif.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc) {
         const auto* begin = static_cast<const std::uint8_t*>(icc);
         frame.iccProfile.assign(begin, begin + iccLength);
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "model/nn/ops.h"
 #include "model/tensor/blas_library.h"
@@ -15,6 +15,10 @@ namespace {
 // Floats of logits in one slice of query rows: 1 MB, which stays in a core's caches from
 // one pass to the next; thinner slices cost sgemm more in packing than they save.
 constexpr std::int64_t kResidentLogits = 256 * 1024;
+// Fewest query rows in a slice, however many keys: each product packs all the keys or values
+// of the head again, which over a 16,384-key canvas costs more than the slice's arithmetic
+// until a slice holds this many rows (8 MB of logits there).
+constexpr std::int64_t kMinSliceRows = 128;
 
 }  // namespace
 
@@ -39,28 +43,29 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         const float* vp = v.data + b * v.batchStride + kvh * v.headStride;
         float* op = out.data + b * out.batchStride + h * out.headStride + q0 * out.rowStride;
         // The task's rows go through in slices whose logits stay in the core's cache
-        // between the products, the bias, the mask and the softmax.
-        const std::int64_t slice = std::clamp<std::int64_t>(kResidentLogits / s.keyRows, 1, rows);
-        thread_local std::vector<float> logits;
-        logits.resize(static_cast<std::size_t>(slice * s.keyRows));
+        // between the products, the bias, the mask and the softmax. The slice is the task's
+        // own, so a canvas's large slices are not kept by the pool's threads once it is encoded.
+        const std::int64_t slice =
+            std::clamp<std::int64_t>(std::max(kResidentLogits / s.keyRows, kMinSliceRows), 1, rows);
+        const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(slice * s.keyRows));
         for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
             const std::int64_t n = std::min(slice, rows - i0);
             openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(s.keyRows), int(s.headDim),
-                        options.scale, qp + i0 * q.rowStride, int(q.rowStride), kp, int(k.rowStride), 0.0f,
-                        logits.data(), int(s.keyRows));
+                             options.scale, qp + i0 * q.rowStride, int(q.rowStride), kp, int(k.rowStride),
+                             0.0f, logits.get(), int(s.keyRows));
             if (options.bias)
-                options.bias(b, h, q0 + i0, n, logits.data());
+                options.bias(b, h, q0 + i0, n, logits.get());
             if (options.causal) {
                 for (std::int64_t i = 0; i < n; ++i) {
                     const std::int64_t visible = std::max<std::int64_t>(0, visibleBase + q0 + i0 + i + 1);
-                    std::fill(logits.begin() + i * s.keyRows + std::min(visible, s.keyRows),
-                              logits.begin() + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
+                    std::fill(logits.get() + i * s.keyRows + std::min(visible, s.keyRows),
+                              logits.get() + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
                 }
             }
-            ops::softmax(logits.data(), n, s.keyRows);
-            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim), int(s.keyRows),
-                        1.0f, logits.data(), int(s.keyRows), vp, int(v.rowStride), 0.0f,
-                        op + i0 * out.rowStride, int(out.rowStride));
+            ops::softmax(logits.get(), n, s.keyRows);
+            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
+                             int(s.keyRows), 1.0f, logits.get(), int(s.keyRows), vp, int(v.rowStride), 0.0f,
+                             op + i0 * out.rowStride, int(out.rowStride));
         }
     });
 }

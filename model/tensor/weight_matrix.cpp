@@ -1,6 +1,7 @@
 #include "model/tensor/weight_matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -14,12 +15,20 @@ namespace {
 // Up to this many rows of X the weights are streamed once per row: each pass is bound by
 // reading the weights, and widening them for sgemm would cost as much as the pass.
 constexpr std::int64_t kStreamedRows = 4;
-// Weight rows widened per sgemm tile: 128 rows of the widest layer (6848 columns) are
-// 3.5 MB of floats, which stay in the core's cache while the tile is used.
-constexpr std::int64_t kTileRows = 128;
-// Rows of X per sgemm task: widening a tile costs about as much as 1/256 of its products,
-// and tasks of a millisecond or two keep the pool balanced when a worker loses its core.
-constexpr std::int64_t kBlockRows = 256;
+// Weights widened to f32 at once for sgemm, shared by every task of the product: 32 MB,
+// every matrix of the image encoders whole and the widest decoder matrix in two panels.
+constexpr std::int64_t kWidenedFloats = std::int64_t(8) << 20;
+// Weight rows widened per task while a panel is widened.
+constexpr std::int64_t kWidenTaskRows = 64;
+// Sgemm tasks a product aims for per pool thread: enough to keep the pool balanced when a
+// worker loses its core, few enough that each task's product is large. Sgemm packs both of
+// its operands again on every call, so a task of a × b outputs packs a + b rows for a·b
+// outputs' work: the tasks are made about square.
+constexpr std::int64_t kTasksPerThread = 4;
+// The smallest task sides, in rows of X and rows of the weights: below them a task's sgemm
+// spends more on packing and starting than on products.
+constexpr std::int64_t kMinTaskRows = 64;
+constexpr std::int64_t kMinTaskWeightRows = 128;
 // Weight rows per matrix-vector task: small enough to balance the pool, large enough to
 // keep the cost of a task start far below the rows' streaming time.
 constexpr std::int64_t kStreamTaskRows = 64;
@@ -122,32 +131,51 @@ void streamProducts(const std::vector<MatrixProduct>& products) {
     }, threads);
 }
 
+std::int64_t roundUp(std::int64_t value, std::int64_t step) {
+    return (value + step - 1) / step * step;
+}
+
+// Y = X·Wᵀ (+ bias) through sgemm, a panel of the weights at a time: the panel is widened to f32
+// once, in parallel, then its products run as a grid of about square tasks.
 void tiledProduct(const WeightMatrix& w, const float* x, std::int64_t m, float* y, const float* bias) {
+    ThreadPool& pool = ThreadPool::shared();
     const std::int64_t rows = w.rows(), cols = w.cols();
     const bool direct = !w.isQuantized() && w.dense().dtype() == DType::F32;
-    const std::int64_t tiles = (rows + kTileRows - 1) / kTileRows, blocks = (m + kBlockRows - 1) / kBlockRows;
-    ThreadPool::shared().parallelFor(tiles * blocks, [&](std::int64_t task) {
-        const std::int64_t tile = task / blocks, block = task % blocks;
-        const std::int64_t r0 = tile * kTileRows, nr = std::min(rows, r0 + kTileRows) - r0;
-        const std::int64_t i0 = block * kBlockRows, ni = std::min(m, i0 + kBlockRows) - i0;
-        thread_local std::vector<float> widened;
-        const float* tileData;
-        if (direct) {
-            tileData = w.dense().data<float>() + r0 * cols;
-        } else {
-            widened.resize(static_cast<std::size_t>(nr * cols));
-            w.rowsAsFloat(r0, nr, widened.data());
-            tileData = widened.data();
+    const std::int64_t panelRows = direct ? rows : std::clamp<std::int64_t>(kWidenedFloats / cols, 1, rows);
+    std::vector<float> widened;
+    if (!direct)
+        widened.resize(static_cast<std::size_t>(panelRows * cols));
+    for (std::int64_t p0 = 0; p0 < rows; p0 += panelRows) {
+        const std::int64_t np = std::min(rows, p0 + panelRows) - p0;
+        const float* panel = direct ? w.dense().data<float>() + p0 * cols : widened.data();
+        if (!direct) {
+            pool.parallelFor((np + kWidenTaskRows - 1) / kWidenTaskRows, [&](std::int64_t t) {
+                const std::int64_t r0 = t * kWidenTaskRows, nr = std::min(np, r0 + kWidenTaskRows) - r0;
+                w.rowsAsFloat(p0 + r0, nr, widened.data() + r0 * cols);
+            });
         }
-        float* out = y + i0 * rows + r0;
-        float beta = 0.0f;
-        if (bias) {
-            for (std::int64_t i = 0; i < ni; ++i) std::copy(bias + r0, bias + r0 + nr, out + i * rows);
-            beta = 1.0f;
-        }
-        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(ni), int(nr), int(cols), 1.0f, x + i0 * cols,
-                    int(cols), tileData, int(cols), beta, out, int(rows));
-    });
+        const double outputsPerTask = double(m) * double(np) / double(kTasksPerThread * pool.threadCount());
+        const std::int64_t side = std::int64_t(std::sqrt(outputsPerTask));
+        const std::int64_t blockRows = std::min(m, std::max(kMinTaskRows, roundUp(side, kMinTaskRows)));
+        const std::int64_t tileRows =
+            std::min(np, std::max(kMinTaskWeightRows,
+                                  roundUp(std::int64_t(outputsPerTask / double(blockRows)), kMinTaskRows)));
+        const std::int64_t blocks = (m + blockRows - 1) / blockRows, tiles = (np + tileRows - 1) / tileRows;
+        pool.parallelFor(tiles * blocks, [&](std::int64_t task) {
+            const std::int64_t tile = task / blocks, block = task % blocks;
+            const std::int64_t r0 = tile * tileRows, nr = std::min(np, r0 + tileRows) - r0;
+            const std::int64_t i0 = block * blockRows, ni = std::min(m, i0 + blockRows) - i0;
+            float* out = y + i0 * rows + p0 + r0;
+            float beta = 0.0f;
+            if (bias) {
+                for (std::int64_t i = 0; i < ni; ++i)
+                    std::copy(bias + p0 + r0, bias + p0 + r0 + nr, out + i * rows);
+                beta = 1.0f;
+            }
+            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(ni), int(nr), int(cols), 1.0f,
+                             x + i0 * cols, int(cols), panel + r0 * cols, int(cols), beta, out, int(rows));
+        });
+    }
 }
 
 }  // namespace
@@ -157,7 +185,6 @@ void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, f
 }
 
 void multiplyTransposedAll(const std::vector<MatrixProduct>& products) {
-    ThreadPool::shared();  // makes sure OpenBLAS runs single-threaded before the first call
     std::vector<MatrixProduct> streamed;
     for (const MatrixProduct& p : products) {
         if (p.w->empty())
@@ -184,7 +211,7 @@ void gemm(bool transposeB, std::int64_t m, std::int64_t n, std::int64_t k, float
         if (ni <= 0)
             return;
         openBLAS().sgemm(CblasRowMajor, CblasNoTrans, transposeB ? CblasTrans : CblasNoTrans, int(ni), int(n),
-                    int(k), alpha, a + i0 * lda, int(lda), b, int(ldb), beta, c + i0 * ldc, int(ldc));
+                         int(k), alpha, a + i0 * lda, int(lda), b, int(ldb), beta, c + i0 * ldc, int(ldc));
     });
 }
 

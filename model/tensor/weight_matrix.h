@@ -37,7 +37,7 @@ class WeightMatrix {
 
 // Y[m, rows] = X[m, cols] · Wᵀ, plus bias[rows] when given, on the shared thread pool.
 // A few rows of X stream the weights through the matrix-vector kernels; more rows go
-// through sgemm, quantised and bf16 weights as tiles widened to f32 first.
+// through sgemm, quantised and bf16 weights as panels widened to f32 first.
 void multiplyTransposed(const WeightMatrix& w, const float* x, std::int64_t m, float* y,
                         const float* bias = nullptr);
 

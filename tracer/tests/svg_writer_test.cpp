@@ -61,6 +61,13 @@ TEST(SvgNumber, FormsMatchTheWriterRules) {
         {0.1 + 0.2, std::nullopt, ".30000000000000004"},
         {7, 0, "7"},
         {-12.5, 1, "-12.5"},
+        // Written from their count of units: a half rounds away from zero first, nine decimals
+        // keep their leading zeros, and the largest counts still read exactly.
+        {0.125, 2, ".13"},
+        {-0.0000000049, 9, "-.000000005"},
+        {-7.00000000049, 9, "-7"},
+        {22517998136852.47, 2, "22517998136852.47"},
+        {1e17, 2, "100000000000000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_svg_number(c.value, c.precision), c.text)

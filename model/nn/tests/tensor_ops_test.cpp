@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ProductCase{Storage::q8, 1, 131, 128, 64}, ProductCase{Storage::q8, 2, 64, 96, 32},
                       ProductCase{Storage::q8, 270, 140, 128, 64}, ProductCase{Storage::q4, 1, 77, 64, 32},
                       ProductCase{Storage::q4, 4, 64, 128, 64}, ProductCase{Storage::q4, 9, 33, 64, 32},
-                      ProductCase{Storage::q8, 1, 5, 24, 8}));
+                      ProductCase{Storage::q8, 1, 5, 24, 8},
+                      // More weights than are widened at once: two panels, the second short.
+                      ProductCase{Storage::q8, 6, 2100, 4096, 64}));
 
 TEST(QuantizedLayout, PacksLowBitsFirstAndDequantisesWithinHalfAStep) {
     const std::vector<float> w{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
