@@ -75,7 +75,7 @@ bool StudioViewModel::applyBakedOutcome(const WholeDocumentTicket& ticket, const
 
 std::optional<StudioViewModel::WholeDocumentStart> StudioViewModel::startWholeDocumentRun(
     bool StudioViewState::*busyFlag) {
-    if (!activeCandidateRef())
+    if (s_.isRunning || (busyFlag != nullptr && s_.*busyFlag) || !activeCandidateRef())
         return std::nullopt;
     const std::optional<WholeDocumentTicket> ticket = beginWholeDocumentOperation();
     if (!ticket) {

@@ -103,8 +103,16 @@ void StudioViewModel::handleSavePanelResult(const SaveResult& result) {
     }
 }
 
-void StudioViewModel::exportThroughSavePanel(QFuture<std::vector<std::uint8_t>> bytes,
-                                             const std::string& defaultName, const SaveFileType& type) {
+// The computing exports: the engine makes the bytes from the exported document while
+// `isExportingFile` holds, then the save panel offers them.
+void StudioViewModel::exportThroughSavePanel(const std::string& defaultName, const SaveFileType& type,
+                                             const std::function<ExportBytes(const std::string& svgText)>& make) {
+    const std::optional<std::string> svg = exportableSVG();
+    if (svg)
+        saveExportedBytes(make(*svg), defaultName, type);
+}
+
+void StudioViewModel::saveExportedBytes(ExportBytes bytes, const std::string& defaultName, const SaveFileType& type) {
     s_.isExportingFile = true;
     publish(Part::busy);
     whenSettled(std::move(bytes), this, [this, defaultName, type](Outcome<std::vector<std::uint8_t>> made) {
@@ -124,23 +132,18 @@ void StudioViewModel::saveSVGFile() {
     if (session == nullptr)
         return;
     const std::string title = session->title;
-    const std::optional<std::string> svg = exportableSVG();
-    if (!svg)
-        return;
-    handleSavePanelResult(in_->services.desktop->saveDataPanel(bytesOf(*svg), title + ".svg", {kSVGType}));
+    if (const std::optional<std::string> svg = exportableSVG())
+        handleSavePanelResult(in_->services.desktop->saveDataPanel(bytesOf(*svg), title + ".svg", {kSVGType}));
 }
 
 void StudioViewModel::savePNGFile(int scale) {
     const SessionItem* session = selectedSession();
     if (s_.isExportingFile || scale < 1 || session == nullptr || !session->result)
         return;
-    const std::string name = session->title + "@" + std::to_string(scale) + "x.png";
     const std::int64_t width = session->result->origWidth * scale;
     const std::int64_t height = session->result->origHeight * scale;
-    const std::optional<std::string> svg = exportableSVG();
-    if (!svg)
-        return;
-    exportThroughSavePanel(in_->services.engine->exportPNG(*svg, width, height), name, kPNGType);
+    exportThroughSavePanel(session->title + "@" + std::to_string(scale) + "x.png", kPNGType,
+                           [&](const std::string& svg) { return in_->services.engine->exportPNG(svg, width, height); });
 }
 
 void StudioViewModel::savePDFFile() {
@@ -171,15 +174,14 @@ void StudioViewModel::saveTimelapseGIF() {
         showToast(kTimelapseUnavailable, ToastStyle::warning);
         return;
     }
-    exportThroughSavePanel(in_->services.engine->buildTimelapseGIF(session->result->jobId),
-                           session->title + "-timelapse.gif", kGIFType);
+    saveExportedBytes(in_->services.engine->buildTimelapseGIF(session->result->jobId),
+                      session->title + "-timelapse.gif", kGIFType);
 }
 
 void StudioViewModel::saveDXFFile() {
     const SessionItem* session = selectedSession();
     if (s_.isExportingFile || session == nullptr)
         return;
-    const std::string name = session->title + ".dxf";
     DXFExportOptions options{std::nullopt, "mm", "R12", false};
     if (const CandidateSessionState* state = activeCandidateState()) {
         options.physicalWidth = physicalWidthFromText(state->physicalWidthText);
@@ -187,34 +189,28 @@ void StudioViewModel::saveDXFFile() {
         options.version = state->dxfVersion;
     }
     options.useSplines = strings::toUpper(options.version) == "R2000";
-    const std::optional<std::string> svg = exportableSVG();
-    if (!svg)
-        return;
-    exportThroughSavePanel(in_->services.engine->exportDXF(*svg, options), name, kDXFType);
+    exportThroughSavePanel(session->title + ".dxf", kDXFType,
+                           [&](const std::string& svg) { return in_->services.engine->exportDXF(svg, options); });
 }
 
 void StudioViewModel::saveEPSFile() {
     const SessionItem* session = selectedSession();
     if (s_.isExportingFile || session == nullptr)
         return;
-    const std::string name = session->title + ".eps";
     const CandidateSessionState* state = activeCandidateState();
     const EPSExportOptions options{state != nullptr && state->epsCMYK};
-    const std::optional<std::string> svg = exportableSVG();
-    if (!svg)
-        return;
-    exportThroughSavePanel(in_->services.engine->exportEPS(*svg, options), name, kEPSType);
+    exportThroughSavePanel(session->title + ".eps", kEPSType,
+                           [&](const std::string& svg) { return in_->services.engine->exportEPS(svg, options); });
 }
 
 void StudioViewModel::saveSeparationsZIP() {
     const SessionItem* session = selectedSession();
     if (s_.isExportingFile || session == nullptr)
         return;
-    const std::string name = session->title + "-separations.zip";
-    const std::optional<std::string> svg = exportableSVG();
-    if (!svg)
-        return;
-    exportThroughSavePanel(in_->services.engine->exportSeparationsZIP(*svg, s_.includeRegMarks), name, kZIPType);
+    const bool marks = s_.includeRegMarks;
+    exportThroughSavePanel(session->title + "-separations.zip", kZIPType, [&](const std::string& svg) {
+        return in_->services.engine->exportSeparationsZIP(svg, marks);
+    });
 }
 
 // ---- every session into one folder ----

@@ -171,16 +171,9 @@ void StudioViewModel::deleteModelWeights(const std::string& precision) {
         return;
     }
     setModelDownloadError(std::nullopt);
-    whenSettled(in_->services.engine->deleteModelWeights(precision), this,
-                [this, precision](Outcome<ModelsStatusDTO> status) {
-                    if (!status.ok()) {
-                        setModelDownloadError(status.error);
-                        return;
-                    }
-                    s_.modelsStatus = std::move(*status.value);
-                    publish(Part::models);
-                    showToast("Deleted " + strings::toUpper(precision) + " model weights", ToastStyle::info);
-                });
+    takeModelsStatus(in_->services.engine->deleteModelWeights(precision),
+                     "Deleted " + strings::toUpper(precision) + " model weights", ToastStyle::info,
+                     [this](const std::string& error) { setModelDownloadError(error); });
 }
 
 void StudioViewModel::revealModelCache(const std::string& precision) {
@@ -198,15 +191,22 @@ void StudioViewModel::switchModelPrecision(const std::string& precision) {
         showToast("Wait for active trace to finish before switching precision.", ToastStyle::warning);
         return;
     }
-    whenSettled(in_->services.engine->switchModelPrecision(precision), this,
-                [this, precision](Outcome<ModelsStatusDTO> status) {
-                    if (!status.ok()) {
-                        setErrorBanner(status.error);
+    takeModelsStatus(in_->services.engine->switchModelPrecision(precision),
+                     "Switched CPU engine to " + strings::toUpper(precision), ToastStyle::success,
+                     [this](const std::string& error) { setErrorBanner(error); });
+}
+
+void StudioViewModel::takeModelsStatus(QFuture<ModelsStatusDTO> status, const std::string& toast, ToastStyle style,
+                                       std::function<void(const std::string& error)> fail) {
+    whenSettled(std::move(status), this,
+                [this, toast, style, fail = std::move(fail)](Outcome<ModelsStatusDTO> answer) {
+                    if (!answer.ok()) {
+                        fail(answer.error);
                         return;
                     }
-                    s_.modelsStatus = std::move(*status.value);
+                    s_.modelsStatus = std::move(*answer.value);
                     publish(Part::models);
-                    showToast("Switched CPU engine to " + strings::toUpper(precision), ToastStyle::success);
+                    showToast(toast, style);
                 });
 }
 

@@ -37,32 +37,26 @@ void StudioViewModel::updateCutPreferences(bool closeOpenPaths, double simplifyT
                                            const std::optional<bool>& weldSameColor,
                                            const std::optional<bool>& knockoutOverlaps,
                                            const std::optional<bool>& outlineTextOnCut) {
-    const std::optional<CandidateRef> ref = activeCandidateRef();
-    if (!ref)
-        return;
-    CandidateSessionState& state = *candidateState(*ref);
-    state.closeOpenPaths = closeOpenPaths;
-    state.simplifyTolerance = simplifyTolerance;
-    state.expandStrokes = expandStrokes.value_or(state.expandStrokes);
-    state.weldSameColor = weldSameColor.value_or(state.weldSameColor);
-    state.knockoutOverlaps = knockoutOverlaps.value_or(state.knockoutOverlaps);
-    state.outlineTextOnCut = outlineTextOnCut.value_or(state.outlineTextOnCut);
-    publish(Part::sessions);
+    storeCandidateOptions([&](CandidateSessionState& state) {
+        state.closeOpenPaths = closeOpenPaths;
+        state.simplifyTolerance = simplifyTolerance;
+        state.expandStrokes = expandStrokes.value_or(state.expandStrokes);
+        state.weldSameColor = weldSameColor.value_or(state.weldSameColor);
+        state.knockoutOverlaps = knockoutOverlaps.value_or(state.knockoutOverlaps);
+        state.outlineTextOnCut = outlineTextOnCut.value_or(state.outlineTextOnCut);
+    });
 }
 
 void StudioViewModel::updateExportOptions(const std::optional<std::string>& physicalWidthText,
                                           const std::optional<std::string>& dxfUnits,
                                           const std::optional<std::string>& dxfVersion,
                                           const std::optional<bool>& epsCMYK) {
-    const std::optional<CandidateRef> ref = activeCandidateRef();
-    if (!ref)
-        return;
-    CandidateSessionState& state = *candidateState(*ref);
-    state.physicalWidthText = physicalWidthText.value_or(state.physicalWidthText);
-    state.dxfUnits = dxfUnits.value_or(state.dxfUnits);
-    state.dxfVersion = dxfVersion.value_or(state.dxfVersion);
-    state.epsCMYK = epsCMYK.value_or(state.epsCMYK);
-    publish(Part::sessions);
+    storeCandidateOptions([&](CandidateSessionState& state) {
+        state.physicalWidthText = physicalWidthText.value_or(state.physicalWidthText);
+        state.dxfUnits = dxfUnits.value_or(state.dxfUnits);
+        state.dxfVersion = dxfVersion.value_or(state.dxfVersion);
+        state.epsCMYK = epsCMYK.value_or(state.epsCMYK);
+    });
 }
 
 void StudioViewModel::updatePresetOptions(const std::optional<std::string>& presetID,
@@ -70,29 +64,34 @@ void StudioViewModel::updatePresetOptions(const std::optional<std::string>& pres
                                           const std::optional<bool>& includeUnderbase,
                                           const std::optional<double>& chokePt,
                                           const std::optional<std::string>& variant) {
+    storeCandidateOptions([&](CandidateSessionState& state) {
+        if (presetID && *presetID != state.selectedPresetID) {
+            state.selectedPresetID = *presetID;
+            state.presetWarnings.clear();
+            state.presetColorSpecs.clear();
+            if (strings::trim(state.physicalWidthText).empty())
+                for (const PresetInfo& preset : s_.availablePresets)
+                    if (preset.id == *presetID) {
+                        state.dxfUnits = preset.defaultUnits;
+                        break;
+                    }
+            if (*presetID == kEmbroideryPreset && state.presetMaxColors == kVinylColours)
+                state.presetMaxColors = kEmbroideryColours;
+            else if (*presetID == kScreenprintPreset && state.presetMaxColors > kMaxScreenprintColours)
+                state.presetMaxColors = kScreenprintColours;
+        }
+        state.presetMaxColors = maxColors.value_or(state.presetMaxColors);
+        state.presetIncludeUnderbase = includeUnderbase.value_or(state.presetIncludeUnderbase);
+        state.presetChokePt = chokePt.value_or(state.presetChokePt);
+        state.presetVariant = variant.value_or(state.presetVariant);
+    });
+}
+
+void StudioViewModel::storeCandidateOptions(const std::function<void(CandidateSessionState&)>& store) {
     const std::optional<CandidateRef> ref = activeCandidateRef();
     if (!ref)
         return;
-    CandidateSessionState& state = *candidateState(*ref);
-    if (presetID && *presetID != state.selectedPresetID) {
-        state.selectedPresetID = *presetID;
-        state.presetWarnings.clear();
-        state.presetColorSpecs.clear();
-        if (strings::trim(state.physicalWidthText).empty())
-            for (const PresetInfo& preset : s_.availablePresets)
-                if (preset.id == *presetID) {
-                    state.dxfUnits = preset.defaultUnits;
-                    break;
-                }
-        if (*presetID == kEmbroideryPreset && state.presetMaxColors == kVinylColours)
-            state.presetMaxColors = kEmbroideryColours;
-        else if (*presetID == kScreenprintPreset && state.presetMaxColors > kMaxScreenprintColours)
-            state.presetMaxColors = kScreenprintColours;
-    }
-    state.presetMaxColors = maxColors.value_or(state.presetMaxColors);
-    state.presetIncludeUnderbase = includeUnderbase.value_or(state.presetIncludeUnderbase);
-    state.presetChokePt = chokePt.value_or(state.presetChokePt);
-    state.presetVariant = variant.value_or(state.presetVariant);
+    store(*candidateState(*ref));
     publish(Part::sessions);
 }
 
@@ -115,8 +114,6 @@ PresetSpec StudioViewModel::currentPresetSpec(const CandidateSessionState& state
 // ---- preset preview and bundle ----
 
 void StudioViewModel::applySelectedPresetPreview() {
-    if (s_.isRunning || s_.isApplyingPreset)
-        return;
     const std::optional<WholeDocumentStart> start = startWholeDocumentRun(&StudioViewState::isApplyingPreset);
     if (!start)
         return;
@@ -189,8 +186,6 @@ void StudioViewModel::exportSelectedPresetBundle() {
 // ---- cut-ready ----
 
 void StudioViewModel::applyCutReadyOptimization() {
-    if (s_.isRunning || s_.isApplyingCutReady)
-        return;
     const std::optional<WholeDocumentStart> start = startWholeDocumentRun(&StudioViewState::isApplyingCutReady);
     if (!start)
         return;

@@ -49,7 +49,7 @@ void StudioViewModel::notifyRegionTooSmall() {
 }
 
 void StudioViewModel::executeRegionRetrace(TraceMode mode) {
-    if (s_.isRunning || s_.isRetracingRegion || !s_.pendingRegionRect)
+    if (s_.isRetracingRegion || !s_.pendingRegionRect)
         return;
     const std::optional<WholeDocumentStart> start = startWholeDocumentRun(nullptr);
     if (!start)

@@ -553,9 +553,10 @@ class StudioViewModel : public QObject {
 
     // ---- the operations that replace a candidate's document (text, region, preset, cut-ready) ----
     // The selected candidate held for such an operation, its pending edits applied: the ticket
-    // and the document to work on. None when there is no candidate (silently), when another such
-    // operation holds it (an info toast says so) or when the edits cannot be applied (the error
-    // banner says why). The busy flag, when given, is set.
+    // and the document to work on. None while a trace runs or the busy flag is set, without a
+    // candidate (all silently), when another such operation holds it (an info toast says so) or
+    // when the edits cannot be applied (the error banner says why). The busy flag, when given, is
+    // set.
     struct WholeDocumentStart {
         WholeDocumentTicket ticket;
         std::string svgText;
@@ -575,6 +576,8 @@ class StudioViewModel : public QObject {
     QFuture<ApplyEditsResponse> hiddenLayerPass(const WholeDocumentTicket& ticket, const std::string& svgText,
                                                 const std::set<std::int64_t>& revertRetypeIndices = {});
 
+    // Changes stored options of the selected candidate: no undo step, no render.
+    void storeCandidateOptions(const std::function<void(CandidateSessionState&)>& store);
     // The preset request of the candidate's preset options.
     PresetSpec currentPresetSpec(const CandidateSessionState& state) const;
 
@@ -585,8 +588,10 @@ class StudioViewModel : public QObject {
     std::optional<std::string> exportableSVG();
     // The computing exports: bytes from the engine, then the save panel; `isExportingFile` holds
     // meanwhile.
-    void exportThroughSavePanel(QFuture<std::vector<std::uint8_t>> bytes, const std::string& defaultName,
-                                const SaveFileType& type);
+    using ExportBytes = QFuture<std::vector<std::uint8_t>>;
+    void exportThroughSavePanel(const std::string& defaultName, const SaveFileType& type,
+                                const std::function<ExportBytes(const std::string& svgText)>& make);
+    void saveExportedBytes(ExportBytes bytes, const std::string& defaultName, const SaveFileType& type);
     void handleSavePanelResult(const SaveResult& result);
     void showCodePreview(const std::string& text);
     void generateCodePreview(const std::string& svgText, CodeExportFormat format,
@@ -595,6 +600,9 @@ class StudioViewModel : public QObject {
     // ---- region re-trace and model download ----
     void endRegionRetrace(bool keepSelection);
     void clearDownloadState();
+    // A model operation's new status stored and the toast shown, or its failure given to `fail`.
+    void takeModelsStatus(QFuture<ModelsStatusDTO> status, const std::string& toast, ToastStyle style,
+                          std::function<void(const std::string& error)> fail);
     void handleDownloadEvent(std::uint64_t run, const std::string& precision, const ModelDownloadStreamEvent& event);
 
     // ---- watch folder ----

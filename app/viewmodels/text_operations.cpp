@@ -22,8 +22,6 @@ bool routedToTracer(const SessionItem* session) {
 // ---- text ----
 
 void StudioViewModel::runLocalRetype() {
-    if (s_.isRunning || s_.isRunningLocalRetype)
-        return;
     const std::optional<WholeDocumentStart> start = startWholeDocumentRun(&StudioViewState::isRunningLocalRetype);
     if (!start)
         return;
@@ -51,8 +49,6 @@ void StudioViewModel::runLocalRetype() {
 }
 
 void StudioViewModel::revertTextToPaths(std::int64_t index) {
-    if (s_.isRunning || s_.isRevertingText)
-        return;
     const std::optional<WholeDocumentStart> start = startWholeDocumentRun(&StudioViewState::isRevertingText);
     if (!start)
         return;
@@ -70,8 +66,6 @@ void StudioViewModel::revertTextToPaths(std::int64_t index) {
 }
 
 void StudioViewModel::outlineAllText() {
-    if (s_.isRunning || s_.isOutliningText)
-        return;
     const std::optional<WholeDocumentStart> start = startWholeDocumentRun(&StudioViewState::isOutliningText);
     if (!start)
         return;

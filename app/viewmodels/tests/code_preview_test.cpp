@@ -8,9 +8,7 @@
 namespace qv::app::testing {
 namespace {
 
-constexpr const char* kCodeArt =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-    "<g id=\"ink\"><rect width=\"10\" height=\"10\" fill=\"#00aa00\"/></g></svg>";
+const std::string kCodeArt = inkedSquare("#00aa00");
 
 NativeExportCodeResponse codeOf(const std::string& code) {
     return {code, "Component.tsx"};

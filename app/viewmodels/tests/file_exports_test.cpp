@@ -13,9 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBlueArt =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-    "<g id=\"ink\"><rect width=\"10\" height=\"10\" fill=\"#0000ff\"/></g></svg>";
+const std::string kBlueArt = inkedSquare("#0000ff");
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};

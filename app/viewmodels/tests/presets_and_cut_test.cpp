@@ -8,9 +8,7 @@
 namespace qv::app::testing {
 namespace {
 
-constexpr const char* kCutArt =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-    "<g id=\"ink\"><rect width=\"10\" height=\"10\" fill=\"#aa2211\"/></g></svg>";
+const std::string kCutArt = inkedSquare("#aa2211");
 
 PresetApplyResult presetOf(const std::string& name) {
     PresetApplyResult applied;

@@ -104,6 +104,15 @@ class RealBackend : public ::testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     const CandidateSessionState* state() const { return vm->activeCandidateState(); }
+    // Draws the picture into the scratch folder and traces it with the tracer.
+    void traceDrawnPicture(const std::string& name) {
+        const std::filesystem::path png = scratch / name;
+        writePicture(png);
+        vm->enqueueFiles({png}, std::nullopt, TraceMode::facetor);
+        ASSERT_TRUE(processEventsUntil([&] { return !vm->sessions().empty() && vm->sessions().front().result; },
+                                       std::chrono::seconds(120)));
+        ASSERT_FALSE(vm->sessions().front().errorMessage.has_value()) << *vm->sessions().front().errorMessage;
+    }
     // Turns the event loop until the candidate's edited SVG satisfies `done`.
     void waitForRender(const std::function<bool(const std::string&)>& done) {
         ASSERT_TRUE(processEventsUntil([&] { return state() != nullptr && done(state()->editedSvgText); },
@@ -119,13 +128,7 @@ class RealBackend : public ::testing::Test {
 TEST_F(RealBackend, ATracedPictureIsRecolouredUndoneAndRedone) {
     if (!qv::testing::toolAvailable("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed";
-    const std::filesystem::path png = scratch / "blocks.png";
-    writePicture(png);
-
-    vm->enqueueFiles({png}, std::nullopt, TraceMode::facetor);
-    ASSERT_TRUE(processEventsUntil([&] { return !vm->sessions().empty() && vm->sessions().front().result; },
-                                   std::chrono::seconds(120)));
-    ASSERT_FALSE(vm->sessions().front().errorMessage.has_value()) << *vm->sessions().front().errorMessage;
+    ASSERT_NO_FATAL_FAILURE(traceDrawnPicture("blocks.png"));
     ASSERT_NE(state(), nullptr);
     const std::string traced = state()->editedSvgText;
     const std::string red = nearestHex(state()->inspection.colors, kRed);
@@ -161,11 +164,7 @@ TEST_F(RealBackend, EveryExportOfATracedPictureIsReadByItsFormatsOwnReader) {
             GTEST_SKIP() << tool << " is not installed";
     if (qv::testing::runTool("/usr/bin/python3 -c 'import ezdxf'").exitCode != 0)
         GTEST_SKIP() << "ezdxf is not installed";
-    const std::filesystem::path png = scratch / "Logo.png";
-    writePicture(png);
-    vm->enqueueFiles({png}, std::nullopt, TraceMode::facetor);
-    ASSERT_TRUE(processEventsUntil([&] { return !vm->sessions().empty() && vm->sessions().front().result; },
-                                   std::chrono::seconds(120)));
+    ASSERT_NO_FATAL_FAILURE(traceDrawnPicture("Logo.png"));
     fakes.desktop->chooseSaveLocation(scratch / "saved");
 
     const std::function<void()> exports[] = {

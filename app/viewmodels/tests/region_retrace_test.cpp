@@ -8,9 +8,7 @@
 namespace qv::app::testing {
 namespace {
 
-constexpr const char* kRegionArt =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-    "<g id=\"ink\"><rect width=\"10\" height=\"10\" fill=\"#334455\"/></g></svg>";
+const std::string kRegionArt = inkedSquare("#334455");
 
 RegionRetraceOutcome splicedOutcome(const std::string& id, double seconds) {
     RegionRetraceOutcome outcome;
