@@ -209,7 +209,8 @@ class StudioViewModel : public QObject {
     const std::optional<std::string>& watchConfigError() const { return s_.watchConfigError; }
     void setWatchConfigError(const std::optional<std::string>& message);
     const WatchRecipe& watchRecipe() const { return s_.watchRecipe; }
-    // Every assignment stores the recipe and, while a folder is watched, restarts the watch.
+    // Every assignment stores the recipe; while a folder is watched, a change of the subfolder
+    // switch or of the output folder restarts the watch.
     virtual void setWatchRecipe(const WatchRecipe& recipe);
     // Installed font families, read on first use and kept.
     const std::vector<std::string>& availableSystemFonts() const;
