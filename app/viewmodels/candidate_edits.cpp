@@ -133,8 +133,7 @@ void StudioViewModel::renderCandidate(const CandidateRef& ref, std::uint64_t gen
         in_->renders.erase(slot);
         return;
     }
-    const std::optional<std::string> jobID =
-        session->result ? std::optional<std::string>(session->result->jobId) : std::nullopt;
+    const std::optional<std::string> jobID = resultJobID(*session);
     const std::uint64_t revision = state->baseRevision;
     const std::stop_token stop = slot->second.stop.get_token();
     auto rendered =
