@@ -143,14 +143,15 @@ void StudioViewModel::renderCandidate(const CandidateRef& ref, std::uint64_t gen
                     const auto pending = in_->renders.find(ref);
                     if (pending == in_->renders.end() || pending->second.generation != generation)
                         return;
-                    in_->renders.erase(pending);
-                    if (answer.cancelled)
-                        return;
-                    if (!answer.ok()) {
-                        // The canvas keeps the last good render.
+                    if (!answer.ok() && !answer.cancelled) {
+                        // The canvas keeps the last good render. The render stays listed: its
+                        // edits are not in the edited SVG, so an export applies them itself.
                         setErrorBanner(answer.error);
                         return;
                     }
+                    in_->renders.erase(pending);
+                    if (answer.cancelled)
+                        return;
                     CandidateSessionState* current = candidateState(ref);
                     if (current == nullptr || current->baseRevision != revision)
                         return;

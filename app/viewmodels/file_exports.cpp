@@ -78,7 +78,11 @@ std::optional<std::string> sessionSVG(const SessionItem& session) {
 // ---- what is exported ----
 
 std::optional<std::string> StudioViewModel::exportableSVG() {
-    if (activeCandidateRef()) {
+    if (const std::optional<CandidateRef> ref = activeCandidateRef()) {
+        // Rendered edits are in the edited SVG already: exported as the canvas and the code view
+        // have it, not written out once more in other bytes.
+        if (!in_->renders.contains(*ref))
+            return candidateState(*ref)->editedSvgText;
         const EditFlush flush = flushPendingEditsSync();
         if (flush.outcome == EditFlush::Outcome::flushed)
             return flush.svgText;

@@ -583,9 +583,9 @@ class StudioViewModel : public QObject {
     PresetSpec currentPresetSpec(const CandidateSessionState& state) const;
 
     // ---- exports and copies ----
-    // What an export or a copy writes: the selected candidate's document with its pending edits
-    // applied (the error banner says why when they cannot be), else the selected candidate's SVG;
-    // never a running trace's partial SVG.
+    // What an export or a copy writes: the selected candidate's edited document, with the edits
+    // not rendered yet applied first (the error banner says why when they cannot be), else the
+    // selected candidate's SVG; never a running trace's partial SVG.
     std::optional<std::string> exportableSVG();
     // The computing exports: bytes from the engine, then the save panel; `isExportingFile` holds
     // meanwhile.

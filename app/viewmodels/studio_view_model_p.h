@@ -129,7 +129,8 @@ struct StudioViewModel::Internals {
     SerialWorker watchOutputs;
 
     // ---- edits: one pending render per candidate, so that an edit of one candidate never
-    // drops another's render ----
+    // drops another's render; a failed one stays until the next, so that a candidate listed here
+    // is one whose edited SVG lacks some of its edits ----
     struct PendingRender {
         std::uint64_t generation = 0;
         std::unique_ptr<StudioTimer> delay;

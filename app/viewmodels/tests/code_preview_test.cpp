@@ -84,6 +84,31 @@ TEST_F(CodePreview, AFailedGenerationShowsWhyAndNothingIsCopiedUntilItIsRefreshe
     EXPECT_EQ(exports().calls.size(), 2u) << "the preview's code was of this very document";
 }
 
+// A trace as the engine writes it: a declaration, a comment and single quotes, which the editor
+// would write otherwise.
+class CodePreviewOfATracedDocument : public CodePreview {
+  protected:
+    void SetUp() override {
+        tracedSession(resultOf({candidate("greedy", 0.99, kTracerWriting)}, "greedy"), "Badge.png");
+    }
+    static constexpr const char* kTracerWriting =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- traced -->\n<svg xmlns='http://www.w3.org/2000/svg' "
+        "viewBox='0 0 10 10'><rect width='10' height='10' fill='#00aa00'/></svg>\n";
+};
+
+// Nothing edited: the code view's code is of the document shown, so the copy takes it at once
+// and the canvas keeps its document.
+TEST_F(CodePreviewOfATracedDocument, TheCodeShownIsCopiedWithoutMakingItAgain) {
+    vm->setCodeFormat(CodeExportFormat::reactTSX);
+    exports().queueResult(codeOf("export default function Badge() {}"));
+    vm->refreshCodePreview();
+    vm->copyCurrentCode();
+    EXPECT_EQ(copies(), std::vector<std::string>{"export default function Badge() {}"});
+    EXPECT_EQ(toast(), "Copied React TSX code");
+    EXPECT_EQ(exports().calls.size(), 1u);
+    EXPECT_EQ(vm->displayedSVGText(), kTracerWriting);
+}
+
 TEST_F(CodePreview, CopyingTheCurrentCodeWithAnEmptyPreviewMakesItFirst) {
     vm->setCodeFormat(CodeExportFormat::vueSFC);
     exports().queueResult(codeOf("<template>fresh</template>"));

@@ -176,6 +176,20 @@ TEST_F(FileExports, AnExportRightAfterAnEditContainsTheEdit) {
     EXPECT_EQ(textOf(desktop().saves[0].data).find("#0000ff"), std::string::npos);
 }
 
+// A render that failed leaves the canvas on the document from before the edit; the export still
+// carries the edit.
+TEST_F(FileExports, AnExportAfterAFailedRenderContainsTheEdit) {
+    engine().edits.queueFailure(std::runtime_error("render failed"));
+    vm->setColorOverride("#0000ff", "#ff8800");
+    advance(100);
+    settle();
+    ASSERT_EQ(vm->errorBanner(), "render failed");
+    ASSERT_EQ(vm->displayedSVGText(), kBlueArt);
+    vm->saveSVGFile();
+    ASSERT_EQ(desktop().saves.size(), 1u);
+    EXPECT_NE(textOf(desktop().saves[0].data).find("#ff8800"), std::string::npos);
+}
+
 // While the session is traced again the canvas shows the new trace's partial SVG: exporting
 // wrote that half-made document.
 TEST_F(FileExports, AnExportDuringARetraceWritesTheCandidatesDocumentAndAPartialTraceAloneNothing) {
