@@ -22,6 +22,9 @@ struct RouteDecisionDTO {
     double confidence = 0;
     double elapsedMs = 0;
 
+    // The router sent the image to the tracer.
+    bool isPixelTrace() const { return selectedMode == "facetor"; }
+
     friend bool operator==(const RouteDecisionDTO&, const RouteDecisionDTO&) = default;
 };
 

@@ -97,7 +97,7 @@ std::string WatchRecipe::equivalentCLICommand(const std::optional<std::filesyste
     std::string outputPath;
     if (watchedFolder)
         outputPath = outputDirectoryURL(*watchedFolder).string();
-    else if (outputDirectoryPath && !outputDirectoryPath->empty())
+    else if (outputDirectoryPath && !trimmed(*outputDirectoryPath).empty())
         outputPath = *outputDirectoryPath;
     else
         outputPath = watchPath + "/" + kDefaultOutputFolderName;

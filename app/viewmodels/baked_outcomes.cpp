@@ -7,6 +7,12 @@
 #include "app/viewmodels/view_model_futures.h"
 
 namespace qv::app {
+namespace {
+
+constexpr const char* kCandidateBusy = "This result is still being changed; try again when that is done.";
+constexpr const char* kDocumentChangedMeanwhile = "The drawing changed while this ran, so nothing was applied.";
+
+}  // namespace
 
 std::optional<StudioViewModel::WholeDocumentTicket> StudioViewModel::beginWholeDocumentOperation() {
     const std::optional<CandidateRef> ref = activeCandidateRef();
@@ -64,6 +70,64 @@ bool StudioViewModel::applyBakedOutcome(const WholeDocumentTicket& ticket, const
         refreshFabricationPreflight();
     return true;
 }
+
+// ---- the frame of the operations that replace a document ----
+
+std::optional<StudioViewModel::WholeDocumentStart> StudioViewModel::startWholeDocumentRun(
+    bool StudioViewState::*busyFlag) {
+    if (s_.isRunning || (busyFlag != nullptr && s_.*busyFlag) || !activeCandidateRef())
+        return std::nullopt;
+    const std::optional<WholeDocumentTicket> ticket = beginWholeDocumentOperation();
+    if (!ticket) {
+        showToast(kCandidateBusy, ToastStyle::info);
+        return std::nullopt;
+    }
+    const EditFlush flush = flushPendingEditsSync();
+    if (flush.outcome != EditFlush::Outcome::flushed) {
+        setErrorBanner(flush.error);
+        endWholeDocumentOperation(*ticket);
+        return std::nullopt;
+    }
+    if (busyFlag != nullptr) {
+        s_.*busyFlag = true;
+        publish(Part::busy);
+    }
+    return WholeDocumentStart{*ticket, flush.svgText};
+}
+
+void StudioViewModel::endWholeDocumentRun(const WholeDocumentTicket& ticket, bool StudioViewState::*busyFlag) {
+    endWholeDocumentOperation(ticket);
+    if (busyFlag != nullptr) {
+        s_.*busyFlag = false;
+        publish(Part::busy);
+    }
+}
+
+void StudioViewModel::installWholeDocument(const WholeDocumentTicket& ticket, const std::string& newBaseSVG,
+                                           const ApplyEditsResponse& applied,
+                                           const std::optional<FabricationAuditDTO>& preflight,
+                                           const std::optional<std::vector<std::string>>& presetWarnings,
+                                           const std::optional<std::vector<PresetColorSpec>>& presetColorSpecs,
+                                           const std::string& successToast) {
+    if (applyBakedOutcome(ticket, newBaseSVG, applied, preflight, presetWarnings, presetColorSpecs))
+        showToast(successToast, ToastStyle::success);
+    else
+        showToast(kDocumentChangedMeanwhile, ToastStyle::info);
+}
+
+QFuture<ApplyEditsResponse> StudioViewModel::hiddenLayerPass(const WholeDocumentTicket& ticket,
+                                                             const std::string& svgText,
+                                                             const std::set<std::int64_t>& revertRetypeIndices) {
+    const SessionItem* session = sessionWithID(ticket.candidate.sessionID);
+    const CandidateSessionState* state = candidateState(ticket.candidate);
+    SVGEdit::SVGEdits edits;
+    if (state != nullptr)
+        edits.hiddenLayers = state->hiddenLayers;
+    edits.revertRetypeIndices = revertRetypeIndices;
+    return in_->services.engine->applyEdits(session ? resultJobID(*session) : std::nullopt, svgText, edits);
+}
+
+// ---- selection ----
 
 void StudioViewModel::selectCandidate(std::int64_t index) {
     const SessionItem* selected = selectedSession();

@@ -133,8 +133,7 @@ void StudioViewModel::renderCandidate(const CandidateRef& ref, std::uint64_t gen
         in_->renders.erase(slot);
         return;
     }
-    const std::optional<std::string> jobID =
-        session->result ? std::optional<std::string>(session->result->jobId) : std::nullopt;
+    const std::optional<std::string> jobID = resultJobID(*session);
     const std::uint64_t revision = state->baseRevision;
     const std::stop_token stop = slot->second.stop.get_token();
     auto rendered =
@@ -144,14 +143,15 @@ void StudioViewModel::renderCandidate(const CandidateRef& ref, std::uint64_t gen
                     const auto pending = in_->renders.find(ref);
                     if (pending == in_->renders.end() || pending->second.generation != generation)
                         return;
-                    in_->renders.erase(pending);
-                    if (answer.cancelled)
-                        return;
-                    if (!answer.ok()) {
-                        // The canvas keeps the last good render.
+                    if (!answer.ok() && !answer.cancelled) {
+                        // The canvas keeps the last good render. The render stays listed: its
+                        // edits are not in the edited SVG, so an export applies them itself.
                         setErrorBanner(answer.error);
                         return;
                     }
+                    in_->renders.erase(pending);
+                    if (answer.cancelled)
+                        return;
                     CandidateSessionState* current = candidateState(ref);
                     if (current == nullptr || current->baseRevision != revision)
                         return;

@@ -19,7 +19,7 @@ bool contains(const std::string& text, const char* phrase) {
 
 // An automatic run the router sent to the tracer because the model's weights are not there.
 bool isMissingModelFallback(const CompleteResultDTO& result) {
-    if (!result.routeDecision || result.routeDecision->selectedMode != "facetor")
+    if (!result.routeDecision || !result.routeDecision->isPixelTrace())
         return false;
     if (contains(strings::toLower(result.routeDecision->reason), "unavailable"))
         return true;
@@ -33,8 +33,7 @@ bool isMissingModelFallback(const CompleteResultDTO& result) {
 }
 
 bool isPixelTraceResult(const CompleteResultDTO& result, TraceMode mode) {
-    return mode == TraceMode::facetor ||
-           (result.routeDecision && result.routeDecision->selectedMode == "facetor");
+    return mode == TraceMode::facetor || (result.routeDecision && result.routeDecision->isPixelTrace());
 }
 
 }  // namespace
@@ -73,10 +72,13 @@ void StudioViewModel::applyCompletedResult(const CompleteResultDTO& result, cons
     const bool fallback =
         belowGate && s_.autoFallbackFacetor && !isPixelTraceResult(result, mode) && !fallbackUsedBefore;
     const std::optional<std::size_t> winner = winnerIndex(result);
-    if (!fallback && in_->services.folderWatcher->autoExportToSubfolder() && fromWatchFolder && watchedRoot &&
-        winner)
-        if (const SessionItem* updated = sessionWithID(sessionID))
-            writeWatchRecipeOutputs(*updated, result.candidates[*winner], *watchedRoot);
+    if (!fallback)
+        if (const SessionItem* updated = sessionWithID(sessionID)) {
+            if (in_->services.folderWatcher->autoExportToSubfolder() && fromWatchFolder && watchedRoot && winner)
+                writeWatchRecipeOutputs(*updated, result.candidates[*winner], *watchedRoot);
+            else
+                watchedConversionEnded(*updated);
+        }
 
     if (s_.selectedSessionID == sessionID) {
         s_.regionSelectMode = false;

@@ -9,6 +9,7 @@
 #include "app/services/studio_settings.h"
 #include "app/viewmodels/studio_view_model_services.h"
 #include "base/files/app_folders.h"
+#include "cli/cli_link_installer.h"
 #include "engine/text/installed_font_families.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
@@ -26,6 +27,11 @@ StudioViewModelServices coreStudioServices() {
     services.clock = makeSteadyStudioClock();
     services.listPresets = [] { return FerroxVecBridge::listPresets(); };
     services.fontFamilies = [] { return FontMatcher::availableLocalFontFamilies(); };
+    services.installedCLILink = [] { return QuorvelCLIRunner::installedCLISymlinkPath(); };
+    services.installCLILink = [] {
+        const CLISymlinkInstall installed = QuorvelCLIRunner::installCLISymlink(std::nullopt);
+        return CommandLineLinkInstall{installed.symlinkPath, installed.targetPath, installed.inPATH};
+    };
     services.physicalMemoryBytes = [] {
         return static_cast<std::int64_t>(::sysconf(_SC_PHYS_PAGES)) *
                static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));

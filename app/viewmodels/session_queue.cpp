@@ -320,6 +320,7 @@ void StudioViewModel::finishRunUI(const std::optional<std::string>& error,
             session->errorMessage = *error;
             session->needsQAReview = true;
             publish(Part::sessions);
+            watchedConversionEnded(*session);
         }
 }
 

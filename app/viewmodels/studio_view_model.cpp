@@ -16,7 +16,6 @@
 namespace qv::app {
 namespace {
 
-constexpr const char* kFigmaLoopbackKey = "quorvel.bridge.allowFigmaLoopback";
 constexpr const char* kWatchRecipeKey = "quorvel.watchRecipe.v1";
 // The bridge's port as the menu bar names it before the bridge has one.
 constexpr const char* kPreferredPortText = "47821";
@@ -85,6 +84,8 @@ void StudioViewModel::forwardServiceChanges() {
     connect(in_->services.engine.get(), &StudioEngineBackend::changed, this, forward);
     connect(in_->services.paletteStore.get(), &BrandPaletteStore::changed, this, forward);
     connect(in_->services.folderWatcher.get(), &FolderWatcher::changed, this, forward);
+    connect(in_->services.folderWatcher.get(), &FolderWatcher::problemFound, this,
+            [this](const FolderWatchProblem& problem) { handleWatchProblem(problem); });
     // Each time the engine is ready the model status is fetched again, in a step of its own.
     const auto refreshWhenReady = [this] {
         if (in_->services.engine->state().isReady())
@@ -416,12 +417,7 @@ void StudioViewModel::announce(const std::string& message, AnnouncementPriority 
     in_->services.announce(message, priority);
 }
 
-// ---- the three stored settings ----
-
-bool StudioViewModel::loadFigmaLoopbackEnabled() const {
-    const QVariant stored = in_->services.settings->value(QString::fromLatin1(kFigmaLoopbackKey));
-    return stored.isValid() ? stored.toBool() : true;
-}
+// ---- the stored watch recipe (the loopback setting is with the bridge's actions) ----
 
 WatchRecipe StudioViewModel::loadWatchRecipe() const {
     const QString stored = in_->services.settings->value(QString::fromLatin1(kWatchRecipeKey)).toString();

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -208,7 +209,8 @@ class StudioViewModel : public QObject {
     const std::optional<std::string>& watchConfigError() const { return s_.watchConfigError; }
     void setWatchConfigError(const std::optional<std::string>& message);
     const WatchRecipe& watchRecipe() const { return s_.watchRecipe; }
-    // Every assignment stores the recipe and, while a folder is watched, restarts the watch.
+    // Every assignment stores the recipe; while a folder is watched, a change of the subfolder
+    // switch or of the output folder restarts the watch.
     virtual void setWatchRecipe(const WatchRecipe& recipe);
     // Installed font families, read on first use and kept.
     const std::vector<std::string>& availableSystemFonts() const;
@@ -549,6 +551,69 @@ class StudioViewModel : public QObject {
                            const std::optional<FabricationAuditDTO>& preflight,
                            const std::optional<std::vector<std::string>>& presetWarnings,
                            const std::optional<std::vector<PresetColorSpec>>& presetColorSpecs);
+
+    // ---- the operations that replace a candidate's document (text, region, preset, cut-ready) ----
+    // The selected candidate held for such an operation, its pending edits applied: the ticket
+    // and the document to work on. None while a trace runs or the busy flag is set, without a
+    // candidate (all silently), when another such operation holds it (an info toast says so) or
+    // when the edits cannot be applied (the error banner says why). The busy flag, when given, is
+    // set.
+    struct WholeDocumentStart {
+        WholeDocumentTicket ticket;
+        std::string svgText;
+    };
+    std::optional<WholeDocumentStart> startWholeDocumentRun(bool StudioViewState::*busyFlag);
+    // Releases the candidate and clears the busy flag; every path of such an operation ends here.
+    void endWholeDocumentRun(const WholeDocumentTicket& ticket, bool StudioViewState::*busyFlag);
+    // Bakes the outcome and shows the success toast; an info toast when the candidate's document
+    // changed meanwhile and nothing was installed.
+    void installWholeDocument(const WholeDocumentTicket& ticket, const std::string& newBaseSVG,
+                              const ApplyEditsResponse& applied, const std::optional<FabricationAuditDTO>& preflight,
+                              const std::optional<std::vector<std::string>>& presetWarnings,
+                              const std::optional<std::vector<PresetColorSpec>>& presetColorSpecs,
+                              const std::string& successToast);
+    // The document rendered with only the candidate's hidden layers hidden (and the retyped text
+    // nodes given turned back into paths).
+    QFuture<ApplyEditsResponse> hiddenLayerPass(const WholeDocumentTicket& ticket, const std::string& svgText,
+                                                const std::set<std::int64_t>& revertRetypeIndices = {});
+
+    // Changes stored options of the selected candidate: no undo step, no render.
+    void storeCandidateOptions(const std::function<void(CandidateSessionState&)>& store);
+    // The preset request of the candidate's preset options.
+    PresetSpec currentPresetSpec(const CandidateSessionState& state) const;
+
+    // ---- exports and copies ----
+    // What an export or a copy writes: the selected candidate's edited document, with the edits
+    // not rendered yet applied first (the error banner says why when they cannot be), else the
+    // selected candidate's SVG; never a running trace's partial SVG.
+    std::optional<std::string> exportableSVG();
+    // The computing exports: bytes from the engine, then the save panel; `isExportingFile` holds
+    // meanwhile.
+    using ExportBytes = QFuture<std::vector<std::uint8_t>>;
+    void exportThroughSavePanel(const std::string& defaultName, const SaveFileType& type,
+                                const std::function<ExportBytes(const std::string& svgText)>& make);
+    void saveExportedBytes(ExportBytes bytes, const std::string& defaultName, const SaveFileType& type);
+    void handleSavePanelResult(const SaveResult& result);
+    void showCodePreview(const std::string& text);
+    void generateCodePreview(const std::string& svgText, CodeExportFormat format,
+                             std::function<void(bool generated)> then);
+
+    // ---- region re-trace and model download ----
+    void endRegionRetrace(bool keepSelection);
+    void clearDownloadState();
+    // A model operation's new status stored and the toast shown, or its failure given to `fail`.
+    void takeModelsStatus(QFuture<ModelsStatusDTO> status, const std::string& toast, ToastStyle style,
+                          std::function<void(const std::string& error)> fail);
+    void handleDownloadEvent(std::uint64_t run, const std::string& precision, const ModelDownloadStreamEvent& event);
+
+    // ---- watch folder ----
+    void restartWatcherIfActive();
+    bool isWatchActive() const;
+    FolderWatcher::NewFilesCallback watchCallback(const std::filesystem::path& watched);
+    void enqueueWatchedFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& watchedRoot);
+    void handleWatchProblem(const FolderWatchProblem& problem);
+    // The folder watcher stores the file's fingerprint: the conversion of a watched file ended.
+    void watchedConversionEnded(const SessionItem& session);
 
     // ---- stored settings ----
     WatchRecipe loadWatchRecipe() const;

@@ -19,6 +19,7 @@
 
 #include "app/services/serial_worker.h"
 #include "app/viewmodels/studio_view_model.h"
+#include "engine/conversion/machine_presets.h"
 
 namespace qv::app {
 
@@ -34,6 +35,24 @@ inline void clearColourAndTextEdits(CandidateSessionState& state) {
     state.maxColors.reset();
     state.monochromeCurrentColor = false;
     state.useCSSVars = false;
+}
+
+// The engine job a session's result is kept under; none before its first result.
+inline std::optional<std::string> resultJobID(const SessionItem& session) {
+    return session.result ? std::optional<std::string>(session.result->jobId) : std::nullopt;
+}
+
+// The last component of a folder's path, also when the path ends in a separator: what the
+// notices call the folder.
+inline std::string folderName(const std::filesystem::path& folder) {
+    const std::filesystem::path normal = folder.lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).filename().string();
+}
+
+// The units of a preset's physical size when no width is typed: those its machine works in,
+// inches for any other id.
+inline std::string presetUnitsWithoutWidth(const std::string& presetID) {
+    return isMachinePresetID(presetID) ? presetDefaultUnits(presetID) : "in";
 }
 
 // Images found in one enqueue, waiting to become sessions.
@@ -79,12 +98,39 @@ struct StudioViewModel::Internals {
     };
     std::optional<DeletedSession> lastDeletedSession;
 
-    // ---- tasks of the second half of the operations ----
+    // ---- the code preview: only the latest generation's answer is shown ----
+    std::uint64_t codePreviewGeneration = 0;
+    std::stop_source codePreviewStop;
+    // What the code in the preview was made from, so a copy of the same document copies it as
+    // it is.
+    struct CodeRequest {
+        std::string svgText;
+        CodeExportFormat format = CodeExportFormat::svg;
+        std::string name;
+        friend bool operator==(const CodeRequest&, const CodeRequest&) = default;
+    };
+    std::optional<CodeRequest> codePreviewMadeFrom;
+
+    // ---- the region re-trace and the model download: each run has a token, so that a
+    // stopped run's late answer never touches a newer one ----
+    std::uint64_t nextRunToken = 1;
+    struct RegionRun {
+        std::uint64_t token = 0;
+        WholeDocumentTicket ticket;
+        NormalizedRect rect;
+    };
+    std::optional<RegionRun> regionRun;
     std::stop_source regionRetraceStop;
+    std::optional<std::uint64_t> downloadRun;
+    std::optional<StudioClock::TimePoint> downloadStartedAt;
     std::stop_source modelDownloadStop;
 
+    // ---- the watch recipe's outputs are rendered and written here, one file after another ----
+    SerialWorker watchOutputs;
+
     // ---- edits: one pending render per candidate, so that an edit of one candidate never
-    // drops another's render ----
+    // drops another's render; a failed one stays until the next, so that a candidate listed here
+    // is one whose edited SVG lacks some of its edits ----
     struct PendingRender {
         std::uint64_t generation = 0;
         std::unique_ptr<StudioTimer> delay;

@@ -69,8 +69,8 @@ struct StudioViewModelServices {
 // The real services that need no widgets: the native engine backend, the palette store over the
 // studio's settings file, the polling folder watcher, the trace clock, on-device subject
 // isolation, the codec's thumbnail store, the steady studio clock, the vectorizer's presets, the
-// installed fonts and the machine's memory. The desktop services, the windowing, the
-// announcer and the command-line link are left empty for the app to set.
+// installed fonts, the command-line link and the machine's memory. The desktop services, the
+// windowing and the announcer are left empty for the app to set.
 StudioViewModelServices coreStudioServices();
 
 }  // namespace qv::app

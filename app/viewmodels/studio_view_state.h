@@ -100,7 +100,7 @@ struct StudioViewState {
 
     // ---- the settings window (settingsChanged) ----
     SettingsTab settingsTab = SettingsTab::models;
-    bool figmaLoopbackEnabled = true;
+    bool figmaLoopbackEnabled = false;  // requests without the bridge's token are refused
     std::vector<PresetInfo> availablePresets;
     bool quickActionInstalled = false;
     std::optional<std::string> installedCLIPath;

@@ -38,8 +38,13 @@ struct RunSignals {
 BatchRunSummary run(const BatchJobOptions& options, const EngineFactory& engineFactory,
                     const EventSink& onEvent = {}, RunSignals signals = {});
 
-// Writes the manifest atomically in the batch file layout, creating its folder. Throws.
-void writeManifest(const BatchManifest& manifest, const std::filesystem::path& file);
+// Writes the manifest atomically in the batch file layout, creating its folder, merged with the
+// manifest already in the file: its items stay unless one of `manifest`'s has the same relative
+// path, which replaces it; all are sorted by relative path and counted again. Other writers of the
+// same file (a batch run, the studio's watch folder) do the same under an exclusive lock on
+// "<file>.lock", so none loses another's items. A file that is missing or cannot be read as a
+// manifest is replaced. Returns what was written; throws.
+BatchManifest writeManifest(const BatchManifest& manifest, const std::filesystem::path& file);
 
 // Where the manifest of a job goes: its reportURL, else outputDir / kManifestFileName.
 std::filesystem::path manifestURL(const BatchJobOptions& options);

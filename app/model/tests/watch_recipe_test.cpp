@@ -71,9 +71,15 @@ TEST(WatchRecipe, CommandLineQuotingAndEdges) {
     recipe.presetID = " ";
     EXPECT_NE(recipe.equivalentCLICommand(std::nullopt, 0.95, false).find("--preset ' ' "), std::string::npos);
 
-    // Without a watched folder the typed text goes in as typed, blank or not.
-    recipe.outputDirectoryPath = "  ";
-    EXPECT_NE(recipe.equivalentCLICommand(std::nullopt, 0.95, false).find("--out-dir '  ' "), std::string::npos);
+    // Without a watched folder a typed folder goes in as typed; a blank one is no folder, as
+    // it is with a watched folder.
+    recipe.outputDirectoryPath = "  \n";
+    EXPECT_NE(recipe.equivalentCLICommand(std::nullopt, 0.95, false)
+                  .find("--out-dir '/path/to/watch-folder/quorvel_out' "),
+              std::string::npos);
+    recipe.outputDirectoryPath = " ~/Exports";
+    EXPECT_NE(recipe.equivalentCLICommand(std::nullopt, 0.95, false).find("--out-dir ' ~/Exports' "),
+              std::string::npos);
     recipe.outputFormats = {};
     EXPECT_NE(recipe.equivalentCLICommand(std::nullopt, 0.95, false).find("--formats svg "), std::string::npos);
 }

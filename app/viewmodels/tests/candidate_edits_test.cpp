@@ -9,9 +9,7 @@
 namespace qv::app::testing {
 namespace {
 
-constexpr const char* kArt =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-    "<g id=\"ink\"><rect width=\"10\" height=\"10\" fill=\"#112233\"/></g></svg>";
+const std::string kArt = inkedSquare("#112233");
 
 class CandidateEdits : public ViewModelTest {
   protected:

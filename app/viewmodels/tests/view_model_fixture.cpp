@@ -27,6 +27,12 @@ CompleteResultDTO resultOf(std::vector<CandidateDTO> candidates, const std::stri
     return result;
 }
 
+std::string inkedSquare(const std::string& fill) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><g id=\"ink\"><rect width=\"10\" "
+           "height=\"10\" fill=\"" +
+           fill + "\"/></g></svg>";
+}
+
 ApplyEditsResponse rendered(const std::string& svg) {
     ApplyEditsResponse response;
     response.svgText = svg;

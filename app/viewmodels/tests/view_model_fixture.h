@@ -45,6 +45,8 @@ CandidateDTO candidate(const std::string& name, double ssim, const std::string& 
 // A result of the candidates, the winner named.
 CompleteResultDTO resultOf(std::vector<CandidateDTO> candidates, const std::string& winnerName,
                            const std::string& jobId = "0123456789ab");
+// A 10 × 10 SVG of one square in the colour, in a layer "ink".
+std::string inkedSquare(const std::string& fill);
 // An edit answer carrying the SVG.
 ApplyEditsResponse rendered(const std::string& svg);
 

@@ -50,7 +50,7 @@ TEST(ViewModelConstruction, AMissingServiceIsNamed) {
 
 TEST(ViewModelConstruction, LoadsTheStoredSettingsAndTheSystemsStartValues) {
     auto fakes = std::make_unique<FakeStudioServices>();
-    fakes->settings().setValue("quorvel.bridge.allowFigmaLoopback", false);
+    fakes->settings().setValue("quorvel.bridge.allowFigmaLoopback", true);
     WatchRecipe recipe;
     recipe.traceMode = TraceMode::facetor;
     recipe.outputFormats = {WatchOutputFormat::dxf};
@@ -60,7 +60,7 @@ TEST(ViewModelConstruction, LoadsTheStoredSettingsAndTheSystemsStartValues) {
     fakes->system->installedCLILink = "/usr/local/bin/quorvel";
     fakes->fileManagerAction->installed = true;
     RecordingStudioViewModel vm(std::move(fakes));
-    EXPECT_FALSE(vm.figmaLoopbackEnabled());
+    EXPECT_TRUE(vm.figmaLoopbackEnabled());
     EXPECT_EQ(vm.watchRecipe(), recipe);
     ASSERT_EQ(vm.availablePresets().size(), 1u);
     EXPECT_EQ(vm.installedCLIPath(), "/usr/local/bin/quorvel");
@@ -75,7 +75,7 @@ TEST(ViewModelConstruction, UnusableStoredValuesAndAFailingPresetListGiveTheDefa
     fakes->settings().setValue("quorvel.watchRecipe.v1", "{not json");
     fakes->system->presetsFail = true;
     RecordingStudioViewModel vm(std::move(fakes));
-    EXPECT_TRUE(vm.figmaLoopbackEnabled());
+    EXPECT_FALSE(vm.figmaLoopbackEnabled()) << "off until the user turns it on";
     EXPECT_EQ(vm.watchRecipe(), WatchRecipe{});
     EXPECT_TRUE(vm.availablePresets().empty());
 }
@@ -84,12 +84,13 @@ class ViewModelLife : public ViewModelTest {};
 
 TEST_F(ViewModelLife, StartupStartsTheEngineWithTheLoopbackSettingAndRefreshesTheModels) {
     fakes->engine->statusRequests.queueResult(statusOf({{"q8", true, true}}));
-    fakes->engine->bridgeStatusAnswer.allowFigmaLoopback = false;
+    fakes->engine->bridgeStatusAnswer.allowFigmaLoopback = true;
     vm->startup();
-    EXPECT_EQ(fakes->engine->startIfNeededCalls, std::vector<std::optional<bool>>{true});
+    EXPECT_EQ(fakes->engine->startIfNeededCalls, std::vector<std::optional<bool>>{false});
     settle();
     ASSERT_TRUE(vm->modelsStatus().has_value());
-    EXPECT_FALSE(vm->figmaLoopbackEnabled()) << "the bridge's own value, not stored";
+    EXPECT_TRUE(vm->figmaLoopbackEnabled()) << "the bridge's own value";
+    EXPECT_FALSE(fakes->settings().contains("quorvel.bridge.allowFigmaLoopback")) << "not stored";
 }
 
 TEST_F(ViewModelLife, EachReadyStateRefreshesTheModelsAndEveryServiceChangeIsForwarded) {

@@ -1,7 +1,6 @@
 // The inspector driven by keyboard and mouse on the real engine in the tracer's mode: a drawn
 // picture is traced, recoloured through the colour panel, its lettering recovered as live text and
 // edited, the edits undone and redone, saved, previewed with a shop preset and exported as DXF.
-// Steps that stand on operations the view model does not run yet say so and stop there.
 
 #include <chrono>
 #include <fstream>
@@ -28,6 +27,7 @@
 #include "app/views/inspector/swatches_section.h"
 #include "app/views/inspector/text_node_edit_row.h"
 #include "base/imaging/image_codec.h"
+#include "base/svg/svg_edit.h"
 #include "engine/text/installed_font_families.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 #include "tests/support/scoped_environment.h"
@@ -168,19 +168,18 @@ TEST_F(InspectorEngineScriptTest, RecoveredTextIsEditedUndoneRedoneAndSavedWithT
     swapNavyThroughThePanel();
     auto* tab = showTab<ColorsAndTextInspectorTab>(InspectorTab::colorsAndText);
     click(tab->liveText()->recoverButton());
-    if (!vm->isRunningLocalRetype() && state().inspection.texts.empty())
-        GTEST_SKIP() << "text recovery is not run by the view model in this branch";
+    ASSERT_TRUE(vm->isRunningLocalRetype() || !state().inspection.texts.empty()) << "text recovery started";
     ASSERT_TRUE(waitFor([&] { return !vm->isRunningLocalRetype(); })) << "text recovery did not end";
     ASSERT_FALSE(state().inspection.texts.empty()) << vm->errorBanner().value_or("nothing recovered");
     EXPECT_NE(state().inspection.texts.front().content.find("HELLO"), std::string::npos);
 
-    // The recovered glyphs are kept as a hidden group, which the Layers tab lists.
-    bool backupHidden = false;
-    for (const LayerInfo& layer : state().inspection.layers) backupHidden = backupHidden || !layer.visible;
-    EXPECT_TRUE(backupHidden);
+    // The recovered glyphs are kept in a hidden backup the text can be turned back into. A
+    // backup is no layer: the Layers tab leaves it out.
+    EXPECT_TRUE(state().inspection.texts.front().hasRetypeBackup);
 
     QCoreApplication::processEvents();
     TextNodeEditRow* row = tab->liveText()->rows().at(0);
+    EXPECT_FALSE(row->revertButton()->isHidden()) << "the row offers the glyphs back";
     row->textField()->setFocus();
     QTest::keyClick(row->textField(), Qt::Key_End);
     QTest::keyClicks(row->textField(), " WORLD");
@@ -201,9 +200,7 @@ TEST_F(InspectorEngineScriptTest, RecoveredTextIsEditedUndoneRedoneAndSavedWithT
     auto* exportTab = showTab<ExportInspectorTab>(InspectorTab::exportTab);
     fakes.desktop->chooseSaveLocation(scratch / "poster.svg");
     click(exportTab->files()->fileButtons()[0]);
-    waitFor([&] { return !fakes.desktop->saves.empty(); }, 5s);
-    if (fakes.desktop->saves.empty())
-        GTEST_SKIP() << "saving the SVG is not run by the view model in this branch";
+    ASSERT_TRUE(waitFor([&] { return !fakes.desktop->saves.empty(); }, 5s)) << "the SVG was saved";
     const std::string saved(fakes.desktop->saves.back().data.begin(), fakes.desktop->saves.back().data.end());
     EXPECT_NE(saved.find("display=\"none\""), std::string::npos);
     EXPECT_NE(saved.find(kNewFill), std::string::npos);
@@ -220,17 +217,18 @@ TEST_F(InspectorEngineScriptTest, ALaserPresetPreviewIsOneUndoStep) {
     picker->setCurrentIndex(laser);
     emit picker->activated(laser);
     QCoreApplication::processEvents();
-    if (state().selectedPresetID != "lightburn_laser")
-        GTEST_SKIP() << "preset options are not stored by the view model in this branch";
+    ASSERT_EQ(state().selectedPresetID, "lightburn_laser");
     click(tab->presets()->previewButton());
-    if (!vm->isApplyingPreset() && state().undoStack.empty())
-        GTEST_SKIP() << "preset previews are not run by the view model in this branch";
+    ASSERT_TRUE(vm->isApplyingPreset() || !state().undoStack.empty()) << "the preview started";
     ASSERT_TRUE(waitFor([&] { return !vm->isApplyingPreset(); }));
     ASSERT_EQ(state().undoStack.size(), 1u) << vm->errorBanner().value_or("");
     EXPECT_NE(state().editedSvgText, before);
     click(header("Undo last edit"));
     settle();
-    EXPECT_TRUE(waitFor([&] { return state().editedSvgText == before; }));
+    // The undo renders the restored trace again, and the editor writes a document in its own
+    // form (no declaration, no comments): the trace's document, not the trace's bytes.
+    const std::string restored = SVGEdit::applySVGEdits(before, {});
+    EXPECT_TRUE(waitFor([&] { return state().editedSvgText == restored; }));
 }
 
 TEST_F(InspectorEngineScriptTest, TheCutTabsDXFReadsInEzdxf) {
@@ -240,8 +238,7 @@ TEST_F(InspectorEngineScriptTest, TheCutTabsDXFReadsInEzdxf) {
     const std::filesystem::path file = scratch / "poster.dxf";
     fakes.desktop->chooseSaveLocation(file);
     click(tab->exports()->dxfButton());
-    if (!vm->isExportingFile() && fakes.desktop->saves.empty())
-        GTEST_SKIP() << "the DXF export is not run by the view model in this branch";
+    ASSERT_TRUE(vm->isExportingFile() || !fakes.desktop->saves.empty()) << "the DXF export started";
     ASSERT_TRUE(waitFor([&] { return !fakes.desktop->saves.empty(); }));
     const std::vector<std::uint8_t>& data = fakes.desktop->saves.back().data;
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));

@@ -22,6 +22,7 @@
 #include "app/views/stage/tests/stage_test_support.h"
 #include "app/views/canvas_channel.h"
 #include "app/views/svg_web_canvas_view.h"
+#include "app/views/widget_windowing.h"
 #include "base/imaging/image_codec.h"
 #include "tests/support/scratch_folder.h"
 
@@ -45,6 +46,8 @@ SessionItem markedSession(const std::string& marker, const std::string& colour) 
 }
 
 // A real view model on fake services with one finished session of `svg`, traced from a real file.
+// It sees the windows as the studio's does, so that Undo is taken while the stage's window is
+// the active one.
 struct TracedViewModel {
     explicit TracedViewModel(const std::string& svg) {
         const std::filesystem::path file = scratch / "art.png";
@@ -56,7 +59,9 @@ struct TracedViewModel {
         result.jobId = "job-1";
         fakes->engine->conversions.queueResult(result);
         fakes->thumbnails->pixelSizes.queueResult(ImagePixelSize{160, 120});
-        vm = std::make_unique<StudioViewModel>(owned->take());
+        StudioViewModelServices services = owned->take();
+        services.windowing = std::make_unique<WidgetWindowing>();
+        vm = std::make_unique<StudioViewModel>(std::move(services));
         vm->enqueueFiles({file});
         EXPECT_TRUE(testing::waitUntil([&] {
             const SessionItem* session = vm->selectedSession();
@@ -173,8 +178,7 @@ TEST(StageFlows, RegionToolFromRToUndo) {
     vm.setMainWindow(&window.window());
 
     QTest::keyClick(window.window().windowHandle(), Qt::Key_R);
-    if (!vm.regionSelectMode())
-        GTEST_SKIP() << "the view model's region re-trace is still a stub in this branch";
+    ASSERT_TRUE(vm.regionSelectMode()) << "R turns the region tool on";
     ASSERT_TRUE(testing::waitUntil([&] { return window.page("document.getElementById('viewport').classList.contains('region-select')").toBool(); }));
     drag(window, 0.2, 0.2, 0.7, 0.6);
     ASSERT_TRUE(testing::waitUntil([&] { return vm.pendingRegionRect().has_value(); }));
@@ -201,6 +205,12 @@ TEST(StageFlows, RegionToolFromRToUndo) {
     ASSERT_TRUE(testing::waitUntil([&] { return window.pageShows("region-retrace-1"); }));
     window.window().activateWindow();
     QTest::keyClick(window.window().windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    // The undo renders the document it restored; the fake engine gives it back unchanged.
+    auto& renders = traced.fakes->engine->edits;
+    ASSERT_TRUE(testing::waitUntil([&] { return renders.pendingCount() > 0; }, 5000)) << "the undo was taken";
+    ApplyEditsResponse restored;
+    restored.svgText = renders.pendingCall().svgText;
+    renders.resolvePending(restored);
     EXPECT_TRUE(testing::waitUntil([&] { return !window.pageShows("region-retrace-1") && window.pageShows("base"); }))
         << "one undo restores the drawing";
 }
@@ -213,9 +223,8 @@ TEST(StageFlows, CopyInTheCodeViewPutsTheComponentOnTheClipboard) {
     testing::StageWindow window(vm);
     vm.setCanvasMode(CanvasDisplayMode::code);
     vm.setCodeFormat(CodeExportFormat::reactTSX);
-    testing::waitUntil([&] { return !vm.codePreviewText().empty(); }, 3000);
-    if (vm.codePreviewText().empty())
-        GTEST_SKIP() << "the view model's code preview is still a stub in this branch";
+    ASSERT_TRUE(testing::waitUntil([&] { return !vm.codePreviewText().empty(); }, 3000))
+        << "the code view shows the component";
     ASSERT_NE(window.stage().codePreview(), nullptr);
     QAbstractButton* copy = testing::visibleButton(window.stage().codePreview(), "Copy React TSX");
     ASSERT_NE(copy, nullptr);
