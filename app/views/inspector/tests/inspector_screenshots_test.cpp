@@ -24,10 +24,12 @@
 #include "app/views/inspector/searchable_font_picker.h"
 #include "app/views/inspector/text_node_edit_row.h"
 #include "app/views/inspector/tests/inspector_fixture.h"
-#include "app/views/inspector/tests/screen_capture.h"
+#include "app/views/testing/x_screen_capture.h"
 
 namespace qv::app::inspector::testing {
 namespace {
+
+using namespace qv::app::testing;
 
 // Where the window stands: with room on its left for the font popover.
 constexpr QPoint kWindowPosition(760, 60);

@@ -1,5 +1,5 @@
 #pragma once
-// Real X captures of the inspector for the studio's artifacts: a window grabbed from the X server
+// Real X captures of studio windows for the artifacts: a window grabbed from the X server
 // and saved under build/artifacts/studio/, and the pixel facts the tests read off it.
 
 #include <string>
@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace qv::app::inspector::testing {
+namespace qv::app::testing {
 
 // What the X server shows of the rectangle (screen coordinates), once everything is drawn.
 QImage captureScreen(const QRect& area);
@@ -27,4 +27,4 @@ bool anyPixelNear(const QImage& image, const QRect& area, const QColor& color, i
 // `over` at `opacity` on `under`, as the display composes it.
 QColor composed(const QColor& over, double opacity, const QColor& under);
 
-}  // namespace qv::app::inspector::testing
+}  // namespace qv::app::testing

@@ -1,4 +1,4 @@
-#include "app/views/inspector/tests/screen_capture.h"
+#include "app/views/testing/x_screen_capture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QWidget>
 
-namespace qv::app::inspector::testing {
+namespace qv::app::testing {
 namespace {
 
 void settleDrawing() {
@@ -71,4 +71,4 @@ QColor composed(const QColor& over, double opacity, const QColor& under) {
                   channel(over.blue(), under.blue()));
 }
 
-}  // namespace qv::app::inspector::testing
+}  // namespace qv::app::testing
