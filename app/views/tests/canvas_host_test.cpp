@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QBuffer>
@@ -51,14 +52,11 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs = kPatienceMs
 
 QVariant evaluate(QWebEngineView& view, const QString& script,
                   quint32 world = QWebEngineScript::MainWorld) {
-    bool done = false;
-    QVariant result;
-    view.page()->runJavaScript(script, world, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return done; })) << script.toStdString();
-    return result;
+    // An answer after the wait gave up must not write into this frame.
+    auto result = std::make_shared<std::optional<QVariant>>();
+    view.page()->runJavaScript(script, world, [result](const QVariant& value) { *result = value; });
+    EXPECT_TRUE(waitUntil([&] { return result->has_value(); })) << script.toStdString();
+    return result->value_or(QVariant());
 }
 
 QString pngBase64(const QImage& image) {

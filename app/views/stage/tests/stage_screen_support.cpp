@@ -1,6 +1,8 @@
 #include "app/views/stage/tests/stage_screen_support.h"
 
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDir>
@@ -77,15 +79,12 @@ QVariant StageWindow::page(const QString& script) const {
     SVGWebCanvasView* view = canvas();
     if (view == nullptr)
         return {};
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!waitUntil([&] { return done; }, 5000))
+    // An answer after the wait gave up must not write into this frame.
+    auto result = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    if (!waitUntil([&] { return result->has_value(); }, 5000))
         return {};
-    return result;
+    return **result;
 }
 
 bool StageWindow::pageShows(const QString& marker) const {
