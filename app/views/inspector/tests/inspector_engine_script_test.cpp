@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "app/views/inspector/export_inspector_tab.h"
 #include "app/views/inspector/fabrication_inspector_tab.h"
 #include "app/views/inspector/inspector_panel_view.h"
+#include "app/views/inspector/layer_row.h"
+#include "app/views/inspector/layers_inspector_tab.h"
 #include "app/views/inspector/live_text_section.h"
 #include "app/views/inspector/maker_exports_section.h"
 #include "app/views/inspector/shop_preset_section.h"
@@ -135,6 +138,14 @@ class InspectorEngineScriptTest : public ::testing::Test {
         settle(80ms);
         ASSERT_TRUE(waitFor([&] { return state().editedSvgText.find(kNewFill) != std::string::npos; }));
     }
+    // The start tag of the element whose id is `id`, or nothing.
+    static std::string startTagOf(const std::string& svg, const std::string& id) {
+        const std::size_t at = svg.find("id=\"" + id + "\"");
+        if (at == std::string::npos)
+            return {};
+        const std::size_t open = svg.rfind('<', at);
+        return svg.substr(open, svg.find('>', at) - open + 1);
+    }
     static int colorDistanceToNavy(const std::string& hex) {
         const QColor colour(QString::fromStdString(hex));
         return std::max({std::abs(colour.red() - 0x1f), std::abs(colour.green() - 0x4e), std::abs(colour.blue() - 0x79)});
@@ -163,7 +174,7 @@ TEST_F(InspectorEngineScriptTest, AColourSwappedThroughThePanelRendersAndUndoes)
     EXPECT_TRUE(waitFor([&] { return state().editedSvgText.find(kNewFill) != std::string::npos; }));
 }
 
-TEST_F(InspectorEngineScriptTest, RecoveredTextIsEditedUndoneRedoneAndSavedWithTheHiddenBackupAndNewFill) {
+TEST_F(InspectorEngineScriptTest, RecoveredTextIsEditedUndoneRedoneAndSavedWithAHiddenLayerAndTheNewFill) {
     traceDrawing();
     swapNavyThroughThePanel();
     auto* tab = showTab<ColorsAndTextInspectorTab>(InspectorTab::colorsAndText);
@@ -195,14 +206,28 @@ TEST_F(InspectorEngineScriptTest, RecoveredTextIsEditedUndoneRedoneAndSavedWithT
     click(header("Redo last edit"));  // the recovery again
     settle();
     ASSERT_TRUE(waitFor([&] { return !state().inspection.texts.empty(); }));
-    EXPECT_EQ(row->textField()->text().toStdString().find("WORLD"), std::string::npos) << "the field follows the undo";
+    // The undo rebuilt the rows: ask the tab for the row it shows now.
+    tab = showTab<ColorsAndTextInspectorTab>(InspectorTab::colorsAndText);
+    ASSERT_FALSE(tab->liveText()->rows().empty());
+    EXPECT_EQ(tab->liveText()->rows().at(0)->textField()->text().toStdString().find("WORLD"), std::string::npos)
+        << "the field follows the undo";
+
+    auto* layers = showTab<LayersInspectorTab>(InspectorTab::layers);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_FALSE(layers->layers()->rows().empty()) << "the trace has a layer to hide";
+    LayerRow* hidden = layers->layers()->rows().front();
+    const std::string hiddenID = hidden->layerID();
+    click(hidden->visibilityButton());
+    settle();
+    ASSERT_TRUE(waitFor([&] { return startTagOf(state().editedSvgText, hiddenID).find("display=\"none\"") != std::string::npos; }))
+        << "the hidden layer is written hidden";
 
     auto* exportTab = showTab<ExportInspectorTab>(InspectorTab::exportTab);
     fakes.desktop->chooseSaveLocation(scratch / "poster.svg");
     click(exportTab->files()->fileButtons()[0]);
     ASSERT_TRUE(waitFor([&] { return !fakes.desktop->saves.empty(); }, 5s)) << "the SVG was saved";
     const std::string saved(fakes.desktop->saves.back().data.begin(), fakes.desktop->saves.back().data.end());
-    EXPECT_NE(saved.find("display=\"none\""), std::string::npos);
+    EXPECT_NE(startTagOf(saved, hiddenID).find("display=\"none\""), std::string::npos) << "the saved layer is hidden";
     EXPECT_NE(saved.find(kNewFill), std::string::npos);
 }
 
