@@ -18,6 +18,7 @@
 #include "app/services/native_studio_engine_backend.h"
 #include "app/viewmodels/winner_match.h"
 #include "app/views/svg_web_canvas_view.h"
+#include "app/views/testing/x_screen_capture.h"
 
 namespace qv::app::testing {
 namespace {
@@ -32,12 +33,6 @@ template <class T>
 T await(QFuture<T> future) {
     EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 120000));
     return future.result();
-}
-
-std::filesystem::path artifactsFolder() {
-    const std::filesystem::path folder = std::filesystem::path(QV_BINARY_DIR) / "artifacts/studio";
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 }  // namespace
@@ -118,8 +113,7 @@ QImage captureWhen(StageWindow& stage, const std::string& name, const std::funct
         return fact(shot);
     });
     EXPECT_TRUE(held) << name << ": the capture never showed what it should";
-    const std::filesystem::path file = artifactsFolder() / name;
-    EXPECT_TRUE(shot.save(QString::fromStdString(file.string()))) << file;
+    EXPECT_TRUE(std::filesystem::exists(saveArtifact(shot, name))) << name;
     return shot;
 }
 
