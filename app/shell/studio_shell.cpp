@@ -10,7 +10,7 @@
 #include "app/shell/studio_menu_commands.h"
 #include "app/shell/studio_tray.h"
 #include "app/viewmodels/studio_view_model.h"
-#include "app/views/brand_mark.h"
+#include "app/shell/studio_icon.h"
 
 namespace qv::app {
 namespace {
@@ -20,16 +20,7 @@ constexpr int kMainWindowHeight = 800;
 // The window icon's size in pixels: the largest a task switcher draws.
 constexpr int kWindowIconSize = 256;
 
-QIcon studioWindowIcon() {
-    QPixmap pixmap(kWindowIconSize, kWindowIconSize);
-    pixmap.fill(Qt::transparent);
-    QuorvelBrandMarkView mark(true);
-    mark.setStrokeColor(QColor(0x0b, 0x0b, 0x0b));
-    mark.setFillColor(QColor(0x08, 0x35, 0x90));
-    mark.resize(kWindowIconSize, kWindowIconSize);
-    mark.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    return QIcon(pixmap);
-}
+QIcon studioWindowIcon() { return QIcon(QPixmap::fromImage(studioIconImage(kWindowIconSize))); }
 
 }  // namespace
 
