@@ -115,7 +115,7 @@ void announce(const QString& message, AnnouncementPriority priority) {
         return;
     QWidget* window = announcingWindow();
     if (window != nullptr)
-        AnnouncementBanner::of(*window).post(text, priority);
+        AnnouncementBanner::post(*window, text, priority);
     QObject* target = window != nullptr ? static_cast<QObject*>(window) : application;
     if (recorder())
         recorder()(Announcement{text, static_cast<int>(priority), target});

@@ -33,37 +33,31 @@ QAccessibleInterface* makeAccessibleBanner(const QString& className, QObject* ob
 
 }  // namespace
 
-AnnouncementBanner& AnnouncementBanner::of(QWidget& window) {
-    if (auto* existing = window.findChild<AnnouncementBanner*>(QString(), Qt::FindDirectChildrenOnly))
-        return *existing;
+AnnouncementBanner& AnnouncementBanner::post(QWidget& window, const QString& text, AnnouncementPriority priority) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(makeAccessibleBanner);
         return true;
     }();
     (void)factoryInstalled;
-    return *new AnnouncementBanner(window);
+    for (auto* earlier : window.findChildren<AnnouncementBanner*>(QString(), Qt::FindDirectChildrenOnly)) {
+        earlier->hide();
+        earlier->setParent(nullptr);
+        earlier->deleteLater();
+    }
+    auto* banner = new AnnouncementBanner(window, text, priority);
+    banner->show();
+    QTimer::singleShot(kShownMs, banner, &QObject::deleteLater);
+    return *banner;
 }
 
-AnnouncementBanner::AnnouncementBanner(QWidget& window) : QWidget(&window) {
+AnnouncementBanner::AnnouncementBanner(QWidget& window, const QString& text, AnnouncementPriority priority)
+    : QWidget(&window), text_(text), priority_(priority) {
     setObjectName(QStringLiteral("qv-accessible-announcer"));
+    setAccessibleName(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(0, 0, 1, 1);
-    hide();
-    hideLater_ = new QTimer(this);
-    hideLater_->setSingleShot(true);
-    hideLater_->setInterval(kShownMs);
-    connect(hideLater_, &QTimer::timeout, this, &QWidget::hide);
-}
-
-void AnnouncementBanner::post(const QString& text, AnnouncementPriority priority) {
-    hide();
-    text_ = text;
-    priority_ = priority;
-    setAccessibleName(text);
     raise();
-    show();
-    hideLater_->start();
 }
 
 }  // namespace qv::app

@@ -5,15 +5,15 @@
 // becoming showing, where it drops a bare alert event, and screen readers present a notification
 // or alert that appears.
 //
-// The banner is a one-pixel child of its window that paints nothing; it hides again after a few
-// seconds, so that a stale message is not found later.
+// Each message gets a banner of its own, a one-pixel child of its window that paints nothing:
+// assistive tools keep what they learnt of an object, so a new object, rather than a renamed one,
+// is what they read afresh. The banner goes again after a few seconds, or when the next message
+// comes, so that a stale message is not found later.
 
 #include <QString>
 #include <QWidget>
 
 #include "app/model/announcement_priority.h"
-
-class QTimer;
 
 namespace qv::app {
 
@@ -21,11 +21,8 @@ class AnnouncementBanner : public QWidget {
     Q_OBJECT
 
   public:
-    // The window's banner, made on first use.
-    static AnnouncementBanner& of(QWidget& window);
-
-    // Shows the message afresh (hidden first when it still shows an earlier one).
-    void post(const QString& text, AnnouncementPriority priority);
+    // Shows the message in a new banner of the window, taking away the one before.
+    static AnnouncementBanner& post(QWidget& window, const QString& text, AnnouncementPriority priority);
 
     const QString& text() const { return text_; }
     AnnouncementPriority priority() const { return priority_; }
@@ -34,11 +31,10 @@ class AnnouncementBanner : public QWidget {
     void paintEvent(QPaintEvent*) override {}
 
   private:
-    explicit AnnouncementBanner(QWidget& window);
+    AnnouncementBanner(QWidget& window, const QString& text, AnnouncementPriority priority);
 
     QString text_;
-    AnnouncementPriority priority_ = AnnouncementPriority::medium;
-    QTimer* hideLater_ = nullptr;
+    AnnouncementPriority priority_;
 };
 
 }  // namespace qv::app

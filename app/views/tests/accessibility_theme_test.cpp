@@ -92,10 +92,14 @@ TEST_F(AnnouncerTest, AShownWindowsBannerBecomesShowingAsANotificationOrAnAlert)
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Copied SVG"));
     EXPECT_FALSE(accessible->state().invisible);
 
+    // The next message comes in a banner of its own; the earlier one goes.
     AccessibleAnnouncer::announce("Trace failed", AnnouncementPriority::high);
-    EXPECT_EQ(accessible->role(), QAccessible::AlertMessage);
-    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Trace failed"));
-    EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("qv-accessible-announcer")).size(), 1);
+    const auto banners = window.findChildren<QWidget*>(QStringLiteral("qv-accessible-announcer"));
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_NE(banners[0], banner);
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(banners[0]);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Trace failed"));
 }
 
 }  // namespace
