@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/viewmodels/testing/recording_studio_view_model.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::app {
 namespace {
@@ -79,6 +80,18 @@ TEST_F(Shell, FilesOpenedLaterBringTheClosedWindowBackAndGoStraightToTheQueue) {
     shell.openFiles({});
     QCoreApplication::processEvents();
     EXPECT_EQ(vm.count("enqueueFiles"), 1u);
+}
+
+TEST_F(Shell, OnlyUnsupportedFilesFromASecondStartShowTheUnsupportedToast) {
+    ScratchFolder scratch;
+    const std::filesystem::path notes = scratch.write("notes.txt", "not an image");
+    vm.forwardCalls = true;
+    StudioShell shell(vm, parts(), false);
+    shell.openMainWindow();
+    shell.openFiles({notes});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm.toastNotice().has_value(); }));
+    EXPECT_EQ(vm.toastNotice()->message, "Unsupported file format. Drop PNG, JPG, WebP, or a folder.");
+    EXPECT_TRUE(vm.sessions().empty());
 }
 
 TEST_F(Shell, TheMainWindowCarriesTheMenusAndTheSettingsOpenThroughTheViewModel) {
