@@ -1,9 +1,9 @@
 // GNOME's accessibility settings as the studio reads them: a private keyfile settings store (the
 // desktop's own store is not the test's) saying animations off and high contrast on, then
 // changed while the studio runs.
-#include <cstdlib>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
