@@ -51,8 +51,9 @@ bool sendToRunningInstance(const std::filesystem::path& socket, const std::vecto
     return true;
 }
 
+// The socket keeps Qt's default options: with access options Qt binds elsewhere and renames the
+// socket into place, over a running studio's. The 0700 folder keeps other users out.
 StudioInstanceListener::StudioInstanceListener(QObject* parent) : QObject(parent) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* connection = server_.nextPendingConnection()) accept(connection);
     });
@@ -62,10 +63,16 @@ bool StudioInstanceListener::listen(const std::filesystem::path& socket) {
     const QString name = QString::fromStdString(socket.string());
     if (server_.listen(name))
         return true;
-    // A file left by a studio that ended without closing: nobody answers there any more (the
-    // caller tried to send first), so it is taken over.
     if (server_.serverError() != QAbstractSocket::AddressInUseError)
         return false;
+    // A studio that started at the same moment may have just taken the name; only a file nobody
+    // answers at (left by a studio that ended without closing) is taken over.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(kSendTimeoutMs)) {
+        probe.abort();
+        return false;
+    }
     QLocalServer::removeServer(name);
     return server_.listen(name);
 }

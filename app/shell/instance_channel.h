@@ -28,7 +28,8 @@ class StudioInstanceListener : public QObject {
   public:
     explicit StudioInstanceListener(QObject* parent = nullptr);
 
-    // Listens at `socket`, taking over a file no studio answers at; false when that fails.
+    // Listens at `socket`, taking over a file no studio answers at; false when that fails or when
+    // another studio answers there after all (it started at the same moment).
     bool listen(const std::filesystem::path& socket);
 
   signals:

@@ -26,8 +26,9 @@ int runStudio(int argc, char** argv, StudioWindowParts parts) {
     if (socket && sendToRunningInstance(*socket, files))
         return 0;
     StudioInstanceListener listener;
-    if (socket)
-        listener.listen(*socket);
+    // Two starts at one moment: the one that lost the race hands over too.
+    if (socket && !listener.listen(*socket) && sendToRunningInstance(*socket, files))
+        return 0;
 
     StudioViewModel vm(studioServices());
     TerminationSignals termination;

@@ -95,6 +95,15 @@ TEST_F(InstanceChannel, NobodyListeningMeansThisStartIsTheFirst) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
 }
 
+TEST_F(InstanceChannel, ASocketAnotherStudioAnswersAtIsNotTakenOver) {
+    ASSERT_TRUE(listener.listen(socket));
+    StudioInstanceListener late;
+    EXPECT_FALSE(late.listen(socket));
+    // The first one still answers.
+    EXPECT_TRUE(whileListening([&] { return sendToRunningInstance(socket, {"/a.png"}); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }));
+}
+
 TEST_F(InstanceChannel, JunkAndOversizedMessagesAreDroppedAndTheNextOneStillCounts) {
     ASSERT_TRUE(listener.listen(socket));
     whileListening([&] { return sendRaw(socket, "\x00\xff junk {"); });
