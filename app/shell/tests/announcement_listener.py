@@ -1,6 +1,6 @@
 """Listens on the accessibility bus for the studio's announcements: each expected text must come
 with an event whose source is named with it and has the expected role. Writes the ready file once
-registered; exits 0 when every text was seen, 1 after the time limit."""
+its event loop runs; exits 0 when every text was seen, 1 after the time limit."""
 import sys
 
 import pyatspi
@@ -34,8 +34,13 @@ def give_up():
     return False
 
 
+def say_ready():
+    open(ready_file, "w").close()
+    return False
+
+
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
-open(ready_file, "w").close()
+GLib.idle_add(say_ready)
 GLib.timeout_add_seconds(limit_seconds, give_up)
 pyatspi.Registry.start()
 missing = {text: role for text, role in expected.items() if seen.get(text) != role}

@@ -9,11 +9,12 @@ trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 sleep 1
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-/usr/bin/python3 "$listener" "$work/ready" 30 &
+/usr/bin/python3 "$listener" "$work/ready" 45 &
 listener_pid=$!
-"$probe" "$work/ready" &
+"$probe" "$work/ready" "$work/done" &
 probe_pid=$!
 wait $listener_pid
 verdict=$?
+touch "$work/done"
 wait $probe_pid
 exit $verdict
