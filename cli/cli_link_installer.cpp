@@ -48,7 +48,11 @@ bool folderIsOnPATH(const fs::path& folder) {
     return false;
 }
 
-CLISymlinkInstall attemptLink(const std::string& linkPath, const std::string& source) {
+}  // namespace
+
+namespace QuorvelCLIRunner {
+
+CLISymlinkInstall installSymlinkAt(const std::string& linkPath, const std::string& source) {
     const fs::path link = fs::absolute(HomeFolder::expandingTilde(linkPath));
     const fs::path folder = link.parent_path();
 
@@ -71,10 +75,6 @@ CLISymlinkInstall attemptLink(const std::string& linkPath, const std::string& so
     return {link.string(), source, folderIsOnPATH(folder)};
 }
 
-}  // namespace
-
-namespace QuorvelCLIRunner {
-
 std::vector<fs::path> standardCLISymlinkPaths() {
     return {"/usr/local/bin/quorvel", HomeFolder::path() / ".local" / "bin" / "quorvel"};
 }
@@ -96,17 +96,17 @@ CLISymlinkInstall installCLISymlink(const std::optional<std::string>& targetPath
                                     const std::vector<fs::path>& standardPaths) {
     const std::string source = CLIActions::resolveSymlinkSourcePath();
     if (targetPath)
-        return attemptLink(*targetPath, source);
+        return installSymlinkAt(*targetPath, source);
     for (std::size_t i = 0; i + 1 < standardPaths.size(); ++i) {
         try {
-            return attemptLink(standardPaths[i].string(), source);
+            return installSymlinkAt(standardPaths[i].string(), source);
         } catch (const std::exception&) {
             // Only the last place's failure is worth reporting; the next place is tried.
         }
     }
     if (standardPaths.empty())
         throw CLIFailure::usage("No place to install the CLI symlink.");
-    return attemptLink(standardPaths.back().string(), source);
+    return installSymlinkAt(standardPaths.back().string(), source);
 }
 
 }  // namespace QuorvelCLIRunner

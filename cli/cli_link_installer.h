@@ -32,6 +32,10 @@ CLISymlinkInstall installCLISymlink(const std::optional<std::string>& targetPath
 CLISymlinkInstall installCLISymlink(const std::optional<std::string>& targetPath,
                                     const std::vector<std::filesystem::path>& standardPaths);
 
+// Puts a link at `linkPath` ("~" expanded, its folder made) pointing to `source`, atomically over
+// whatever link or file is there. Throws as installCLISymlink does.
+CLISymlinkInstall installSymlinkAt(const std::string& linkPath, const std::string& source);
+
 }  // namespace QuorvelCLIRunner
 
 namespace CLIActions {

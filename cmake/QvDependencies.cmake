@@ -7,6 +7,8 @@ find_package(ZLIB REQUIRED)
 
 pkg_check_modules(QV_PCRE2 REQUIRED IMPORTED_TARGET GLOBAL libpcre2-8)
 pkg_check_modules(QV_XML2 REQUIRED IMPORTED_TARGET GLOBAL libxml-2.0)
+# The studio reads the GNOME desktop's accessibility settings through GIO.
+pkg_check_modules(QV_GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 pkg_check_modules(QV_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng16)
 pkg_check_modules(QV_JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 pkg_check_modules(QV_WEBP REQUIRED IMPORTED_TARGET GLOBAL libwebp libwebpdemux libwebpmux)

@@ -10,6 +10,7 @@
 #include "app/viewmodels/studio_view_model_services.h"
 #include "base/files/app_folders.h"
 #include "cli/cli_link_installer.h"
+#include "cli/studio_launcher.h"
 #include "engine/text/installed_font_families.h"
 #include "engine/vec_bridge/ferrox_vec_bridge.h"
 
@@ -30,6 +31,7 @@ StudioViewModelServices coreStudioServices() {
     services.installedCLILink = [] { return QuorvelCLIRunner::installedCLISymlinkPath(); };
     services.installCLILink = [] {
         const CLISymlinkInstall installed = QuorvelCLIRunner::installCLISymlink(std::nullopt);
+        StudioLauncher::installBeside(installed.symlinkPath, installed.targetPath);
         return CommandLineLinkInstall{installed.symlinkPath, installed.targetPath, installed.inPATH};
     };
     services.physicalMemoryBytes = [] {

@@ -1,11 +1,11 @@
 #include "app/views/accessibility_theme.h"
 
-#include <QAccessible>
 #include <QApplication>
-#include <QLabel>
 #include <QPalette>
-#include <QPointer>
 #include <QWidget>
+
+#include "app/views/announcement_banner.h"
+#include "app/views/desktop_settings.h"
 
 namespace qv::app {
 namespace {
@@ -62,25 +62,15 @@ std::function<void(const AccessibleAnnouncer::Announcement&)>& recorder() {
     return installed;
 }
 
-// The hidden label an announcement is spoken from: one per window, and one for the application
-// when no window is active.
-QLabel* announcementLabel(QObject* target) {
-    const QString name = QStringLiteral("qv-accessible-announcer");
-    if (auto* window = qobject_cast<QWidget*>(target)) {
-        if (auto* existing = window->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly))
-            return existing;
-        auto* label = new QLabel(window);
-        label->setObjectName(name);
-        label->hide();
-        return label;
-    }
-    static QPointer<QLabel> applicationLabel;
-    if (applicationLabel.isNull()) {
-        applicationLabel = new QLabel;
-        applicationLabel->setObjectName(name);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, applicationLabel.data(), &QObject::deleteLater);
-    }
-    return applicationLabel.data();
+// The window an announcement is posted in: the active one, else a shown top-level window of the
+// studio (another application is active); none while no window shows.
+QWidget* announcingWindow() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isWindow() && !window->isMinimized())
+            return window;
+    return nullptr;
 }
 
 }  // namespace
@@ -95,7 +85,9 @@ Appearance appearanceOf(const QPalette& palette, bool highContrast) {
 Appearance currentAppearance() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return Appearance::light;
-    const bool highContrast = qEnvironmentVariable("GTK_THEME").contains(QLatin1String("HighContrast"), Qt::CaseInsensitive);
+    const bool highContrast =
+        DesktopSettings::highContrast().value_or(false) ||
+        qEnvironmentVariable("GTK_THEME").contains(QLatin1String("HighContrast"), Qt::CaseInsensitive);
     return appearanceOf(QApplication::palette(), highContrast);
 }
 
@@ -121,19 +113,10 @@ void announce(const QString& message, AnnouncementPriority priority) {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (application == nullptr || QCoreApplication::startingUp() || QCoreApplication::closingDown())
         return;
-    QObject* target = QApplication::activeWindow();
-    if (target == nullptr)
-        target = application;
-
-    QLabel* label = announcementLabel(target);
-    label->setAccessibleName(text);
-    QAccessibleEvent nameChanged(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    // Low-priority notices change the label's name only; the others are spoken as alerts.
-    if (priority != AnnouncementPriority::low) {
-        QAccessibleEvent alert(label, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
+    QWidget* window = announcingWindow();
+    if (window != nullptr)
+        AnnouncementBanner::post(*window, text, priority);
+    QObject* target = window != nullptr ? static_cast<QObject*>(window) : application;
     if (recorder())
         recorder()(Announcement{text, static_cast<int>(priority), target});
 }

@@ -17,8 +17,8 @@ namespace qv::app {
 
 enum class Appearance { light, dark, highContrastLight, highContrastDark };
 
-// Dark when the palette's window is darker than its text; high contrast when the desktop theme
-// says so (the GTK theme name carries "HighContrast").
+// Dark when the palette's window is darker than its text; high contrast when the desktop says so
+// (GNOME's high-contrast setting, or a GTK theme name that carries "HighContrast").
 Appearance appearanceOf(const QPalette& palette, bool highContrast);
 // The appearance of the running application; light without one.
 Appearance currentAppearance();
@@ -42,15 +42,16 @@ QColor selectedBadgeFill();
 namespace AccessibleAnnouncer {
 
 // What one announcement posted: the trimmed text, the priority's number and the object it was
-// posted for (the active window, or the application when no window is active).
+// posted for (the active window, else a shown window of the studio, else the application).
 struct Announcement {
     QString text;
     int priority = 0;
     QObject* target = nullptr;
 };
 
-// Posts the trimmed message as an accessible alert from a hidden label of the active window.
-// Blank messages, and messages while no application is running, are dropped.
+// Posts the trimmed message through the window's announcement banner (announcement_banner.h):
+// a notification, an alert for the high priority. Blank messages, and messages while no
+// application is running, are dropped; without a shown window only the recorder hears it.
 void announce(const QString& message, AnnouncementPriority priority);
 
 // Sees every posted announcement; tests install one. Empty to remove.

@@ -112,7 +112,7 @@ void QuorvelBrandMarkView::paintEvent(QPaintEvent*) {
 }
 
 // The image maps the grid onto its whole rectangle, a little wider than the grid's proportion.
-QImage QuorvelBrandMarkView::menuBarTemplateDrawing(double pointSize, double pixelRatio) {
+QImage QuorvelBrandMarkView::menuBarTemplateDrawing(double pointSize, double pixelRatio, const QColor& colour) {
     const int height = std::max(1, static_cast<int>(std::lround(pointSize)));
     const int width = std::max(1, static_cast<int>(std::lround(pointSize * 15.0 / 18.0)));
     QImage image(static_cast<int>(std::lround(width * pixelRatio)), static_cast<int>(std::lround(height * pixelRatio)),
@@ -121,14 +121,14 @@ QImage QuorvelBrandMarkView::menuBarTemplateDrawing(double pointSize, double pix
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const QRectF rect(0, 0, width, height);
-    drawMark(painter, rect, templateStrokeWidths(mappingOnto(rect).strokeScale()), Qt::black, nullptr);
+    drawMark(painter, rect, templateStrokeWidths(mappingOnto(rect).strokeScale()), colour, nullptr);
     return image;
 }
 
-QIcon QuorvelBrandMarkView::menuBarTemplateImage(double pointSize) {
+QIcon QuorvelBrandMarkView::menuBarTemplateImage(double pointSize, const QColor& colour) {
     QIcon icon;
-    for (const double ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(menuBarTemplateDrawing(pointSize, ratio)));
-    icon.setIsMask(true);
+    for (const double ratio : {1.0, 2.0})
+        icon.addPixmap(QPixmap::fromImage(menuBarTemplateDrawing(pointSize, ratio, colour)));
     return icon;
 }
 

@@ -39,11 +39,12 @@ class QuorvelBrandMarkView : public QWidget {
     void setStrokeColor(const QColor& colour);
     void setFillColor(const QColor& colour);
 
-    // The tray icon: black strokes on transparency, marked as a mask so that the desktop tints it
-    // from its alpha alone. Point size 18 gives 15 by 18 points, drawn for 1x and 2x screens.
-    static QIcon menuBarTemplateImage(double pointSize);
+    // The tray icon: strokes of `colour` on transparency. Linux panels draw a tray icon as it is,
+    // so the caller passes the panel's text colour. Point size 18 gives 15 by 18 points, drawn for
+    // 1x and 2x screens.
+    static QIcon menuBarTemplateImage(double pointSize, const QColor& colour);
     // One drawing of that icon at `pixelRatio` device pixels per point.
-    static QImage menuBarTemplateDrawing(double pointSize, double pixelRatio);
+    static QImage menuBarTemplateDrawing(double pointSize, double pixelRatio, const QColor& colour);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,7 @@
 #include "cli/cli_actions.h"
 #include "cli/cli_failure.h"
 #include "cli/cli_link_installer.h"
+#include "cli/studio_launcher.h"
 #include "base/files/home_folder.h"
 #include "base/encoding/shell_quote.h"
 #include "base/strings/strings.h"
@@ -57,6 +58,12 @@ void removeExplicitTarget(const fs::path& path, int& removed) {
 void runInstallCLI(const std::optional<std::string>& targetPath) {
     const CLISymlinkInstall installed = QuorvelCLIRunner::installCLISymlink(targetPath);
     std::cout << "Installed CLI symlink: " << installed.symlinkPath << " -> " << installed.targetPath << "\n";
+    // The studio's launcher is a convenience beside the link: without it the command line works.
+    try {
+        StudioLauncher::installBeside(installed.symlinkPath, installed.targetPath);
+    } catch (const std::exception& failure) {
+        std::cerr << "Could not install the studio's desktop entry: " << failure.what() << "\n";
+    }
     if (!installed.inPATH) {
         // The folder is quoted for the shell, so the pasted line sets PATH and nothing else.
         const std::string folder = fs::path(installed.symlinkPath).parent_path().string();
@@ -76,6 +83,7 @@ void runUninstallCLI(const std::optional<std::string>& targetPath) {
         std::error_code error;
         if (fs::is_symlink(fs::symlink_status(candidate, error)) && pointsToTheProduct(candidate)) {
             unlinkOrFail(candidate);
+            StudioLauncher::removeBeside(candidate);
             std::cout << "Removed CLI symlink: " << candidate.string() << "\n";
             ++removed;
         } else if (targetPath) {

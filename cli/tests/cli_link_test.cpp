@@ -72,7 +72,7 @@ TEST_F(CLILink, ReplacesWhatIsAtTheTargetAndSaysNothingOfAFolderOnPath) {
     // No temporary link is left behind; only what was there before.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(bin)) names.push_back(entry.path().filename().string());
-    EXPECT_THAT(names, testing::UnorderedElementsAre("quorvel", ".quorvel-link-leftover"));
+    EXPECT_THAT(names, testing::UnorderedElementsAre("quorvel", "quorvel-studio", ".quorvel-link-leftover"));
     // A folder on PATH with a trailing slash is not the same entry.
     ScopedEnvironment slashed("PATH", (bin.string() + "/").c_str());
     const auto again = runQuorvel({"install-cli", "--target", (bin / "quorvel").string()}, home_.path());
@@ -137,6 +137,25 @@ TEST_F(CLILink, UninstallRemovesLinksAndFilesButRefusesAFolder) {
     const auto nothing = runQuorvel({"uninstall-cli", "--target", "~/bin/quorvel"}, home_.path());
     EXPECT_EQ(nothing.exitCode, 0);
     EXPECT_EQ(nothing.out, "No installed quorvel symlink found.\n");
+}
+
+TEST_F(CLILink, InstallsTheStudiosLinkAndDesktopEntryBesideAndUninstallTakesThemAway) {
+    ScopedEnvironment dataHome("XDG_DATA_HOME", nullptr);
+    const fs::path bin = home_ / "my tools";
+    ASSERT_EQ(runQuorvel({"install-cli", "--target", (bin / "quorvel").string()}, home_.path()).exitCode, 0);
+    EXPECT_EQ(fs::read_symlink(bin / "quorvel-studio").string(), canonicalExecutable());
+    const fs::path entry = home_ / ".local/share/applications/quorvel-studio.desktop";
+    const std::string text = ScratchFolder::read(entry);
+    // The folder's blank makes the desktop quote the program.
+    EXPECT_THAT(text, HasSubstr("\nExec=\"" + (bin / "quorvel-studio").string() + "\" %F\n"));
+    EXPECT_THAT(text, HasSubstr("\nMimeType=image/png;image/jpeg;image/webp;image/tiff;image/bmp;\n"));
+    const auto validated = runProcess("/usr/bin/desktop-file-validate", "desktop-file-validate", {entry.string()},
+                                      home_.path());
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+
+    ASSERT_EQ(runQuorvel({"uninstall-cli", "--target", (bin / "quorvel").string()}, home_.path()).exitCode, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bin / "quorvel-studio")));
+    EXPECT_FALSE(fs::exists(entry));
 }
 
 TEST_F(CLILink, WithoutATargetOnlyTheProductsLinksCountAsInstalled) {

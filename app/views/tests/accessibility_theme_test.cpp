@@ -1,5 +1,6 @@
 #include "app/views/accessibility_theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -63,15 +64,42 @@ TEST_F(AnnouncerTest, TrimsAndDropsBlankMessages) {
     EXPECT_EQ(heard[0].priority, 50);
 }
 
-TEST_F(AnnouncerTest, PostsForTheApplicationWithoutAnActiveWindowAndCarriesThePriorityNumber) {
+TEST_F(AnnouncerTest, PostsForTheApplicationWithoutAShownWindowAndCarriesThePriorityNumber) {
+    for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
     AccessibleAnnouncer::announce("Trace failed: no image", AnnouncementPriority::high);
     AccessibleAnnouncer::announce("Copied", AnnouncementPriority::low);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].priority, 90);
     EXPECT_EQ(heard[1].priority, 10);
-    EXPECT_EQ(heard[0].target, QApplication::activeWindow() != nullptr
-                                   ? static_cast<QObject*>(QApplication::activeWindow())
-                                   : static_cast<QObject*>(qApp));
+    EXPECT_EQ(heard[0].target, static_cast<QObject*>(qApp));
+}
+
+// Screen readers are told through an object that becomes showing with the text as its name: a
+// notification, an alert for the high priority.
+TEST_F(AnnouncerTest, AShownWindowsBannerBecomesShowingAsANotificationOrAnAlert) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    AccessibleAnnouncer::announce("Copied SVG", AnnouncementPriority::low);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].target, static_cast<QObject*>(&window));
+    auto* banner = window.findChild<QWidget*>(QStringLiteral("qv-accessible-announcer"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(banner);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Notification);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Copied SVG"));
+    EXPECT_FALSE(accessible->state().invisible);
+
+    // The next message comes in a banner of its own; the earlier one goes.
+    AccessibleAnnouncer::announce("Trace failed", AnnouncementPriority::high);
+    const auto banners = window.findChildren<QWidget*>(QStringLiteral("qv-accessible-announcer"));
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_NE(banners[0], banner);
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(banners[0]);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Trace failed"));
 }
 
 }  // namespace

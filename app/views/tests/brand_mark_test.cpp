@@ -61,17 +61,21 @@ TEST(BrandMarkView, FilledOrOpenInterior) {
     EXPECT_EQ(rendered(true).pixelColor(2, 2).alpha(), 0);            // margin
 }
 
-TEST(BrandMarkView, TrayImageIsFifteenByEighteenAndOnlyStrokes) {
-    EXPECT_TRUE(QuorvelBrandMarkView::menuBarTemplateImage(18).isMask());
-    EXPECT_EQ(QuorvelBrandMarkView::menuBarTemplateDrawing(18, 2).size(), QSize(30, 36));
-    const QImage image = QuorvelBrandMarkView::menuBarTemplateDrawing(18, 1);
+TEST(BrandMarkView, TrayImageIsFifteenByEighteenAndOnlyStrokesInTheGivenColour) {
+    const QColor panelText(0xee, 0xee, 0xec);
+    EXPECT_FALSE(QuorvelBrandMarkView::menuBarTemplateImage(18, panelText).isMask());
+    EXPECT_EQ(QuorvelBrandMarkView::menuBarTemplateDrawing(18, 2, panelText).size(), QSize(30, 36));
+    const QImage image = QuorvelBrandMarkView::menuBarTemplateDrawing(18, 1, panelText);
     EXPECT_EQ(image.size(), QSize(15, 18));
     int opaque = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y).alpha() > 0) {
                 ++opaque;
-                EXPECT_EQ(image.pixelColor(x, y).rgb() & 0xffffff, 0u);
+                // Premultiplied edges round a little; the hue is the panel's.
+                const QColor seen = image.pixelColor(x, y);
+                if (seen.alpha() == 255)
+                    EXPECT_EQ(seen.rgb() & 0xffffff, panelText.rgb() & 0xffffff);
             }
     EXPECT_GT(opaque, 20);
     EXPECT_LT(opaque, 15 * 18 / 2);
