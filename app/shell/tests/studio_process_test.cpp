@@ -28,6 +28,8 @@ const QString kStudio = QStringLiteral(QV_BINARY_DIR "/cli/quorvel-studio");
 const QString kDesktopEntry = QStringLiteral(QV_BINARY_DIR "/cli/quorvel-studio.desktop");
 // The drawing's colour, which nothing else on the empty studio's screen has.
 const QColor kDrawnRed(220, 30, 40);
+// The block is 180 by 100 pixels of the drawing, shown at least that large on the stage.
+constexpr int kShownDrawingPixels = 180 * 100;
 // The engine starts and a small drawing is traced in seconds; the bound only ends a hung run.
 constexpr int kPatienceMs = 90000;
 
@@ -104,7 +106,8 @@ TEST_F(StudioProcess, OneStudioPerUserFromBridgeToSigterm) {
     const bool traced = QTest::qWaitFor(
         [&] {
             shown = testing::captureScreen(screen);
-            return testing::anyPixelNear(shown, shown.rect(), kDrawnRed, 24);
+            // The drawing's red block, not a red speck of a sample thumbnail on the empty stage.
+            return testing::pixelsNear(shown, kDrawnRed, 24) >= kShownDrawingPixels;
         },
         kPatienceMs);
     testing::saveArtifact(shown, "second-start.png");

@@ -65,6 +65,23 @@ bool anyPixelNear(const QImage& image, const QRect& area, const QColor& color, i
     return false;
 }
 
+int pixelsNear(const QImage& image, const QColor& colour, int tolerance, QRect area) {
+    if (area.isNull())
+        area = image.rect();
+    area = area.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = line[x];
+            if (std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance &&
+                std::abs(qBlue(p) - colour.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
 QColor composed(const QColor& over, double opacity, const QColor& under) {
     auto channel = [&](int a, int b) { return int(std::lround(a * opacity + b * (1 - opacity))); };
     return QColor(channel(over.red(), under.red()), channel(over.green(), under.green()),

@@ -24,6 +24,9 @@ QRect rectInWindow(const QWidget* widget);
 int colorDistance(const QColor& a, const QColor& b);
 // Whether some pixel of the rectangle is within `tolerance` of the colour.
 bool anyPixelNear(const QImage& image, const QRect& area, const QColor& color, int tolerance);
+// How many pixels of the rectangle (all of the image when null) are within `tolerance` of the
+// colour in each channel.
+int pixelsNear(const QImage& image, const QColor& colour, int tolerance, QRect area = {});
 // `over` at `opacity` on `under`, as the display composes it.
 QColor composed(const QColor& over, double opacity, const QColor& under);
 

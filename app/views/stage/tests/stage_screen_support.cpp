@@ -18,7 +18,6 @@
 #include "app/services/native_studio_engine_backend.h"
 #include "app/viewmodels/winner_match.h"
 #include "app/views/svg_web_canvas_view.h"
-#include "app/views/testing/x_screen_capture.h"
 
 namespace qv::app::testing {
 namespace {
@@ -87,23 +86,6 @@ bool StageWindow::pageShows(const QString& marker) const {
                 " const w = host.shadowRoot.getElementById('svg-wrap');"
                 " return !!w && w.innerHTML.includes(" + QStringLiteral("'%1'").arg(marker) + "); })()")
         .toBool();
-}
-
-int pixelsNear(const QImage& image, const QColor& colour, int tolerance, QRect area) {
-    if (area.isNull())
-        area = image.rect();
-    area = area.intersected(image.rect());
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = line[x];
-            if (std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance &&
-                std::abs(qBlue(p) - colour.blue()) <= tolerance)
-                ++count;
-        }
-    }
-    return count;
 }
 
 QImage captureWhen(StageWindow& stage, const std::string& name, const std::function<bool(const QImage&)>& fact) {

@@ -15,6 +15,7 @@
 #include "app/model/result_records.h"
 #include "app/model/session_state.h"
 #include "app/views/stage/canvas_stage_view.h"
+#include "app/views/testing/x_screen_capture.h"
 
 namespace qv::app {
 
@@ -53,9 +54,6 @@ class StageWindow {
     CanvasStageView* stage_;
 };
 
-// Pixels of `image` inside `area` (all of it when null) within `tolerance` of the colour in each
-// channel.
-int pixelsNear(const QImage& image, const QColor& colour, int tolerance, QRect area = {});
 // Captures until `fact` holds of the capture (then saved as build/artifacts/studio/<name>), or
 // the limit passes; returns the last capture.
 QImage captureWhen(StageWindow& stage, const std::string& name, const std::function<bool(const QImage&)>& fact);
