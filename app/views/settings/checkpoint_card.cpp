@@ -127,6 +127,10 @@ void CheckpointCard::buildProgressSection() {
     card_->column()->addWidget(progressSection_);
 }
 
+QWidget* CheckpointCard::lastControl() const {
+    return delete_;
+}
+
 void CheckpointCard::showModel(const ModelInfoDTO& model, const CheckpointCardInputs& inputs) {
     model_ = model;
     const QString label = QString::fromStdString(model.label);

@@ -48,6 +48,8 @@ class CheckpointCard : public QWidget {
 
     void showModel(const ModelInfoDTO& model, const CheckpointCardInputs& inputs);
     const ModelInfoDTO& model() const { return model_; }
+    // The card's last control in the order Tab visits them.
+    QWidget* lastControl() const;
 
   private:
     void buildProgressSection();

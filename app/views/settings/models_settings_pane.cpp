@@ -74,6 +74,7 @@ QWidget* ModelsSettingsPane::buildErrorBanner() {
     banner->row()->insertWidget(banner->row()->count() - 1, retry);
     connect(retry, &QPushButton::clicked, this, [this] { vm_.startModelDownload("q8"); });
     banner->dismissButton()->setAccessibleName(QStringLiteral("Dismiss model error"));
+    QWidget::setTabOrder(retry, banner->dismissButton());
     connect(banner->dismissButton(), &QToolButton::clicked, this, [this] { vm_.setModelDownloadError(std::nullopt); });
     errorBanner_ = banner;
     return banner;
@@ -143,6 +144,9 @@ void ModelsSettingsPane::showCards() {
             cards_.push_back(card);
             cardColumn_->addWidget(card);
         }
+        // New cards join the end of the focus chain; the runtime card below them comes after.
+        if (!cards_.empty())
+            QWidget::setTabOrder(cards_.back()->lastControl(), restart_);
     }
     CheckpointCardInputs inputs;
     inputs.ramGB = vm_.systemMemoryGB();

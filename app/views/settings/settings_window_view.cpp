@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTabBar>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/viewmodels/studio_view_model.h"
+#include "app/views/keyboard_activation.h"
 #include "app/views/settings/batch_settings_pane.h"
 #include "app/views/settings/integrations_settings_pane.h"
 #include "app/views/settings/models_settings_pane.h"
@@ -33,6 +35,7 @@ SettingsWindowView::SettingsWindowView(StudioViewModel& viewModel, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
     tabs_->setDocumentMode(true);
+    tabs_->tabBar()->setAccessibleName(QStringLiteral("Settings sections"));
 
     models_ = new settings::ModelsSettingsPane(vm_);
     batch_ = new settings::BatchSettingsPane(vm_);
@@ -67,6 +70,7 @@ void SettingsWindowView::addPane(QWidget* pane, SettingsTab tab) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(QString::fromStdString(label(tab)) + QStringLiteral(" settings"));
     scroll->setWidget(page);
     tabs_->addTab(scroll, studioIcon(QString::fromStdString(symbol(tab))), QString::fromStdString(label(tab)));
 }
@@ -93,6 +97,12 @@ void SettingsWindowView::showEvent(QShowEvent* event) {
     // removed outside the app.
     vm_.refreshModelsStatus();
     vm_.refreshCLIStatus();
+}
+
+void SettingsWindowView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && activateFocusedControl(focusWidget()))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindowView::followToast() {

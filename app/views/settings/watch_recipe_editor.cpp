@@ -162,6 +162,7 @@ QWidget* WatchRecipeEditor::buildFormatGrid() {
     formatCells_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (WatchOutputFormat format : allCases<WatchOutputFormat>()) {
         auto* box = new QCheckBox(QString::fromStdString(label(format)));
+        box->setAccessibleName(box->text());
         box->setFont(inspector::textFont(TextStyle::caption));
         box->setMinimumWidth(kFormatCellMinWidth);
         formats_.push_back(box);
