@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/viewmodels/studio_view_model.h"
+#include "app/views/inspector/inspector_style.h"
 #include "app/views/keyboard_activation.h"
 #include "app/views/settings/batch_settings_pane.h"
 #include "app/views/settings/integrations_settings_pane.h"
@@ -72,7 +73,8 @@ void SettingsWindowView::addPane(QWidget* pane, SettingsTab tab) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAccessibleName(QString::fromStdString(label(tab)) + QStringLiteral(" settings"));
     scroll->setWidget(page);
-    tabs_->addTab(scroll, studioIcon(QString::fromStdString(symbol(tab))), QString::fromStdString(label(tab)));
+    tabs_->addTab(scroll, studioIcon(QString::fromStdString(symbol(tab))),
+                  inspector::buttonTitle(QString::fromStdString(label(tab))));
 }
 
 void SettingsWindowView::followSettingsTab() {

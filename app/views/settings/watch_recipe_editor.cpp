@@ -29,7 +29,8 @@ using inspector::Tone;
 
 constexpr int kModePickerMinWidth = 280;
 constexpr int kPresetPickerWidth = 220;
-// Format cells are at least this wide, with this much room between them.
+// Format cells are at least this wide, with this much room between them. The boxes themselves
+// keep their own minimum: the columns follow the width, so the width must not follow them.
 constexpr int kFormatCellMinWidth = 120;
 constexpr int kFormatSpacing = 6;
 // The output group while auto-export is off.
@@ -159,12 +160,11 @@ QWidget* WatchRecipeEditor::buildFormatGrid() {
     formatCells_->setContentsMargins(0, 0, 0, 0);
     formatCells_->setHorizontalSpacing(kFormatSpacing);
     formatCells_->setVerticalSpacing(kFormatSpacing);
-    formatCells_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    formatCells_->setAlignment(Qt::AlignTop);
     for (WatchOutputFormat format : allCases<WatchOutputFormat>()) {
         auto* box = new QCheckBox(QString::fromStdString(label(format)));
         box->setAccessibleName(box->text());
         box->setFont(inspector::textFont(TextStyle::caption));
-        box->setMinimumWidth(kFormatCellMinWidth);
         formats_.push_back(box);
         // The view model decides what a click means (the last format stays); the box then shows it.
         connect(box, &QCheckBox::clicked, this, [this, format] {
@@ -185,6 +185,9 @@ void WatchRecipeEditor::layOutFormats() {
     for (QCheckBox* box : formats_) formatCells_->removeWidget(box);
     for (std::size_t i = 0; i < formats_.size(); ++i)
         formatCells_->addWidget(formats_[i], int(i) / columns, int(i) % columns);
+    // The columns share the width evenly, each at least a cell's minimum wide.
+    for (int column = 0; column < formatCells_->columnCount(); ++column)
+        formatCells_->setColumnStretch(column, column < columns ? 1 : 0);
 }
 
 void WatchRecipeEditor::resizeEvent(QResizeEvent* event) {

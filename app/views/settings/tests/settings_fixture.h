@@ -16,6 +16,8 @@
 #include "app/viewmodels/testing/recording_studio_view_model.h"
 #include "app/views/settings/settings_window_view.h"
 
+class QLabel;
+
 namespace qv::app::settings::testing {
 
 using qv::app::testing::RecordingStudioViewModel;
@@ -48,7 +50,7 @@ class SettingsTest : public ::testing::Test {
     std::vector<std::string> labelTexts() const;
     bool showsText(const std::string& text) const;
     // The visible label whose text starts with `prefix`; null when none.
-    class QLabel* labelStartingWith(const std::string& prefix) const;
+    QLabel* labelStartingWith(const std::string& prefix) const;
     void click(QWidget* widget);
     void click(const QString& accessibleName);
 

@@ -22,7 +22,8 @@ TEST_F(SettingsWindowTest, AFixedWindowOfThreeScrollingTabs) {
     EXPECT_TRUE(window->isWindow());
     QTabWidget* tabs = window->tabs();
     ASSERT_EQ(tabs->count(), 3);
-    const char* titles[] = {"Models", "Batch & QA", "Integrations"};
+    // The ampersand doubled: shown as itself, never as a shortcut mark.
+    const char* titles[] = {"Models", "Batch && QA", "Integrations"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(titles[i]);
         EXPECT_EQ(tabs->tabText(i), titles[i]);

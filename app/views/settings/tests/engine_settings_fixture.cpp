@@ -1,0 +1,81 @@
+#include "app/views/settings/tests/engine_settings_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "app/services/native_studio_engine_backend.h"
+#include "app/services/polling_folder_watcher.h"
+
+namespace qv::app::settings::testing {
+
+// Where the window stands on the virtual screen.
+constexpr QPoint kWindowPosition(80, 60);
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+EngineSettingsTest::EngineSettingsTest() {
+    NativeStudioEngineBackendConfig config;
+    config.preferredBridgePort = 0;
+    config.bridgeFileURL = scratch / "run" / "bridge.json";
+    config.checkoutHints = CheckoutFolders::Hints{};
+    config.hubSession.baseURL = hub.baseURL();
+    config.freeDiskSpaceGB = [] { return kFreeDiskGB; };
+    StudioViewModelServices services = fakes.take();
+    services.engine = std::make_unique<NativeStudioEngineBackend>(std::move(config));
+    services.folderWatcher = std::make_unique<PollingFolderWatcher>(scratch / "watch-state.json");
+    vm = std::make_unique<StudioViewModel>(std::move(services));
+    window = std::make_unique<SettingsWindowView>(*vm);
+    vm->setOpenSettingsHandler([this] { window->present(); });
+    window->move(kWindowPosition);
+    vm->openSettings(SettingsTab::models);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(waitFor([this] { return vm->modelsStatus().has_value(); })) << "the first status never came";
+}
+
+EngineSettingsTest::~EngineSettingsTest() {
+    window.reset();
+    vm->shutdown();
+    vm.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QWidget* EngineSettingsTest::named(const QString& accessibleName) const {
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (widget->isVisible() && widget->accessibleName() == accessibleName)
+            return widget;
+    return nullptr;
+}
+
+QAbstractButton* EngineSettingsTest::button(const QString& accessibleName) const {
+    return qobject_cast<QAbstractButton*>(named(accessibleName));
+}
+
+QLabel* EngineSettingsTest::labelStartingWith(const QString& prefix) const {
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(prefix))
+            return label;
+    return nullptr;
+}
+
+void EngineSettingsTest::click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QCoreApplication::processEvents();
+}
+
+void EngineSettingsTest::showTab(SettingsTab tab) {
+    vm->setSettingsTab(tab);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace qv::app::settings::testing
