@@ -12,17 +12,6 @@ namespace qv::app::settings::testing {
 // Where the window stands on the virtual screen.
 constexpr QPoint kWindowPosition(80, 60);
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 EngineSettingsTest::EngineSettingsTest() {
     NativeStudioEngineBackendConfig config;
     config.preferredBridgePort = 0;

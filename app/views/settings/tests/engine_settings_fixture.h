@@ -14,6 +14,7 @@
 #include "app/viewmodels/studio_view_model.h"
 #include "app/viewmodels/testing/fake_studio_services.h"
 #include "app/views/settings/settings_window_view.h"
+#include "app/views/testing/event_waiting.h"
 #include "model/tests/loopback_hub.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
@@ -22,8 +23,7 @@ class QLabel;
 
 namespace qv::app::settings::testing {
 
-// Runs the event loop until `done` holds or the time is up; whether it held.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
+using qv::app::testing::waitFor;
 
 class EngineSettingsTest : public ::testing::Test {
   protected:

@@ -99,6 +99,13 @@ TEST_F(IntegrationsPaneTest, AFailedInstallSaysWhatTheSystemSaid) {
     click("Install CLI Tool");
     EXPECT_EQ(argumentsOf("showToast"), (std::vector<std::string>{"CLI install failed: Permission denied", "warning", "none"}));
     EXPECT_TRUE(shows("Install CLI Tool")) << "the row keeps its state";
+
+    vm.services().fileManagerAction->installAnswer = ActionInstallResult::failed("Read-only file system");
+    click("Install the file manager action");
+    EXPECT_EQ(argumentsOf("showToast"),
+              (std::vector<std::string>{"Could not install the file manager action: Read-only file system", "warning",
+                                        "none"}));
+    EXPECT_TRUE(shows("Install the file manager action")) << "not installed, and no longer busy";
 }
 
 TEST_F(IntegrationsPaneTest, TheFileManagerActionRowFollowsItsInstallation) {

@@ -3,12 +3,11 @@
 
 #include <set>
 
-#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QTest>
 
 #include "app/views/settings/tests/settings_fixture.h"
+#include "app/views/testing/keyboard_reach.h"
 
 namespace qv::app::settings::testing {
 namespace {
@@ -36,48 +35,6 @@ class SettingsKeyboardTest : public SettingsTest {
         settle();
     }
 
-    // The controls Tab should reach: visible, enabled, taking focus by Tab. A segmented picker is
-    // one control: Tab stops at one of its segments, the arrow keys choose among the others.
-    std::vector<QWidget*> focusableControls() const {
-        std::vector<QWidget*> controls;
-        for (QWidget* widget : window->findChildren<QWidget*>()) {
-            const auto* segment = qobject_cast<QAbstractButton*>(widget);
-            const bool otherSegment = segment && segment->group() && segment->group()->exclusive() &&
-                                      !segment->isChecked() && segment->group()->checkedButton();
-            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
-                widget->focusProxy() == nullptr && !otherSegment &&
-                !qobject_cast<QAbstractScrollArea*>(widget->parentWidget()))
-                controls.push_back(widget);
-        }
-        return controls;
-    }
-
-    std::set<QWidget*> tabRound() {
-        std::set<QWidget*> visited;
-        const std::vector<QWidget*> controls = focusableControls();
-        if (controls.empty())
-            return visited;
-        controls.front()->setFocus(Qt::TabFocusReason);
-        for (int press = 0; press < 400; ++press) {
-            QWidget* focused = QApplication::focusWidget();
-            if (focused == nullptr || !visited.insert(focused).second)
-                break;
-
-            QTest::keyClick(focused, Qt::Key_Tab);
-        }
-        return visited;
-    }
-
-    static bool segmentOfVisitedPicker(QWidget* control, const std::set<QWidget*>& visited) {
-        const auto* segment = qobject_cast<QAbstractButton*>(control);
-        if (!segment || !segment->group())
-            return false;
-        for (QAbstractButton* other : segment->group()->buttons())
-            if (visited.count(other))
-                return true;
-        return false;
-    }
-
     void press(const QString& name, Qt::Key key) {
         QWidget* control = named(name);
         ASSERT_NE(control, nullptr) << name.toStdString();
@@ -91,12 +48,12 @@ TEST_F(SettingsKeyboardTest, TabReachesEveryNamedControlOfEachPane) {
     for (const SettingsTab tab : allCases<SettingsTab>()) {
         SCOPED_TRACE(rawValue(tab));
         showTab(tab);
-        const std::vector<QWidget*> controls = focusableControls();
+        const std::vector<QWidget*> controls = qv::app::testing::tabStopControls(window.get());
         EXPECT_GE(controls.size(), 8u);
-        const std::set<QWidget*> visited = tabRound();
+        const std::set<QWidget*> visited = qv::app::testing::tabRound(controls);
         for (QWidget* control : controls) {
             SCOPED_TRACE(control->metaObject()->className() + (": " + control->accessibleName().toStdString()));
-            EXPECT_TRUE(visited.count(control) || segmentOfVisitedPicker(control, visited)) << "Tab never reaches it";
+            EXPECT_TRUE(qv::app::testing::reachedByTab(control, visited)) << "Tab never reaches it";
             EXPECT_FALSE(control->accessibleName().isEmpty()) << "it has no accessible name";
         }
     }
