@@ -6,6 +6,7 @@
 
 #include "app/services/native_studio_engine_backend.h"
 #include "app/services/polling_folder_watcher.h"
+#include "app/views/testing/visible_widgets.h"
 
 namespace qv::app::settings::testing {
 
@@ -58,8 +59,7 @@ QLabel* EngineSettingsTest::labelStartingWith(const QString& prefix) const {
 
 void EngineSettingsTest::click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    QCoreApplication::processEvents();
+    qv::app::testing::clickCentre(widget);
 }
 
 void EngineSettingsTest::showTab(SettingsTab tab) {

@@ -1,10 +1,10 @@
 #include "app/views/settings/tests/settings_fixture.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+
+#include "app/views/testing/visible_widgets.h"
 
 namespace qv::app::settings::testing {
 
@@ -53,36 +53,24 @@ void SettingsTest::showTab(SettingsTab tab) {
 }
 
 QWidget* SettingsTest::named(const QString& accessibleName) const {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->isVisible() && widget->accessibleName() == accessibleName)
-            return widget;
-    return nullptr;
+    return qv::app::testing::visibleWidgetNamed(accessibleName);
 }
 
 std::vector<std::string> SettingsTest::labelTexts() const {
-    std::vector<std::string> texts;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible())
-            texts.push_back(label->text().toStdString());
-    return texts;
+    return qv::app::testing::visibleLabelTexts();
 }
 
 bool SettingsTest::showsText(const std::string& text) const {
-    const std::vector<std::string> texts = labelTexts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    return qv::app::testing::showsLabelText(text);
 }
 
 QLabel* SettingsTest::labelStartingWith(const std::string& prefix) const {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* label = qobject_cast<QLabel*>(widget);
-            label && label->isVisible() && label->text().startsWith(QString::fromStdString(prefix)))
-            return label;
-    return nullptr;
+    return qv::app::testing::visibleLabelStartingWith(QString::fromStdString(prefix));
 }
 
 void SettingsTest::click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    qv::app::testing::clickCentre(widget);
     settle();
 }
 
