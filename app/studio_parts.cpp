@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include "app/views/settings/settings_window_view.h"
 #include "app/views/stage/canvas_stage_view.h"
 
 namespace qv::app {
@@ -13,16 +14,12 @@ std::unique_ptr<QMainWindow> makeMainWindow(StudioViewModel& vm) {
     return window;
 }
 
-std::unique_ptr<QWidget> makeSettingsWindow(StudioViewModel&) {
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral("Settings"));
-    return window;
+std::unique_ptr<QWidget> makeSettingsWindow(StudioViewModel& vm) {
+    return std::make_unique<SettingsWindowView>(vm);
 }
 
 void presentSettingsWindow(QWidget& settingsWindow) {
-    settingsWindow.show();
-    settingsWindow.raise();
-    settingsWindow.activateWindow();
+    static_cast<SettingsWindowView&>(settingsWindow).present();
 }
 
 }  // namespace qv::app

@@ -50,6 +50,10 @@ class DesktopIntegrations {
     // Replaces the clipboard with plain text.
     virtual void copyPlainText(const std::string& text) = 0;
 
+    // Replaces the clipboard with plain text marked as a secret, so clipboard managers do not
+    // keep it (a token).
+    virtual void copySecretText(const std::string& secret) = 0;
+
     // Replaces the clipboard with SVG for design tools: one entry carrying the text both as
     // "image/svg+xml" (UTF-8) and as plain text.
     virtual void copyForDesignTool(const std::string& svgText) = 0;

@@ -3,6 +3,7 @@
 // the streamed checkpoint download on a worker of its own.
 
 #include <cstdio>
+#include <functional>
 
 #include "app/services/engine_backend_support.h"
 #include "app/services/engine_record_mapping.h"
@@ -29,6 +30,15 @@ void checkFreeSpace(model::MLXModelPrecision precision, double freeGB) {
     throw EngineError(message);
 }
 
+// The status as the studio shows it, its free space the one downloads are refused on, so that
+// the settings' disk warning and the refusal agree.
+ModelsStatusDTO statusOf(const model::ModelsStatusSnapshot& snapshot, const std::function<double()>& freeSpace) {
+    ModelsStatusDTO status = EngineRecords::mapModelsStatus(snapshot);
+    if (freeSpace)
+        status.freeDiskGb = freeSpace();
+    return status;
+}
+
 }  // namespace
 
 bool NativeStudioEngineBackend::isQ8CachedSync() const {
@@ -42,8 +52,8 @@ std::filesystem::path NativeStudioEngineBackend::cacheDirectoryURL(const std::st
 QFuture<ModelsStatusDTO> NativeStudioEngineBackend::modelsStatus() {
     return callOnWorker(
         this, modelWorker_, {},
-        [actor = engine_.decoder()->actor()](std::stop_token) {
-            return EngineRecords::mapModelsStatus(actor->modelsStatusSnapshot());
+        [actor = engine_.decoder()->actor(), freeSpace = config_.freeDiskSpaceGB](std::stop_token) {
+            return statusOf(actor->modelsStatusSnapshot(), freeSpace);
         },
         [this](ModelsStatusDTO status) {
             refreshReadyState(status);
@@ -58,9 +68,9 @@ QFuture<ModelsStatusDTO> NativeStudioEngineBackend::switchModelPrecision(const s
     };
     return callOnWorker(
         this, modelWorker_, {},
-        [actor = engine_.decoder()->actor(), precisionText](std::stop_token) {
+        [actor = engine_.decoder()->actor(), precisionText, freeSpace = config_.freeDiskSpaceGB](std::stop_token) {
             const model::MLXModelPrecision precision = EngineSupport::checkedPrecision(precisionText);
-            ModelsStatusDTO status = EngineRecords::mapModelsStatus(actor->switchPrecision(precision));
+            ModelsStatusDTO status = statusOf(actor->switchPrecision(precision), freeSpace);
             return Switched{std::move(status),
                             model::HubCheckpointManager::resolveCachedSnapshot(precision).has_value()};
         },
@@ -76,12 +86,12 @@ QFuture<ModelsStatusDTO> NativeStudioEngineBackend::switchModelPrecision(const s
 QFuture<ModelsStatusDTO> NativeStudioEngineBackend::deleteModelWeights(const std::string& precisionText) {
     return callOnWorker(
         this, modelWorker_, {},
-        [actor = engine_.decoder()->actor(), precisionText](std::stop_token) {
+        [actor = engine_.decoder()->actor(), precisionText, freeSpace = config_.freeDiskSpaceGB](std::stop_token) {
             const model::MLXModelPrecision precision = EngineSupport::checkedPrecision(precisionText);
             if (actor->currentPrecision() == precision)
                 actor->unload();
             model::HubCheckpointManager::deleteCachedWeights(precision);
-            return EngineRecords::mapModelsStatus(actor->modelsStatusSnapshot());
+            return statusOf(actor->modelsStatusSnapshot(), freeSpace);
         },
         [this](ModelsStatusDTO status) {
             refreshReadyState(status);
@@ -113,7 +123,7 @@ QFuture<void> NativeStudioEngineBackend::downloadModelStream(const std::string& 
                     send(ModelDownloadProgress{EngineRecords::mapDownloadProgress(progress)});
                 },
                 work);
-            send(ModelDownloadComplete{EngineRecords::mapModelsStatus(actor->modelsStatusSnapshot())});
+            send(ModelDownloadComplete{statusOf(actor->modelsStatusSnapshot(), freeSpace)});
         });
 }
 

@@ -35,7 +35,8 @@ struct NativeStudioEngineBackendConfig {
     std::optional<std::filesystem::path> bridgeFileURL;
     // The model hub checkpoints are downloaded from.
     model::HubSessionSettings hubSession;
-    // Free space for downloads in decimal gigabytes, 0 when unknown; empty: the hub cache's volume.
+    // Free space for downloads in decimal gigabytes, 0 when unknown, as the model status reports it
+    // and downloads are refused on; empty: the hub cache's volume.
     std::function<double()> freeDiskSpaceGB;
     // Where the checkout folders are looked for; absent: the running process's.
     std::optional<CheckoutFolders::Hints> checkoutHints;

@@ -75,6 +75,8 @@ class StudioViewModel : public QObject {
     FolderWatcher& folderWatcher() const;
     TraceElapsedClock& traceClock() const;
     ThumbnailStore& thumbnails() const;
+    // The clipboard and the file manager, for views whose copies and reveals are their own.
+    DesktopIntegrations& desktop() const;
 
     // ---- the history (sessionsChanged) ----
 

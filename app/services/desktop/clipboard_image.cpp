@@ -85,4 +85,11 @@ std::unique_ptr<QMimeData> designToolMimeData(const std::string& svgText) {
     return data;
 }
 
+std::unique_ptr<QMimeData> secretTextMimeData(const std::string& secret) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(QString::fromStdString(secret));
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    return data;
+}
+
 }  // namespace qv::app

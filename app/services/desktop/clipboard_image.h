@@ -19,4 +19,8 @@ IncomingImage takeClipboardImage(const QMimeData* data);
 // One clipboard entry with the SVG as "image/svg+xml" (UTF-8 bytes) and as plain text.
 std::unique_ptr<QMimeData> designToolMimeData(const std::string& svgText);
 
+// Plain text marked as a secret with "x-kde-passwordManagerHint: secret", which clipboard
+// managers honour by keeping it out of their history.
+std::unique_ptr<QMimeData> secretTextMimeData(const std::string& secret);
+
 }  // namespace qv::app

@@ -105,6 +105,10 @@ void DesktopServices::copyPlainText(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+void DesktopServices::copySecretText(const std::string& secret) {
+    QGuiApplication::clipboard()->setMimeData(secretTextMimeData(secret).release());
+}
+
 void DesktopServices::copyForDesignTool(const std::string& svgText) {
     QGuiApplication::clipboard()->setMimeData(designToolMimeData(svgText).release());
 }

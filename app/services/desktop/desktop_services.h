@@ -18,6 +18,7 @@ class DesktopServices final : public DesktopIntegrations {
     IncomingImage pasteImageToTempFile() override;
     void captureInteractiveRegion(std::function<void(IncomingImage)> done) override;
     void copyPlainText(const std::string& text) override;
+    void copySecretText(const std::string& secret) override;
     void copyForDesignTool(const std::string& svgText) override;
     void revealInFileManager(const std::filesystem::path& location) override;
 

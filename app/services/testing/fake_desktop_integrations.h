@@ -36,6 +36,7 @@ class FakeDesktopIntegrations : public DesktopIntegrations {
     int pasteReads = 0;
     int captures = 0;
     std::vector<std::string> plainTextCopies;
+    std::vector<std::string> secretTextCopies;
     std::vector<std::string> designToolCopies;
     std::vector<std::filesystem::path> revealed;
 
@@ -71,6 +72,7 @@ class FakeDesktopIntegrations : public DesktopIntegrations {
     }
 
     void copyPlainText(const std::string& text) override { plainTextCopies.push_back(text); }
+    void copySecretText(const std::string& secret) override { secretTextCopies.push_back(secret); }
     void copyForDesignTool(const std::string& svgText) override { designToolCopies.push_back(svgText); }
     void revealInFileManager(const std::filesystem::path& location) override { revealed.push_back(location); }
 };

@@ -114,6 +114,7 @@ TEST_F(ModelManagementTest, RefusalsComeBeforeAnyEventOrRequest) {
     EXPECT_EQ(failureOf(backend->downloadModelStream("q4", count, {})), "Unsupported precision 'q4'.");
     EXPECT_EQ(events, 0);
     EXPECT_EQ(hub.requests(listingTarget()), 0);
+    EXPECT_EQ(resultOf(backend->modelsStatus()).freeDiskGb, 0.5) << "the status shows the space refused on";
 }
 
 TEST_F(ModelManagementTest, PrecisionWordsOfTheSwitchTheDeletionAndTheCacheFolder) {

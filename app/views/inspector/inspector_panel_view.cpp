@@ -1,7 +1,5 @@
 #include "app/views/inspector/inspector_panel_view.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +18,7 @@
 #include "app/views/inspector/layers_inspector_tab.h"
 #include "app/views/inspector/segmented_control.h"
 #include "app/views/inspector/status_placeholder.h"
+#include "app/views/keyboard_activation.h"
 #include "app/views/studio_icons.h"
 
 namespace qv::app {
@@ -226,17 +225,8 @@ void InspectorPanelView::confirmReset() {
 }
 
 void InspectorPanelView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        QWidget* focused = focusWidget();
-        if (auto* button = qobject_cast<QAbstractButton*>(focused); button && button->isEnabled()) {
-            button->click();
-            return;
-        }
-        if (auto* combo = qobject_cast<QComboBox*>(focused); combo && combo->isEnabled()) {
-            combo->showPopup();
-            return;
-        }
-    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && activateFocusedControl(focusWidget()))
+        return;
     QWidget::keyPressEvent(event);
 }
 

@@ -128,13 +128,22 @@ void setControlSize(QWidget* control, ControlSize size) {
 void setButtonStyle(QPushButton* button, ButtonStyle style) {
     button->setFlat(style == ButtonStyle::plain);
     const bool prominent = style == ButtonStyle::prominent;
-    const QColor face = prominent ? toneColor(Tone::accent) : QApplication::palette().color(QPalette::Button);
-    const QColor text = prominent ? toneColor(Tone::onAccent) : QApplication::palette().color(QPalette::ButtonText);
+    const QPalette application = QApplication::palette();
+    const QColor face = prominent ? toneColor(Tone::accent) : application.color(QPalette::Button);
+    const QColor text = prominent ? toneColor(Tone::onAccent) : application.color(QPalette::ButtonText);
     QPalette palette = button->palette();
-    if (palette.color(QPalette::Button) == face && palette.color(QPalette::ButtonText) == text)
+    if (palette.color(QPalette::Active, QPalette::Button) == face &&
+        palette.color(QPalette::Active, QPalette::ButtonText) == text)
         return;
-    palette.setColor(QPalette::Button, face);
-    palette.setColor(QPalette::ButtonText, text);
+    // The accent marks a button that can be pressed: a disabled one keeps the desktop's dimmed
+    // look, or it would read as the one to press.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, face);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Button, application.color(QPalette::Disabled, QPalette::Button));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     application.color(QPalette::Disabled, QPalette::ButtonText));
     button->setPalette(palette);
 }
 

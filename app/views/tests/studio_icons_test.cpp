@@ -17,13 +17,13 @@ TEST(StudioIconsTest, EverySymbolOfTheTableDrawsWithoutATheme) {
           "arrow.turn.down.left", "arrow.uturn.backward", "arrow.uturn.forward", "character.textbox",
           "checkerboard.rectangle", "checkmark", "checkmark.circle", "checkmark.circle.fill",
           "checkmark.seal.fill", "chevron.down", "chevron.left.forwardslash.chevron.right",
-          "chevron.up.chevron.down", "clipboard", "clock", "doc.on.doc", "doc.richtext",
+          "chevron.up.chevron.down", "clipboard", "clock", "cpu", "doc.on.doc", "doc.richtext",
           "exclamationmark.triangle", "exclamationmark.triangle.fill", "eye", "eye.slash", "film", "folder",
-          "gearshape", "info.circle", "info.circle.fill", "laser.burst", "magnifyingglass",
+          "folder.badge.gearshape", "gearshape", "info.circle", "info.circle.fill", "laser.burst", "magnifyingglass",
           "minus.magnifyingglass", "person.crop.rectangle", "photo", "plus.magnifyingglass", "printer",
-          "rectangle.dashed", "scissors", "slider.horizontal.3", "sparkles", "square.and.arrow.down",
+          "puzzlepiece.extension", "rectangle.dashed", "scissors", "slider.horizontal.3", "sparkles", "square.and.arrow.down",
           "square.grid.3x3", "square.stack.3d.forward.dottedline", "star.fill", "stop.circle",
-          "textformat.abc", "textformat.size.larger", "textformat.size.smaller", "trash", "viewfinder",
+          "terminal", "textformat.abc", "textformat.size.larger", "textformat.size.smaller", "trash", "viewfinder",
           "wand.and.stars", "xmark", "xmark.octagon", "xmark.octagon.fill"}) {
         SCOPED_TRACE(symbol);
         ASSERT_TRUE(hasStudioIcon(QLatin1String(symbol)));

@@ -155,5 +155,16 @@ TEST(DesignToolCopy, OtherProgramsFindBothTypesInOneEntry) {
     EXPECT_EQ(testing::outputOf("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"}).toStdString(), svg);
 }
 
+// A clipboard manager reading the copy sees the hint that keeps the token out of its history.
+TEST(SecretCopy, OtherProgramsReadTheTextAndTheSecretHint) {
+    if (!qv::testing::toolAvailable("xclip")) GTEST_SKIP() << "xclip is not installed";
+    DesktopServices().copySecretText("tok-3f9a");
+
+    const QByteArray targets = testing::outputOf("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+    EXPECT_TRUE(targets.split('\n').contains("x-kde-passwordManagerHint")) << targets.toStdString();
+    EXPECT_EQ(testing::outputOf("xclip", {"-selection", "clipboard", "-t", "x-kde-passwordManagerHint", "-o"}), "secret");
+    EXPECT_EQ(testing::outputOf("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"}), "tok-3f9a");
+}
+
 }  // namespace
 }  // namespace qv::app

@@ -29,6 +29,7 @@
 #include "app/views/inspector/shop_preset_section.h"
 #include "app/views/inspector/swatches_section.h"
 #include "app/views/inspector/text_node_edit_row.h"
+#include "app/views/testing/event_waiting.h"
 #include "base/imaging/image_codec.h"
 #include "base/svg/svg_edit.h"
 #include "engine/text/installed_font_families.h"
@@ -41,6 +42,7 @@ namespace qv::app::inspector::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using qv::app::testing::waitFor;
 
 // A navy block and HELLO in black on white: a colour to swap and lettering to recover.
 constexpr const char* kDrawing =
@@ -49,17 +51,6 @@ constexpr const char* kDrawing =
     "<text x=\"40\" y=\"200\" font-family=\"Liberation Sans\" font-size=\"72\" font-weight=\"700\" "
     "fill=\"#111111\">HELLO</text></svg>";
 const std::string kNewFill = "#c0392b";
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 class InspectorEngineScriptTest : public ::testing::Test {
   protected:

@@ -1,9 +1,10 @@
 #include "app/views/inspector/tests/inspector_fixture.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include "app/views/testing/visible_widgets.h"
 
 namespace qv::app::inspector::testing {
 
@@ -85,29 +86,20 @@ void InspectorTest::showTab(InspectorTab tab) {
 }
 
 QWidget* InspectorTest::named(const QString& accessibleName) const {
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->isVisible() && widget->accessibleName() == accessibleName)
-            return widget;
-    return nullptr;
+    return qv::app::testing::visibleWidgetNamed(accessibleName);
 }
 
 std::vector<std::string> InspectorTest::labelTexts() const {
-    std::vector<std::string> texts;
-    for (QWidget* widget : QApplication::allWidgets())
-        if (auto* label = qobject_cast<QLabel*>(widget); label && label->isVisible())
-            texts.push_back(label->text().toStdString());
-    return texts;
+    return qv::app::testing::visibleLabelTexts();
 }
 
 bool InspectorTest::showsText(const std::string& text) const {
-    const std::vector<std::string> texts = labelTexts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    return qv::app::testing::showsLabelText(text);
 }
 
 void InspectorTest::click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    QCoreApplication::processEvents();
+    qv::app::testing::clickCentre(widget);
 }
 
 void InspectorTest::click(const QString& accessibleName) {

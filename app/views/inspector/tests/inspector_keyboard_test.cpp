@@ -3,12 +3,10 @@
 
 #include <set>
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QButtonGroup>
 #include <QTest>
 
 #include "app/views/inspector/tests/inspector_fixture.h"
+#include "app/views/testing/keyboard_reach.h"
 
 namespace qv::app::inspector::testing {
 namespace {
@@ -37,44 +35,13 @@ class InspectorKeyboardTest : public InspectorTest {
         script([](StudioViewState& s) { s.selectedMode = TraceMode::accurate; });
     }
 
-    // The controls Tab should reach: visible, enabled, taking focus. A segmented picker is one
-    // control: Tab reaches its chosen segment, the arrow keys choose among the others.
-    std::vector<QWidget*> focusableControls() const {
-        std::vector<QWidget*> controls;
-        for (QWidget* widget : window->findChildren<QWidget*>()) {
-            const auto* segment = qobject_cast<QAbstractButton*>(widget);
-            const bool otherSegment = segment && segment->group() && segment->group()->exclusive() &&
-                                      !segment->isChecked() && segment->group()->checkedButton();
-            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) &&
-                widget->focusProxy() == nullptr && !otherSegment &&
-                !qobject_cast<QAbstractScrollArea*>(widget->parentWidget()))
-                controls.push_back(widget);
-        }
-        return controls;
-    }
-
-    // The widgets Tab visits from the first one around the window once.
-    std::set<QWidget*> tabRound() {
-        std::set<QWidget*> visited;
-        const std::vector<QWidget*> controls = focusableControls();
-        if (controls.empty())
-            return visited;
-        controls.front()->setFocus(Qt::TabFocusReason);
-        for (int press = 0; press < 400; ++press) {
-            QWidget* focused = QApplication::focusWidget();
-            if (focused == nullptr || !visited.insert(focused).second)
-                break;
-            QTest::keyClick(focused, Qt::Key_Tab);
-        }
-        return visited;
-    }
-
     void expectEveryControlReachedAndNamed() {
-        ASSERT_GE(focusableControls().size(), 10u);
-        const std::set<QWidget*> visited = tabRound();
-        for (QWidget* control : focusableControls()) {
+        const std::vector<QWidget*> controls = qv::app::testing::tabStopControls(window.get());
+        ASSERT_GE(controls.size(), 10u);
+        const std::set<QWidget*> visited = qv::app::testing::tabRound(controls);
+        for (QWidget* control : controls) {
             SCOPED_TRACE(control->metaObject()->className() + (": " + control->accessibleName().toStdString()));
-            EXPECT_TRUE(visited.count(control)) << "Tab never reaches it";
+            EXPECT_TRUE(qv::app::testing::reachedByTab(control, visited)) << "Tab never reaches it";
             EXPECT_FALSE(control->accessibleName().isEmpty()) << "it has no accessible name";
         }
     }

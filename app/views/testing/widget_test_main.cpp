@@ -1,5 +1,6 @@
-// The inspector's tests need an application object with widgets; they run offscreen, whose
-// platform says at every window that it cannot do what only a real window system does.
+// The widget tests need an application object with widgets; they run offscreen unless the test
+// environment names a platform, and offscreen says at every window that it cannot do what only a
+// real window system does.
 #include <cstdio>
 
 #include <QApplication>
