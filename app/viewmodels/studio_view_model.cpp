@@ -163,6 +163,9 @@ TraceElapsedClock& StudioViewModel::traceClock() const {
 ThumbnailStore& StudioViewModel::thumbnails() const {
     return *in_->services.thumbnails;
 }
+DesktopIntegrations& StudioViewModel::desktop() const {
+    return *in_->services.desktop;
+}
 
 // ---- setters views write ----
 

@@ -75,6 +75,9 @@ class StudioViewModel : public QObject {
     FolderWatcher& folderWatcher() const;
     TraceElapsedClock& traceClock() const;
     ThumbnailStore& thumbnails() const;
+    // The desktop, for the views' own reaches into it that change no studio state (revealing a
+    // session's file in the file manager).
+    DesktopIntegrations& desktop() const;
 
     // ---- the history (sessionsChanged) ----
 
