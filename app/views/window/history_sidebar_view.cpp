@@ -32,6 +32,7 @@ namespace {
 
 constexpr int kMiniSpinner = 10;
 constexpr int kRowHorizontalPadding = 8;
+constexpr int kRowVerticalPadding = 6;
 
 QString css(const QColor& colour) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -232,6 +233,8 @@ void HistorySidebarView::refreshList() {
         auto* row = static_cast<SessionRowView*>(list_->itemWidget(item));
         const bool isSelected = selected == session.id;
         row->show(session, isRunningHere(session), isSelected);
+        // The row's height follows the status line it shows.
+        item->setSizeHint(QSize(0, row->sizeHint().height() + kRowVerticalPadding));
         item->setData(Qt::AccessibleTextRole, row->summary());
         item->setSelected(isSelected);
         if (isSelected)
@@ -249,7 +252,6 @@ void HistorySidebarView::rebuildRows(const std::vector<QUuid>& ids) {
         item->setData(Qt::UserRole, id);
         auto* row = new SessionRowView(vm_.thumbnails());
         row->setContentsMargins(kRowHorizontalPadding, 0, kRowHorizontalPadding, 0);
-        item->setSizeHint(QSize(0, row->sizeHint().height() + 4));
         list_->setItemWidget(item, row);
     }
     shownIDs_ = ids;

@@ -213,6 +213,10 @@ void SessionRowView::showStatus() {
         completedMatch_->setText(sessionMatchText(rowWinnerCandidate(item_)->metrics.ssim));
     }
     queuedLine_->setText(queuedLineText(item_.mode));
+    // The height follows the one line shown, at once: the list sizes its row from it.
+    for (QLayout* nested : layout()->findChildren<QLayout*>()) nested->invalidate();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 void SessionRowView::refreshColours() {

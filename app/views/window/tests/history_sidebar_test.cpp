@@ -206,6 +206,18 @@ TEST_F(HistorySidebar, ClickingARowSelectsItsSessionOnceAndTheSelectionMovesTheH
     EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("first.png, Auto mode, 97 percent match"));
 }
 
+TEST_F(HistorySidebar, EachRowIsAsTallAsTheOneStatusLineItShows) {
+    SessionItem failed = sessionTitled("failed.png");
+    failed.errorMessage = "no";
+    show({finishedEntry("done.png"), failed, sessionTitled("queued.png")});
+    HistorySidebarView built(vm);  // rows made before the list is ever shown
+    built.resize(214, 600);
+    built.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&built));
+    ASSERT_EQ(built.rows().size(), 3u);
+    for (SessionRowView* row : built.rows()) EXPECT_LE(row->height(), 48) << row->titleText().toStdString();
+}
+
 TEST_F(HistorySidebar, TheRowMenuRetracesInItsOrderRevealsTheOriginalAndRemoves) {
     SessionItem first = finishedEntry("first.png"), second = finishedEntry("second.png");
     second.originalSourceURL = "/pictures/second-original.png";
