@@ -71,16 +71,17 @@ void EngineStatusButton::show(const EngineStatusPresentation& presentation) {
     colour_ = presentation.colour;
     const qreal ratio = devicePixelRatioF();
     const QString symbol = engineStatusSymbol(presentation.indicator);
-    indicatorLabel_->setPixmap(symbol.isEmpty() ? dotPixmap(presentation.colour, ratio)
-                                                : tintedStudioIcon(symbol, presentation.colour)
-                                                      .pixmap(QSize(kGlyphSize, kGlyphSize), ratio));
+    indicatorLabel_->setPixmap(
+        symbol.isEmpty()
+            ? dotPixmap(presentation.colour, ratio)
+            : tintedStudioIcon(symbol, presentation.colour).pixmap(QSize(kGlyphSize, kGlyphSize), ratio));
     title_->setText(presentation.title);
     setLabelColour(title_, primaryTextColor());
     subtitle_->setText(presentation.subtitle);
     setLabelColour(subtitle_, secondaryTextColor());
     chevron_->setVisible(!presentation.showsRetry);
-    chevron_->setPixmap(tintedStudioIcon(QStringLiteral("chevron.right"), tertiaryTextColor())
-                            .pixmap(QSize(10, 10), ratio));
+    chevron_->setPixmap(
+        tintedStudioIcon(QStringLiteral("chevron.right"), tertiaryTextColor()).pixmap(QSize(10, 10), ratio));
     setAccessibleName(engineStatusAccessibleName(presentation));
 }
 

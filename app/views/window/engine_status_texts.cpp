@@ -23,25 +23,28 @@ EngineStatusPresentation engineStatusPresentation(const EngineState& state, Appe
                         QStringLiteral("Download ") + precision + QStringLiteral(" in Settings"),
                         Indicator::warningGlyph, WCAGStatusColors::warningText(appearance), false};
             if (state.modelLoaded)
-                return {QStringLiteral("CPU ") + precision + QStringLiteral(" Warm"), QStringLiteral("CPU (OpenBLAS)"),
-                        Indicator::dot, WCAGStatusColors::successText(appearance), false};
+                return {QStringLiteral("CPU ") + precision + QStringLiteral(" Warm"),
+                        QStringLiteral("CPU (OpenBLAS)"), Indicator::dot,
+                        WCAGStatusColors::successText(appearance), false};
             return {QStringLiteral("CPU ") + precision + QStringLiteral(" Ready"),
                     QStringLiteral("Loads on first trace"), Indicator::dot, kStandardBlue, false};
         }
         case EngineState::Kind::error:
-            return {QStringLiteral("Engine Error"), QString::fromStdString(state.message), Indicator::errorGlyph,
-                    WCAGStatusColors::errorText(appearance), true};
+            return {QStringLiteral("Engine Error"), QString::fromStdString(state.message),
+                    Indicator::errorGlyph, WCAGStatusColors::errorText(appearance), true};
         case EngineState::Kind::stopped:
-            return {QStringLiteral("Engine Stopped"), QStringLiteral("Offline"), Indicator::dot, kStandardGrey, false};
+            return {QStringLiteral("Engine Stopped"), QStringLiteral("Offline"), Indicator::dot,
+                    kStandardGrey, false};
         case EngineState::Kind::starting:
             break;
     }
-    return {QStringLiteral("Starting CPU engine\u2026"), QStringLiteral("Binding local socket"), Indicator::dot,
-            WCAGStatusColors::warningText(appearance), false};
+    return {QStringLiteral("Starting CPU engine\u2026"), QStringLiteral("Binding local socket"),
+            Indicator::dot, WCAGStatusColors::warningText(appearance), false};
 }
 
 QString engineStatusAccessibleName(const EngineStatusPresentation& presentation) {
-    return QStringLiteral("Engine status: ") + presentation.title + QStringLiteral(", ") + presentation.subtitle;
+    return QStringLiteral("Engine status: ") + presentation.title + QStringLiteral(", ") +
+           presentation.subtitle;
 }
 
 QString engineStatusSymbol(EngineStatusPresentation::Indicator indicator) {

@@ -17,15 +17,18 @@ const std::array<ExportMenuEntry, 8>& exportMenuEntries() {
         {QStringLiteral("Save EPS (Print)\u2026"), false, [](StudioViewModel& vm) { vm.saveEPSFile(); }},
         {QStringLiteral("Save Color Separations (.zip)\u2026"), false,
          [](StudioViewModel& vm) { vm.saveSeparationsZIP(); }},
-        {QStringLiteral("Save Timelapse GIF\u2026"), true, [](StudioViewModel& vm) { vm.saveTimelapseGIF(); }},
-        {QStringLiteral("Batch Export All SVGs\u2026"), false, [](StudioViewModel& vm) { vm.exportAllSVGsToFolder(); }},
+        {QStringLiteral("Save Timelapse GIF\u2026"), true,
+         [](StudioViewModel& vm) { vm.saveTimelapseGIF(); }},
+        {QStringLiteral("Batch Export All SVGs\u2026"), false,
+         [](StudioViewModel& vm) { vm.exportAllSVGsToFolder(); }},
     }};
     return entries;
 }
 
 bool hasAnyCompletedSession(const StudioViewModel& vm) {
     const auto& sessions = vm.sessions();
-    return std::any_of(sessions.begin(), sessions.end(), [](const SessionItem& s) { return s.result.has_value(); });
+    return std::any_of(sessions.begin(), sessions.end(),
+                       [](const SessionItem& s) { return s.result.has_value(); });
 }
 
 bool hasExportableSVG(const StudioViewModel& vm) {

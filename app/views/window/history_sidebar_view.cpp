@@ -34,20 +34,12 @@ constexpr int kMiniSpinner = 10;
 constexpr int kRowHorizontalPadding = 8;
 constexpr int kRowVerticalPadding = 6;
 
-QString css(const QColor& colour) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
-}
-
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(css(quaternaryTextColor())));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(styleSheetColour(quaternaryTextColor())));
     return line;
 }
 
@@ -210,8 +202,8 @@ void HistorySidebarView::refreshHeader() {
     qaChip_->setAccessibleName(filtering ? QStringLiteral("Show all traces")
                                          : QStringLiteral("Filter sessions needing QA review"));
     const auto& sessions = vm_.sessions();
-    batchExport_->setVisible(
-        std::any_of(sessions.begin(), sessions.end(), [](const SessionItem& s) { return s.result.has_value(); }));
+    batchExport_->setVisible(std::any_of(sessions.begin(), sessions.end(),
+                                         [](const SessionItem& s) { return s.result.has_value(); }));
 }
 
 void HistorySidebarView::refreshList() {
@@ -227,6 +219,7 @@ void HistorySidebarView::refreshList() {
     if (ids != shownIDs_)
         rebuildRows(ids);
     const std::optional<QUuid>& selected = vm_.selectedSessionID();
+    bool selectionShown = false;
     for (int index = 0; index < list_->count(); ++index) {
         const SessionItem& session = *visible[static_cast<std::size_t>(index)];
         QListWidgetItem* item = list_->item(index);
@@ -237,10 +230,12 @@ void HistorySidebarView::refreshList() {
         item->setSizeHint(QSize(0, row->sizeHint().height() + kRowVerticalPadding));
         item->setData(Qt::AccessibleTextRole, row->summary());
         item->setSelected(isSelected);
-        if (isSelected)
+        if (isSelected) {
             list_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+            selectionShown = true;
+        }
     }
-    if (!selected || !rowFor(*selected))
+    if (!selectionShown)
         list_->clearSelection();
     updatingList_ = false;
 }
@@ -302,25 +297,29 @@ void HistorySidebarView::requestDelete(const SessionItem& session) {
         return;
     }
     pendingDelete_ = session;
-    const QString title = QStringLiteral("Remove \"") + QString::fromStdString(session.title) + QStringLiteral("\"?");
-    const QString message = runningHere ? QStringLiteral("This stops the active trace and removes it from your History list.")
-                                        : QStringLiteral("This removes the trace and its manual edits from your History list.");
-    confirmation_ = inspector::openConfirmation(this, title, message, QStringLiteral("Remove"), [this](bool confirmed) {
-        const std::optional<SessionItem> pending = std::exchange(pendingDelete_, std::nullopt);
-        confirmation_ = nullptr;
-        if (confirmed && pending)
-            vm_.deleteSession(pending->id, true);
-    });
+    const QString title =
+        QStringLiteral("Remove \"") + QString::fromStdString(session.title) + QStringLiteral("\"?");
+    const QString message =
+        runningHere ? QStringLiteral("This stops the active trace and removes it from your History list.")
+                    : QStringLiteral("This removes the trace and its manual edits from your History list.");
+    confirmation_ =
+        inspector::openConfirmation(this, title, message, QStringLiteral("Remove"), [this](bool confirmed) {
+            const std::optional<SessionItem> pending = std::exchange(pendingDelete_, std::nullopt);
+            confirmation_ = nullptr;
+            if (confirmed && pending)
+                vm_.deleteSession(pending->id, true);
+        });
 }
 
 QMenu* HistorySidebarView::contextMenuFor(const SessionItem& session) {
     auto* menu = new QMenu(this);
     const QUuid id = session.id;
     for (TraceMode mode : kRetraceMenuOrder)
-        menu->addAction(QStringLiteral("Re-trace ") + QString::fromStdString(label(mode)), this, [this, id, mode] {
-            vm_.setSelectedSessionID(id);
-            vm_.retraceCurrentSession(mode);
-        });
+        menu->addAction(QStringLiteral("Re-trace ") + QString::fromStdString(label(mode)), this,
+                        [this, id, mode] {
+                            vm_.setSelectedSessionID(id);
+                            vm_.retraceCurrentSession(mode);
+                        });
     menu->addSeparator();
     const std::filesystem::path original = session.originalSourceURL;
     menu->addAction(QStringLiteral("Reveal Original in File Manager"), this,
@@ -347,7 +346,8 @@ void HistorySidebarView::openContextMenu(const QPoint& position) {
 bool HistorySidebarView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier)) {
+        if (key->key() == Qt::Key_Delete ||
+            (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier)) {
             if (const SessionItem* selected = vm_.selectedSession())
                 requestDelete(*selected);
             return true;
@@ -364,12 +364,15 @@ void HistorySidebarView::restyle() {
     statusRow_->setPalette(tinted);
     styleButton(stop_, ButtonLook::bordered, ControlSize::mini);
     styleButton(showAll_, ButtonLook::bordered, ControlSize::small);
-    qaChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                          " padding: 2px 6px; }"
-                                          "QPushButton:focus { border: 2px solid %3; }")
-                               .arg(css(WCAGStatusColors::warningFill()), css(WCAGStatusColors::warningText()),
-                                    css(withAlpha(accentColor(), 0.7))));
-    batchExport_->setIcon(tintedStudioIcon(QStringLiteral("square.and.arrow.down.on.square"), primaryTextColor()));
+    qaChip_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                       " padding: 2px 6px; }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(styleSheetColour(WCAGStatusColors::warningFill()),
+                 styleSheetColour(WCAGStatusColors::warningText()),
+                 styleSheetColour(withAlpha(accentColor(), 0.7))));
+    batchExport_->setIcon(
+        tintedStudioIcon(QStringLiteral("square.and.arrow.down.on.square"), primaryTextColor()));
     if (auto* icon = emptyState_->findChild<QLabel*>(QStringLiteral("emptyIcon")))
         icon->setPixmap(tintedStudioIcon(QStringLiteral("clock.arrow.circlepath"), secondaryTextColor())
                             .pixmap(QSize(22, 22), devicePixelRatioF()));

@@ -50,7 +50,8 @@ MainToolbar::MainToolbar(StudioViewModel& vm, QWidget* parent)
     setAccessibleName(QStringLiteral("Toolbar"));
 
     // Leading group.
-    open_ = makeToolButton(QStringLiteral("Open"), QStringLiteral("plus"), QStringLiteral("Open or queue images (Ctrl+O)"),
+    open_ = makeToolButton(QStringLiteral("Open"), QStringLiteral("plus"),
+                           QStringLiteral("Open or queue images (Ctrl+O)"),
                            QStringLiteral("Open image or folder"), this);
     connect(open_, &QToolButton::clicked, this, [this] { vm_.openFilesDialog(); });
     capture_ = makeToolButton(QStringLiteral("Capture Screen\u2026"), QStringLiteral("viewfinder"),
@@ -60,8 +61,8 @@ MainToolbar::MainToolbar(StudioViewModel& vm, QWidget* parent)
     modePicker_ = new QComboBox(this);
     for (TraceMode mode : allCases<TraceMode>())
         modePicker_->addItem(QString::fromStdString(label(mode)), static_cast<int>(mode));
-    modePicker_->setToolTip(
-        QStringLiteral("Auto (smart model/Pixel router), Fast (single pass), Accurate (best of 3), or Vurur Arizu"));
+    modePicker_->setToolTip(QStringLiteral(
+        "Auto (smart model/Pixel router), Fast (single pass), Accurate (best of 3), or Vurur Arizu"));
     modePicker_->setAccessibleName(QStringLiteral("Trace Mode"));
     modePicker_->setFocusPolicy(Qt::StrongFocus);
     // The picker asks; the view model decides what the mode becomes (it may ask for confirmation).
@@ -81,8 +82,8 @@ MainToolbar::MainToolbar(StudioViewModel& vm, QWidget* parent)
                             QString::fromStdString(symbol(mode))});
     displayMode_ = new inspector::SegmentedControl(QStringLiteral("Canvas Display Mode"), segments,
                                                    inspector::ControlSize::regular, this);
-    displayMode_->setToolTip(
-        QStringLiteral("Canvas View: Vector (Ctrl+1), Split Wipe (Ctrl+2), 4\u00d7 Diff (Ctrl+3), or Code (Ctrl+4)"));
+    displayMode_->setToolTip(QStringLiteral(
+        "Canvas View: Vector (Ctrl+1), Split Wipe (Ctrl+2), 4\u00d7 Diff (Ctrl+3), or Code (Ctrl+4)"));
     displayMode_->setMinimumWidth(300);
     connect(displayMode_, &inspector::SegmentedControl::chosen, this, [this](const QString& value) {
         if (const auto mode = fromRawValue<CanvasDisplayMode>(value.toStdString()))
@@ -92,14 +93,16 @@ MainToolbar::MainToolbar(StudioViewModel& vm, QWidget* parent)
     addWidget(spacer(this));
 
     // Trailing group.
-    region_ = makeToolButton(QStringLiteral("Region"), QStringLiteral("rectangle.dashed"),
-                             QStringLiteral("Drag a rectangle to re-trace only that region cleanly (R or Ctrl+Shift+R)"),
-                             QStringLiteral("Region Re-trace Tool"), this);
+    region_ = makeToolButton(
+        QStringLiteral("Region"), QStringLiteral("rectangle.dashed"),
+        QStringLiteral("Drag a rectangle to re-trace only that region cleanly (R or Ctrl+Shift+R)"),
+        QStringLiteral("Region Re-trace Tool"), this);
     region_->setCheckable(true);
     connect(region_, &QToolButton::clicked, this, [this](bool on) { vm_.setRegionSelectMode(on); });
     copy_ = new QPushButton(QStringLiteral("Copy for Figma"), this);
     copy_->setIcon(studioIcon(QStringLiteral("doc.on.doc")));
-    copy_->setToolTip(QStringLiteral("Copy SVG onto the clipboard with named layers for Figma (Ctrl+Shift+C)"));
+    copy_->setToolTip(
+        QStringLiteral("Copy SVG onto the clipboard with named layers for Figma (Ctrl+Shift+C)"));
     copy_->setAccessibleName(QStringLiteral("Copy for Figma"));
     copy_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     copyDimming_ = new QGraphicsOpacityEffect(copy_);
@@ -114,8 +117,8 @@ MainToolbar::MainToolbar(StudioViewModel& vm, QWidget* parent)
     export_->setMenu(exportMenu_);
     export_->setPopupMode(QToolButton::InstantPopup);
     inspector_ = makeToolButton(QStringLiteral("Inspector"), QStringLiteral("sidebar.right"),
-                                QStringLiteral("Toggle Inspector (Ctrl+Alt+I)"), QStringLiteral("Toggle Inspector"),
-                                this);
+                                QStringLiteral("Toggle Inspector (Ctrl+Alt+I)"),
+                                QStringLiteral("Toggle Inspector"), this);
     inspector_->setCheckable(true);
     connect(inspector_, &QToolButton::clicked, this, [this](bool on) { vm_.setShowInspector(on); });
     addWidget(region_);
@@ -157,7 +160,8 @@ void MainToolbar::refresh() {
     if (copy_->isEnabled() != svg || copy_->property("stageLook").isNull()) {
         copy_->setEnabled(svg);
         styleButton(copy_, svg ? ButtonLook::prominent : ButtonLook::bordered, ControlSize::regular);
-        copy_->setIcon(tintedStudioIcon(QStringLiteral("doc.on.doc"), svg ? QColor(Qt::white) : primaryTextColor()));
+        copy_->setIcon(
+            tintedStudioIcon(QStringLiteral("doc.on.doc"), svg ? QColor(Qt::white) : primaryTextColor()));
     }
     copyDimming_->setOpacity(svg ? 1.0 : kDimmedCopyOpacity);
 

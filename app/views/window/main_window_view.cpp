@@ -23,7 +23,8 @@ namespace {
 // move within the group, as on every desktop.
 bool isUnchosenGroupMember(const QWidget* widget) {
     const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    if (button == nullptr || button->group() == nullptr || !button->group()->exclusive() || button->isChecked())
+    if (button == nullptr || button->group() == nullptr || !button->group()->exclusive() ||
+        button->isChecked())
         return false;
     return button->group()->checkedButton() != nullptr;
 }
@@ -38,7 +39,8 @@ bool reachableByTab(const QWidget* widget, const QWidget* window) {
 QString modeSwitchAlertTitle(const std::optional<TraceMode>& pending) {
     if (!pending)
         return QStringLiteral("Re-trace image?");
-    return QStringLiteral("Re-trace in ") + QString::fromStdString(label(*pending)) + QStringLiteral(" mode?");
+    return QStringLiteral("Re-trace in ") + QString::fromStdString(label(*pending)) +
+           QStringLiteral(" mode?");
 }
 
 MainWindowView::MainWindowView(StudioViewModel& viewModel, QWidget* parent)
@@ -72,7 +74,8 @@ MainWindowView::MainWindowView(StudioViewModel& viewModel, StageCanvasFactory ca
     columns_->setStretchFactor(1, 1);
     columns_->setStretchFactor(2, 0);
     columns_->setSizes({HistorySidebarView::kIdealWidth,
-                        kDefaultWidth - HistorySidebarView::kIdealWidth - kInspectorIdealWidth, kInspectorIdealWidth});
+                        kDefaultWidth - HistorySidebarView::kIdealWidth - kInspectorIdealWidth,
+                        kInspectorIdealWidth});
     setCentralWidget(columns_);
 
     // Undo, Redo and the canvas keys act only while this window is the active one.
@@ -94,7 +97,8 @@ void MainWindowView::refresh() {
 void MainWindowView::presentModeSwitchAlert() {
     modeSwitchAlert_ = inspector::openConfirmation(
         this, modeSwitchAlertTitle(vm_.pendingModeSwitch()),
-        QStringLiteral("Switching trace modes runs a new trace and replaces your current manual edits for this item."),
+        QStringLiteral(
+            "Switching trace modes runs a new trace and replaces your current manual edits for this item."),
         QStringLiteral("Re-trace"), [this](bool confirmed) {
             modeSwitchAlert_ = nullptr;
             // Re-trace takes the pending mode, so it runs before anything clears it; every other
@@ -110,8 +114,9 @@ void MainWindowView::presentModeSwitchAlert() {
 
 QList<QWidget*> MainWindowView::tabOrder() const {
     QList<QWidget*> order = toolbar_->controls();
-    order.erase(std::remove_if(order.begin(), order.end(), [this](QWidget* w) { return !reachableByTab(w, this); }),
-                order.end());
+    order.erase(
+        std::remove_if(order.begin(), order.end(), [this](QWidget* w) { return !reachableByTab(w, this); }),
+        order.end());
     // Each column in its own focus-chain order.
     for (QWidget* column : {static_cast<QWidget*>(sidebar_), static_cast<QWidget*>(stage_),
                             static_cast<QWidget*>(inspector_)}) {
@@ -133,7 +138,8 @@ bool MainWindowView::focusNextPrevChild(bool next) {
     qsizetype at = -1;
     for (QWidget* w = current; w != nullptr && at < 0; w = w->parentWidget()) at = order.indexOf(w);
     const qsizetype count = order.size();
-    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : ((at + (next ? 1 : -1)) % count + count) % count;
+    const qsizetype target =
+        at < 0 ? (next ? 0 : count - 1) : ((at + (next ? 1 : -1)) % count + count) % count;
     order[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

@@ -18,7 +18,8 @@ QString title(const SessionItem& item) {
 // finite, or beyond any integer) is spoken as unknown rather than as a made-up number.
 QString spokenMatch(double ssim) {
     const double percent = ssim * 100;
-    if (!std::isfinite(percent) || std::fabs(percent) > static_cast<double>(std::numeric_limits<long long>::max()))
+    if (!std::isfinite(percent) ||
+        std::fabs(percent) > static_cast<double>(std::numeric_limits<long long>::max()))
         return QStringLiteral("unknown percent match");
     return QString::number(std::llround(percent)) + QStringLiteral(" percent match");
 }
@@ -64,8 +65,8 @@ QString sessionRowSummary(const SessionItem& item, bool isRunningHere) {
         case SessionRowStatus::running:
             return title(item) + QStringLiteral(", tracing in progress");
         case SessionRowStatus::completed: {
-            QString text = title(item) + QStringLiteral(", ") + modeLabel(item.mode) + QStringLiteral(" mode, ") +
-                           spokenMatch(rowWinnerCandidate(item)->metrics.ssim);
+            QString text = title(item) + QStringLiteral(", ") + modeLabel(item.mode) +
+                           QStringLiteral(" mode, ") + spokenMatch(rowWinnerCandidate(item)->metrics.ssim);
             if (item.needsQAReview)
                 text += QStringLiteral(", needs QA review");
             return text;
@@ -73,7 +74,8 @@ QString sessionRowSummary(const SessionItem& item, bool isRunningHere) {
         case SessionRowStatus::failed:
             return title(item) + QStringLiteral(", failed");
         case SessionRowStatus::queued:
-            return title(item) + QStringLiteral(", queued in ") + modeLabel(item.mode) + QStringLiteral(" mode");
+            return title(item) + QStringLiteral(", queued in ") + modeLabel(item.mode) +
+                   QStringLiteral(" mode");
     }
     return title(item);
 }

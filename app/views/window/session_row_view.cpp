@@ -65,8 +65,10 @@ void SessionThumbnailTile::paintEvent(QPaintEvent*) {
     tile.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
     painter.fillPath(tile, controlBackgroundColor());
     if (!image_.isNull()) {
-        const QSizeF fitted = QSizeF(image_.size()).scaled(kTileImageSide, kTileImageSide, Qt::KeepAspectRatio);
-        const QRectF target(QPointF((kTileSide - fitted.width()) / 2, (kTileSide - fitted.height()) / 2), fitted);
+        const QSizeF fitted =
+            QSizeF(image_.size()).scaled(kTileImageSide, kTileImageSide, Qt::KeepAspectRatio);
+        const QRectF target(QPointF((kTileSide - fitted.width()) / 2, (kTileSide - fitted.height()) / 2),
+                            fitted);
         QPainterPath clip;
         clip.addRoundedRect(target, kImageRadius, kImageRadius);
         painter.save();
@@ -153,7 +155,8 @@ SessionRowView::SessionRowView(ThumbnailStore& thumbnails, QWidget* parent)
     completedLine_ = hRow(this, 5, {completedMode_, completedDot_, completedMatch_});
 
     failedIcon_ = new QLabel;
-    failedText_ = makeStageLabel(QStringLiteral("Failed"), TextStyle::caption, QFont::Medium, QColor(), nullptr);
+    failedText_ =
+        makeStageLabel(QStringLiteral("Failed"), TextStyle::caption, QFont::Medium, QColor(), nullptr);
     failedLine_ = hRow(this, 4, {failedIcon_, failedText_});
 
     queuedLine_ = makeStageLabel({}, TextStyle::caption2, QFont::Normal, secondaryTextColor(), this);
@@ -164,6 +167,19 @@ SessionRowView::SessionRowView(ThumbnailStore& thumbnails, QWidget* parent)
 }
 
 void SessionRowView::show(const SessionItem& item, bool isRunningHere, bool isSelected) {
+    const CandidateDTO* winner = rowWinnerCandidate(item);
+    const Shown now{sessionRowSummary(item, isRunningHere),
+                    QString::fromStdString(label(item.mode)),
+                    winner ? winner->metrics.ssim : 0.0,
+                    qv::app::showsQABadge(item, isRunningHere),
+                    isSelected,
+                    item.sourceURL,
+                    item.thumbnailData ? item.thumbnailData->size() : 0,
+                    loaded_.isNull() &&
+                        thumbnails_.cachedImage(item.sourceURL, ThumbnailStore::kSessionListSize) != nullptr};
+    if (shown_ == now && QString::fromStdString(item.title) == title_->text())
+        return;
+    shown_ = now;
     item_ = item;
     running_ = isRunningHere;
     selected_ = isSelected;
@@ -193,13 +209,14 @@ void SessionRowView::loadThumbnail(const std::filesystem::path& url) {
     // The previous image stays until the new one arrives.
     thumbnailURL_ = url;
     const std::uint64_t generation = ++generation_;
-    thumbnails_.loadThumbnail(url, ThumbnailStore::kSessionListSize).then(this, [this, generation](Thumbnail thumbnail) {
-        if (generation != generation_)
-            return;
-        loaded_ = thumbnailImage(thumbnail);
-        if (!loaded_.isNull())
-            tile_->setImage(loaded_);
-    });
+    thumbnails_.loadThumbnail(url, ThumbnailStore::kSessionListSize)
+        .then(this, [this, generation](Thumbnail thumbnail) {
+            if (generation != generation_)
+                return;
+            loaded_ = thumbnailImage(thumbnail);
+            if (!loaded_.isNull())
+                tile_->setImage(loaded_);
+        });
 }
 
 void SessionRowView::showStatus() {

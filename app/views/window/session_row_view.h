@@ -99,6 +99,21 @@ class SessionRowView : public QWidget {
     QLabel* queuedLine_;
     QLabel* runningText_;
 
+    // What the row last showed, so that a refresh of an unchanged session costs nothing: the
+    // history refreshes every row at each change of the view model, live progress included.
+    struct Shown {
+        QString summary;
+        QString mode;
+        double ssim = 0;
+        bool badge = false;
+        bool selected = false;
+        std::filesystem::path sourceURL;
+        std::size_t thumbnailBytes = 0;
+        bool hasCachedThumbnail = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    std::optional<Shown> shown_;
+
     SessionItem item_;
     bool running_ = false;
     bool selected_ = false;

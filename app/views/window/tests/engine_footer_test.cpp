@@ -30,16 +30,18 @@ TEST(EngineStatusTexts, EveryStateHasItsTitleSubtitleIndicatorAndColour) {
     const std::vector<FooterCase> cases{
         {"warm", EngineState::ready(true, "q8", true), "CPU Q8 Warm", "CPU (OpenBLAS)", Indicator::dot,
          WCAGStatusColors::successText(light), false},
-        {"ready", EngineState::ready(false, "q8", true), "CPU Q8 Ready", "Loads on first trace", Indicator::dot,
-         QColor::fromRgbF(0.0f, 0.478f, 1.0f), false},
-        {"not downloaded, whatever loaded says", EngineState::ready(true, "bf16", false), "AI Model Not Downloaded",
-         "Download BF16 in Settings", Indicator::warningGlyph, WCAGStatusColors::warningText(light), false},
+        {"ready", EngineState::ready(false, "q8", true), "CPU Q8 Ready", "Loads on first trace",
+         Indicator::dot, QColor::fromRgbF(0.0f, 0.478f, 1.0f), false},
+        {"not downloaded, whatever loaded says", EngineState::ready(true, "bf16", false),
+         "AI Model Not Downloaded", "Download BF16 in Settings", Indicator::warningGlyph,
+         WCAGStatusColors::warningText(light), false},
         {"error", EngineState::error("Native engine bridge failed: port in use"), "Engine Error",
-         "Native engine bridge failed: port in use", Indicator::errorGlyph, WCAGStatusColors::errorText(light), true},
+         "Native engine bridge failed: port in use", Indicator::errorGlyph,
+         WCAGStatusColors::errorText(light), true},
         {"stopped", EngineState::stopped(), "Engine Stopped", "Offline", Indicator::dot,
          QColor::fromRgbF(0.557f, 0.557f, 0.576f), false},
-        {"starting", EngineState::starting(), "Starting CPU engine\u2026", "Binding local socket", Indicator::dot,
-         WCAGStatusColors::warningText(light), false},
+        {"starting", EngineState::starting(), "Starting CPU engine\u2026", "Binding local socket",
+         Indicator::dot, WCAGStatusColors::warningText(light), false},
     };
     for (const FooterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +80,8 @@ TEST_F(EngineFooter, FollowsTheBackendAndOffersRetryOnlyWhenTheEngineFailed) {
     QTest::mouseClick(footer.retryButton(), Qt::LeftButton);
     EXPECT_EQ(restarted, 1);
     // The status part still opens the model settings in the error state.
-    QTest::mouseClick(footer.statusButton(), Qt::LeftButton, {}, QPoint(footer.statusButton()->width() - 3, 5));
+    QTest::mouseClick(footer.statusButton(), Qt::LeftButton, {},
+                      QPoint(footer.statusButton()->width() - 3, 5));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(restarted, 1);
 }

@@ -81,7 +81,8 @@ TEST_F(HistorySidebar, RemovalAsksOnlyWhenWorkWouldBeLost) {
         sidebar.requestDelete(a.session);
         QMessageBox* alert = sidebar.removalConfirmation();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text(), QStringLiteral("Remove \"%1\"?").arg(QString::fromStdString(a.session.title)));
+        EXPECT_EQ(alert->text(),
+                  QStringLiteral("Remove \"%1\"?").arg(QString::fromStdString(a.session.title)));
         EXPECT_EQ(alert->informativeText(), a.message);
         ASSERT_TRUE(sidebar.sessionPendingDelete());
         // Cancel keeps the session.
@@ -97,7 +98,8 @@ TEST_F(HistorySidebar, RemovalAsksOnlyWhenWorkWouldBeLost) {
     sidebar.requestDelete(edited);
     QMessageBox* alert = sidebar.removalConfirmation();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->informativeText(), QStringLiteral("This stops the active trace and removes it from your History list."));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("This stops the active trace and removes it from your History list."));
     for (QAbstractButton* button : alert->buttons())
         if (button->text() == QStringLiteral("Remove"))
             button->click();
@@ -135,8 +137,10 @@ TEST_F(HistorySidebar, TheHeaderCountsEverySessionAndTheChipAndBatchButtonFollow
     EXPECT_EQ(sidebar.qaChip()->text(), QStringLiteral("QA (1)"));
     EXPECT_EQ(sidebar.qaChip()->accessibleName(), QStringLiteral("Filter sessions needing QA review"));
     ASSERT_TRUE(sidebar.batchExportButton()->isVisible());
-    EXPECT_EQ(sidebar.batchExportButton()->accessibleName(), QStringLiteral("Batch export all completed SVGs"));
-    EXPECT_EQ(sidebar.batchExportButton()->toolTip(), QStringLiteral("Batch Export All Completed SVGs\u2026"));
+    EXPECT_EQ(sidebar.batchExportButton()->accessibleName(),
+              QStringLiteral("Batch export all completed SVGs"));
+    EXPECT_EQ(sidebar.batchExportButton()->toolTip(),
+              QStringLiteral("Batch Export All Completed SVGs\u2026"));
     sidebar.batchExportButton()->click();
     EXPECT_EQ(vm.count("exportAllSVGsToFolder"), 1u);
 
@@ -168,7 +172,8 @@ TEST_F(HistorySidebar, TheStatusRowTellsTheQueueOrTheWatchAndStopsTheWatch) {
     EXPECT_FALSE(sidebar.statusRow()->isVisible());
     const SessionItem a = sessionTitled("a.png"), b = sessionTitled("b.png"), c = sessionTitled("c.png");
     show({a, b, c}, [&](StudioViewState& s) {
-        for (const SessionItem& item : s.sessions) s.pendingQueue.push_back({item.id, "/x.png", TraceMode::automatic});
+        for (const SessionItem& item : s.sessions)
+            s.pendingQueue.push_back({item.id, "/x.png", TraceMode::automatic});
     });
     ASSERT_TRUE(sidebar.statusRow()->isVisible());
     EXPECT_EQ(sidebar.statusText()->text(), QStringLiteral("3 queued"));
@@ -182,7 +187,8 @@ TEST_F(HistorySidebar, TheStatusRowTellsTheQueueOrTheWatchAndStopsTheWatch) {
     ASSERT_TRUE(sidebar.stopButton()->isVisible());
     sidebar.stopButton()->click();
     EXPECT_FALSE(vm.folderWatcher().isWatching());
-    EXPECT_EQ(vm.lastArguments("showToast"), (std::vector<std::string>{"Watch Folder stopped", "info", "none"}));
+    EXPECT_EQ(vm.lastArguments("showToast"),
+              (std::vector<std::string>{"Watch Folder stopped", "info", "none"}));
     EXPECT_FALSE(sidebar.statusRow()->isVisible());
 }
 
@@ -203,7 +209,8 @@ TEST_F(HistorySidebar, ClickingARowSelectsItsSessionOnceAndTheSelectionMovesTheH
     vm.setSelectedSessionID(first.id);
     EXPECT_TRUE(list->item(0)->isSelected());
     EXPECT_FALSE(list->item(1)->isSelected());
-    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("first.png, Auto mode, 97 percent match"));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("first.png, Auto mode, 97 percent match"));
 }
 
 TEST_F(HistorySidebar, EachRowIsAsTallAsTheOneStatusLineItShows) {
@@ -224,9 +231,11 @@ TEST_F(HistorySidebar, TheRowMenuRetracesInItsOrderRevealsTheOriginalAndRemoves)
     show({first, second}, [&](StudioViewState& s) { s.selectedSessionID = first.id; });
     std::unique_ptr<QMenu> menu(sidebar.contextMenuFor(second));
     QStringList titles;
-    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{"Re-trace Auto", "Re-trace Accurate", "Re-trace Fast", "Re-trace Vurur Arizu", "-",
-                                   "Reveal Original in File Manager", "Remove"}));
+    for (QAction* action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles,
+              (QStringList{"Re-trace Auto", "Re-trace Accurate", "Re-trace Fast", "Re-trace Vurur Arizu", "-",
+                           "Reveal Original in File Manager", "Remove"}));
     for (QAction* action : menu->actions()) EXPECT_TRUE(action->isEnabled());
 
     vm.calls.clear();
@@ -239,7 +248,8 @@ TEST_F(HistorySidebar, TheRowMenuRetracesInItsOrderRevealsTheOriginalAndRemoves)
     EXPECT_EQ(vm.selectedSessionID(), second.id);
 
     menu->actions()[5]->trigger();
-    EXPECT_EQ(vm.services().desktop->revealed, (std::vector<std::filesystem::path>{"/pictures/second-original.png"}));
+    EXPECT_EQ(vm.services().desktop->revealed,
+              (std::vector<std::filesystem::path>{"/pictures/second-original.png"}));
     menu->actions()[6]->trigger();
     EXPECT_EQ(vm.lastArguments("deleteSession"), (std::vector<std::string>{id(second), "true"}));
 }

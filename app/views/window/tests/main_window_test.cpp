@@ -28,11 +28,13 @@
 #include "app/views/window/history_sidebar_view.h"
 #include "app/views/window/main_toolbar.h"
 #include "app/views/window/main_window_view.h"
+#include "app/views/window/tests/drop_routing.h"
 
 namespace qv::app {
 namespace {
 
 using testing::candidateNamed;
+using testing::dropTargetAt;
 using testing::finishedSession;
 using testing::RecordingCanvas;
 using testing::RecordingStudioViewModel;
@@ -43,16 +45,6 @@ SessionItem finishedResult(const std::string& title, bool timelapse = false) {
     CompleteResultDTO result = resultOf({candidateNamed("greedy", 0.97)}, "greedy");
     result.hasTimelapse = timelapse;
     return finishedSession(title, result);
-}
-
-// Where the window system delivers a drag: the deepest widget under the point that takes drops,
-// looking outwards from the one under the point (as Qt's widget windows route drags).
-QWidget* dropTargetAt(QWidget* window, const QPoint& point) {
-    QWidget* widget = window->childAt(point);
-    if (widget == nullptr)
-        widget = window;
-    while (widget != nullptr && !widget->acceptDrops() && !widget->isWindow()) widget = widget->parentWidget();
-    return widget != nullptr && widget->acceptDrops() ? widget : nullptr;
 }
 
 // A drag entering at the point and dropped there, delivered as the window system would; whether
@@ -79,7 +71,9 @@ QMimeData* urls(const QList<QUrl>& list) {
 
 class MainWindow : public ::testing::Test {
   protected:
-    void SetUp() override { window = std::make_unique<MainWindowView>(vm, testing::recordingCanvasFactory(&canvas)); }
+    void SetUp() override {
+        window = std::make_unique<MainWindowView>(vm, testing::recordingCanvasFactory(&canvas));
+    }
     void showWindow() {
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -134,10 +128,14 @@ TEST_F(MainWindow, TabGoesThroughToolbarHistoryCanvasAndInspectorAndEveryStopHas
     EXPECT_EQ(QApplication::focusWidget(), order.front());
 
     auto regionOf = [&](QWidget* w) {
-        if (window->toolbar()->isAncestorOf(w)) return 0;
-        if (window->sidebar()->isAncestorOf(w)) return 1;
-        if (window->stage()->isAncestorOf(w)) return 2;
-        if (window->inspector()->isAncestorOf(w)) return 3;
+        if (window->toolbar()->isAncestorOf(w))
+            return 0;
+        if (window->sidebar()->isAncestorOf(w))
+            return 1;
+        if (window->stage()->isAncestorOf(w))
+            return 2;
+        if (window->inspector()->isAncestorOf(w))
+            return 3;
         return -1;
     };
     std::vector<int> regions;
@@ -154,13 +152,15 @@ TEST_F(MainWindow, TabGoesThroughToolbarHistoryCanvasAndInspectorAndEveryStopHas
     QStringList toolbarNames;
     for (QWidget* w : window->toolbar()->controls()) toolbarNames << w->accessibleName();
     // Every control of the toolbar, the segments Tab passes over too.
-    EXPECT_EQ(toolbarNames, (QStringList{"Open image or folder", "Capture screen region", "Trace Mode", "Vector",
-                                         "Split", "4\u00d7 Diff", "Code", "Region Re-trace Tool", "Copy for Figma",
-                                         "Export menu", "Toggle Inspector"}));
-    EXPECT_EQ(window->toolbar()->displayModePicker()->accessibleName(), QStringLiteral("Canvas Display Mode"));
+    EXPECT_EQ(toolbarNames, (QStringList{"Open image or folder", "Capture screen region", "Trace Mode",
+                                         "Vector", "Split", "4\u00d7 Diff", "Code", "Region Re-trace Tool",
+                                         "Copy for Figma", "Export menu", "Toggle Inspector"}));
+    EXPECT_EQ(window->toolbar()->displayModePicker()->accessibleName(),
+              QStringLiteral("Canvas Display Mode"));
     EXPECT_TRUE(order.contains(window->sidebar()->list()));
     EXPECT_EQ(window->sidebar()->list()->accessibleName(), QStringLiteral("History"));
-    EXPECT_TRUE(window->sidebar()->footer()->statusButton()->accessibleName().startsWith(QStringLiteral("Engine status: ")));
+    EXPECT_TRUE(window->sidebar()->footer()->statusButton()->accessibleName().startsWith(
+        QStringLiteral("Engine status: ")));
 }
 
 TEST_F(MainWindow, ThreeDroppedImagesOverTheCanvasAreOneEnqueueOfThreeSortedSessionsTheFirstSelected) {
@@ -201,7 +201,8 @@ TEST_F(MainWindow, RemoteLinksAreNeverFetchedAndImageDataGoesToTheDroppedImageQu
     // A link and a local file: only the file.
     EXPECT_TRUE(dropAt(window.get(), centre,
                        urls({QUrl("https://example.com/a.png"), QUrl::fromLocalFile("/pictures/b.png")})));
-    EXPECT_EQ(vm.lastArguments("enqueueFiles"), (std::vector<std::string>{"/pictures/b.png", "none", "none", "none"}));
+    EXPECT_EQ(vm.lastArguments("enqueueFiles"),
+              (std::vector<std::string>{"/pictures/b.png", "none", "none", "none"}));
 
     auto* image = new QMimeData;
     image->setData(QStringLiteral("image/png"), QByteArray("\x89PNG fake bytes", 15));
@@ -251,8 +252,10 @@ TEST_F(ModeSwitch, AModeChangeOverManualEditsAsksAndCancelChangesNothing) {
     QMessageBox* alert = window->modeSwitchAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Re-trace in Vurur Arizu mode?"));
-    EXPECT_EQ(alert->informativeText(),
-              QStringLiteral("Switching trace modes runs a new trace and replaces your current manual edits for this item."));
+    EXPECT_EQ(
+        alert->informativeText(),
+        QStringLiteral(
+            "Switching trace modes runs a new trace and replaces your current manual edits for this item."));
     // The picker stays on the session's mode while the question is open.
     EXPECT_EQ(window->toolbar()->modePicker()->currentText(), QStringLiteral("Accurate"));
     press(QStringLiteral("Cancel"));
@@ -289,12 +292,15 @@ TEST_F(MainWindow, AnEmptyHistoryDisablesExportCopyAndRegionAndLeavesTheRestOn) 
     ASSERT_NE(dimming, nullptr);
     EXPECT_DOUBLE_EQ(dimming->opacity(), 0.55);
     EXPECT_FALSE(bar->regionToggle()->isEnabled());
-    for (QWidget* on : {static_cast<QWidget*>(bar->openButton()), static_cast<QWidget*>(bar->captureButton()),
-                        static_cast<QWidget*>(bar->modePicker()), static_cast<QWidget*>(bar->displayModePicker()),
-                        static_cast<QWidget*>(bar->inspectorToggle())})
+    for (QWidget* on :
+         {static_cast<QWidget*>(bar->openButton()), static_cast<QWidget*>(bar->captureButton()),
+          static_cast<QWidget*>(bar->modePicker()), static_cast<QWidget*>(bar->displayModePicker()),
+          static_cast<QWidget*>(bar->inspectorToggle())})
         EXPECT_TRUE(on->isEnabled()) << on->accessibleName().toStdString();
-    EXPECT_EQ(bar->modePicker()->toolTip(),
-              QStringLiteral("Auto (smart model/Pixel router), Fast (single pass), Accurate (best of 3), or Vurur Arizu"));
+    EXPECT_EQ(
+        bar->modePicker()->toolTip(),
+        QStringLiteral(
+            "Auto (smart model/Pixel router), Fast (single pass), Accurate (best of 3), or Vurur Arizu"));
     bar->openButton()->click();
     bar->captureButton()->click();
     EXPECT_EQ(vm.count("openFilesDialog"), 1u);
@@ -312,10 +318,20 @@ TEST_F(MainWindow, TheExportEntriesFollowTheSelectedCandidateNeverARunningTraces
     const SessionItem withoutTimelapse = finishedResult("n.png");
     const SessionItem tracing = sessionTitled("live.png");
     const std::vector<Case> cases{
-        {"a result with a timelapse", [&](StudioViewState& s) { s.sessions = {withTimelapse}; s.selectedSessionID = withTimelapse.id; },
-         true, {true, true, true, true, true, true, true, true}},
-        {"a result without one", [&](StudioViewState& s) { s.sessions = {withoutTimelapse}; s.selectedSessionID = withoutTimelapse.id; },
-         true, {true, true, true, true, true, true, false, true}},
+        {"a result with a timelapse",
+         [&](StudioViewState& s) {
+             s.sessions = {withTimelapse};
+             s.selectedSessionID = withTimelapse.id;
+         },
+         true,
+         {true, true, true, true, true, true, true, true}},
+        {"a result without one",
+         [&](StudioViewState& s) {
+             s.sessions = {withoutTimelapse};
+             s.selectedSessionID = withoutTimelapse.id;
+         },
+         true,
+         {true, true, true, true, true, true, false, true}},
         {"a running trace's partial SVG",
          [&](StudioViewState& s) {
              s.sessions = {tracing};
@@ -324,7 +340,8 @@ TEST_F(MainWindow, TheExportEntriesFollowTheSelectedCandidateNeverARunningTraces
              s.activeSessionID = tracing.id;
              s.livePartialSVG = "<svg><path d='M0 0'/></svg>";
          },
-         true, {false, false, false, false, false, false, false, false}},
+         true,
+         {false, false, false, false, false, false, false, false}},
     };
     showWindow();
     for (const Case& c : cases) {
@@ -369,9 +386,9 @@ TEST_F(MainWindow, TheExportMenuCallsItsOperationsInOrder) {
                                    "Save DXF (Laser/CAD)\u2026", "Save EPS (Print)\u2026",
                                    "Save Color Separations (.zip)\u2026", "-", "Save Timelapse GIF\u2026",
                                    "Batch Export All SVGs\u2026"}));
-    EXPECT_EQ(operations, (std::vector<std::string>{"saveSVGFile", "savePNGFile", "savePDFFile", "saveDXFFile",
-                                                    "saveEPSFile", "saveSeparationsZIP", "saveTimelapseGIF",
-                                                    "exportAllSVGsToFolder"}));
+    EXPECT_EQ(operations, (std::vector<std::string>{"saveSVGFile", "savePNGFile", "savePDFFile",
+                                                    "saveDXFFile", "saveEPSFile", "saveSeparationsZIP",
+                                                    "saveTimelapseGIF", "exportAllSVGsToFolder"}));
 }
 
 TEST_F(MainWindow, EnteringTheCodeViewMakesTheCodeOnceAndTheRegionToolRestsThere) {

@@ -27,10 +27,12 @@
 #include "app/views/window/main_toolbar.h"
 #include "app/views/window/main_window_view.h"
 #include "app/views/window/session_row_view.h"
+#include "app/views/window/tests/drop_routing.h"
 
 namespace qv::app {
 namespace {
 
+using testing::dropTargetAt;
 using testing::RecordingStudioViewModel;
 
 // The traced badge's gold field, as the canvas draws it.
@@ -39,13 +41,6 @@ const QColor kTracedGold(247, 181, 41);
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Where the window system delivers a drag: the deepest widget under the point that takes drops.
-QWidget* dropTargetAt(QWidget* window, const QPoint& point) {
-    QWidget* widget = window->childAt(point);
-    while (widget != nullptr && !widget->acceptDrops() && !widget->isWindow()) widget = widget->parentWidget();
-    return widget != nullptr && widget->acceptDrops() ? widget : nullptr;
 }
 
 // A pixel of the window's capture that shows plain background beside a widget.
@@ -106,7 +101,7 @@ TEST_F(WindowScreenshots, TheEmptyWindowShowsTheEmptyHistoryTheWarmEngineAndADim
         const QRect copy = testing::rectInWindow(window->toolbar()->copyForFigmaButton());
         return sidebar->emptyState()->isVisible() &&
                testing::anyPixelNear(shot, footer, WCAGStatusColors::successText(), 12) &&  // the warm dot
-               !testing::anyPixelNear(shot, copy, accentColor(), 30);                      // no prominent fill
+               !testing::anyPixelNear(shot, copy, accentColor(), 30);  // no prominent fill
     });
 }
 
@@ -142,13 +137,17 @@ TEST_F(WindowScreenshots, TheHistoryShowsATracedAFailedAndAFlaggedRowWithTheChip
         const QRect failedLine = testing::rectInWindow(failedRow->failedLabel()->parentWidget());
         const QRect chip = testing::rectInWindow(sidebar->qaChip());
         // The badges' fills are translucent: composed over what lies beside them.
-        const QColor onSelection = testing::composed(Qt::black, WCAGStatusColors::selectedBadgeFill().alphaF(),
-                                                     backgroundBeside(shot, selectedRow->qaBadge(), 3));
+        const QColor onSelection =
+            testing::composed(Qt::black, WCAGStatusColors::selectedBadgeFill().alphaF(),
+                              backgroundBeside(shot, selectedRow->qaBadge(), 3));
         const QColor warning = WCAGStatusColors::warningFill();
-        const QColor onRow = testing::composed(warning, warning.alphaF(), backgroundBeside(shot, flaggedRow->qaBadge(), 3));
-        const QColor onHeader = testing::composed(warning, warning.alphaF(), backgroundBeside(shot, sidebar->qaChip(), 2));
+        const QColor onRow =
+            testing::composed(warning, warning.alphaF(), backgroundBeside(shot, flaggedRow->qaBadge(), 3));
+        const QColor onHeader =
+            testing::composed(warning, warning.alphaF(), backgroundBeside(shot, sidebar->qaChip(), 2));
         return canvasShowsTheTrace(shot) && testing::anyPixelNear(shot, selectedBadge, onSelection, 10) &&
-               testing::anyPixelNear(shot, flaggedBadge, onRow, 10) && testing::anyPixelNear(shot, chip, onHeader, 10) &&
+               testing::anyPixelNear(shot, flaggedBadge, onRow, 10) &&
+               testing::anyPixelNear(shot, chip, onHeader, 10) &&
                testing::anyPixelNear(shot, failedLine, WCAGStatusColors::errorText(), 40);
     });
 
@@ -193,7 +192,8 @@ TEST_F(WindowScreenshots, TheExportMenuOpensWithTheTimelapseEntryDisabledForARes
         // Enabled entries in the menu's text colour; the disabled one has none of it.
         return testing::pixelsNear(shot, enabledText, 40, svgRow) > 10 &&
                testing::pixelsNear(shot, enabledText, 40, timelapseRow) == 0 &&
-               testing::pixelsNear(shot, enabledText, 40, timelapseRow.translated(0, -2 * timelapseRow.height())) > 10;
+               testing::pixelsNear(shot, enabledText, 40,
+                                   timelapseRow.translated(0, -2 * timelapseRow.height())) > 10;
     });
     menu->close();
 }
@@ -224,7 +224,8 @@ TEST_F(WindowScreenshots, TheModeSwitchAlertStandsOverTheWindow) {
         for (QAbstractButton* b : alert->buttons())
             if (b->text() == QStringLiteral("Re-trace"))
                 retrace = qobject_cast<QPushButton*>(b);
-        return retrace != nullptr && testing::pixelsNear(shot, face, 3, inWindow) > inWindow.width() * inWindow.height() / 3 &&
+        return retrace != nullptr &&
+               testing::pixelsNear(shot, face, 3, inWindow) > inWindow.width() * inWindow.height() / 3 &&
                testing::pixelsNear(shot, kTracedGold, 30, inWindow) == 0;
     });
     for (QAbstractButton* b : alert->buttons())
