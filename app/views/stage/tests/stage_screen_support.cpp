@@ -1,6 +1,7 @@
 #include "app/views/stage/tests/stage_screen_support.h"
 
 #include <fstream>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
@@ -77,15 +78,20 @@ QVariant StageWindow::page(const QString& script) const {
     SVGWebCanvasView* view = canvas();
     if (view == nullptr)
         return {};
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
+    // Shared with the callback: an answer that comes after the wait gave up lands here, not on a
+    // stack frame that is gone.
+    struct Answer {
+        bool done = false;
+        QVariant value;
+    };
+    auto answer = std::make_shared<Answer>();
+    view->page()->runJavaScript(script, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
     });
-    if (!waitUntil([&] { return done; }, 5000))
+    if (!waitUntil([&] { return answer->done; }, 5000))
         return {};
-    return result;
+    return answer->value;
 }
 
 bool StageWindow::pageShows(const QString& marker) const {
