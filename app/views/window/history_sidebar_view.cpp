@@ -43,6 +43,18 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// Whether every id of `part` stands in `whole`, in the same order.
+bool isInOrderWithin(const std::vector<QUuid>& part, const std::vector<QUuid>& whole) {
+    auto at = whole.begin();
+    for (const QUuid& id : part) {
+        at = std::find(at, whole.end(), id);
+        if (at == whole.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 // The row's re-trace entries, in menu order: Accurate stands before Fast.
 constexpr TraceMode kRetraceMenuOrder[] = {TraceMode::automatic, TraceMode::accurate, TraceMode::fast,
                                            TraceMode::facetor};
@@ -217,7 +229,7 @@ void HistorySidebarView::refreshList() {
     for (const SessionItem* session : visible) ids.push_back(session->id);
     updatingList_ = true;
     if (ids != shownIDs_)
-        rebuildRows(ids);
+        updateRows(ids);
     const std::optional<QUuid>& selected = vm_.selectedSessionID();
     bool selectionShown = false;
     for (int index = 0; index < list_->count(); ++index) {
@@ -240,16 +252,33 @@ void HistorySidebarView::refreshList() {
     updatingList_ = false;
 }
 
-void HistorySidebarView::rebuildRows(const std::vector<QUuid>& ids) {
-    list_->clear();
-    for (const QUuid& id : ids) {
-        auto* item = new QListWidgetItem(list_);
-        item->setData(Qt::UserRole, id);
-        auto* row = new SessionRowView(vm_.thumbnails());
-        row->setContentsMargins(kRowHorizontalPadding, 0, kRowHorizontalPadding, 0);
-        list_->setItemWidget(item, row);
+// The common changes keep the rows that stay: new sessions arrive on top, removed ones leave
+// the others in order. Anything else (a filter switched) builds the list anew.
+void HistorySidebarView::updateRows(const std::vector<QUuid>& ids) {
+    const std::vector<QUuid>& shown = shownIDs_;
+    if (ids.size() >= shown.size() && std::equal(shown.rbegin(), shown.rend(), ids.rbegin())) {
+        for (std::size_t index = 0; index < ids.size() - shown.size(); ++index)
+            insertRow(static_cast<int>(index), ids[index]);
+    } else if (ids.size() < shown.size() && isInOrderWithin(ids, shown)) {
+        for (int index = list_->count() - 1; index >= 0; --index)
+            if (std::find(ids.begin(), ids.end(), list_->item(index)->data(Qt::UserRole).toUuid()) ==
+                ids.end())
+                delete list_->takeItem(index);
+    } else {
+        list_->clear();
+        for (std::size_t index = 0; index < ids.size(); ++index)
+            insertRow(static_cast<int>(index), ids[index]);
     }
     shownIDs_ = ids;
+}
+
+void HistorySidebarView::insertRow(int index, const QUuid& id) {
+    auto* item = new QListWidgetItem;
+    item->setData(Qt::UserRole, id);
+    list_->insertItem(index, item);
+    auto* row = new SessionRowView(vm_.thumbnails());
+    row->setContentsMargins(kRowHorizontalPadding, 0, kRowHorizontalPadding, 0);
+    list_->setItemWidget(item, row);
 }
 
 SessionRowView* HistorySidebarView::rowFor(const QUuid& sessionID) const {

@@ -70,7 +70,8 @@ class HistorySidebarView : public QWidget {
     void refreshStatusRow();
     void refreshHeader();
     void refreshList();
-    void rebuildRows(const std::vector<QUuid>& ids);
+    void updateRows(const std::vector<QUuid>& ids);
+    void insertRow(int index, const QUuid& id);
     void selectionMovedInList();
     void openContextMenu(const QPoint& position);
     const SessionItem* sessionWithID(const QUuid& id) const;

@@ -12,6 +12,7 @@
 
 #include "app/viewmodels/testing/recording_studio_view_model.h"
 #include "app/views/stage/tests/stage_test_support.h"
+#include "app/views/window/engine_status_footer.h"
 #include "app/views/window/history_sidebar_view.h"
 #include "app/views/window/session_row_view.h"
 
@@ -223,6 +224,37 @@ TEST_F(HistorySidebar, EachRowIsAsTallAsTheOneStatusLineItShows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&built));
     ASSERT_EQ(built.rows().size(), 3u);
     for (SessionRowView* row : built.rows()) EXPECT_LE(row->height(), 48) << row->titleText().toStdString();
+}
+
+TEST_F(HistorySidebar, TheFooterOpensTheModelSettingsAndRetriesTheEngine) {
+    sidebar.show();
+    vm.services().engine->setState(EngineState::error("Native engine bridge failed: no port"));
+    sidebar.footer()->statusButton()->click();
+    EXPECT_EQ(vm.lastArguments("openSettings"), std::vector<std::string>{"models"});
+    ASSERT_TRUE(sidebar.footer()->retryButton()->isVisible());
+    sidebar.footer()->retryButton()->click();
+    EXPECT_EQ(vm.services().engine->restartCalls, 1);
+}
+
+TEST_F(HistorySidebar, RowsOfSessionsThatStayAreKeptWhenSessionsArriveOrLeave) {
+    const SessionItem a = finishedEntry("a.png"), b = finishedEntry("b.png"), c = sessionTitled("c.png");
+    show({a, b});
+    SessionRowView* rowA = sidebar.rowFor(a.id);
+    SessionRowView* rowB = sidebar.rowFor(b.id);
+    show({c, a, b});
+    EXPECT_EQ(sidebar.rowFor(a.id), rowA);
+    EXPECT_EQ(sidebar.rowFor(b.id), rowB);
+    ASSERT_NE(sidebar.rowFor(c.id), nullptr);
+    EXPECT_EQ(sidebar.rows().front(), sidebar.rowFor(c.id));
+    show({c, b});
+    EXPECT_EQ(sidebar.rowFor(a.id), nullptr);
+    EXPECT_EQ(sidebar.rowFor(b.id), rowB);
+    EXPECT_EQ(sidebar.rows().size(), 2u);
+    // Any other change builds the list anew, in the new order.
+    show({b, c});
+    std::vector<QString> titles;
+    for (SessionRowView* row : sidebar.rows()) titles.push_back(row->titleText());
+    EXPECT_EQ(titles, (std::vector<QString>{"b.png", "c.png"}));
 }
 
 TEST_F(HistorySidebar, TheRowMenuRetracesInItsOrderRevealsTheOriginalAndRemoves) {
