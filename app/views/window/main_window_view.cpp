@@ -7,10 +7,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSplitter>
+#include <QVariantAnimation>
 
 #include "app/viewmodels/studio_view_model.h"
 #include "app/views/inspector/confirmation_alert.h"
 #include "app/views/inspector/inspector_panel_view.h"
+#include "app/views/reduced_motion.h"
 #include "app/views/stage/canvas_stage_view.h"
 #include "app/views/window/history_sidebar_view.h"
 #include "app/views/window/main_toolbar.h"
@@ -78,6 +80,15 @@ MainWindowView::MainWindowView(StudioViewModel& viewModel, StageCanvasFactory ca
                         kInspectorIdealWidth});
     setCentralWidget(columns_);
 
+    inspectorSlide_ = new QVariantAnimation(this);
+    inspectorSlide_->setDuration(kInspectorSlideMs);
+    inspectorSlide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(inspectorSlide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& width) { setInspectorColumnWidth(width.toInt()); });
+    connect(inspectorSlide_, &QVariantAnimation::finished, this, &MainWindowView::inspectorSlideEnded);
+    inspectorShown_ = vm_.showInspector();
+    inspector_->setVisible(inspectorShown_);
+
     // Undo, Redo and the canvas keys act only while this window is the active one.
     vm_.setMainWindow(this);
     connect(&vm_, &StudioViewModel::changed, this, &MainWindowView::refresh);
@@ -87,11 +98,50 @@ MainWindowView::MainWindowView(StudioViewModel& viewModel, StageCanvasFactory ca
 MainWindowView::~MainWindowView() = default;
 
 void MainWindowView::refresh() {
-    inspector_->setVisible(vm_.showInspector());
+    showInspectorColumn(vm_.showInspector());
     if (vm_.pendingModeSwitch() && modeSwitchAlert_ == nullptr)
         presentModeSwitchAlert();
     else if (!vm_.pendingModeSwitch() && modeSwitchAlert_ != nullptr)
         modeSwitchAlert_->reject();
+}
+
+// ---- the inspector column ----
+
+void MainWindowView::showInspectorColumn(bool shown) {
+    if (shown == inspectorShown_)
+        return;
+    inspectorShown_ = shown;
+    if (!isVisible() || prefersReducedMotion()) {
+        inspectorSlide_->stop();
+        inspectorSlideEnded();
+        return;
+    }
+    const int from = inspector_->isVisible() ? inspector_->width() : 0;
+    // The column may be narrower than its minimum while it slides.
+    inspector_->setMinimumWidth(0);
+    if (shown) {
+        inspector_->setVisible(true);
+        setInspectorColumnWidth(from);
+    }
+    inspectorSlide_->stop();
+    inspectorSlide_->setStartValue(from);
+    inspectorSlide_->setEndValue(shown ? kInspectorIdealWidth : 0);
+    inspectorSlide_->start();
+}
+
+void MainWindowView::setInspectorColumnWidth(int width) {
+    QList<int> sizes = columns_->sizes();
+    const int total = sizes[1] + sizes[2];
+    sizes[2] = width;
+    sizes[1] = total - width;
+    columns_->setSizes(sizes);
+}
+
+void MainWindowView::inspectorSlideEnded() {
+    inspector_->setMinimumWidth(kInspectorMinimumWidth);
+    inspector_->setVisible(inspectorShown_);
+    if (inspectorShown_ && isVisible())
+        setInspectorColumnWidth(std::max(inspector_->width(), kInspectorMinimumWidth));
 }
 
 void MainWindowView::presentModeSwitchAlert() {

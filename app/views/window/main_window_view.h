@@ -16,6 +16,7 @@
 
 class QMessageBox;
 class QSplitter;
+class QVariantAnimation;
 
 namespace qv::app {
 
@@ -36,6 +37,8 @@ class MainWindowView : public QMainWindow {
     static constexpr int kInspectorMinimumWidth = 272;
     static constexpr int kInspectorIdealWidth = 294;
     static constexpr int kInspectorMaximumWidth = 340;
+    // The inspector column slides in and out this fast, eased out.
+    static constexpr int kInspectorSlideMs = 160;
 
     // The view model outlives the window. Registers the window as the view model's main window.
     explicit MainWindowView(StudioViewModel& viewModel, QWidget* parent = nullptr);
@@ -63,6 +66,10 @@ class MainWindowView : public QMainWindow {
   private:
     void refresh();
     void presentModeSwitchAlert();
+    // Slides the inspector column in or out (at once with reduced motion or while hidden).
+    void showInspectorColumn(bool shown);
+    void setInspectorColumnWidth(int width);
+    void inspectorSlideEnded();
 
     StudioViewModel& vm_;
     MainToolbar* toolbar_;
@@ -71,6 +78,8 @@ class MainWindowView : public QMainWindow {
     CanvasStageView* stage_;
     InspectorPanelView* inspector_;
     QMessageBox* modeSwitchAlert_ = nullptr;
+    QVariantAnimation* inspectorSlide_;
+    bool inspectorShown_ = true;
 };
 
 // "Re-trace in <mode> mode?"; "Re-trace image?" while none is pending.

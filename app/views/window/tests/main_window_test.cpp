@@ -100,6 +100,8 @@ TEST_F(MainWindow, OpensAtItsDefaultSizeNeverShrinksBelowItsMinimumAndKeepsTheCo
     EXPECT_LE(window->inspector()->width(), MainWindowView::kInspectorMaximumWidth);
     EXPECT_GE(window->inspector()->width(), MainWindowView::kInspectorMinimumWidth);
 
+    // With reduced motion the column goes and comes at once.
+    QApplication::setEffectEnabled(Qt::UI_General, false);
     vm.setShowInspector(false);
     EXPECT_FALSE(window->inspector()->isVisible());
     window->toolbar()->inspectorToggle()->click();
@@ -108,6 +110,21 @@ TEST_F(MainWindow, OpensAtItsDefaultSizeNeverShrinksBelowItsMinimumAndKeepsTheCo
     // Showing the window touches no selection.
     EXPECT_EQ(vm.count("handleSelectedSessionChanged"), 0u);
     EXPECT_EQ(vm.mainWindow(), window.get());
+}
+
+TEST_F(MainWindow, TheInspectorColumnSlidesOutAndBackInToItsIdealWidth) {
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, true);
+    showWindow();
+    window->toolbar()->inspectorToggle()->click();
+    EXPECT_FALSE(vm.showInspector());
+    EXPECT_TRUE(window->inspector()->isVisible());  // on its way out
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->inspector()->isVisible(); }, 5000));
+    window->toolbar()->inspectorToggle()->click();
+    EXPECT_TRUE(window->inspector()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->inspector()->width() == MainWindowView::kInspectorIdealWidth; }, 5000));
+    EXPECT_EQ(window->inspector()->minimumWidth(), MainWindowView::kInspectorMinimumWidth);
 }
 
 TEST_F(MainWindow, TabGoesThroughToolbarHistoryCanvasAndInspectorAndEveryStopHasItsName) {
