@@ -4,14 +4,12 @@
 #include <QWidget>
 
 #include "app/views/settings/settings_window_view.h"
-#include "app/views/stage/canvas_stage_view.h"
+#include "app/views/window/main_window_view.h"
 
 namespace qv::app {
 
 std::unique_ptr<QMainWindow> makeMainWindow(StudioViewModel& vm) {
-    auto window = std::make_unique<QMainWindow>();
-    window->setCentralWidget(new CanvasStageView(vm));
-    return window;
+    return std::make_unique<MainWindowView>(vm);
 }
 
 std::unique_ptr<QWidget> makeSettingsWindow(StudioViewModel& vm) {

@@ -75,7 +75,8 @@ class StudioViewModel : public QObject {
     FolderWatcher& folderWatcher() const;
     TraceElapsedClock& traceClock() const;
     ThumbnailStore& thumbnails() const;
-    // The clipboard and the file manager, for views whose copies and reveals are their own.
+    // The desktop, for the views' own reaches into it that change no studio state (copies to the
+    // clipboard, revealing a file in the file manager).
     DesktopIntegrations& desktop() const;
 
     // ---- the history (sessionsChanged) ----

@@ -36,8 +36,12 @@ SVGWebCanvasView::SVGWebCanvasView(QWidget* parent)
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok)
             return;
-        if (focusProxy() != nullptr)
+        if (focusProxy() != nullptr) {
             focusProxy()->installEventFilter(this);
+            // The engine's own drawing widget takes drops by default; refused there, a drag goes
+            // on to the window's drop target as it does everywhere else on the canvas.
+            focusProxy()->setAcceptDrops(false);
+        }
         dispatcher_.pageLoaded();
     });
     connect(page_, &QWebEnginePage::renderProcessTerminated, this,

@@ -5,14 +5,24 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 
+#include "app/views/studio_icons.h"
+
 namespace qv::app::inspector {
 namespace {
 
 // One segment: its title centred, the chosen one raised on the control background.
 class SegmentButton : public QToolButton {
   public:
-    SegmentButton(const QString& label, QWidget* parent) : QToolButton(parent), label_(label) {
+    SegmentButton(const QString& label, const QString& symbol, QWidget* parent)
+        : QToolButton(parent), label_(label), symbol_(symbol) {
         setText(buttonTitle(label));
+    }
+
+    QSize sizeHint() const override {
+        QSize size = QToolButton::sizeHint();
+        if (!symbol_.isEmpty())
+            size.rwidth() += kSymbolSize + kSymbolGap;
+        return size;
     }
 
   protected:
@@ -33,13 +43,29 @@ class SegmentButton : public QToolButton {
         QFont drawn = font();
         drawn.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
         painter.setFont(drawn);
-        painter.setPen(toneColor(isEnabled() ? Tone::primary : Tone::tertiary));
-        painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignCenter,
-                         QFontMetrics(drawn).elidedText(label_, Qt::ElideRight, width() - 8));
+        const QColor ink = toneColor(isEnabled() ? Tone::primary : Tone::tertiary);
+        painter.setPen(ink);
+        if (symbol_.isEmpty()) {
+            painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignCenter,
+                             QFontMetrics(drawn).elidedText(label_, Qt::ElideRight, width() - 8));
+            return;
+        }
+        // The symbol and the label centred together.
+        const QFontMetrics metrics(drawn);
+        const QString shown = metrics.elidedText(label_, Qt::ElideRight, width() - 8 - kSymbolSize - kSymbolGap);
+        const int total = kSymbolSize + kSymbolGap + metrics.horizontalAdvance(shown);
+        const int left = (width() - total) / 2;
+        painter.drawPixmap(left, (height() - kSymbolSize) / 2,
+                           tintedStudioIcon(symbol_, ink).pixmap(QSize(kSymbolSize, kSymbolSize), devicePixelRatioF()));
+        painter.drawText(QRect(left + kSymbolSize + kSymbolGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         shown);
     }
 
   private:
+    static constexpr int kSymbolSize = 12;
+    static constexpr int kSymbolGap = 4;
     QString label_;
+    QString symbol_;
 };
 
 }  // namespace
@@ -53,7 +79,7 @@ SegmentedControl::SegmentedControl(const QString& accessibleName, std::vector<Se
     row->setSpacing(0);
     group_->setExclusive(true);
     for (const Segment& segment : segments_) {
-        auto* button = new SegmentButton(segment.label, this);
+        auto* button = new SegmentButton(segment.label, segment.symbol, this);
         button->setAccessibleName(segment.label);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);

@@ -23,6 +23,8 @@ class SegmentedControl : public QWidget {
     struct Segment {
         QString label;
         QString value;
+        // A symbol of the icon table drawn before the label; none when empty.
+        QString symbol = {};
     };
 
     SegmentedControl(const QString& accessibleName, std::vector<Segment> segments,

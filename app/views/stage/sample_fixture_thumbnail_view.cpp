@@ -14,7 +14,9 @@ constexpr int kThumbnailSide = 22;
 constexpr int kThumbnailImageSide = 18;
 constexpr double kThumbnailCornerRadius = 4;
 
-QImage imageOf(const Thumbnail& thumbnail) {
+}  // namespace
+
+QImage thumbnailImage(const Thumbnail& thumbnail) {
     if (!thumbnail || thumbnail->width <= 0 || thumbnail->height <= 0)
         return {};
     // Straight RGBA, as the codec decodes it.
@@ -22,8 +24,6 @@ QImage imageOf(const Thumbnail& thumbnail) {
                   static_cast<qsizetype>(thumbnail->width * 4), QImage::Format_RGBA8888)
         .copy();
 }
-
-}  // namespace
 
 SampleFixtureThumbnailView::SampleFixtureThumbnailView(ThumbnailStore& thumbnails, QWidget* parent)
     : QWidget(parent), thumbnails_(thumbnails) {
@@ -43,7 +43,7 @@ void SampleFixtureThumbnailView::setURL(const std::optional<std::filesystem::pat
 QImage SampleFixtureThumbnailView::shownImage() const {
     if (!image_.isNull() || !url_)
         return image_;
-    return imageOf(thumbnails_.cachedImage(*url_, ThumbnailStore::kSampleSize));
+    return thumbnailImage(thumbnails_.cachedImage(*url_, ThumbnailStore::kSampleSize));
 }
 
 void SampleFixtureThumbnailView::showEvent(QShowEvent*) {
@@ -62,7 +62,7 @@ void SampleFixtureThumbnailView::load() {
     thumbnails_.loadThumbnail(*url_, ThumbnailStore::kSampleSize).then(this, [this, generation](Thumbnail thumbnail) {
         if (generation != generation_)
             return;
-        image_ = imageOf(thumbnail);
+        image_ = thumbnailImage(thumbnail);
         update();
     });
 }

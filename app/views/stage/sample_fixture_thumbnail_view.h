@@ -10,9 +10,12 @@
 #include <QImage>
 #include <QWidget>
 
+#include "app/services/thumbnail_store.h"
+
 namespace qv::app {
 
-class ThumbnailStore;
+// A thumbnail as an image to draw (a copy); null for none or an empty one.
+QImage thumbnailImage(const Thumbnail& thumbnail);
 
 class SampleFixtureThumbnailView : public QWidget {
     Q_OBJECT

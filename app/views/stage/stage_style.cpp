@@ -31,14 +31,6 @@ QPalette palette() {
     return QApplication::palette();
 }
 
-QString css(const QColor& colour) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(QString::number(colour.alphaF(), 'f', 3));
-}
-
 struct SizeMetrics {
     int fontPixels;
     int verticalPadding;
@@ -74,8 +66,9 @@ QString styleSheetFor(ButtonLook look, const SizeMetrics& m) {
                        "QAbstractButton:pressed { background: %3; }"
                        "QAbstractButton:disabled { background: %5; border-color: %5; }"
                        "QAbstractButton:focus { border: 2px solid %6; }")
-                .arg(shape, css(accent), css(accent.darker(118)), css(accent.lighter(108)),
-                     css(withAlpha(accent, 0.4)), css(focusRing));
+                .arg(shape, styleSheetColour(accent), styleSheetColour(accent.darker(118)),
+                     styleSheetColour(accent.lighter(108)), styleSheetColour(withAlpha(accent, 0.4)),
+                     styleSheetColour(focusRing));
         case ButtonLook::bordered:
             return QStringLiteral(
                        "QAbstractButton { %1 background: %2; color: %3; border: 1px solid %4; }"
@@ -83,27 +76,36 @@ QString styleSheetFor(ButtonLook look, const SizeMetrics& m) {
                        "QAbstractButton:pressed { background: %6; }"
                        "QAbstractButton:disabled { color: %7; }"
                        "QAbstractButton:focus { border: 2px solid %8; }")
-                .arg(shape, css(controlBackgroundColor()), css(primaryTextColor()), css(quaternaryTextColor()),
-                     css(controlBackgroundColor().darker(104)), css(controlBackgroundColor().darker(112)),
-                     css(tertiaryTextColor()), css(focusRing));
+                .arg(shape, styleSheetColour(controlBackgroundColor()), styleSheetColour(primaryTextColor()),
+                     styleSheetColour(quaternaryTextColor()), styleSheetColour(controlBackgroundColor().darker(104)),
+                     styleSheetColour(controlBackgroundColor().darker(112)), styleSheetColour(tertiaryTextColor()),
+                     styleSheetColour(focusRing));
         case ButtonLook::borderless:
             return QStringLiteral(
                        "QAbstractButton { %1 background: transparent; color: %2; border: 1px solid transparent; }"
                        "QAbstractButton:hover { background: %3; }"
                        "QAbstractButton:disabled { color: %4; }"
                        "QAbstractButton:focus { border: 2px solid %5; }")
-                .arg(shape, css(primaryTextColor()), css(withAlpha(primaryTextColor(), 0.06)),
-                     css(tertiaryTextColor()), css(focusRing));
+                .arg(shape, styleSheetColour(primaryTextColor()), styleSheetColour(withAlpha(primaryTextColor(), 0.06)),
+                     styleSheetColour(tertiaryTextColor()), styleSheetColour(focusRing));
         case ButtonLook::plain:
             return QStringLiteral(
                        "QAbstractButton { background: transparent; border: 1px solid transparent; padding: 0px; }"
                        "QAbstractButton:focus { border: 2px solid %1; border-radius: 6px; }")
-                .arg(css(focusRing));
+                .arg(styleSheetColour(focusRing));
     }
     return {};
 }
 
 }  // namespace
+
+QString styleSheetColour(const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(QString::number(colour.alphaF(), 'f', 3));
+}
 
 QFont stageFont(TextStyle style, QFont::Weight weight, bool monospaced) {
     QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();

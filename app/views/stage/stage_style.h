@@ -34,6 +34,8 @@ QColor textBackgroundColor();
 // The translucent bar and card material, painted as a semi-transparent window fill.
 QColor materialFillColor();
 QColor withAlpha(QColor colour, double alpha);
+// The colour as a style sheet writes it: "rgba(r, g, b, a)".
+QString styleSheetColour(const QColor& colour);
 
 enum class ButtonLook { prominent, bordered, borderless, plain };
 enum class ControlSize { mini, small, regular, large };

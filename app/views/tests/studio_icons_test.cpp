@@ -24,7 +24,11 @@ TEST(StudioIconsTest, EverySymbolOfTheTableDrawsWithoutATheme) {
           "puzzlepiece.extension", "rectangle.dashed", "scissors", "slider.horizontal.3", "sparkles", "square.and.arrow.down",
           "square.grid.3x3", "square.stack.3d.forward.dottedline", "star.fill", "stop.circle",
           "terminal", "textformat.abc", "textformat.size.larger", "textformat.size.smaller", "trash", "viewfinder",
-          "wand.and.stars", "xmark", "xmark.octagon", "xmark.octagon.fill"}) {
+          "wand.and.stars", "xmark", "xmark.octagon", "xmark.octagon.fill",
+          // the main window's
+          "chevron.right", "plus", "clock.arrow.circlepath", "square.and.arrow.down.on.square",
+          "square.and.arrow.up", "sidebar.right", "square.on.circle", "rectangle.split.2x1",
+          "square.on.square.intersection.dashed", "exclamationmark.octagon.fill"}) {
         SCOPED_TRACE(symbol);
         ASSERT_TRUE(hasStudioIcon(QLatin1String(symbol)));
         const QImage drawn = studioIcon(QLatin1String(symbol)).pixmap(24, 24).toImage();
