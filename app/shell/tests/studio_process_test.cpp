@@ -10,12 +10,12 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/shell/tests/drawn_picture.h"
 #include "app/views/testing/x_screen_capture.h"
 #include "tests/support/scratch_folder.h"
 
@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 const QString kStudio = QStringLiteral(QV_BINARY_DIR "/cli/quorvel-studio");
 const QString kDesktopEntry = QStringLiteral(QV_BINARY_DIR "/cli/quorvel-studio.desktop");
 // The drawing's colour, which nothing else on the empty studio's screen has.
-const QColor kDrawnRed(220, 30, 40);
-// The block is 180 by 100 pixels of the drawing, shown at least that large on the stage.
-constexpr int kShownDrawingPixels = 180 * 100;
 // The engine starts and a small drawing is traced in seconds; the bound only ends a hung run.
 constexpr int kPatienceMs = 90000;
 
@@ -57,14 +54,6 @@ class StudioProcess : public ::testing::Test {
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
     // A drawing with one large red block on white.
-    fs::path writeDrawing(const std::string& name) const {
-        QImage image(240, 160, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter(&image).fillRect(QRect(30, 30, 180, 100), kDrawnRed);
-        const fs::path file = scratch / name;
-        image.save(QString::fromStdString(file.string()), "PNG");
-        return file;
-    }
     QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const {
         QProcess process;
         process.start(program, arguments);
@@ -90,7 +79,7 @@ TEST_F(StudioProcess, OneStudioPerUserFromBridgeToSigterm) {
                     .contains(QStringLiteral("\"status\":\"ok\"")));
 
     // The second start names its file relative to its own folder.
-    writeDrawing("drawn.png");
+    testing::writeDrawnPicture(scratch / "drawn.png");
     QProcess second;
     second.setProcessEnvironment(environment);
     second.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
@@ -106,8 +95,9 @@ TEST_F(StudioProcess, OneStudioPerUserFromBridgeToSigterm) {
     const bool traced = QTest::qWaitFor(
         [&] {
             shown = testing::captureScreen(screen);
-            // The drawing's red block, not a red speck of a sample thumbnail on the empty stage.
-            return testing::pixelsNear(shown, kDrawnRed, 24) >= kShownDrawingPixels;
+            // The drawing's red block, shown at least at its size, not a red speck of a sample
+            // thumbnail on the empty stage.
+            return testing::pixelsNear(shown, testing::kDrawnRed, 24) >= testing::kDrawnBlockPixels;
         },
         kPatienceMs);
     testing::saveArtifact(shown, "second-start.png");

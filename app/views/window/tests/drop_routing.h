@@ -1,7 +1,11 @@
 #pragma once
 // Where the window system delivers a drag over a window: the deepest widget under the point that
-// takes drops, looking outwards from the one under the point, as Qt's widget windows route it.
+// takes drops, looking outwards from the one under the point, as Qt's widget windows route it; and
+// a drop delivered there.
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPoint>
 #include <QWidget>
 
@@ -14,6 +18,22 @@ inline QWidget* dropTargetAt(QWidget* window, const QPoint& point) {
     while (widget != nullptr && !widget->acceptDrops() && !widget->isWindow())
         widget = widget->parentWidget();
     return widget != nullptr && widget->acceptDrops() ? widget : nullptr;
+}
+
+// A drag entering at the point and dropped there, delivered as the window system would; whether
+// the drop was taken.
+inline bool dropAt(QWidget* window, const QPoint& point, QMimeData* data) {
+    QWidget* target = dropTargetAt(window, point);
+    if (target == nullptr)
+        return false;
+    const QPoint local = target->mapFrom(window, point);
+    QDragEnterEvent enter(local, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(local), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 }  // namespace qv::app::testing

@@ -34,6 +34,7 @@ namespace qv::app {
 namespace {
 
 using testing::candidateNamed;
+using testing::dropAt;
 using testing::dropTargetAt;
 using testing::finishedSession;
 using testing::RecordingCanvas;
@@ -45,22 +46,6 @@ SessionItem finishedResult(const std::string& title, bool timelapse = false) {
     CompleteResultDTO result = resultOf({candidateNamed("greedy", 0.97)}, "greedy");
     result.hasTimelapse = timelapse;
     return finishedSession(title, result);
-}
-
-// A drag entering at the point and dropped there, delivered as the window system would; whether
-// the drop was taken.
-bool dropAt(QWidget* window, const QPoint& point, QMimeData* data) {
-    QWidget* target = dropTargetAt(window, point);
-    if (target == nullptr)
-        return false;
-    const QPoint local = target->mapFrom(window, point);
-    QDragEnterEvent enter(local, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(local), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
 }
 
 QMimeData* urls(const QList<QUrl>& list) {
