@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/native_studio_engine_backend.h"
+#include "app/services/testing/isolated_engine_config.h"
 #include "app/shell/studio_menu_commands.h"
 #include "app/shell/tests/drawn_picture.h"
 #include "app/viewmodels/studio_view_model.h"
@@ -31,12 +32,8 @@ namespace fs = std::filesystem;
 class SaveShortcut : public ::testing::Test {
   protected:
     SaveShortcut() {
-        NativeStudioEngineBackendConfig config;
-        config.preferredBridgePort = 0;
-        config.bridgeFileURL = scratch / "bridge.json";
-        config.checkoutHints = CheckoutFolders::Hints{};
         StudioViewModelServices services = fakes.take();
-        services.engine = std::make_unique<NativeStudioEngineBackend>(std::move(config));
+        services.engine = std::make_unique<NativeStudioEngineBackend>(testing::isolatedEngineConfig(scratch / "bridge.json"));
         vm = std::make_unique<StudioViewModel>(std::move(services));
         window = std::make_unique<MainWindowView>(*vm);
         menus = std::make_unique<StudioMenuCommands>(*vm, [] {});

@@ -13,6 +13,7 @@
 #include "app/services/desktop/desktop_vector_pdf_export.h"
 #include "app/services/native_studio_engine_backend.h"
 #include "app/services/polling_folder_watcher.h"
+#include "app/services/testing/isolated_engine_config.h"
 #include "app/viewmodels/tests/view_model_fixture.h"
 #include "base/imaging/image_codec.h"
 #include "tests/support/scoped_environment.h"
@@ -87,11 +88,7 @@ class RealBackend : public ::testing::Test {
   protected:
     RealBackend() {
         StudioViewModelServices services = fakes.take();
-        NativeStudioEngineBackendConfig config;
-        config.preferredBridgePort = 0;
-        config.bridgeFileURL = scratch / "run" / "bridge.json";
-        config.checkoutHints = CheckoutFolders::Hints{};
-        services.engine = std::make_unique<NativeStudioEngineBackend>(std::move(config));
+        services.engine = std::make_unique<NativeStudioEngineBackend>(testing::isolatedEngineConfig(scratch / "run" / "bridge.json"));
         services.vectorPDF = std::make_unique<DesktopVectorPDFExport>(*services.desktop);
         services.folderWatcher = std::make_unique<PollingFolderWatcher>(scratch / "watch_state.json");
         vm = std::make_unique<StudioViewModel>(std::move(services));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/services/native_studio_engine_backend.h"
+#include "app/services/testing/isolated_engine_config.h"
 #include "app/viewmodels/testing/fake_studio_services.h"
 #include "app/views/inspector/busy_button.h"
 #include "app/views/inspector/color_swap_row.h"
@@ -55,12 +56,8 @@ const std::string kNewFill = "#c0392b";
 class InspectorEngineScriptTest : public ::testing::Test {
   protected:
     InspectorEngineScriptTest() {
-        NativeStudioEngineBackendConfig config;
-        config.preferredBridgePort = 0;
-        config.bridgeFileURL = scratch / "bridge.json";
-        config.checkoutHints = CheckoutFolders::Hints{};
         StudioViewModelServices services = fakes.take();
-        services.engine = std::make_unique<NativeStudioEngineBackend>(std::move(config));
+        services.engine = std::make_unique<NativeStudioEngineBackend>(qv::app::testing::isolatedEngineConfig(scratch / "bridge.json"));
         services.listPresets = [] { return FerroxVecBridge::listPresets(); };
         services.fontFamilies = [] { return FontMatcher::availableLocalFontFamilies(); };
         vm = std::make_unique<StudioViewModel>(std::move(services));

@@ -6,6 +6,7 @@
 
 #include "app/services/native_studio_engine_backend.h"
 #include "app/services/polling_folder_watcher.h"
+#include "app/services/testing/isolated_engine_config.h"
 #include "app/views/testing/visible_widgets.h"
 
 namespace qv::app::settings::testing {
@@ -14,10 +15,7 @@ namespace qv::app::settings::testing {
 constexpr QPoint kWindowPosition(80, 60);
 
 EngineSettingsTest::EngineSettingsTest() {
-    NativeStudioEngineBackendConfig config;
-    config.preferredBridgePort = 0;
-    config.bridgeFileURL = scratch / "run" / "bridge.json";
-    config.checkoutHints = CheckoutFolders::Hints{};
+    NativeStudioEngineBackendConfig config = qv::app::testing::isolatedEngineConfig(scratch / "run" / "bridge.json");
     config.hubSession.baseURL = hub.baseURL();
     config.freeDiskSpaceGB = [] { return kFreeDiskGB; };
     StudioViewModelServices services = fakes.take();
