@@ -2,6 +2,8 @@
 // mode-switch confirmation, and the toolbar's and export menu's states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -190,6 +192,16 @@ TEST_F(MainWindow, ThreeDroppedImagesOverTheCanvasAreOneEnqueueOfThreeSortedSess
     ASSERT_NE(vm.selectedSession(), nullptr);
     EXPECT_EQ(vm.selectedSession()->title, "a");
     EXPECT_FALSE(vm.isWindowDropTargeted());
+}
+
+TEST_F(MainWindow, AThousandDroppedFilesAreOneEnqueue) {
+    showWindow();
+    QList<QUrl> files;
+    for (int i = 0; i < 1000; ++i) files << QUrl::fromLocalFile(QStringLiteral("/pictures/%1.png").arg(i));
+    EXPECT_TRUE(dropAt(window.get(), window->rect().center(), urls(files)));
+    ASSERT_EQ(vm.count("enqueueFiles"), 1u);
+    const std::string paths = vm.lastArguments("enqueueFiles").value().at(0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), ','), 999);
 }
 
 TEST_F(MainWindow, RemoteLinksAreNeverFetchedAndImageDataGoesToTheDroppedImageQueue) {
