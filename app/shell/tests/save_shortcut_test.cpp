@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -62,11 +61,9 @@ TEST_F(SaveShortcut, ADroppedDrawingIsTracedAndCtrlSSavesAnSVGThatRenders) {
     if (!qv::testing::toolAvailable("rsvg-convert"))
         GTEST_SKIP() << "rsvg-convert is not installed";
     const fs::path drawing = testing::writeDrawnPicture(scratch / "drawn.png");
-    auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(drawing.string()))});
     const QPoint overCanvas = window->stage()->mapTo(window.get(), window->stage()->rect().center());
-    ASSERT_TRUE(testing::dropAt(window.get(), overCanvas, data));
-    delete data;
+    ASSERT_TRUE(testing::dropAt(window.get(), overCanvas,
+                                *testing::urls({QUrl::fromLocalFile(QString::fromStdString(drawing.string()))})));
     ASSERT_TRUE(testing::waitFor([&] { return vm->activeCandidateState() != nullptr && !vm->isRunning(); }))
         << vm->errorBanner().value_or("no result");
 

@@ -38,6 +38,7 @@ namespace {
 using testing::candidateNamed;
 using testing::dropAt;
 using testing::dropTargetAt;
+using testing::urls;
 using testing::finishedSession;
 using testing::RecordingCanvas;
 using testing::RecordingStudioViewModel;
@@ -48,12 +49,6 @@ SessionItem finishedResult(const std::string& title, bool timelapse = false) {
     CompleteResultDTO result = resultOf({candidateNamed("greedy", 0.97)}, "greedy");
     result.hasTimelapse = timelapse;
     return finishedSession(title, result);
-}
-
-QMimeData* urls(const QList<QUrl>& list) {
-    auto* data = new QMimeData;
-    data->setUrls(list);
-    return data;
 }
 
 class MainWindow : public ::testing::Test {
@@ -183,7 +178,7 @@ TEST_F(MainWindow, ThreeDroppedImagesOverTheCanvasAreOneEnqueueOfThreeSortedSess
     vm.forwardCalls = true;
     const QPoint overCanvas = canvas->widget()->mapTo(window.get(), canvas->widget()->rect().center());
     EXPECT_EQ(dropTargetAt(window.get(), overCanvas), window.get());
-    EXPECT_TRUE(dropAt(window.get(), overCanvas, urls(files)));
+    EXPECT_TRUE(dropAt(window.get(), overCanvas, *urls(files)));
     EXPECT_EQ(vm.count("enqueueFiles"), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm.sessions().size() == 4; }, 10000));
     std::vector<std::string> titles;
@@ -198,7 +193,7 @@ TEST_F(MainWindow, AThousandDroppedFilesAreOneEnqueue) {
     showWindow();
     QList<QUrl> files;
     for (int i = 0; i < 1000; ++i) files << QUrl::fromLocalFile(QStringLiteral("/pictures/%1.png").arg(i));
-    EXPECT_TRUE(dropAt(window.get(), window->rect().center(), urls(files)));
+    EXPECT_TRUE(dropAt(window.get(), window->rect().center(), *urls(files)));
     ASSERT_EQ(vm.count("enqueueFiles"), 1u);
     const std::string paths = vm.lastArguments("enqueueFiles").value().at(0);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), ','), 999);
@@ -207,28 +202,28 @@ TEST_F(MainWindow, AThousandDroppedFilesAreOneEnqueue) {
 TEST_F(MainWindow, RemoteLinksAreNeverFetchedAndImageDataGoesToTheDroppedImageQueue) {
     showWindow();
     const QPoint centre = window->rect().center();
-    EXPECT_FALSE(dropAt(window.get(), centre, urls({QUrl("http://example.com/picture.png")})));
+    EXPECT_FALSE(dropAt(window.get(), centre, *urls({QUrl("http://example.com/picture.png")})));
     EXPECT_EQ(vm.count("enqueueFiles"), 0u);
     EXPECT_EQ(vm.count("enqueueDroppedImageData"), 0u);
     EXPECT_FALSE(vm.isWindowDropTargeted());
 
     // A link and a local file: only the file.
     EXPECT_TRUE(dropAt(window.get(), centre,
-                       urls({QUrl("https://example.com/a.png"), QUrl::fromLocalFile("/pictures/b.png")})));
+                       *urls({QUrl("https://example.com/a.png"), QUrl::fromLocalFile("/pictures/b.png")})));
     EXPECT_EQ(vm.lastArguments("enqueueFiles"),
               (std::vector<std::string>{"/pictures/b.png", "none", "none", "none"}));
 
-    auto* image = new QMimeData;
+    auto image = std::make_unique<QMimeData>();
     image->setData(QStringLiteral("image/png"), QByteArray("\x89PNG fake bytes", 15));
     image->setUrls({QUrl("http://example.com/a.png")});
-    EXPECT_TRUE(dropAt(window.get(), centre, image));
+    EXPECT_TRUE(dropAt(window.get(), centre, *image));
     EXPECT_EQ(vm.lastArguments("enqueueDroppedImageData"), std::vector<std::string>{"15 bytes"});
     EXPECT_EQ(vm.count("enqueueFiles"), 1u);
 }
 
 TEST_F(MainWindow, TheDropTargetLightsWhileAnImageHoversAndGoesOutWhenItLeaves) {
     showWindow();
-    std::unique_ptr<QMimeData> data(urls({QUrl::fromLocalFile("/pictures/a.png")}));
+    const std::unique_ptr<QMimeData> data = urls({QUrl::fromLocalFile("/pictures/a.png")});
     QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &enter);
     EXPECT_TRUE(vm.isWindowDropTargeted());
