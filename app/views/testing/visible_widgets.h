@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QString>
 
 class QLabel;
@@ -21,5 +22,26 @@ bool showsLabelText(const std::string& text);
 QLabel* visibleLabelStartingWith(const QString& prefix);
 // A left click at the widget's centre, then the events it causes.
 void clickCentre(QWidget* widget);
+
+// The same lookups for a test fixture to take on as its own.
+class VisibleWidgetQueries {
+  protected:
+    // The visible widget (of the window, its popups or dialogs) with the accessible name.
+    QWidget* named(const QString& accessibleName) const { return visibleWidgetNamed(accessibleName); }
+    template <class T>
+    T* named(const QString& accessibleName) const {
+        return qobject_cast<T*>(named(accessibleName));
+    }
+    QAbstractButton* button(const QString& accessibleName) const { return named<QAbstractButton>(accessibleName); }
+    // Whether a visible widget has the accessible name.
+    bool shows(const QString& accessibleName) const { return named(accessibleName) != nullptr; }
+    // The texts of the visible labels, in no particular order.
+    std::vector<std::string> labelTexts() const { return visibleLabelTexts(); }
+    bool showsText(const std::string& text) const { return showsLabelText(text); }
+    // The visible label whose text starts with `prefix`; null when none.
+    QLabel* labelStartingWith(const std::string& prefix) const {
+        return visibleLabelStartingWith(QString::fromStdString(prefix));
+    }
+};
 
 }  // namespace qv::app::testing

@@ -85,18 +85,6 @@ void InspectorTest::showTab(InspectorTab tab) {
     QCoreApplication::processEvents();
 }
 
-QWidget* InspectorTest::named(const QString& accessibleName) const {
-    return qv::app::testing::visibleWidgetNamed(accessibleName);
-}
-
-std::vector<std::string> InspectorTest::labelTexts() const {
-    return qv::app::testing::visibleLabelTexts();
-}
-
-bool InspectorTest::showsText(const std::string& text) const {
-    return qv::app::testing::showsLabelText(text);
-}
-
 void InspectorTest::click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     qv::app::testing::clickCentre(widget);

@@ -15,6 +15,7 @@
 
 #include "app/viewmodels/testing/recording_studio_view_model.h"
 #include "app/views/inspector/inspector_panel_view.h"
+#include "app/views/testing/visible_widgets.h"
 
 namespace qv::app::inspector::testing {
 
@@ -27,7 +28,7 @@ inline constexpr int kColumnHeight = 800;
 // A finished trace of one candidate named "facetor", 800 × 600 pixels.
 SessionItem finishedSession(const std::string& title = "art");
 
-class InspectorTest : public ::testing::Test {
+class InspectorTest : public ::testing::Test, protected qv::app::testing::VisibleWidgetQueries {
   protected:
     InspectorTest();
     ~InspectorTest() override;
@@ -41,18 +42,6 @@ class InspectorTest : public ::testing::Test {
     const CandidateSessionState& state() const { return *vm.activeCandidateState(); }
     void showTab(InspectorTab tab);
 
-    // The visible widget under the panel (or its popups and dialogs) with the accessible name.
-    QWidget* named(const QString& accessibleName) const;
-    template <class T>
-    T* named(const QString& accessibleName) const {
-        return qobject_cast<T*>(named(accessibleName));
-    }
-    QAbstractButton* button(const QString& accessibleName) const { return named<QAbstractButton>(accessibleName); }
-    // Whether a visible widget has the accessible name.
-    bool shows(const QString& accessibleName) const { return named(accessibleName) != nullptr; }
-    // The texts of the visible labels, in no particular order.
-    std::vector<std::string> labelTexts() const;
-    bool showsText(const std::string& text) const;
     void click(QWidget* widget);
     void click(const QString& accessibleName);
 

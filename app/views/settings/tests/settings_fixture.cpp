@@ -52,22 +52,6 @@ void SettingsTest::showTab(SettingsTab tab) {
     settle();
 }
 
-QWidget* SettingsTest::named(const QString& accessibleName) const {
-    return qv::app::testing::visibleWidgetNamed(accessibleName);
-}
-
-std::vector<std::string> SettingsTest::labelTexts() const {
-    return qv::app::testing::visibleLabelTexts();
-}
-
-bool SettingsTest::showsText(const std::string& text) const {
-    return qv::app::testing::showsLabelText(text);
-}
-
-QLabel* SettingsTest::labelStartingWith(const std::string& prefix) const {
-    return qv::app::testing::visibleLabelStartingWith(QString::fromStdString(prefix));
-}
-
 void SettingsTest::click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     qv::app::testing::clickCentre(widget);

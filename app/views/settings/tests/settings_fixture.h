@@ -15,8 +15,7 @@
 
 #include "app/viewmodels/testing/recording_studio_view_model.h"
 #include "app/views/settings/settings_window_view.h"
-
-class QLabel;
+#include "app/views/testing/visible_widgets.h"
 
 namespace qv::app::settings::testing {
 
@@ -27,7 +26,7 @@ ModelInfoDTO q8Checkpoint();
 ModelInfoDTO bf16Checkpoint();
 ModelsStatusDTO modelsStatus(double freeDiskGb, std::vector<ModelInfoDTO> models);
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test, protected qv::app::testing::VisibleWidgetQueries {
   protected:
     SettingsTest();
     ~SettingsTest() override;
@@ -38,19 +37,6 @@ class SettingsTest : public ::testing::Test {
     // Lets queued signals and deferred deletions run.
     static void settle();
 
-    // The visible widget of the window (or of its dialogs) with the accessible name.
-    QWidget* named(const QString& accessibleName) const;
-    template <class T>
-    T* named(const QString& accessibleName) const {
-        return qobject_cast<T*>(named(accessibleName));
-    }
-    QAbstractButton* button(const QString& accessibleName) const { return named<QAbstractButton>(accessibleName); }
-    bool shows(const QString& accessibleName) const { return named(accessibleName) != nullptr; }
-    // The texts of the visible labels.
-    std::vector<std::string> labelTexts() const;
-    bool showsText(const std::string& text) const;
-    // The visible label whose text starts with `prefix`; null when none.
-    QLabel* labelStartingWith(const std::string& prefix) const;
     void click(QWidget* widget);
     void click(const QString& accessibleName);
 
