@@ -35,13 +35,6 @@ void sendToFocusedField(const char* command) {
 
 }  // namespace
 
-bool hasCandidateSVG(const StudioViewModel& vm) {
-    if (const CandidateSessionState* state = vm.activeCandidateState(); state && !state->editedSvgText.empty())
-        return true;
-    const CandidateDTO* candidate = vm.selectedCandidate();
-    return candidate != nullptr && !candidate->svgText.empty();
-}
-
 StudioMenuCommands::StudioMenuCommands(StudioViewModel& vm, std::function<void()> bringWindowForward,
                                        QObject* parent)
     : QObject(parent), vm_(vm), bringWindowForward_(std::move(bringWindowForward)) {
@@ -145,7 +138,7 @@ void StudioMenuCommands::install(QMenuBar& bar) {
 void StudioMenuCommands::refresh() {
     if (canvas_ == nullptr)
         return;
-    const bool candidateSVG = hasCandidateSVG(vm_);
+    const bool candidateSVG = vm_.hasExportableSVG();
     for (QAction* action : needCandidateSVG_) action->setEnabled(candidateSVG);
     for (const auto& [toggle, mode] : viewToggles_) toggle->setChecked(vm_.canvasMode() == mode);
     setTitle(*inspector_, vm_.showInspector() ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector"));

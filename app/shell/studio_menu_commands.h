@@ -23,10 +23,6 @@ namespace qv::app {
 class StudioViewModel;
 enum class CanvasDisplayMode;
 
-// Whether the selected session has a finished candidate's SVG to save, export or copy (a running
-// trace's partial drawing is not one).
-bool hasCandidateSVG(const StudioViewModel& vm);
-
 class StudioMenuCommands : public QObject {
     Q_OBJECT
 

@@ -291,6 +291,13 @@ std::optional<std::string> StudioViewModel::displayedSVGText() const {
     return std::nullopt;
 }
 
+bool StudioViewModel::hasExportableSVG() const {
+    if (const CandidateSessionState* state = activeCandidateState(); state && !state->editedSvgText.empty())
+        return true;
+    const CandidateDTO* candidate = selectedCandidate();
+    return candidate != nullptr && !candidate->svgText.empty();
+}
+
 std::vector<const SessionItem*> StudioViewModel::visibleSessions() const {
     std::vector<const SessionItem*> visible;
     for (const SessionItem& session : s_.sessions)

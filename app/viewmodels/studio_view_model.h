@@ -108,6 +108,10 @@ class StudioViewModel : public QObject {
     // What the canvas shows: the streamed SVG while the selected session is traced, else the
     // active candidate's edited SVG, else the selected candidate's SVG.
     std::optional<std::string> displayedSVGText() const;
+    // Whether the selection has a finished candidate's SVG to save, export or copy: the active
+    // candidate's edited SVG, else the selected candidate's. A running trace's partial drawing is
+    // not one.
+    bool hasExportableSVG() const;
 
     // ---- the queue (queueChanged) ----
 

@@ -31,16 +31,12 @@ bool hasAnyCompletedSession(const StudioViewModel& vm) {
                        [](const SessionItem& s) { return s.result.has_value(); });
 }
 
-bool hasExportableSVG(const StudioViewModel& vm) {
-    return vm.selectedCandidate() != nullptr;
-}
-
 ExportMenuState exportMenuState(const StudioViewModel& vm) {
     ExportMenuState state;
     const bool completed = hasAnyCompletedSession(vm);
     const SessionItem* selected = vm.selectedSession();
     state.menuEnabled = selected != nullptr || completed;
-    const bool svg = hasExportableSVG(vm);
+    const bool svg = vm.hasExportableSVG();
     for (std::size_t index = 0; index < 6; ++index) state.entryEnabled[index] = svg;
     state.entryEnabled[6] = svg && selected != nullptr && selected->result && selected->result->hasTimelapse;
     state.entryEnabled[7] = completed;

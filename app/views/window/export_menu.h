@@ -27,8 +27,6 @@ const std::array<ExportMenuEntry, 8>& exportMenuEntries();
 
 // At least one session of the history holds a result.
 bool hasAnyCompletedSession(const StudioViewModel& vm);
-// The selected candidate has an SVG to save, export or copy.
-bool hasExportableSVG(const StudioViewModel& vm);
 
 struct ExportMenuState {
     bool menuEnabled = false;

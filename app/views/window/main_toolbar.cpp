@@ -108,7 +108,7 @@ MainToolbar::MainToolbar(StudioViewModel& vm, QWidget* parent)
     copyDimming_ = new QGraphicsOpacityEffect(copy_);
     copy_->setGraphicsEffect(copyDimming_);
     connect(copy_, &QPushButton::clicked, this, [this] {
-        if (hasExportableSVG(vm_))
+        if (vm_.hasExportableSVG())
             vm_.copyForFigma();
     });
     export_ = makeToolButton(QStringLiteral("Export"), QStringLiteral("square.and.arrow.up"), {},
@@ -156,7 +156,7 @@ void MainToolbar::refresh() {
     region_->setEnabled(vm_.displayedSVGText().has_value() && !vm_.isRunning() && !vm_.isRetracingRegion() &&
                         canvasMode != CanvasDisplayMode::code);
 
-    const bool svg = hasExportableSVG(vm_);
+    const bool svg = vm_.hasExportableSVG();
     if (copy_->isEnabled() != svg || copy_->property("stageLook").isNull()) {
         copy_->setEnabled(svg);
         styleButton(copy_, svg ? ButtonLook::prominent : ButtonLook::bordered, ControlSize::regular);
