@@ -56,29 +56,44 @@ int colorDistance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
+namespace {
+
+// Calls `found` for each pixel of the rectangle (all of the image when null) within `tolerance` of
+// the colour in every channel, until it returns false.
+template <class Found>
+void visitPixelsNear(const QImage& image, QRect area, const QColor& colour, int tolerance, Found found) {
+    const QImage pixels = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (area.isNull())
+        area = pixels.rect();
+    area = area.intersected(pixels.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (colorDistance(QColor(line[x]), colour) <= tolerance && !found())
+                return;
+    }
+}
+
+}  // namespace
+
 bool anyPixelNear(const QImage& image, const QRect& area, const QColor& color, int tolerance) {
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (colorDistance(image.pixelColor(x, y), color) <= tolerance)
-                return true;
-    return false;
+    // An empty rectangle holds no pixel (a null one does not stand for the whole image here).
+    if (area.isNull())
+        return false;
+    bool any = false;
+    visitPixelsNear(image, area, color, tolerance, [&] {
+        any = true;
+        return false;
+    });
+    return any;
 }
 
 int pixelsNear(const QImage& image, const QColor& colour, int tolerance, QRect area) {
-    if (area.isNull())
-        area = image.rect();
-    area = area.intersected(image.rect());
     int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = line[x];
-            if (std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance &&
-                std::abs(qBlue(p) - colour.blue()) <= tolerance)
-                ++count;
-        }
-    }
+    visitPixelsNear(image, area, colour, tolerance, [&] {
+        ++count;
+        return true;
+    });
     return count;
 }
 
