@@ -12,7 +12,7 @@ void StudioViewModel::deleteSession(const QUuid& sessionID, bool allowUndo) {
     std::erase_if(s_.pendingQueue, [&](const QueuedTrace& entry) { return entry.sessionID == sessionID; });
     publish(Part::queue);
 
-    const bool wasRunning = s_.activeSessionID == sessionID && s_.isRunning;
+    const bool wasRunning = isTracing(sessionID);
     if (wasRunning) {
         in_->activeRunToken.reset();
         in_->workerStop.request_stop();

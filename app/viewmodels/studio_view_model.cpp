@@ -282,7 +282,7 @@ const CandidateSessionState* StudioViewModel::activeCandidateState() const {
 
 std::optional<std::string> StudioViewModel::displayedSVGText() const {
     const SessionItem* session = selectedSession();
-    if (session != nullptr && s_.activeSessionID == session->id && s_.isRunning && s_.livePartialSVG)
+    if (session != nullptr && isTracing(session->id) && s_.livePartialSVG)
         return s_.livePartialSVG;
     if (const CandidateSessionState* state = activeCandidateState())
         return state->editedSvgText;

@@ -88,6 +88,8 @@ class StudioViewModel : public QObject {
     const std::set<QUuid>& missingModelFallbackSessionIDs() const {
         return s_.missingModelFallbackSessionIDs;
     }
+    // The session with the id; null when the history has none.
+    const SessionItem* sessionWithID(const QUuid& id) const;
     // With the filter on "Needs QA": the sessions marked for review or failed, in list order.
     std::vector<const SessionItem*> visibleSessions() const;
     // Sessions marked for review or failed, whatever the filter.
@@ -139,6 +141,8 @@ class StudioViewModel : public QObject {
 
     bool isRunning() const { return s_.isRunning; }
     const std::optional<QUuid>& activeSessionID() const { return s_.activeSessionID; }
+    // Whether a trace runs and it is this session's.
+    bool isTracing(const QUuid& sessionID) const { return s_.isRunning && s_.activeSessionID == sessionID; }
     const std::optional<std::string>& activeJobId() const { return s_.activeJobId; }
     const std::string& stageLabel() const { return s_.stageLabel; }
     std::int64_t liveTokens() const { return s_.liveTokens; }
@@ -483,7 +487,6 @@ class StudioViewModel : public QObject {
     void processNextIfNeeded();
     void finishRunUI(const std::optional<std::string>& error, const std::optional<QUuid>& sessionID);
     SessionItem* sessionWithID(const QUuid& id);
-    const SessionItem* sessionWithID(const QUuid& id) const;
     void selectFirstSessionOrNothing();
     void resetQAFilterWhenNothingNeedsQA();
 

@@ -92,7 +92,7 @@ InspectorPanelView::Content InspectorPanelView::contentNow() const {
     const SessionItem* session = vm_.selectedSession();
     if (session == nullptr)
         return Content::idle;
-    if (vm_.isRunning() && vm_.activeSessionID() == session->id)
+    if (vm_.isTracing(session->id))
         return Content::running;
     if (session->errorMessage)
         return Content::failed;

@@ -28,7 +28,7 @@ StageKind stageKindFor(const StudioViewModel& vm) {
         return StageKind::onboarding;
     if (session->result)
         return StageKind::completed;
-    if (vm.isRunning() && vm.activeSessionID() == session->id)
+    if (vm.isTracing(session->id))
         return StageKind::running;
     if (session->errorMessage)
         return StageKind::failed;

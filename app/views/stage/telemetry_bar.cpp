@@ -48,8 +48,7 @@ void clearLayout(QLayout* layout) {
 
 bool isSelectedAndRunning(const StudioViewModel& vm) {
     const SessionItem* session = vm.selectedSession();
-    const std::optional<QUuid> selected = session ? std::optional(session->id) : std::nullopt;
-    return vm.isRunning() && selected == vm.activeSessionID();
+    return session != nullptr && vm.isTracing(session->id);
 }
 
 }  // namespace

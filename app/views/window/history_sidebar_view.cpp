@@ -1,6 +1,7 @@
 #include "app/views/window/history_sidebar_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -237,7 +238,7 @@ void HistorySidebarView::refreshList() {
         QListWidgetItem* item = list_->item(index);
         auto* row = static_cast<SessionRowView*>(list_->itemWidget(item));
         const bool isSelected = selected == session.id;
-        row->show(session, isRunningHere(session), isSelected);
+        row->show(session, vm_.isTracing(session.id), isSelected);
         // The row's height follows the status line it shows.
         item->setSizeHint(QSize(0, row->sizeHint().height() + kRowVerticalPadding));
         item->setData(Qt::AccessibleTextRole, row->summary());
@@ -297,17 +298,6 @@ std::vector<SessionRowView*> HistorySidebarView::rows() const {
     return all;
 }
 
-const SessionItem* HistorySidebarView::sessionWithID(const QUuid& id) const {
-    for (const SessionItem& session : vm_.sessions())
-        if (session.id == id)
-            return &session;
-    return nullptr;
-}
-
-bool HistorySidebarView::isRunningHere(const SessionItem& session) const {
-    return vm_.isRunning() && vm_.activeSessionID() == session.id;
-}
-
 void HistorySidebarView::selectionMovedInList() {
     if (updatingList_)
         return;
@@ -320,7 +310,7 @@ void HistorySidebarView::selectionMovedInList() {
 // ---- removal ----
 
 void HistorySidebarView::requestDelete(const SessionItem& session) {
-    const bool runningHere = isRunningHere(session);
+    const bool runningHere = vm_.isTracing(session.id);
     if (!session.hasAnyManualEdits() && !runningHere) {
         vm_.deleteSession(session.id, true);
         return;
@@ -354,7 +344,7 @@ QMenu* HistorySidebarView::contextMenuFor(const SessionItem& session) {
     menu->addAction(QStringLiteral("Reveal Original in File Manager"), this,
                     [this, original] { vm_.desktop().revealInFileManager(original); });
     menu->addAction(studioIcon(QStringLiteral("trash")), QStringLiteral("Remove"), this, [this, id] {
-        if (const SessionItem* current = sessionWithID(id))
+        if (const SessionItem* current = std::as_const(vm_).sessionWithID(id))
             requestDelete(*current);
     });
     return menu;
@@ -364,7 +354,7 @@ void HistorySidebarView::openContextMenu(const QPoint& position) {
     QListWidgetItem* item = list_->itemAt(position);
     if (item == nullptr)
         return;
-    const SessionItem* session = sessionWithID(item->data(Qt::UserRole).toUuid());
+    const SessionItem* session = std::as_const(vm_).sessionWithID(item->data(Qt::UserRole).toUuid());
     if (session == nullptr)
         return;
     QMenu* menu = contextMenuFor(*session);

@@ -74,8 +74,6 @@ class HistorySidebarView : public QWidget {
     void insertRow(int index, const QUuid& id);
     void selectionMovedInList();
     void openContextMenu(const QPoint& position);
-    const SessionItem* sessionWithID(const QUuid& id) const;
-    bool isRunningHere(const SessionItem& session) const;
     void restyle();
 
     StudioViewModel& vm_;
