@@ -28,20 +28,38 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         throw std::invalid_argument("Attention needs the key-value heads (" +
                                     std::to_string(s.keyValueHeads) + ") to divide the query heads (" +
                                     std::to_string(s.queryHeads) + ")");
+    const SharedKeyValues& shared = options.shared;
+    if (shared.rows < 0 || shared.rows > s.keyRows)
+        throw std::invalid_argument("Attention has " + std::to_string(s.keyRows) + " keys, fewer than the " +
+                                    std::to_string(shared.rows) + " shared ones");
     if (s.queryRows <= 0 || s.keyRows <= 0)
         return;
     const std::int64_t group = s.queryHeads / s.keyValueHeads;
     const std::int64_t block = std::max<std::int64_t>(1, options.queryBlockRows);
     const std::int64_t blocks = (s.queryRows + block - 1) / block;
     const std::int64_t visibleBase = s.keyRows - s.queryRows;
+    const std::int64_t ownRows = s.keyRows - shared.rows;
     ThreadPool::shared().parallelFor(s.batch * s.queryHeads * blocks, [&](std::int64_t task) {
-        const std::int64_t b = task / (s.queryHeads * blocks), h = task / blocks % s.queryHeads;
-        const std::int64_t q0 = task % blocks * block, rows = std::min(s.queryRows, q0 + block) - q0;
+        const std::int64_t b = task % s.batch, h = task / s.batch / blocks;
+        const std::int64_t q0 = task / s.batch % blocks * block, rows = std::min(s.queryRows, q0 + block) - q0;
         const std::int64_t kvh = h / group;
         const float* qp = q.data + b * q.batchStride + h * q.headStride + q0 * q.rowStride;
-        const float* kp = k.data + b * k.batchStride + kvh * k.headStride;
-        const float* vp = v.data + b * v.batchStride + kvh * v.headStride;
         float* op = out.data + b * out.batchStride + h * out.headStride + q0 * out.rowStride;
+        // The keys in at most two runs, the shared ones first, each with its logits' first column.
+        struct KeyRun {
+            const float *keys, *values;
+            std::int64_t keyStride, valueStride, rows, column;
+        };
+        KeyRun runs[2];
+        int runCount = 0;
+        if (shared.rows > 0)
+            runs[runCount++] = {shared.keys.data + kvh * shared.keys.headStride,
+                                shared.values.data + kvh * shared.values.headStride,
+                                shared.keys.rowStride, shared.values.rowStride, shared.rows, 0};
+        if (ownRows > 0)
+            runs[runCount++] = {k.data + b * k.batchStride + kvh * k.headStride,
+                                v.data + b * v.batchStride + kvh * v.headStride,
+                                k.rowStride, v.rowStride, ownRows, shared.rows};
         // The task's rows go through in slices whose logits stay in the core's cache
         // between the products, the bias, the mask and the softmax. The slice is the task's
         // own, so a canvas's large slices are not kept by the pool's threads once it is encoded.
@@ -50,9 +68,19 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(slice * s.keyRows));
         for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
             const std::int64_t n = std::min(slice, rows - i0);
-            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(s.keyRows), int(s.headDim),
-                             options.scale, qp + i0 * q.rowStride, int(q.rowStride), kp, int(k.rowStride),
-                             0.0f, logits.get(), int(s.keyRows));
+            // A single query row, as in every decoding step, goes through matrix-vector
+            // products: sgemm would copy all the head's keys and values into its packed
+            // layout first, which for one row costs more than the products themselves.
+            for (int r = 0; r < runCount; ++r)
+                if (n == 1)
+                    openBLAS().sgemv(CblasRowMajor, CblasNoTrans, int(runs[r].rows), int(s.headDim),
+                                     options.scale, runs[r].keys, int(runs[r].keyStride), qp + i0 * q.rowStride,
+                                     1, 0.0f, logits.get() + runs[r].column, 1);
+                else
+                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(runs[r].rows),
+                                     int(s.headDim), options.scale, qp + i0 * q.rowStride, int(q.rowStride),
+                                     runs[r].keys, int(runs[r].keyStride), 0.0f, logits.get() + runs[r].column,
+                                     int(s.keyRows));
             if (options.bias)
                 options.bias(b, h, q0 + i0, n, logits.get());
             if (options.causal) {
@@ -63,9 +91,16 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
                 }
             }
             ops::softmax(logits.get(), n, s.keyRows);
-            openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
-                             int(s.keyRows), 1.0f, logits.get(), int(s.keyRows), vp, int(v.rowStride), 0.0f,
-                             op + i0 * out.rowStride, int(out.rowStride));
+            for (int r = 0; r < runCount; ++r)
+                if (n == 1)
+                    openBLAS().sgemv(CblasRowMajor, CblasTrans, int(runs[r].rows), int(s.headDim), 1.0f,
+                                     runs[r].values, int(runs[r].valueStride), logits.get() + runs[r].column, 1,
+                                     r == 0 ? 0.0f : 1.0f, op + i0 * out.rowStride, 1);
+                else
+                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
+                                     int(runs[r].rows), 1.0f, logits.get() + runs[r].column, int(s.keyRows),
+                                     runs[r].values, int(runs[r].valueStride), r == 0 ? 0.0f : 1.0f,
+                                     op + i0 * out.rowStride, int(out.rowStride));
         }
     });
 }

@@ -2,7 +2,8 @@
 // Scaled dot-product attention over strided views of queries, keys and values, with
 // grouped key-value heads, an optional causal mask and an optional additive bias. Each
 // (row, head, block of query rows) is one task on the shared pool: sgemm for the logits,
-// the bias and mask, a softmax, sgemm for the weighted values.
+// the bias and mask, a softmax, sgemm for the weighted values. The rows of one head and
+// block are neighbouring tasks, so keys they share are read while still in cache.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,13 @@ struct HeadsView {
 struct MutableHeadsView {
     float* data = nullptr;
     std::int64_t batchStride = 0, headStride = 0, rowStride = 0;
+};
+
+// The first `rows` keys and values of every batch row when all rows hold the same ones (the
+// prompt of a batched decode): one copy, read for every row, so its batchStride is unused.
+struct SharedKeyValues {
+    HeadsView keys, values;
+    std::int64_t rows = 0;
 };
 
 struct AttentionShape {
@@ -40,10 +48,13 @@ struct AttentionOptions {
     AttentionBias bias;
     // Query rows per task; a task holds queryBlockRows × keyRows logits.
     std::int64_t queryBlockRows = 256;
+    // Keys every row shares ahead of its own; k and v then hold the keyRows − shared.rows after them.
+    SharedKeyValues shared;
 };
 
 // out[b, h, i] = softmax(scale·q[b, h, i]·kᵀ + bias, masked)·v, for query head h reading
-// key-value head h / (queryHeads / keyValueHeads). Throws when the head counts do not divide.
+// key-value head h / (queryHeads / keyValueHeads). Throws when the head counts do not divide
+// or the shared keys outnumber keyRows.
 void attention(const AttentionShape& shape, HeadsView q, HeadsView k, HeadsView v, MutableHeadsView out,
                const AttentionOptions& options);
 

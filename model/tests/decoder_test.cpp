@@ -81,6 +81,45 @@ TEST(KVCache, ReplicatesAndPrunesRowsWithoutMovingTheOffset) {
     EXPECT_THROW(cache.updateAndFetch(keysOf(1, 1), keysOf(1, 1)), std::invalid_argument);
 }
 
+// One row's prompt becomes the shared positions of the candidates: stored once, it stays
+// what every row reads ahead of its own positions through growth, pruning and a later
+// replication of several rows.
+TEST(KVCache, AReplicatedSingleRowIsSharedAndEveryRowStillReadsItsWholeSequence) {
+    TessalySVGKVCache cache;
+    cache.updateAndFetch(keysOf(1, 1000, 2.0f), keysOf(1, 1000, 3.0f));
+    cache.replicate(3);
+    EXPECT_EQ(cache.rows(), 3);
+    EXPECT_EQ(cache.sharedLength(), 1000);
+    Tensor step = keysOf(3, 30);
+    for (std::int64_t r = 0; r < 3; ++r) std::fill_n(step.mutableData<float>() + r * 2 * 30 * 4, 2 * 30 * 4, float(10 + r));
+    auto c = cache.updateAndFetch(step, step);
+    EXPECT_EQ(cache.capacity(), 2024);  // grown past the first step as a single row would be
+    EXPECT_EQ(c.length, 1030);
+    EXPECT_EQ(c.shared.rows, 1000);
+    EXPECT_EQ(c.shared.keys.data[c.shared.keys.headStride + 999 * 4], 2.0f);
+    EXPECT_EQ(c.shared.values.data[3], 3.0f);
+    EXPECT_EQ(c.keys.data[2 * c.keys.batchStride + c.keys.headStride + 29 * 4], 12.0f);
+
+    cache.prune({2, 0});
+    c = cache.updateAndFetch(keysOf(2, 1, 9.0f), keysOf(2, 1, 9.0f));
+    EXPECT_EQ(c.shared.rows, 1000);
+    EXPECT_EQ(c.keys.data[0], 12.0f);  // row 0 is the former row 2
+    EXPECT_EQ(c.keys.data[c.keys.batchStride + 30 * 4], 9.0f);
+
+    cache.replicate(2);
+    EXPECT_EQ(cache.rows(), 4);
+    EXPECT_EQ(cache.sharedLength(), 0);
+    c = cache.updateAndFetch(keysOf(4, 1, 5.0f), keysOf(4, 1, 5.0f));
+    EXPECT_EQ(c.shared.rows, 0);
+    EXPECT_EQ(c.length, 1032);
+    for (std::int64_t r = 0; r < 4; ++r) {
+        const float* row = c.keys.data + r * c.keys.batchStride + c.keys.headStride;
+        EXPECT_EQ(row[999 * 4], 2.0f) << r;
+        EXPECT_EQ(row[1029 * 4], r < 2 ? 12.0f : 10.0f) << r;
+        EXPECT_EQ(row[1031 * 4], 5.0f) << r;
+    }
+}
+
 TEST(LanguageModel, LayerKindsFollowTheConfiguration) {
     TessalySVGModelConfig::TextConfig c;
     EXPECT_FALSE(isMixtureOfExpertsLayer(c, 0));

@@ -64,14 +64,15 @@ Tensor DeepseekLlamaAttention::operator()(const Tensor& x, TessalySVGKVCache* ca
     AttentionShape shape{batch, nHeads_, nKVHeads_, length, length, d};
     HeadsView keys{k.data<float>(), length * nKVHeads_ * d, d, nKVHeads_ * d};
     HeadsView values{v.data<float>(), length * nKVHeads_ * d, d, nKVHeads_ * d};
+    AttentionOptions options;
     if (cache) {
         const auto stored = cache->updateAndFetch(headsFirst(k, nKVHeads_, d), headsFirst(v, nKVHeads_, d));
         keys = stored.keys;
         values = stored.values;
+        options.shared = stored.shared;
         shape.keyRows = stored.length;
     }
     Tensor o = Tensor::floats({batch, length, nHeads_ * d});
-    AttentionOptions options;
     options.scale = scale_;
     options.causal = length >= 2;
     options.queryBlockRows = kQueryBlockRows;

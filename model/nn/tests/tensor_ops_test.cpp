@@ -92,6 +92,8 @@ TEST(QuantizedLayout, RejectsLayoutsTheKernelsCannotRead) {
 struct AttentionCase {
     std::int64_t batch, heads, kvHeads, queryRows, keyRows, headDim, block;
     bool causal, bias;
+    // Leading keys every batch row holds alike, passed once as the shared run.
+    std::int64_t shared = 0;
 };
 
 class Attention : public ::testing::TestWithParam<AttentionCase> {};
@@ -100,8 +102,14 @@ TEST_P(Attention, MatchesDoubleReference) {
     const auto& c = GetParam();
     // Contiguous [B, heads, rows, d] layouts.
     const auto q = randomValues(std::size_t(c.batch * c.heads * c.queryRows * c.headDim), 4);
-    const auto k = randomValues(std::size_t(c.batch * c.kvHeads * c.keyRows * c.headDim), 5);
-    const auto v = randomValues(std::size_t(c.batch * c.kvHeads * c.keyRows * c.headDim), 6);
+    auto k = randomValues(std::size_t(c.batch * c.kvHeads * c.keyRows * c.headDim), 5);
+    auto v = randomValues(std::size_t(c.batch * c.kvHeads * c.keyRows * c.headDim), 6);
+    const std::int64_t d = c.headDim, plane = c.keyRows * d;
+    for (std::int64_t b = 1; b < c.batch; ++b)
+        for (std::int64_t h = 0; h < c.kvHeads; ++h) {
+            std::copy_n(k.begin() + h * plane, c.shared * d, k.begin() + (b * c.kvHeads + h) * plane);
+            std::copy_n(v.begin() + h * plane, c.shared * d, v.begin() + (b * c.kvHeads + h) * plane);
+        }
     const auto extra = randomValues(std::size_t(c.queryRows * c.keyRows), 7);
     const float scale = 1.0f / std::sqrt(float(c.headDim));
     std::vector<float> out(q.size());
@@ -114,11 +122,11 @@ TEST_P(Attention, MatchesDoubleReference) {
             for (std::int64_t i = 0; i < rows * c.keyRows; ++i)
                 logits[i] += extra[std::size_t(q0 * c.keyRows + i)];
         };
-    const std::int64_t d = c.headDim;
+    options.shared = {{k.data(), 0, plane, d}, {v.data(), 0, plane, d}, c.shared};
     attention({c.batch, c.heads, c.kvHeads, c.queryRows, c.keyRows, d},
               {q.data(), c.heads * c.queryRows * d, c.queryRows * d, d},
-              {k.data(), c.kvHeads * c.keyRows * d, c.keyRows * d, d},
-              {v.data(), c.kvHeads * c.keyRows * d, c.keyRows * d, d},
+              {k.data() + c.shared * d, c.kvHeads * plane, plane, d},
+              {v.data() + c.shared * d, c.kvHeads * plane, plane, d},
               {out.data(), c.heads * c.queryRows * d, c.queryRows * d, d}, options);
 
     std::vector<double> expected(q.size());
@@ -155,12 +163,21 @@ INSTANTIATE_TEST_SUITE_P(
                       AttentionCase{2, 4, 2, 9, 9, 4, 4, true, false},   // grouped heads, blocks
                       AttentionCase{1, 3, 1, 3, 11, 8, 2, true, false},  // new rows after cached ones
                       AttentionCase{1, 2, 2, 1, 5, 4, 256, false, false},
-                      AttentionCase{2, 2, 1, 6, 6, 4, 4, false, true}));
+                      AttentionCase{2, 2, 1, 6, 6, 4, 4, false, true},
+                      // a batched decode step over a shared prompt, and several new rows after one
+                      AttentionCase{3, 4, 2, 1, 12, 8, 256, false, false, 9},
+                      AttentionCase{2, 2, 2, 3, 10, 4, 2, true, false, 6},
+                      AttentionCase{2, 2, 1, 1, 5, 4, 256, false, false, 5}));
 
-TEST(Attention, RejectsKeyValueHeadsThatDoNotDivide) {
+TEST(Attention, RejectsHeadsThatDoNotDivideAndMoreSharedKeysThanKeys) {
     std::vector<float> buf(64);
     EXPECT_THROW(attention({1, 3, 2, 1, 1, 4}, {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4},
                            {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4}, {}),
+                 std::invalid_argument);
+    AttentionOptions moreSharedThanKeys;
+    moreSharedThanKeys.shared = {{buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4}, 2};
+    EXPECT_THROW(attention({1, 1, 1, 1, 1, 4}, {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4},
+                           {buf.data(), 0, 4, 4}, {buf.data(), 0, 4, 4}, moreSharedThanKeys),
                  std::invalid_argument);
 }
 
