@@ -53,58 +53,84 @@ Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int
     return out;
 }
 
-// Few pairs, as in one decoding step: all pairs' gate and up products stream over the pool
-// in one pass, then all down products in another.
+namespace {
+
+// The pairs in expert order, each expert's pairs one run: run r is order[starts[r] ..< starts[r + 1]].
+struct ExpertRuns {
+    std::vector<std::int64_t> order, starts;
+    std::int64_t count() const { return std::int64_t(starts.size()) - 1; }
+};
+
+ExpertRuns expertRuns(const std::int64_t* experts, std::int64_t pairs) {
+    ExpertRuns runs;
+    runs.order.resize(static_cast<std::size_t>(pairs));
+    std::iota(runs.order.begin(), runs.order.end(), 0);
+    std::stable_sort(runs.order.begin(), runs.order.end(),
+                     [&](auto a, auto b) { return experts[a] < experts[b]; });
+    for (std::int64_t i = 0; i < pairs; ++i)
+        if (i == 0 || experts[runs.order[i]] != experts[runs.order[i - 1]])
+            runs.starts.push_back(i);
+    runs.starts.push_back(pairs);
+    return runs;
+}
+
+}  // namespace
+
+// Few pairs, as in one decoding step: all experts' gate and up products stream over the pool
+// in one pass, then all down products in another. Rows of a batched decode that chose the
+// same expert share its products, so its weights are read once for all of them.
 void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
                            float* out) const {
     const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
+    const ExpertRuns runs = expertRuns(experts, pairs);
+    std::vector<float> rows(static_cast<std::size_t>(pairs * inputs)), down(rows.size());
     std::vector<float> gate(static_cast<std::size_t>(pairs * hidden)), up(gate.size());
+    for (std::int64_t i = 0; i < pairs; ++i)
+        std::memcpy(rows.data() + i * inputs, x + (runs.order[i] / k) * inputs, std::size_t(inputs) * 4);
     std::vector<WeightMatrix> matrices;
-    matrices.reserve(static_cast<std::size_t>(3 * pairs));
-    std::vector<MatrixProduct> gateAndUp, down;
-    for (std::int64_t p = 0; p < pairs; ++p) {
-        const std::int64_t e = experts[p];
-        const float* row = x + (p / k) * inputs;
+    matrices.reserve(static_cast<std::size_t>(3 * runs.count()));
+    std::vector<MatrixProduct> gateAndUp, downs;
+    for (std::int64_t r = 0; r < runs.count(); ++r) {
+        const std::int64_t begin = runs.starts[r], n = runs.starts[r + 1] - begin, e = experts[runs.order[begin]];
         matrices.push_back(gateProj_.matrix(e));
-        gateAndUp.push_back({&matrices.back(), row, 1, gate.data() + p * hidden, gateProj_.biasValues(e)});
+        gateAndUp.push_back(
+            {&matrices.back(), rows.data() + begin * inputs, n, gate.data() + begin * hidden, gateProj_.biasValues(e)});
         matrices.push_back(upProj_.matrix(e));
-        gateAndUp.push_back({&matrices.back(), row, 1, up.data() + p * hidden, upProj_.biasValues(e)});
+        gateAndUp.push_back(
+            {&matrices.back(), rows.data() + begin * inputs, n, up.data() + begin * hidden, upProj_.biasValues(e)});
         matrices.push_back(downProj_.matrix(e));
-        down.push_back(
-            {&matrices.back(), gate.data() + p * hidden, 1, out + p * inputs, downProj_.biasValues(e)});
+        downs.push_back(
+            {&matrices.back(), gate.data() + begin * hidden, n, down.data() + begin * inputs, downProj_.biasValues(e)});
     }
     multiplyTransposedAll(gateAndUp);
     ops::swiGLU(gate.data(), up.data(), pairs * hidden);
-    multiplyTransposedAll(down);
+    multiplyTransposedAll(downs);
+    for (std::int64_t i = 0; i < pairs; ++i)
+        std::memcpy(out + runs.order[i] * inputs, down.data() + i * inputs, std::size_t(inputs) * 4);
 }
 
-// Many pairs, as in the prompt pass: the pairs are ordered by expert and each expert's
-// tokens gathered into one block, one expert a task.
+// Many pairs, as in the prompt pass: each expert's tokens gathered into one block, one expert
+// a task.
 void SwitchGLU::groupedByExpert(const float* x, const std::int64_t* experts, std::int64_t pairs,
                                 std::int64_t k, float* out) const {
     const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
-    std::vector<std::int64_t> order(static_cast<std::size_t>(pairs));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return experts[a] < experts[b]; });
-    std::vector<std::int64_t> runStarts;
-    for (std::int64_t i = 0; i < pairs; ++i)
-        if (i == 0 || experts[order[i]] != experts[order[i - 1]])
-            runStarts.push_back(i);
-    runStarts.push_back(pairs);
-    ThreadPool::shared().parallelFor(std::int64_t(runStarts.size()) - 1, [&](std::int64_t run) {
-        const std::int64_t begin = runStarts[run], n = runStarts[run + 1] - begin, e = experts[order[begin]];
+    const ExpertRuns runs = expertRuns(experts, pairs);
+    ThreadPool::shared().parallelFor(runs.count(), [&](std::int64_t run) {
+        const std::int64_t begin = runs.starts[run], n = runs.starts[run + 1] - begin,
+                           e = experts[runs.order[begin]];
         std::vector<float> rows(static_cast<std::size_t>(n * inputs)),
             gate(static_cast<std::size_t>(n * hidden)), up(static_cast<std::size_t>(n * hidden)),
             down(static_cast<std::size_t>(n * inputs));
         for (std::int64_t i = 0; i < n; ++i)
-            std::memcpy(rows.data() + i * inputs, x + (order[begin + i] / k) * inputs,
+            std::memcpy(rows.data() + i * inputs, x + (runs.order[begin + i] / k) * inputs,
                         std::size_t(inputs) * 4);
         gateProj_.forward(e, rows.data(), n, gate.data());
         upProj_.forward(e, rows.data(), n, up.data());
         ops::swiGLU(gate.data(), up.data(), n * hidden);
         downProj_.forward(e, gate.data(), n, down.data());
         for (std::int64_t i = 0; i < n; ++i)
-            std::memcpy(out + order[begin + i] * inputs, down.data() + i * inputs, std::size_t(inputs) * 4);
+            std::memcpy(out + runs.order[begin + i] * inputs, down.data() + i * inputs,
+                        std::size_t(inputs) * 4);
     });
 }
 

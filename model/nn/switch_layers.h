@@ -1,9 +1,9 @@
 #pragma once
 // The routed experts of a mixture-of-experts block: linear maps stacked one per expert,
-// and the gated feed-forward block made of three of them. Each (token, chosen expert)
-// pair is one product with that expert's matrices; from kSortFromPairs pairs upward the
-// pairs are grouped by expert first, so each expert's weights are read once for all its
-// tokens and multiplied as one matrix product.
+// and the gated feed-forward block made of three of them. The (token, chosen expert) pairs
+// are grouped by expert, so each expert's weights are read once for all its tokens: below
+// kSortFromPairs pairs all experts' products stream over the pool in one pass, from there on
+// each expert's tokens are multiplied as one matrix product.
 
 #include <cstdint>
 #include <string>
