@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/tensor/thread_pool.h"
+
 namespace qv::model::SVGTokenSampler {
 namespace {
 
@@ -12,6 +14,38 @@ constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 // deeper weighs less than e^-64 of it and shares the last bucket).
 constexpr std::size_t kTopPBuckets = 2048;
 constexpr double kTopPBucketDepth = 64.0;
+// Entries per chunk of the passes over a row. A vocabulary's exponentials take a few
+// milliseconds on one core, which a batched decode pays for every sampled row of every
+// step, so the chunks run on the pool; their partial sums are added in chunk order, so a
+// row's draw never depends on the threads that ran it.
+constexpr std::size_t kChunk = 8192;
+
+std::int64_t chunkCount(std::size_t n) {
+    return std::int64_t((n + kChunk - 1) / kChunk);
+}
+
+// f(begin, end, chunk) for every chunk of 0 ..< n, on the pool.
+template <class F>
+void forChunks(std::size_t n, F&& f) {
+    ThreadPool::shared().parallelFor(chunkCount(n), [&](std::int64_t c) {
+        const std::size_t begin = std::size_t(c) * kChunk;
+        f(begin, std::min(n, begin + kChunk), std::size_t(c));
+    });
+}
+
+// Σ term(i) over 0 ..< n: each chunk summed in order, then the chunks in order.
+template <class F>
+double chunkedSum(std::size_t n, F&& term) {
+    std::vector<double> partial(std::size_t(chunkCount(n)), 0.0);
+    forChunks(n, [&](std::size_t begin, std::size_t end, std::size_t c) {
+        double sum = 0;
+        for (std::size_t i = begin; i < end; ++i) sum += term(i);
+        partial[c] = sum;
+    });
+    double total = 0;
+    for (double p : partial) total += p;
+    return total;
+}
 
 std::int64_t argMax(std::span<const float> x) {
     std::int64_t best = 0;
@@ -25,19 +59,28 @@ std::int64_t argMax(std::span<const float> x) {
 // entries at −∞ carry no mass and are never drawn.
 std::int64_t drawCategorical(std::span<const float> x, RowRandomState& state) {
     const float top = *std::max_element(x.begin(), x.end());
-    std::vector<double> weights(x.size());
+    const auto weight = [&](std::size_t i) {
+        return x[i] == kMinusInfinity ? 0.0 : std::exp(double(x[i]) - double(top));
+    };
+    std::vector<double> chunkMass(std::size_t(chunkCount(x.size())), 0.0);
+    forChunks(x.size(), [&](std::size_t begin, std::size_t end, std::size_t c) {
+        double sum = 0;
+        for (std::size_t i = begin; i < end; ++i) sum += weight(i);
+        chunkMass[c] = sum;
+    });
     double total = 0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        weights[i] = x[i] == kMinusInfinity ? 0.0 : std::exp(double(x[i]) - double(top));
-        total += weights[i];
-    }
+    for (double m : chunkMass) total += m;
     const double mark = state.nextUniform() * total;
+    // The chunk in which the running mass passes the mark, then the entry within it.
     double running = 0;
+    std::size_t c = 0;
+    while (c + 1 < chunkMass.size() && running + chunkMass[c] <= mark) running += chunkMass[c++];
     std::int64_t last = argMax(x);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (weights[i] == 0)
+    for (std::size_t i = c * kChunk; i < x.size(); ++i) {
+        const double w = weight(i);
+        if (w == 0)
             continue;
-        running += weights[i];
+        running += w;
         last = std::int64_t(i);
         if (running > mark)
             return last;
@@ -59,21 +102,23 @@ float clampTemperature(float temperature) {
 void applyRepetitionPenalty(std::span<float> rowLogits, const std::vector<bool>& rowSeen, float penalty) {
     if (penalty == 1.0f)
         return;
-    const std::size_t n = std::min(rowLogits.size(), rowSeen.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!rowSeen[i])
-            continue;
-        float& l = rowLogits[i];
-        l = l < 0 ? l * penalty : l / penalty;
-    }
+    forChunks(std::min(rowLogits.size(), rowSeen.size()), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!rowSeen[i])
+                continue;
+            float& l = rowLogits[i];
+            l = l < 0 ? l * penalty : l / penalty;
+        }
+    });
 }
 
 void logSoftmax(std::span<float> x) {
     const float top = *std::max_element(x.begin(), x.end());
-    double sum = 0;
-    for (float v : x) sum += std::exp(double(v) - double(top));
+    const double sum = chunkedSum(x.size(), [&](std::size_t i) { return std::exp(double(x[i]) - double(top)); });
     const float logSum = float(double(top) + std::log(sum));
-    for (float& v : x) v -= logSum;
+    forChunks(x.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t i = begin; i < end; ++i) x[i] -= logSum;
+    });
 }
 
 void applyTopP(std::span<float> x, float topP) {
@@ -84,26 +129,34 @@ void applyTopP(std::span<float> x, float topP) {
     // the walk goes by buckets of log-probability first and orders only the bucket in
     // which the mark falls.
     const float top = *std::max_element(x.begin(), x.end());
-    const auto bucketOf = [&](float v) {
-        const double depth = (double(top) - double(v)) / kTopPBucketDepth * double(kTopPBuckets);
-        return depth < double(kTopPBuckets - 1) ? std::size_t(depth) : std::size_t(kTopPBuckets - 1);
-    };
+    std::vector<std::uint16_t> bucketOf(x.size());
+    std::vector<std::vector<double>> chunkMass(std::size_t(chunkCount(x.size())));
+    forChunks(x.size(), [&](std::size_t begin, std::size_t end, std::size_t c) {
+        std::vector<double>& mass = chunkMass[c];
+        mass.assign(kTopPBuckets, 0.0);
+        for (std::size_t i = begin; i < end; ++i) {
+            const double depth = (double(top) - double(x[i])) / kTopPBucketDepth * double(kTopPBuckets);
+            const std::size_t bucket = depth < double(kTopPBuckets - 1) ? std::size_t(depth) : kTopPBuckets - 1;
+            bucketOf[i] = std::uint16_t(bucket);
+            mass[bucket] += std::exp(double(x[i]));
+        }
+    });
     std::vector<double> mass(kTopPBuckets, 0.0);
     double total = 0;
-    for (float v : x) {
-        const double a = std::exp(double(v));
-        mass[bucketOf(v)] += a;
-        total += a;
-    }
+    for (const std::vector<double>& part : chunkMass)
+        for (std::size_t b = 0; b < kTopPBuckets; ++b) {
+            mass[b] += part[b];
+            total += part[b];
+        }
     const double target = double(topP) * total;
     double above = 0;
     std::size_t crossing = 0;
     while (crossing + 1 < kTopPBuckets && above + mass[crossing] < target) above += mass[crossing++];
 
     std::vector<float> inBucket;
-    for (float v : x)
-        if (bucketOf(v) == crossing)
-            inBucket.push_back(v);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (bucketOf[i] == crossing)
+            inBucket.push_back(x[i]);
     if (inBucket.empty())
         return;  // rounding left the mark past the whole mass: everything survives
     std::sort(inBucket.begin(), inBucket.end(), std::greater<float>());
@@ -114,9 +167,11 @@ void applyTopP(std::span<float> x, float topP) {
         threshold = v;
         above += std::exp(double(v));
     }
-    for (float& v : x)
-        if (v < threshold)
-            v = kMinusInfinity;
+    forChunks(x.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (x[i] < threshold)
+                x[i] = kMinusInfinity;
+    });
 }
 
 void applyTopK(std::span<float> x, std::int64_t topK) {

@@ -172,6 +172,39 @@ TEST(TokenSampler, TemperatureClampAndSeededStreams) {
                   S::sampleRow(close, sampled(0.01f), nullptr, &b));
 }
 
+// A vocabulary-wide row is worked on in pieces on the pool: the penalty, the nucleus and the
+// draw must still see the row whole, with the mass spread over its far ends.
+TEST(TokenSampler, AVocabularyWideRowIsFilteredAndDrawnAsAWhole) {
+    const std::size_t width = 40'000;
+    const std::vector<std::size_t> heavy{3, 20'001, width - 1};
+    std::vector<float> probabilities(width, 1e-9f);
+    probabilities[heavy[0]] = 0.5f;
+    probabilities[heavy[1]] = 0.3f;
+    probabilities[heavy[2]] = 0.2f;
+    const std::vector<float> logits = logsOf(probabilities);
+
+    std::vector<float> x = logits;
+    S::applyTopP(x, 0.75f);
+    EXPECT_EQ(survivors(x), (std::set<int>{int(heavy[0]), int(heavy[1])}));
+
+    std::map<std::int64_t, int> drawn;
+    RowRandomState state(5);
+    const int draws = 1500;
+    for (int i = 0; i < draws; ++i) ++drawn[S::sampleRow(logits, sampled(1.0f, 0.99f), nullptr, &state)];
+    EXPECT_EQ(drawn.size(), 3u);
+    for (std::size_t k = 0; k < heavy.size(); ++k)
+        EXPECT_NEAR(double(drawn[std::int64_t(heavy[k])]) / draws, probabilities[heavy[k]], 0.04) << heavy[k];
+
+    // The last id seen, penalised, loses to the first one.
+    std::vector<float> level(width, -5.0f);
+    level[0] = 1.0f;
+    level[width - 1] = 1.05f;
+    std::vector<bool> seen(width, false);
+    seen[width - 1] = true;
+    EXPECT_EQ(S::sampleRow(level, sampled(0, 1, 0, 1.1f), &seen, nullptr), 0);
+    EXPECT_EQ(S::sampleRow(level, sampled(0), &seen, nullptr), std::int64_t(width - 1));
+}
+
 // ---- loop guard -----------------------------------------------------------------------
 
 std::vector<std::int64_t> cycle(int period, int length, std::int64_t first = 100) {
