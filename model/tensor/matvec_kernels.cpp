@@ -1,5 +1,6 @@
 #include "model/tensor/matvec_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,9 @@
 
 namespace qv::model::kernels {
 namespace {
+
+// Vectors one pass of the weights serves at most: their accumulators fill the registers.
+constexpr std::int64_t kMostVectorsAtOnce = 4;
 
 // ---- portable builds ------------------------------------------------------------------
 
@@ -158,6 +162,80 @@ template <int Bits>
     for (; r < r1; ++r) quantizedRowBlockAVX2<Bits, 1>(m, x, sums, r, y + (r - r0));
 }
 
+// One row against Vectors vectors, each product with the arithmetic of the blocks above:
+// the row's weights are widened once for all the vectors. In a batched decode the widening,
+// done once per vector, is what bounds a pass once the weights are in cache.
+template <int Bits, int Vectors>
+[[gnu::target("avx2,fma")]] inline void quantizedRowVectorsAVX2(const QuantizedMatrix& m, const float* x,
+                                                                const float* sums, std::int64_t r,
+                                                                std::int64_t yStride, float* y) {
+    const std::int64_t groups = m.groupsPerRow(), groupSize = m.groupSize, stride = m.wordsPerRow();
+    const std::uint32_t* w = m.packed.data<std::uint32_t>() + r * stride;
+    const float* scales = m.scales.data<float>() + r * groups;
+    const float* offsets = m.biases.data<float>() + r * groups;
+    __m256 total[Vectors];
+    float offsetShare[Vectors];
+    _Pragma("GCC unroll 4")
+    for (int v = 0; v < Vectors; ++v) {
+        total[v] = _mm256_setzero_ps();
+        offsetShare[v] = 0;
+    }
+    for (std::int64_t g = 0; g < groups; ++g) {
+        __m256 a[Vectors], b[Vectors];
+        _Pragma("GCC unroll 4")
+        for (int v = 0; v < Vectors; ++v) a[v] = b[v] = _mm256_setzero_ps();
+        const std::int64_t first = g * groupSize;
+        _mm_prefetch(reinterpret_cast<const char*>(w + stride) + first * Bits / 8, _MM_HINT_T0);
+        std::int64_t i = 0;
+        for (; i + 16 <= groupSize; i += 16) {
+            const __m256 wa = loadWeights<Bits>(w, first + i), wb = loadWeights<Bits>(w, first + i + 8);
+            _Pragma("GCC unroll 4")
+            for (int v = 0; v < Vectors; ++v) {
+                const float* xs = x + v * m.cols + first + i;
+                a[v] = _mm256_fmadd_ps(wa, _mm256_loadu_ps(xs), a[v]);
+                b[v] = _mm256_fmadd_ps(wb, _mm256_loadu_ps(xs + 8), b[v]);
+            }
+        }
+        for (; i < groupSize; i += 8) {
+            const __m256 wa = loadWeights<Bits>(w, first + i);
+            _Pragma("GCC unroll 4")
+            for (int v = 0; v < Vectors; ++v)
+                a[v] = _mm256_fmadd_ps(wa, _mm256_loadu_ps(x + v * m.cols + first + i), a[v]);
+        }
+        _Pragma("GCC unroll 4")
+        for (int v = 0; v < Vectors; ++v) {
+            total[v] = _mm256_fmadd_ps(_mm256_set1_ps(scales[g]), _mm256_add_ps(a[v], b[v]), total[v]);
+            offsetShare[v] = std::fma(offsets[g], sums[v * groups + g], offsetShare[v]);
+        }
+    }
+    _Pragma("GCC unroll 4")
+    for (int v = 0; v < Vectors; ++v) y[v * yStride] = horizontalSum(total[v]) + offsetShare[v];
+}
+
+template <int Bits>
+[[gnu::target("avx2,fma")]] void quantizedRowsOfVectorsAVX2(const QuantizedMatrix& m, const float* x,
+                                                            std::int64_t vectors, const float* sums,
+                                                            std::int64_t r0, std::int64_t r1, float* y) {
+    const std::int64_t groups = m.groupsPerRow(), yStride = r1 - r0;
+    for (std::int64_t v0 = 0; v0 < vectors; v0 += kMostVectorsAtOnce) {
+        const std::int64_t n = std::min(kMostVectorsAtOnce, vectors - v0);
+        const float *xs = x + v0 * m.cols, *ss = sums + v0 * groups;
+        float* ys = y + v0 * yStride;
+        if (n == 1) {
+            quantizedRowsAVX2<Bits>(m, xs, ss, r0, r1, ys);
+            continue;
+        }
+        for (std::int64_t r = r0; r < r1; ++r) {
+            if (n == 2)
+                quantizedRowVectorsAVX2<Bits, 2>(m, xs, ss, r, yStride, ys + (r - r0));
+            else if (n == 3)
+                quantizedRowVectorsAVX2<Bits, 3>(m, xs, ss, r, yStride, ys + (r - r0));
+            else
+                quantizedRowVectorsAVX2<Bits, 4>(m, xs, ss, r, yStride, ys + (r - r0));
+        }
+    }
+}
+
 [[gnu::target("avx2,fma")]] void bf16RowsAVX2(const std::uint16_t* w, std::int64_t cols, const float* x,
                                               std::int64_t r0, std::int64_t r1, float* y) {
     for (std::int64_t r = r0; r < r1; ++r) {
@@ -235,6 +313,20 @@ void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, 
     }
 #endif
     quantizedRowsPortable(m, x, sums, r0, r1, y);
+}
+
+void quantizedRowsOfVectors(const QuantizedMatrix& m, const float* x, std::int64_t vectors, const float* sums,
+                            std::int64_t r0, std::int64_t r1, float* y) {
+#ifdef QV_MODEL_HAS_AVX2_BUILD
+    if (kUseAVX2) {
+        if (m.bits == 8)
+            return quantizedRowsOfVectorsAVX2<8>(m, x, vectors, sums, r0, r1, y);
+        if (m.bits == 4)
+            return quantizedRowsOfVectorsAVX2<4>(m, x, vectors, sums, r0, r1, y);
+    }
+#endif
+    for (std::int64_t v = 0; v < vectors; ++v)
+        quantizedRowsPortable(m, x + v * m.cols, sums + v * m.groupsPerRow(), r0, r1, y + v * (r1 - r0));
 }
 
 void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,

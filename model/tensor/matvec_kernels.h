@@ -17,6 +17,11 @@ void groupSums(const float* x, std::int64_t cols, int groupSize, float* sums);
 // y[r − r0] = row r of the matrix · x, for r in r0 ..< r1.
 void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
                    std::int64_t r1, float* y);
+// The same for `vectors` vectors: x and sums hold them one after another (cols and
+// cols / groupSize floats apart) and y gets them likewise (r1 − r0 apart). Each product has
+// the bits quantizedRows gives it alone; the weights are widened once for all the vectors.
+void quantizedRowsOfVectors(const QuantizedMatrix& m, const float* x, std::int64_t vectors, const float* sums,
+                            std::int64_t r0, std::int64_t r1, float* y);
 void bf16Rows(const std::uint16_t* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1,
               float* y);
 void f32Rows(const float* w, std::int64_t cols, const float* x, std::int64_t r0, std::int64_t r1, float* y);

@@ -92,10 +92,17 @@ void WeightMatrix::dotRows(const float* x, const float* sums, std::int64_t r0, s
         kernels::bf16Rows(t.data<std::uint16_t>(), cols(), x, r0, r1, y);
 }
 
+void WeightMatrix::dotRowsOfVectors(const float* x, std::int64_t vectors, const float* sums, std::int64_t r0,
+                                    std::int64_t r1, float* y) const {
+    if (isQuantized())
+        return kernels::quantizedRowsOfVectors(quantized(), x, vectors, sums, r0, r1, y);
+    for (std::int64_t v = 0; v < vectors; ++v) dotRows(x + v * cols(), nullptr, r0, r1, y + v * (r1 - r0));
+}
+
 namespace {
 
 // The products of few rows, all in one pass over the pool: each task streams a range of
-// one product's weight rows for all of that product's rows of X.
+// one product's weight rows once for all of that product's rows of X.
 void streamProducts(const std::vector<MatrixProduct>& products) {
     std::vector<std::vector<float>> sums(products.size());
     std::vector<std::int64_t> firstTask(products.size() + 1, 0);
@@ -120,14 +127,11 @@ void streamProducts(const std::vector<MatrixProduct>& products) {
         const std::int64_t rows = p.w->rows(), cols = p.w->cols();
         const std::int64_t r0 = (t - firstTask[j]) * kStreamTaskRows,
                            r1 = std::min(rows, r0 + kStreamTaskRows);
-        float part[kStreamTaskRows];
-        for (std::int64_t i = 0; i < p.m; ++i) {
-            const float* s =
-                sums[j].empty() ? nullptr : sums[j].data() + i * (cols / p.w->quantized().groupSize);
-            p.w->dotRows(p.x + i * cols, s, r0, r1, part);
+        float part[kStreamTaskRows * kStreamedRows];
+        p.w->dotRowsOfVectors(p.x, p.m, sums[j].empty() ? nullptr : sums[j].data(), r0, r1, part);
+        for (std::int64_t i = 0; i < p.m; ++i)
             for (std::int64_t r = r0; r < r1; ++r)
-                p.y[i * rows + r] = part[r - r0] + (p.bias ? p.bias[r] : 0.0f);
-        }
+                p.y[i * rows + r] = part[i * (r1 - r0) + r - r0] + (p.bias ? p.bias[r] : 0.0f);
     }, threads);
 }
 

@@ -30,6 +30,10 @@ class WeightMatrix {
     // y[r − r0] = row r · x for r in r0 ..< r1, single-threaded. `sums` are x's group sums
     // for a quantised matrix (kernels::groupSums) and ignored otherwise.
     void dotRows(const float* x, const float* sums, std::int64_t r0, std::int64_t r1, float* y) const;
+    // The same for `vectors` vectors one after another in x (and in sums), y getting their
+    // products likewise, r1 − r0 apart; each product has the bits dotRows gives it.
+    void dotRowsOfVectors(const float* x, std::int64_t vectors, const float* sums, std::int64_t r0,
+                          std::int64_t r1, float* y) const;
 
   private:
     std::variant<Tensor, QuantizedMatrix> storage_;

@@ -107,6 +107,30 @@ TEST(SplitWork, QuantizedRowsGiveTheSameBitsWhateverRangeHoldsThem) {
         }
 }
 
+// A batched decode multiplies several vectors in one pass over the weights: each vector's
+// products must have the bits it gets alone, or a candidate would decode differently beside others.
+TEST(SplitWork, QuantizedRowsOfSeveralVectorsGiveEachVectorsOwnBits) {
+    for (int bits : {4, 8})
+        for (std::int64_t vectors = 1; vectors <= 6; ++vectors) {
+            const std::int64_t rows = 9, cols = 192, group = 64, groups = cols / group;
+            const auto w = randomValues(std::size_t(rows * cols), std::uint32_t(bits * 10 + vectors));
+            const auto x = randomValues(std::size_t(vectors * cols), 5);
+            const QuantizedMatrix m = quantizeMatrix(w.data(), rows, cols, bits, int(group));
+            std::vector<float> sums(static_cast<std::size_t>(vectors * groups));
+            for (std::int64_t v = 0; v < vectors; ++v)
+                kernels::groupSums(x.data() + v * cols, cols, int(group), sums.data() + v * groups);
+            const std::int64_t r0 = 2;
+            std::vector<float> together(static_cast<std::size_t>(vectors * (rows - r0))),
+                alone(static_cast<std::size_t>(rows - r0));
+            kernels::quantizedRowsOfVectors(m, x.data(), vectors, sums.data(), r0, rows, together.data());
+            for (std::int64_t v = 0; v < vectors; ++v) {
+                kernels::quantizedRows(m, x.data() + v * cols, sums.data() + v * groups, r0, rows, alone.data());
+                ASSERT_EQ(std::memcmp(together.data() + v * (rows - r0), alone.data(), alone.size() * sizeof(float)), 0)
+                    << bits << "-bit, vector " << v << " of " << vectors;
+            }
+        }
+}
+
 // Large activations run in pieces on the pool; every element, the last piece's included,
 // gets the value a one-element call gives.
 TEST(SplitWork, ActivationsInPiecesMatchElementByElement) {
