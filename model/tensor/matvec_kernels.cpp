@@ -162,10 +162,11 @@ template <int Bits>
     for (; r < r1; ++r) quantizedRowBlockAVX2<Bits, 1>(m, x, sums, r, y + (r - r0));
 }
 
-// One row against Vectors vectors, each product with the arithmetic of the blocks above:
-// the row's weights are widened once for all the vectors. In a batched decode the widening,
-// done once per vector, is what bounds a pass once the weights are in cache.
-template <int Bits, int Vectors>
+// Rows r ..< r + Rows against Vectors vectors, each product with the arithmetic of the
+// blocks above: every weight is widened once for all the vectors, and every load of a
+// vector serves all the rows. In a batched decode the widening, done once per vector, is
+// what bounds a pass once the weights are in cache.
+template <int Bits, int Rows, int Vectors>
 [[gnu::target("avx2,fma")]] inline void quantizedRowVectorsAVX2(const QuantizedMatrix& m, const float* x,
                                                                 const float* sums, std::int64_t r,
                                                                 std::int64_t yStride, float* y) {
@@ -173,66 +174,99 @@ template <int Bits, int Vectors>
     const std::uint32_t* w = m.packed.data<std::uint32_t>() + r * stride;
     const float* scales = m.scales.data<float>() + r * groups;
     const float* offsets = m.biases.data<float>() + r * groups;
-    __m256 total[Vectors];
-    float offsetShare[Vectors];
+    __m256 total[Rows][Vectors];
+    float offsetShare[Rows][Vectors];
     _Pragma("GCC unroll 4")
-    for (int v = 0; v < Vectors; ++v) {
-        total[v] = _mm256_setzero_ps();
-        offsetShare[v] = 0;
-    }
-    for (std::int64_t g = 0; g < groups; ++g) {
-        __m256 a[Vectors], b[Vectors];
+    for (int k = 0; k < Rows; ++k)
         _Pragma("GCC unroll 4")
-        for (int v = 0; v < Vectors; ++v) a[v] = b[v] = _mm256_setzero_ps();
+        for (int v = 0; v < Vectors; ++v) {
+            total[k][v] = _mm256_setzero_ps();
+            offsetShare[k][v] = 0;
+        }
+    for (std::int64_t g = 0; g < groups; ++g) {
+        __m256 a[Rows][Vectors], b[Rows][Vectors];
+        _Pragma("GCC unroll 4")
+        for (int k = 0; k < Rows; ++k)
+            _Pragma("GCC unroll 4")
+            for (int v = 0; v < Vectors; ++v) a[k][v] = b[k][v] = _mm256_setzero_ps();
         const std::int64_t first = g * groupSize;
-        _mm_prefetch(reinterpret_cast<const char*>(w + stride) + first * Bits / 8, _MM_HINT_T0);
+        _Pragma("GCC unroll 4")
+        for (int k = 0; k < Rows; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(w + (k + 4) * stride) + first * Bits / 8, _MM_HINT_T0);
         std::int64_t i = 0;
         for (; i + 16 <= groupSize; i += 16) {
-            const __m256 wa = loadWeights<Bits>(w, first + i), wb = loadWeights<Bits>(w, first + i + 8);
+            __m256 wa[Rows], wb[Rows];
+            _Pragma("GCC unroll 4")
+            for (int k = 0; k < Rows; ++k) {
+                wa[k] = loadWeights<Bits>(w + k * stride, first + i);
+                wb[k] = loadWeights<Bits>(w + k * stride, first + i + 8);
+            }
             _Pragma("GCC unroll 4")
             for (int v = 0; v < Vectors; ++v) {
                 const float* xs = x + v * m.cols + first + i;
-                a[v] = _mm256_fmadd_ps(wa, _mm256_loadu_ps(xs), a[v]);
-                b[v] = _mm256_fmadd_ps(wb, _mm256_loadu_ps(xs + 8), b[v]);
+                const __m256 xa = _mm256_loadu_ps(xs), xb = _mm256_loadu_ps(xs + 8);
+                _Pragma("GCC unroll 4")
+                for (int k = 0; k < Rows; ++k) {
+                    a[k][v] = _mm256_fmadd_ps(wa[k], xa, a[k][v]);
+                    b[k][v] = _mm256_fmadd_ps(wb[k], xb, b[k][v]);
+                }
             }
         }
         for (; i < groupSize; i += 8) {
-            const __m256 wa = loadWeights<Bits>(w, first + i);
+            __m256 wa[Rows];
             _Pragma("GCC unroll 4")
-            for (int v = 0; v < Vectors; ++v)
-                a[v] = _mm256_fmadd_ps(wa, _mm256_loadu_ps(x + v * m.cols + first + i), a[v]);
+            for (int k = 0; k < Rows; ++k) wa[k] = loadWeights<Bits>(w + k * stride, first + i);
+            _Pragma("GCC unroll 4")
+            for (int v = 0; v < Vectors; ++v) {
+                const __m256 xa = _mm256_loadu_ps(x + v * m.cols + first + i);
+                _Pragma("GCC unroll 4")
+                for (int k = 0; k < Rows; ++k) a[k][v] = _mm256_fmadd_ps(wa[k], xa, a[k][v]);
+            }
         }
         _Pragma("GCC unroll 4")
-        for (int v = 0; v < Vectors; ++v) {
-            total[v] = _mm256_fmadd_ps(_mm256_set1_ps(scales[g]), _mm256_add_ps(a[v], b[v]), total[v]);
-            offsetShare[v] = std::fma(offsets[g], sums[v * groups + g], offsetShare[v]);
-        }
+        for (int k = 0; k < Rows; ++k)
+            _Pragma("GCC unroll 4")
+            for (int v = 0; v < Vectors; ++v) {
+                total[k][v] = _mm256_fmadd_ps(_mm256_set1_ps(scales[k * groups + g]),
+                                              _mm256_add_ps(a[k][v], b[k][v]), total[k][v]);
+                offsetShare[k][v] = std::fma(offsets[k * groups + g], sums[v * groups + g], offsetShare[k][v]);
+            }
     }
     _Pragma("GCC unroll 4")
-    for (int v = 0; v < Vectors; ++v) y[v * yStride] = horizontalSum(total[v]) + offsetShare[v];
+    for (int k = 0; k < Rows; ++k)
+        _Pragma("GCC unroll 4")
+        for (int v = 0; v < Vectors; ++v) y[v * yStride + k] = horizontalSum(total[k][v]) + offsetShare[k][v];
+}
+
+// Rows r0 ..< r1 against Vectors vectors, two rows at a time where the registers hold them.
+template <int Bits, int Vectors>
+[[gnu::target("avx2,fma")]] void quantizedRowRangeVectorsAVX2(const QuantizedMatrix& m, const float* x,
+                                                              const float* sums, std::int64_t r0,
+                                                              std::int64_t r1, float* y) {
+    constexpr int kPair = Vectors <= 2 ? 2 : 1;
+    std::int64_t r = r0;
+    for (; r + kPair <= r1; r += kPair)
+        quantizedRowVectorsAVX2<Bits, kPair, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
+    for (; r < r1; ++r) quantizedRowVectorsAVX2<Bits, 1, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
 }
 
 template <int Bits>
 [[gnu::target("avx2,fma")]] void quantizedRowsOfVectorsAVX2(const QuantizedMatrix& m, const float* x,
                                                             std::int64_t vectors, const float* sums,
                                                             std::int64_t r0, std::int64_t r1, float* y) {
-    const std::int64_t groups = m.groupsPerRow(), yStride = r1 - r0;
+    const std::int64_t groups = m.groupsPerRow();
     for (std::int64_t v0 = 0; v0 < vectors; v0 += kMostVectorsAtOnce) {
         const std::int64_t n = std::min(kMostVectorsAtOnce, vectors - v0);
         const float *xs = x + v0 * m.cols, *ss = sums + v0 * groups;
-        float* ys = y + v0 * yStride;
-        if (n == 1) {
+        float* ys = y + v0 * (r1 - r0);
+        if (n == 1)
             quantizedRowsAVX2<Bits>(m, xs, ss, r0, r1, ys);
-            continue;
-        }
-        for (std::int64_t r = r0; r < r1; ++r) {
-            if (n == 2)
-                quantizedRowVectorsAVX2<Bits, 2>(m, xs, ss, r, yStride, ys + (r - r0));
-            else if (n == 3)
-                quantizedRowVectorsAVX2<Bits, 3>(m, xs, ss, r, yStride, ys + (r - r0));
-            else
-                quantizedRowVectorsAVX2<Bits, 4>(m, xs, ss, r, yStride, ys + (r - r0));
-        }
+        else if (n == 2)
+            quantizedRowRangeVectorsAVX2<Bits, 2>(m, xs, ss, r0, r1, ys);
+        else if (n == 3)
+            quantizedRowRangeVectorsAVX2<Bits, 3>(m, xs, ss, r0, r1, ys);
+        else
+            quantizedRowRangeVectorsAVX2<Bits, 4>(m, xs, ss, r0, r1, ys);
     }
 }
 
