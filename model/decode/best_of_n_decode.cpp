@@ -99,14 +99,12 @@ std::vector<std::int64_t> BatchDecoder::sampleActive(const float* hidden) {
     const std::int64_t count = std::int64_t(active_.size()), vocab = head.outputs();
     std::vector<float> logits(std::size_t(count * vocab));
     head.forward(hidden, count, logits.data());
-    std::vector<std::int64_t> next(active_.size());
-    for (std::size_t k = 0; k < active_.size(); ++k) {
-        Row& row = rows_[active_[k]];
-        next[k] = SVGTokenSampler::sampleRow(
-            std::span<const float>(logits.data() + std::int64_t(k) * vocab, std::size_t(vocab)), *row.settings,
-            row.seen ? &*row.seen : nullptr, row.randomState ? &*row.randomState : nullptr);
+    std::vector<SVGTokenSampler::RowToSample> batch;
+    for (std::size_t k : active_) {
+        Row& row = rows_[k];
+        batch.push_back({row.settings, row.seen ? &*row.seen : nullptr, row.randomState ? &*row.randomState : nullptr});
     }
-    return next;
+    return SVGTokenSampler::sampleRows(logits, batch);
 }
 
 std::vector<std::int64_t> BatchDecoder::step(const std::vector<std::int64_t>& tokens) {

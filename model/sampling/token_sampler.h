@@ -25,6 +25,19 @@ constexpr float minimumTemperature = 0.01f;
 std::int64_t sampleRow(std::span<const float> logits, const SamplingSettings& settings,
                        const std::vector<bool>* rowSeen, RowRandomState* randomState);
 
+// One row of a batch to sample: its settings, the ids it has seen (null: no penalty) and its
+// random state (null: the per-thread one), as sampleRow takes them.
+struct RowToSample {
+    const SamplingSettings* settings = nullptr;
+    const std::vector<bool>* seen = nullptr;
+    RowRandomState* randomState = nullptr;
+};
+
+// The next token of every row at once, row r's logits at logits[r·vocab ..< (r + 1)·vocab]
+// with vocab = logits.size() / rows.size(): each row drawn exactly as sampleRow draws it, the
+// passes over all the rows sharing one loop on the model's pool.
+std::vector<std::int64_t> sampleRows(std::span<const float> logits, std::span<const RowToSample> rows);
+
 // Where `rowSeen` is set, l < 0 becomes l · penalty and any other l becomes l ÷ penalty.
 // Nothing changes when the penalty is exactly 1.
 void applyRepetitionPenalty(std::span<float> rowLogits, const std::vector<bool>& rowSeen, float penalty);

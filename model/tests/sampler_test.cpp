@@ -205,6 +205,34 @@ TEST(TokenSampler, AVocabularyWideRowIsFilteredAndDrawnAsAWhole) {
     EXPECT_EQ(S::sampleRow(level, sampled(0), &seen, nullptr), std::int64_t(width - 1));
 }
 
+// A batched decode samples its candidates together: each row must draw what it draws alone,
+// whatever the settings of the rows beside it.
+TEST(TokenSampler, RowsSampledTogetherDrawAsEachAlone) {
+    const std::size_t vocab = 20'000;
+    const std::vector<SamplingSettings> settings{sampled(0), sampled(0.25f, 0.95f), sampled(0.5f, 0.92f, 0, 1.05f),
+                                                 sampled(0.45f, 0.92f, 50, 1.08f), sampled(1.0f)};
+    std::vector<float> logits(settings.size() * vocab);
+    for (std::size_t i = 0; i < logits.size(); ++i) logits[i] = float(int(i * 2654435761u % 2001) - 1000) / 200.0f;
+    std::vector<bool> seen(vocab, false);
+    for (std::size_t i = 0; i < vocab; i += 7) seen[i] = true;
+
+    std::vector<RowRandomState> together, alone;
+    for (std::size_t r = 0; r < settings.size(); ++r) {
+        together.emplace_back(std::uint32_t(40 + r));
+        alone.emplace_back(std::uint32_t(40 + r));
+    }
+    for (int draw = 0; draw < 20; ++draw) {
+        std::vector<S::RowToSample> rows;
+        for (std::size_t r = 0; r < settings.size(); ++r) rows.push_back({&settings[r], &seen, &together[r]});
+        const std::vector<std::int64_t> batch = S::sampleRows(logits, rows);
+        ASSERT_EQ(batch.size(), settings.size());
+        for (std::size_t r = 0; r < settings.size(); ++r)
+            ASSERT_EQ(batch[r], S::sampleRow(std::span<const float>(logits).subspan(r * vocab, vocab), settings[r],
+                                             &seen, &alone[r]))
+                << "row " << r << ", draw " << draw;
+    }
+}
+
 // ---- loop guard -----------------------------------------------------------------------
 
 std::vector<std::int64_t> cycle(int period, int length, std::int64_t first = 100) {
