@@ -95,81 +95,17 @@ template <int Bits>
         return loadQ4(row[i / 8]);
 }
 
-// Rows r ..< r + Rows at once, each with the arithmetic of a single row: interleaving
-// independent rows hides the latency of each row's chain of multiply-adds, and every
-// load of x serves all of them.
-template <int Bits, int Rows>
+// Rows r ..< r + Rows against Vectors vectors at once (consecutive, m.cols apart), each
+// product with the arithmetic of a single row and a single vector: interleaving independent
+// rows hides the latency of each row's chain of multiply-adds, every load of a vector serves
+// all the rows, and every weight is widened once for all the vectors. y[v · yStride + k] gets
+// row r + k against vector v.
+template <int Bits, int Rows, int Vectors>
 [[gnu::target("avx2,fma")]] inline void quantizedRowBlockAVX2(const QuantizedMatrix& m, const float* x,
                                                               const float* sums, std::int64_t r,
-                                                              float* y) {
-    const auto* words = m.packed.data<std::uint32_t>();
-    const std::int64_t groups = m.groupsPerRow(), groupSize = m.groupSize, stride = m.wordsPerRow();
-    const float* scales = m.scales.data<float>() + r * groups;
-    const float* offsets = m.biases.data<float>() + r * groups;
-    const std::uint32_t* w[Rows];
-    __m256 total[Rows];
-    float offsetShare[Rows];
-    _Pragma("GCC unroll 4")
-    for (int k = 0; k < Rows; ++k) {
-        w[k] = words + (r + k) * stride;
-        total[k] = _mm256_setzero_ps();
-        offsetShare[k] = 0;
-    }
-    for (std::int64_t g = 0; g < groups; ++g) {
-        // Two accumulators a row halve the chain of dependent multiply-adds.
-        __m256 a[Rows], b[Rows];
-        _Pragma("GCC unroll 4")
-        for (int k = 0; k < Rows; ++k) a[k] = b[k] = _mm256_setzero_ps();
-        const float* xs = x + g * groupSize;
-        const std::int64_t first = g * groupSize;
-        // The same columns of the next block of rows: interleaved rows are more streams
-        // than the hardware prefetcher follows well.
-        _Pragma("GCC unroll 4")
-        for (int k = 0; k < Rows; ++k)
-            _mm_prefetch(reinterpret_cast<const char*>(w[k] + Rows * stride) + first * Bits / 8, _MM_HINT_T0);
-        std::int64_t i = 0;
-        for (; i + 16 <= groupSize; i += 16) {
-            const __m256 xa = _mm256_loadu_ps(xs + i), xb = _mm256_loadu_ps(xs + i + 8);
-            _Pragma("GCC unroll 4")
-            for (int k = 0; k < Rows; ++k) {
-                a[k] = _mm256_fmadd_ps(loadWeights<Bits>(w[k], first + i), xa, a[k]);
-                b[k] = _mm256_fmadd_ps(loadWeights<Bits>(w[k], first + i + 8), xb, b[k]);
-            }
-        }
-        for (; i < groupSize; i += 8) {
-            const __m256 xa = _mm256_loadu_ps(xs + i);
-            _Pragma("GCC unroll 4")
-            for (int k = 0; k < Rows; ++k) a[k] = _mm256_fmadd_ps(loadWeights<Bits>(w[k], first + i), xa, a[k]);
-        }
-        _Pragma("GCC unroll 4")
-        for (int k = 0; k < Rows; ++k) {
-            total[k] = _mm256_fmadd_ps(_mm256_set1_ps(scales[k * groups + g]), _mm256_add_ps(a[k], b[k]), total[k]);
-            // One fused multiply-add, as a single row's loop compiles to, whatever the
-            // vectoriser makes of the rows side by side.
-            offsetShare[k] = std::fma(offsets[k * groups + g], sums[g], offsetShare[k]);
-        }
-    }
-    _Pragma("GCC unroll 4")
-    for (int k = 0; k < Rows; ++k) y[k] = horizontalSum(total[k]) + offsetShare[k];
-}
-
-template <int Bits>
-[[gnu::target("avx2,fma")]] void quantizedRowsAVX2(const QuantizedMatrix& m, const float* x,
-                                                   const float* sums, std::int64_t r0, std::int64_t r1,
-                                                   float* y) {
-    std::int64_t r = r0;
-    for (; r + 4 <= r1; r += 4) quantizedRowBlockAVX2<Bits, 4>(m, x, sums, r, y + (r - r0));
-    for (; r < r1; ++r) quantizedRowBlockAVX2<Bits, 1>(m, x, sums, r, y + (r - r0));
-}
-
-// Rows r ..< r + Rows against Vectors vectors, each product with the arithmetic of the
-// blocks above: every weight is widened once for all the vectors, and every load of a
-// vector serves all the rows. In a batched decode the widening, done once per vector, is
-// what bounds a pass once the weights are in cache.
-template <int Bits, int Rows, int Vectors>
-[[gnu::target("avx2,fma")]] inline void quantizedRowVectorsAVX2(const QuantizedMatrix& m, const float* x,
-                                                                const float* sums, std::int64_t r,
-                                                                std::int64_t yStride, float* y) {
+                                                              std::int64_t yStride, float* y) {
+    // Rows ahead that each group's columns are prefetched from: the next block of four rows.
+    constexpr int kPrefetchRows = 4;
     const std::int64_t groups = m.groupsPerRow(), groupSize = m.groupSize, stride = m.wordsPerRow();
     const std::uint32_t* w = m.packed.data<std::uint32_t>() + r * stride;
     const float* scales = m.scales.data<float>() + r * groups;
@@ -184,43 +120,47 @@ template <int Bits, int Rows, int Vectors>
             offsetShare[k][v] = 0;
         }
     for (std::int64_t g = 0; g < groups; ++g) {
+        // Two accumulators a product halve the chain of dependent multiply-adds.
         __m256 a[Rows][Vectors], b[Rows][Vectors];
         _Pragma("GCC unroll 4")
         for (int k = 0; k < Rows; ++k)
             _Pragma("GCC unroll 4")
             for (int v = 0; v < Vectors; ++v) a[k][v] = b[k][v] = _mm256_setzero_ps();
         const std::int64_t first = g * groupSize;
+        // The same columns of rows further on: interleaved rows are more streams than the
+        // hardware prefetcher follows well.
         _Pragma("GCC unroll 4")
         for (int k = 0; k < Rows; ++k)
-            _mm_prefetch(reinterpret_cast<const char*>(w + (k + 4) * stride) + first * Bits / 8, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(w + (k + kPrefetchRows) * stride) + first * Bits / 8,
+                         _MM_HINT_T0);
         std::int64_t i = 0;
         for (; i + 16 <= groupSize; i += 16) {
-            __m256 wa[Rows], wb[Rows];
-            _Pragma("GCC unroll 4")
-            for (int k = 0; k < Rows; ++k) {
-                wa[k] = loadWeights<Bits>(w + k * stride, first + i);
-                wb[k] = loadWeights<Bits>(w + k * stride, first + i + 8);
-            }
+            __m256 xa[Vectors], xb[Vectors];
             _Pragma("GCC unroll 4")
             for (int v = 0; v < Vectors; ++v) {
-                const float* xs = x + v * m.cols + first + i;
-                const __m256 xa = _mm256_loadu_ps(xs), xb = _mm256_loadu_ps(xs + 8);
+                xa[v] = _mm256_loadu_ps(x + v * m.cols + first + i);
+                xb[v] = _mm256_loadu_ps(x + v * m.cols + first + i + 8);
+            }
+            _Pragma("GCC unroll 4")
+            for (int k = 0; k < Rows; ++k) {
+                const __m256 wa = loadWeights<Bits>(w + k * stride, first + i),
+                             wb = loadWeights<Bits>(w + k * stride, first + i + 8);
                 _Pragma("GCC unroll 4")
-                for (int k = 0; k < Rows; ++k) {
-                    a[k][v] = _mm256_fmadd_ps(wa[k], xa, a[k][v]);
-                    b[k][v] = _mm256_fmadd_ps(wb[k], xb, b[k][v]);
+                for (int v = 0; v < Vectors; ++v) {
+                    a[k][v] = _mm256_fmadd_ps(wa, xa[v], a[k][v]);
+                    b[k][v] = _mm256_fmadd_ps(wb, xb[v], b[k][v]);
                 }
             }
         }
         for (; i < groupSize; i += 8) {
-            __m256 wa[Rows];
+            __m256 xa[Vectors];
             _Pragma("GCC unroll 4")
-            for (int k = 0; k < Rows; ++k) wa[k] = loadWeights<Bits>(w + k * stride, first + i);
+            for (int v = 0; v < Vectors; ++v) xa[v] = _mm256_loadu_ps(x + v * m.cols + first + i);
             _Pragma("GCC unroll 4")
-            for (int v = 0; v < Vectors; ++v) {
-                const __m256 xa = _mm256_loadu_ps(x + v * m.cols + first + i);
+            for (int k = 0; k < Rows; ++k) {
+                const __m256 wa = loadWeights<Bits>(w + k * stride, first + i);
                 _Pragma("GCC unroll 4")
-                for (int k = 0; k < Rows; ++k) a[k][v] = _mm256_fmadd_ps(wa[k], xa, a[k][v]);
+                for (int v = 0; v < Vectors; ++v) a[k][v] = _mm256_fmadd_ps(wa, xa[v], a[k][v]);
             }
         }
         _Pragma("GCC unroll 4")
@@ -229,6 +169,8 @@ template <int Bits, int Rows, int Vectors>
             for (int v = 0; v < Vectors; ++v) {
                 total[k][v] = _mm256_fmadd_ps(_mm256_set1_ps(scales[k * groups + g]),
                                               _mm256_add_ps(a[k][v], b[k][v]), total[k][v]);
+                // One fused multiply-add, as a single row's loop compiles to, whatever the
+                // vectoriser makes of the rows side by side.
                 offsetShare[k][v] = std::fma(offsets[k * groups + g], sums[v * groups + g], offsetShare[k][v]);
             }
     }
@@ -238,18 +180,16 @@ template <int Bits, int Rows, int Vectors>
         for (int v = 0; v < Vectors; ++v) y[v * yStride + k] = horizontalSum(total[k][v]) + offsetShare[k][v];
 }
 
-// Rows r0 ..< r1 against Vectors vectors, two rows at a time where the registers hold them.
-template <int Bits, int Vectors>
-[[gnu::target("avx2,fma")]] void quantizedRowRangeVectorsAVX2(const QuantizedMatrix& m, const float* x,
-                                                              const float* sums, std::int64_t r0,
-                                                              std::int64_t r1, float* y) {
-    constexpr int kPair = Vectors <= 2 ? 2 : 1;
+// Rows r0 ..< r1 against Vectors vectors, Rows at a time, then one at a time.
+template <int Bits, int Rows, int Vectors>
+[[gnu::target("avx2,fma")]] void quantizedRowRangeAVX2(const QuantizedMatrix& m, const float* x, const float* sums,
+                                                       std::int64_t r0, std::int64_t r1, float* y) {
     std::int64_t r = r0;
-    for (; r + kPair <= r1; r += kPair)
-        quantizedRowVectorsAVX2<Bits, kPair, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
-    for (; r < r1; ++r) quantizedRowVectorsAVX2<Bits, 1, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
+    for (; r + Rows <= r1; r += Rows) quantizedRowBlockAVX2<Bits, Rows, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
+    for (; r < r1; ++r) quantizedRowBlockAVX2<Bits, 1, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
 }
 
+// As many rows at a time as the registers hold the accumulators of.
 template <int Bits>
 [[gnu::target("avx2,fma")]] void quantizedRowsOfVectorsAVX2(const QuantizedMatrix& m, const float* x,
                                                             std::int64_t vectors, const float* sums,
@@ -260,13 +200,13 @@ template <int Bits>
         const float *xs = x + v0 * m.cols, *ss = sums + v0 * groups;
         float* ys = y + v0 * (r1 - r0);
         if (n == 1)
-            quantizedRowsAVX2<Bits>(m, xs, ss, r0, r1, ys);
+            quantizedRowRangeAVX2<Bits, 4, 1>(m, xs, ss, r0, r1, ys);
         else if (n == 2)
-            quantizedRowRangeVectorsAVX2<Bits, 2>(m, xs, ss, r0, r1, ys);
+            quantizedRowRangeAVX2<Bits, 2, 2>(m, xs, ss, r0, r1, ys);
         else if (n == 3)
-            quantizedRowRangeVectorsAVX2<Bits, 3>(m, xs, ss, r0, r1, ys);
+            quantizedRowRangeAVX2<Bits, 1, 3>(m, xs, ss, r0, r1, ys);
         else
-            quantizedRowRangeVectorsAVX2<Bits, 4>(m, xs, ss, r0, r1, ys);
+            quantizedRowRangeAVX2<Bits, 1, 4>(m, xs, ss, r0, r1, ys);
     }
 }
 
@@ -341,9 +281,9 @@ void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, 
 #ifdef QV_MODEL_HAS_AVX2_BUILD
     if (kUseAVX2) {
         if (m.bits == 8)
-            return quantizedRowsAVX2<8>(m, x, sums, r0, r1, y);
+            return quantizedRowsOfVectorsAVX2<8>(m, x, 1, sums, r0, r1, y);
         if (m.bits == 4)
-            return quantizedRowsAVX2<4>(m, x, sums, r0, r1, y);
+            return quantizedRowsOfVectorsAVX2<4>(m, x, 1, sums, r0, r1, y);
     }
 #endif
     quantizedRowsPortable(m, x, sums, r0, r1, y);
