@@ -95,8 +95,14 @@ std::int64_t argMax(std::span<const float> x) {
     return best;
 }
 
-float penalised(float l, float penalty) {
-    return l < 0 ? l * penalty : l / penalty;
+// The repetition penalty on x[begin ..< end]: l < 0 becomes l · penalty and any other l
+// becomes l ÷ penalty where the id is seen; ids past the end of `seen` are not.
+void penaliseRange(float* x, const std::vector<bool>& seen, float penalty, std::size_t begin, std::size_t end) {
+    if (penalty == 1.0f)
+        return;
+    for (std::size_t i = begin; i < std::min(end, seen.size()); ++i)
+        if (seen[i])
+            x[i] = x[i] < 0 ? x[i] * penalty : x[i] / penalty;
 }
 
 // Each row's log-probabilities, from its largest entry; returns each row's largest
@@ -243,13 +249,8 @@ float clampTemperature(float temperature) {
 }
 
 void applyRepetitionPenalty(std::span<float> rowLogits, const std::vector<bool>& rowSeen, float penalty) {
-    if (penalty == 1.0f)
-        return;
-    const std::span<float> row = rowLogits.first(std::min(rowLogits.size(), rowSeen.size()));
-    forChunks(Rows(&row, 1), [&](std::size_t, std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t i = begin; i < end; ++i)
-            if (rowSeen[i])
-                row[i] = penalised(row[i], penalty);
+    forChunks(Rows(&rowLogits, 1), [&](std::size_t, std::size_t begin, std::size_t end, std::size_t) {
+        penaliseRange(rowLogits.data(), rowSeen, penalty, begin, end);
     });
 }
 
@@ -289,12 +290,8 @@ std::vector<std::int64_t> sampleRows(std::span<const float> logits, std::span<co
         const float* source = logits.data() + r * vocab;
         float* x = all[r].data();
         std::copy(source + begin, source + end, x + begin);
-        const std::vector<bool>* seen = rows[r].seen;
-        const float penalty = rows[r].settings->repetitionPenalty;
-        if (seen && penalty != 1.0f)
-            for (std::size_t i = begin; i < std::min(end, seen->size()); ++i)
-                if ((*seen)[i])
-                    x[i] = penalised(x[i], penalty);
+        if (rows[r].seen)
+            penaliseRange(x, *rows[r].seen, rows[r].settings->repetitionPenalty, begin, end);
         maxima[r][c] = chunkMaximum(x, begin, end);
     });
     const std::vector<float> allTops = largestOf(maxima);
