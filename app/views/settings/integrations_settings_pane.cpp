@@ -167,25 +167,23 @@ QWidget* IntegrationsSettingsPane::buildEcosystemCard() {
     connect(installAction_, &QPushButton::clicked, this, [this] { vm_.installQuickActionFromSettings(); });
     column->addWidget(inspector::makeDivider());
 
-    auto* revealPlugin = inspector::makeButton(QStringLiteral("Reveal"), {}, ControlSize::small);
-    revealPlugin->setAccessibleName(QStringLiteral("Reveal Figma Desktop Plugin in the file manager"));
-    column->addWidget(ecosystemRow(QStringLiteral("Figma Desktop Plugin"),
-                                   QStringLiteral("Figma \u2192 Plugins \u2192 Development \u2192 Import manifest.json"),
-                                   revealPlugin, nullptr));
-    connect(revealPlugin, &QPushButton::clicked, this, [this] {
-        revealIntegrationFolder("figma-plugin", "Figma plugin directory not found in app resources.");
-    });
+    column->addWidget(revealRow(QStringLiteral("Figma Desktop Plugin"),
+                                QStringLiteral("Figma \u2192 Plugins \u2192 Development \u2192 Import manifest.json"),
+                                "figma-plugin", "Figma plugin directory not found in app resources."));
     column->addWidget(inspector::makeDivider());
-
-    auto* revealExtension = inspector::makeButton(QStringLiteral("Reveal"), {}, ControlSize::small);
-    revealExtension->setAccessibleName(QStringLiteral("Reveal Raycast Extension in the file manager"));
-    column->addWidget(ecosystemRow(QStringLiteral("Raycast Extension"),
-                                   QStringLiteral("Run npm install && npm run dev inside raycast-extension"),
-                                   revealExtension, nullptr));
-    connect(revealExtension, &QPushButton::clicked, this, [this] {
-        revealIntegrationFolder("raycast-extension", "Raycast extension directory not found in app resources.");
-    });
+    column->addWidget(revealRow(QStringLiteral("Raycast Extension"),
+                                QStringLiteral("Run npm install && npm run dev inside raycast-extension"),
+                                "raycast-extension", "Raycast extension directory not found in app resources."));
     return card;
+}
+
+QWidget* IntegrationsSettingsPane::revealRow(const QString& title, const QString& caption, const std::string& folder,
+                                             const std::string& missingMessage) {
+    auto* reveal = inspector::makeButton(QStringLiteral("Reveal"), {}, ControlSize::small);
+    reveal->setAccessibleName(QStringLiteral("Reveal ") + title + QStringLiteral(" in the file manager"));
+    connect(reveal, &QPushButton::clicked, this,
+            [this, folder, missingMessage] { revealIntegrationFolder(folder, missingMessage); });
+    return ecosystemRow(title, caption, reveal, nullptr);
 }
 
 void IntegrationsSettingsPane::revealIntegrationFolder(const std::string& name, const std::string& missingMessage) {

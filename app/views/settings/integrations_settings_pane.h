@@ -39,6 +39,9 @@ class IntegrationsSettingsPane : public QWidget {
     QWidget* buildMCPCard();
     QWidget* buildEcosystemCard();
     QWidget* ecosystemRow(const QString& title, const QString& caption, QPushButton* button, QLabel** captionLabel);
+    // A row whose Reveal button shows the integration's folder of the resource bundle.
+    QWidget* revealRow(const QString& title, const QString& caption, const std::string& folder,
+                       const std::string& missingMessage);
     void revealIntegrationFolder(const std::string& name, const std::string& missingMessage);
     void copyText(const std::string& text, const std::string& toast);
     void refresh();
