@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "model/tensor/matvec_kernels.h"
 #include "model/tensor/thread_pool.h"
@@ -22,8 +23,9 @@ constexpr std::int64_t kExtraChainSteps = 64;
 // Relative distance below a bf16 value within which a float can still round up to it
 // (one bf16 step of 8 significant bits, taken at the value's own binade).
 constexpr float kBf16Step = 0x1p-7f;
-// Rows whose exact logits one pool task computes.
-constexpr std::int64_t kRescoreTaskRows = 256;
+// Vocabulary rows one pool task screens, and later filters and rescores: the tasks of both
+// passes balance the pool, and neither the arg-max nor the filter is left to one thread.
+constexpr std::int64_t kBlockRows = 1024;
 // Rows widened at a time while the copy is built, so no whole float copy of the layer exists.
 constexpr std::int64_t kBuildRows = 256;
 
@@ -90,6 +92,10 @@ std::vector<double> termNorms(const WeightMatrix& w, std::int64_t r0, std::int64
 
 }  // namespace
 
+GreedyHead::RowValue GreedyHead::higherOf(RowValue a, RowValue b) {
+    return b.value > a.value || (b.value == a.value && b.row < a.row) ? b : a;
+}
+
 GreedyHeadError::GreedyHeadError(std::int64_t vocabSize)
     : std::runtime_error("GreedyHead requires vocabulary size to be a multiple of 256 (got " +
                          std::to_string(vocabSize) + ").") {}
@@ -154,8 +160,22 @@ std::vector<float> GreedyHead::screen(const float* hidden) const {
             approx[static_cast<std::size_t>(r)] = exactLogit(r, hidden);
         return approx;
     }
-    multiplyTransposed(WeightMatrix(packed_), hidden, 1, approx.data());
+    screenBlocks(hidden, approx.data());
     return approx;
+}
+
+std::vector<GreedyHead::RowValue> GreedyHead::screenBlocks(const float* hidden, float* approx) const {
+    const WeightMatrix copy(packed_);
+    std::vector<float> sums(std::size_t(hiddenSize_ / packed_.groupSize));
+    kernels::groupSums(hidden, hiddenSize_, packed_.groupSize, sums.data());
+    std::vector<RowValue> maxima(std::size_t((vocabSize_ + kBlockRows - 1) / kBlockRows));
+    ThreadPool::shared().parallelFor(std::int64_t(maxima.size()), [&](std::int64_t b) {
+        const std::int64_t r0 = b * kBlockRows, r1 = std::min(vocabSize_, r0 + kBlockRows);
+        copy.dotRows(hidden, sums.data(), r0, r1, approx + r0);
+        const float* top = std::max_element(approx + r0, approx + r1);
+        maxima[std::size_t(b)] = {*top, std::int64_t(top - approx)};
+    });
+    return maxima;
 }
 
 std::int64_t GreedyHead::operator()(const Tensor& hidden) const {
@@ -170,39 +190,46 @@ std::int64_t GreedyHead::operator()(const float* hidden) const {
 }
 
 GreedyHead::Choice GreedyHead::choose(const float* hidden) const {
-    const std::vector<float> approx = screen(hidden);
-    const auto candidate = std::int64_t(std::max_element(approx.begin(), approx.end()) - approx.begin());
-    if (packed_.packed.empty())
-        return {candidate, vocabSize_};  // the screen was exact
+    if (packed_.packed.empty()) {  // the screen is exact
+        const std::vector<float> exact = screen(hidden);
+        return {std::int64_t(std::max_element(exact.begin(), exact.end()) - exact.begin()), vocabSize_};
+    }
+    std::vector<float> approx(static_cast<std::size_t>(vocabSize_));
+    const std::vector<RowValue> maxima = screenBlocks(hidden, approx.data());
+    RowValue best = maxima.front();
+    for (const RowValue& m : maxima) best = higherOf(best, m);
+    const std::int64_t candidate = best.row;
     const float n = norm(hidden, hiddenSize_);
     const std::vector<float> sums = groupSumsOf(hidden);
-    const float threshold = exactLogit(candidate, hidden, sums.data());
+    best.value = exactLogit(candidate, hidden, sums.data());
     // bf16 rounding is monotone, so a row can round to the threshold or above only if its
     // float logit lies above the bf16 value next below the threshold, which this is under.
-    const float reach = threshold - std::fabs(threshold) * kBf16Step - std::numeric_limits<float>::min();
-    std::vector<std::int64_t> passing;
-    for (std::int64_t r = 0; r < vocabSize_; ++r)
-        if (approx[std::size_t(r)] + n * errors_[std::size_t(r)] >= reach && r != candidate)
-            passing.push_back(r);
-    std::vector<float> exact(passing.size());
-    const std::int64_t tasks = (std::int64_t(passing.size()) + kRescoreTaskRows - 1) / kRescoreTaskRows;
-    ThreadPool::shared().parallelFor(tasks, [&](std::int64_t t) {
-        const std::size_t end = std::min(passing.size(), std::size_t((t + 1) * kRescoreTaskRows));
+    const float reach = best.value - std::fabs(best.value) * kBf16Step - std::numeric_limits<float>::min();
+    std::vector<RowValue> blockBest(maxima.size(), RowValue{-INFINITY, -1});
+    std::vector<std::int64_t> rescored(maxima.size(), 0);
+    ThreadPool::shared().parallelFor(std::int64_t(maxima.size()), [&](std::int64_t b) {
+        const std::int64_t r0 = b * kBlockRows, r1 = std::min(vocabSize_, r0 + kBlockRows);
+        const auto passes = [&](std::int64_t r) {
+            return r < r1 && r != candidate && approx[std::size_t(r)] + n * errors_[std::size_t(r)] >= reach;
+        };
+        float exact[kBlockRows];
         // Runs of neighbouring rows go through the kernel together, several rows a pass.
-        for (std::size_t i = std::size_t(t * kRescoreTaskRows), j; i < end; i = j) {
-            for (j = i + 1; j < end && passing[j] == passing[j - 1] + 1;) ++j;
-            original_.dotRows(hidden, sums.data(), passing[i], passing[j - 1] + 1, exact.data() + i);
-            for (std::size_t k = i; k < j; ++k) exact[k] = roundToBf16(exact[k]);
+        for (std::int64_t r = r0, end; r < r1; r = end) {
+            if (!passes(r)) {
+                end = r + 1;
+                continue;
+            }
+            for (end = r + 1; passes(end);) ++end;
+            original_.dotRows(hidden, sums.data(), r, end, exact);
+            for (std::int64_t k = r; k < end; ++k)
+                blockBest[std::size_t(b)] = higherOf(blockBest[std::size_t(b)], {roundToBf16(exact[k - r]), k});
+            rescored[std::size_t(b)] += end - r;
         }
     });
-    Choice best{candidate, std::int64_t(passing.size()) + 1};
-    float bestValue = threshold;
-    for (std::size_t i = 0; i < passing.size(); ++i)
-        if (exact[i] > bestValue || (exact[i] == bestValue && passing[i] < best.token)) {
-            best.token = passing[i];
-            bestValue = exact[i];
-        }
-    return best;
+    for (const RowValue& m : blockBest)
+        if (m.row >= 0)
+            best = higherOf(best, m);
+    return {best.row, std::accumulate(rescored.begin(), rescored.end(), std::int64_t(1))};
 }
 
 }  // namespace qv::model

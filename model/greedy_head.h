@@ -60,6 +60,15 @@ class GreedyHead {
     const std::vector<float>& errors() const { return errors_; }
 
   private:
+    struct RowValue {
+        float value;
+        std::int64_t row;
+    };
+    // The larger value; the lower row of two equal ones.
+    static RowValue higherOf(RowValue a, RowValue b);
+    // Fills approx with every row's screened value on the pool; returns each block's
+    // largest, first row among equals, in block order.
+    std::vector<RowValue> screenBlocks(const float* hidden, float* approx) const;
     std::vector<float> groupSumsOf(const float* hidden) const;
     float exactLogit(std::int64_t row, const float* hidden, const float* sums) const;
 

@@ -106,18 +106,24 @@ TEST_P(GreedyHeadChoice, BoundHoldsAlongEachRowsScreeningError) {
 
 INSTANTIATE_TEST_SUITE_P(Layers, GreedyHeadChoice, ::testing::Values(false, true));
 
+// Two rows that are the same long vector lead with equal logits along it; the lower id wins
+// whether they are screened in one block of rows or in two, the last one partial.
 TEST(GreedyHead, EqualLogitsGoToTheLowerId) {
-    // Rows 100 and 300 are the same long vector, so along it they lead with equal logits.
-    auto w = randomValues(std::size_t(kVocab * kHidden), 6, 0.1f);
-    const auto lead = randomValues(std::size_t(kHidden), 7, 1.0f);
-    std::copy(lead.begin(), lead.end(), w.begin() + 100 * kHidden);
-    std::copy(lead.begin(), lead.end(), w.begin() + 300 * kHidden);
-    Linear lm(kHidden, kVocab, false);
-    updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); },
-                     {{"weight", Tensor::fromFloats({kVocab, kHidden}, w)}});
-    const GreedyHead head(lm);
-    EXPECT_EQ(head.exactLogit(100, lead.data()), head.exactLogit(300, lead.data()));
-    EXPECT_EQ(head(lead.data()), 100);
+    struct Case {
+        std::int64_t vocab, lower, higher;
+    };
+    for (const Case c : {Case{512, 100, 300}, Case{2560, 700, 2300}, Case{2560, 1023, 1024}}) {
+        auto w = randomValues(std::size_t(c.vocab * kHidden), 6, 0.1f);
+        const auto lead = randomValues(std::size_t(kHidden), 7, 1.0f);
+        std::copy(lead.begin(), lead.end(), w.begin() + c.lower * kHidden);
+        std::copy(lead.begin(), lead.end(), w.begin() + c.higher * kHidden);
+        Linear lm(kHidden, c.vocab, false);
+        updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); },
+                         {{"weight", Tensor::fromFloats({c.vocab, kHidden}, w)}});
+        const GreedyHead head(lm);
+        EXPECT_EQ(head.exactLogit(c.lower, lead.data()), head.exactLogit(c.higher, lead.data()));
+        EXPECT_EQ(head(lead.data()), c.lower) << c.lower << " and " << c.higher << " of " << c.vocab;
+    }
 }
 
 TEST(GreedyHead, WidthsNoGroupDividesAreComputedExactly) {
