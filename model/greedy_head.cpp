@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
+#include "model/tensor/byte_vector_kernels.h"
 #include "model/tensor/matvec_kernels.h"
 #include "model/tensor/thread_pool.h"
 
@@ -108,6 +110,7 @@ GreedyHead::GreedyHead(const Linear& lm)
         return;
     packed_ = allocateQuantized(vocabSize_, hiddenSize_, kScreenBits, group);
     errors_.resize(static_cast<std::size_t>(vocabSize_));
+    spreads_.resize(errors_.size());
     const std::int64_t blocks = (vocabSize_ + kBuildRows - 1) / kBuildRows;
     const WeightMatrix copy(packed_);
     const double rounding = roundingFactor(hiddenSize_);
@@ -129,6 +132,9 @@ GreedyHead::GreedyHead(const Linear& lm)
             const double bound = double(norm(diff.data(), hiddenSize_)) +
                                  rounding * (exactTerms[std::size_t(i)] + screenTerms[std::size_t(i)]);
             errors_[std::size_t(r0 + i)] = std::nextafter(float(bound), INFINITY);
+            // A screen of the state's byte copy x' adds |R·(x − x')| ≤ ‖x − x'‖·‖R's terms‖, and
+            // its rounding covers terms of x' with ‖x'‖ ≤ ‖x‖ + ‖x − x'‖.
+            spreads_[std::size_t(r0 + i)] = std::nextafter(float(bound + screenTerms[std::size_t(i)]), INFINITY);
         }
     });
 }
@@ -160,22 +166,36 @@ std::vector<float> GreedyHead::screen(const float* hidden) const {
             approx[static_cast<std::size_t>(r)] = exactLogit(r, hidden);
         return approx;
     }
-    screenBlocks(hidden, approx.data());
+    screenState(hidden, approx.data());
     return approx;
 }
 
-std::vector<GreedyHead::RowValue> GreedyHead::screenBlocks(const float* hidden, float* approx) const {
-    const WeightMatrix copy(packed_);
+float GreedyHead::boundOf(std::int64_t row, const float* hidden) const {
+    if (packed_.packed.empty())
+        return 0;  // the screen is exact
+    const float bytesError = kernels::byteProductsAvailable(packed_) ? kernels::byteCopy(hidden, hiddenSize_).error : 0;
+    return norm(hidden, hiddenSize_) * errors_[std::size_t(row)] + bytesError * spreads_[std::size_t(row)];
+}
+
+GreedyHead::Screened GreedyHead::screenState(const float* hidden, float* approx) const {
     std::vector<float> sums(std::size_t(hiddenSize_ / packed_.groupSize));
     kernels::groupSums(hidden, hiddenSize_, packed_.groupSize, sums.data());
-    std::vector<RowValue> maxima(std::size_t((vocabSize_ + kBlockRows - 1) / kBlockRows));
-    ThreadPool::shared().parallelFor(std::int64_t(maxima.size()), [&](std::int64_t b) {
+    std::optional<kernels::ByteVector> bytes;
+    if (kernels::byteProductsAvailable(packed_))
+        bytes = kernels::byteCopy(hidden, hiddenSize_);
+    const WeightMatrix copy(packed_);
+    Screened out{std::vector<RowValue>(std::size_t((vocabSize_ + kBlockRows - 1) / kBlockRows)),
+                 bytes ? bytes->error : 0.0f};
+    ThreadPool::shared().parallelFor(std::int64_t(out.maxima.size()), [&](std::int64_t b) {
         const std::int64_t r0 = b * kBlockRows, r1 = std::min(vocabSize_, r0 + kBlockRows);
-        copy.dotRows(hidden, sums.data(), r0, r1, approx + r0);
+        if (bytes)
+            kernels::quantizedRowsAgainstBytes(packed_, *bytes, sums.data(), r0, r1, approx + r0);
+        else
+            copy.dotRows(hidden, sums.data(), r0, r1, approx + r0);
         const float* top = std::max_element(approx + r0, approx + r1);
-        maxima[std::size_t(b)] = {*top, std::int64_t(top - approx)};
+        out.maxima[std::size_t(b)] = {*top, std::int64_t(top - approx)};
     });
-    return maxima;
+    return out;
 }
 
 std::int64_t GreedyHead::operator()(const Tensor& hidden) const {
@@ -195,7 +215,7 @@ GreedyHead::Choice GreedyHead::choose(const float* hidden) const {
         return {std::int64_t(std::max_element(exact.begin(), exact.end()) - exact.begin()), vocabSize_};
     }
     std::vector<float> approx(static_cast<std::size_t>(vocabSize_));
-    const std::vector<RowValue> maxima = screenBlocks(hidden, approx.data());
+    const auto [maxima, bytesError] = screenState(hidden, approx.data());
     RowValue best = maxima.front();
     for (const RowValue& m : maxima) best = higherOf(best, m);
     const std::int64_t candidate = best.row;
@@ -210,7 +230,8 @@ GreedyHead::Choice GreedyHead::choose(const float* hidden) const {
     ThreadPool::shared().parallelFor(std::int64_t(maxima.size()), [&](std::int64_t b) {
         const std::int64_t r0 = b * kBlockRows, r1 = std::min(vocabSize_, r0 + kBlockRows);
         const auto passes = [&](std::int64_t r) {
-            return r < r1 && r != candidate && approx[std::size_t(r)] + n * errors_[std::size_t(r)] >= reach;
+            const std::size_t i = std::size_t(r);
+            return r < r1 && r != candidate && approx[i] + n * errors_[i] + bytesError * spreads_[i] >= reach;
         };
         float exact[kBlockRows];
         // Runs of neighbouring rows go through the kernel together, several rows a pass.

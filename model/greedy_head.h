@@ -2,7 +2,9 @@
 // The next token of a greedy decode without the full output layer at full precision. All
 // vocabulary rows are screened with a 4-bit copy of the output layer; each row's exact
 // logit can lie above its screened value by at most the state's norm times a bound fixed
-// at load time (the copy's error and the worst-case rounding of both products), so only
+// at load time (the copy's error and the worst-case rounding of both products), plus,
+// where the machine screens against a byte copy of the state, that copy's error times a
+// second bound of the row's (boundOf), so only
 // the rows whose bound reaches the exact logit of the screen's winner are computed
 // exactly. The answer is the row with the largest exact logit (computed in 32-bit float
 // from the layer's own weights, then rounded to bf16), ties going to the lower id.
@@ -55,9 +57,8 @@ class GreedyHead {
     // largest of 32, 16 and 8 that divides a hidden width those do not; 0 when none does,
     // and every row's logit is then computed exactly.
     int groupSize() const { return packed_.packed.empty() ? 0 : packed_.groupSize; }
-    // Per row, how far its exact float logit can lie above the screened value, per unit
-    // of the hidden state's norm.
-    const std::vector<float>& errors() const { return errors_; }
+    // How far row r's exact float logit can lie above its screened value for this state.
+    float boundOf(std::int64_t row, const float* hidden) const;
 
   private:
     struct RowValue {
@@ -66,16 +67,20 @@ class GreedyHead {
     };
     // The larger value; the lower row of two equal ones.
     static RowValue higherOf(RowValue a, RowValue b);
-    // Fills approx with every row's screened value on the pool; returns each block's
-    // largest, first row among equals, in block order.
-    std::vector<RowValue> screenBlocks(const float* hidden, float* approx) const;
+    struct Screened {
+        std::vector<RowValue> maxima;  // each block's largest, first row among equals, in block order
+        float bytesError;              // ‖state − the byte copy screened‖; 0 for a float screen
+    };
+    // Fills approx with every row's screened value, in blocks on the pool.
+    Screened screenState(const float* hidden, float* approx) const;
     std::vector<float> groupSumsOf(const float* hidden) const;
     float exactLogit(std::int64_t row, const float* hidden, const float* sums) const;
 
     std::int64_t vocabSize_, hiddenSize_;
     WeightMatrix original_;
     QuantizedMatrix packed_;
-    std::vector<float> errors_;
+    // Per row and per unit of the state's norm, and per unit of the byte copy's error.
+    std::vector<float> errors_, spreads_;
 };
 
 }  // namespace qv::model

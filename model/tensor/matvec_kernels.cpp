@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+
+#include "model/tensor/avx2_sums.h"
 #define QV_MODEL_HAS_AVX2_BUILD 1
 #endif
 
@@ -64,12 +66,6 @@ void f32RowsPortable(const float* w, std::int64_t cols, const float* x, std::int
 #ifdef QV_MODEL_HAS_AVX2_BUILD
 
 // ---- AVX2 builds ----------------------------------------------------------------------
-
-[[gnu::target("avx2,fma")]] inline float horizontalSum(__m256 v) {
-    const __m128 pair = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    const __m128 quad = _mm_add_ps(pair, _mm_movehl_ps(pair, pair));
-    return _mm_cvtss_f32(_mm_add_ss(quad, _mm_shuffle_ps(quad, quad, 1)));
-}
 
 // Eight 8-bit values widened to floats.
 [[gnu::target("avx2,fma")]] inline __m256 loadQ8(const std::uint8_t* p) {

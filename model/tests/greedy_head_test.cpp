@@ -97,8 +97,7 @@ TEST_P(GreedyHeadChoice, BoundHoldsAlongEachRowsScreeningError) {
             continue;
         ++checked;
         const float exact = head.exactLogit(r, x.data());  // bf16: its float lies at most a step below
-        const float upper =
-            head.screen(x.data())[std::size_t(r)] + float(std::sqrt(squares)) * head.errors()[std::size_t(r)];
+        const float upper = head.screen(x.data())[std::size_t(r)] + head.boundOf(r, x.data());
         ASSERT_GE(upper, exact - std::fabs(exact) * 0x1p-7f) << "row " << r;
     }
     EXPECT_GT(checked, kVocab / 2);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "model/nn/attention.h"
 #include "model/nn/conv2d.h"
 #include "model/nn/ops.h"
 #include "model/nn/softmax_kernel.h"
+#include "model/tensor/byte_vector_kernels.h"
 #include "model/tensor/matvec_kernels.h"
 #include "model/tensor/quantized.h"
 #include "model/tensor/weight_matrix.h"
@@ -87,6 +89,56 @@ TEST(QuantizedLayout, RejectsLayoutsTheKernelsCannotRead) {
     EXPECT_THROW(checkQuantizedLayout(8, 12, 120), std::invalid_argument);
     EXPECT_THROW(checkQuantizedLayout(8, 64, 96), std::invalid_argument);
     EXPECT_NO_THROW(checkQuantizedLayout(4, 32, 96));
+}
+
+// The byte copy leaves each element within half its block's fine step and reports at least
+// its whole error; the integer products of 4-bit rows with it lie within that error times the
+// rows' norms of the float products with x itself, and a row has the same bits in any range.
+TEST(ByteProducts, StayWithinTheCopysErrorOfTheFloatProducts) {
+    for (int group : {32, 64, 128}) {
+        const std::int64_t rows = 11, cols = 256, groups = cols / group;
+        const auto w = randomValues(std::size_t(rows * cols), std::uint32_t(group), 0.5f);
+        auto x = randomValues(std::size_t(cols), 3, 1.0f);
+        x[40] = 25.0f;  // one block with a large step
+        std::fill(x.begin() + 64, x.begin() + 96, 0.0f);  // and one of zeros
+        const QuantizedMatrix m = quantizeMatrix(w.data(), rows, cols, 4, group);
+        if (!kernels::byteProductsAvailable(m))
+            GTEST_SKIP() << "no byte multiply-add instructions on this machine";
+        const kernels::ByteVector copy = kernels::byteCopy(x.data(), cols);
+        double squares = 0;
+        const auto level = [](const kernels::ByteLevel& l, std::int64_t c) {
+            return double(l.steps[std::size_t(c / kernels::kByteBlock)]) *
+                   double((c % 2 ? l.odd : l.even)[std::size_t(c / 2)]);
+        };
+        for (std::int64_t c = 0; c < cols; ++c) {
+            const double rest = double(x[std::size_t(c)]) - level(copy.coarse, c) - level(copy.fine, c);
+            ASSERT_LE(std::fabs(rest), copy.fine.steps[std::size_t(c / kernels::kByteBlock)] / 2 * (1 + 1e-6))
+                << "column " << c;
+            squares += rest * rest;
+        }
+        EXPECT_GE(copy.error, std::sqrt(squares));
+        std::vector<float> sums(static_cast<std::size_t>(groups)), all(static_cast<std::size_t>(rows)),
+            part(all.size()), dequantised(static_cast<std::size_t>(rows * cols));
+        kernels::groupSums(x.data(), cols, group, sums.data());
+        kernels::quantizedRowsAgainstBytes(m, copy, sums.data(), 0, rows, all.data());
+        dequantizeRows(m, 0, rows, dequantised.data());
+        for (std::int64_t r = 0; r < rows; ++r) {
+            double exact = 0, scaled = 0, magnitude = 0;
+            for (std::int64_t c = 0; c < cols; ++c) {
+                const double v = dequantised[std::size_t(r * cols + c)], offset = m.biases.data<float>()[r * groups + c / group];
+                exact += v * x[std::size_t(c)];
+                scaled += (v - offset) * (v - offset);
+                magnitude += std::fabs(v * x[std::size_t(c)]);
+            }
+            EXPECT_LE(std::fabs(all[std::size_t(r)] - exact), std::sqrt(scaled) * copy.error + 1e-5 * magnitude)
+                << group << "-column groups, row " << r;
+        }
+        for (std::int64_t r0 = 1; r0 < rows; ++r0) {
+            kernels::quantizedRowsAgainstBytes(m, copy, sums.data(), r0, rows, part.data());
+            ASSERT_EQ(std::memcmp(part.data(), all.data() + r0, std::size_t(rows - r0) * sizeof(float)), 0)
+                << group << "-column groups, rows from " << r0;
+        }
+    }
 }
 
 struct AttentionCase {
