@@ -105,6 +105,13 @@ std::vector<Tensor> applyAll(const std::vector<const Linear*>& layers, const Ten
     return outputs;
 }
 
+void GatedBlock::forward(const float* x, std::int64_t rows, float* out) const {
+    const Tensor input = Tensor::wrap(DType::F32, {rows, gate.inputs()}, x, nullptr);
+    auto gateAndUp = applyAll({&gate, &up}, input);
+    ops::swiGLU(gateAndUp[0].mutableData<float>(), gateAndUp[1].data<float>(), rows * gate.outputs());
+    down.forward(gateAndUp[0].data<float>(), rows, out);
+}
+
 void Embedding::lookup(const std::int64_t* ids, std::int64_t count, float* out) const {
     const WeightMatrix table = slots_.matrix();
     for (std::int64_t i = 0; i < count; ++i) {

@@ -120,6 +120,15 @@ class Conv2d {
 // The outputs of several linear layers over the same rows [..., inputs], in one pass.
 std::vector<Tensor> applyAll(const std::vector<const Linear*>& layers, const Tensor& x);
 
+// Three layers as one gated feed-forward block, x → down(silu(gate(x))·up(x)).
+struct GatedBlock {
+    const Linear& gate;
+    const Linear& up;
+    const Linear& down;
+    // The block for `rows` rows of x into out [rows, down.outputs()].
+    void forward(const float* x, std::int64_t rows, float* out) const;
+};
+
 // Throws unless `x` is F32 with last dimension `width`.
 void requireRows(const Tensor& x, std::int64_t width, const char* layer);
 

@@ -38,18 +38,21 @@ void SwitchGLU::visit(ModuleVisitor& v, const std::string& path) {
     downProj_.visit(v, childPath(path, "down_proj"));
 }
 
-Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int64_t* experts,
-                             std::int64_t k) const {
+Tensor SwitchGLU::operator()(const float* x, std::int64_t tokens, const std::int64_t* experts, std::int64_t k,
+                             const GatedBlock* alongside, float* alongsideOut) const {
     const std::int64_t pairs = tokens * k;
     for (std::int64_t i = 0; i < pairs; ++i)
         if (experts[i] < 0 || experts[i] >= this->experts())
             throw std::out_of_range("Expert id " + std::to_string(experts[i]) + " outside the " +
                                     std::to_string(this->experts()) + " experts");
     Tensor out = Tensor::floats({tokens, k, gateProj_.inputs()});
-    if (pairs < kSortFromPairs)
-        pairByPair(x, experts, pairs, k, out.mutableData<float>());
-    else
+    if (pairs < kSortFromPairs) {
+        pairByPair(x, tokens, experts, k, alongside, alongsideOut, out.mutableData<float>());
+    } else {
         groupedByExpert(x, experts, pairs, k, out.mutableData<float>());
+        if (alongside)
+            alongside->forward(x, tokens, alongsideOut);
+    }
     return out;
 }
 
@@ -77,18 +80,19 @@ ExpertRuns expertRuns(const std::int64_t* experts, std::int64_t pairs) {
 }  // namespace
 
 // Few pairs, as in one decoding step: all experts' gate and up products stream over the pool
-// in one pass, then all down products in another. Rows of a batched decode that chose the
-// same expert share its products, so its weights are read once for all of them.
-void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
-                           float* out) const {
-    const std::int64_t inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
+// in one pass, then all down products in another, the block alongside's in the same passes.
+// Rows of a batched decode that chose the same expert share its products, so its weights are
+// read once for all of them.
+void SwitchGLU::pairByPair(const float* x, std::int64_t tokens, const std::int64_t* experts, std::int64_t k,
+                           const GatedBlock* alongside, float* alongsideOut, float* out) const {
+    const std::int64_t pairs = tokens * k, inputs = gateProj_.inputs(), hidden = gateProj_.outputs();
     const ExpertRuns runs = expertRuns(experts, pairs);
     std::vector<float> rows(static_cast<std::size_t>(pairs * inputs)), down(rows.size());
     std::vector<float> gate(static_cast<std::size_t>(pairs * hidden)), up(gate.size());
     for (std::int64_t i = 0; i < pairs; ++i)
         std::memcpy(rows.data() + i * inputs, x + (runs.order[i] / k) * inputs, std::size_t(inputs) * 4);
     std::vector<WeightMatrix> matrices;
-    matrices.reserve(static_cast<std::size_t>(3 * runs.count()));
+    matrices.reserve(static_cast<std::size_t>(3 * runs.count() + 3));
     std::vector<MatrixProduct> gateAndUp, downs;
     for (std::int64_t r = 0; r < runs.count(); ++r) {
         const std::int64_t begin = runs.starts[r], n = runs.starts[r + 1] - begin, e = experts[runs.order[begin]];
@@ -102,8 +106,20 @@ void SwitchGLU::pairByPair(const float* x, const std::int64_t* experts, std::int
         downs.push_back(
             {&matrices.back(), gate.data() + begin * hidden, n, down.data() + begin * inputs, downProj_.biasValues(e)});
     }
+    std::vector<float> alongsideGate, alongsideUp;
+    if (alongside) {
+        const std::int64_t inner = alongside->gate.outputs();
+        alongsideGate.resize(static_cast<std::size_t>(tokens * inner));
+        alongsideUp.resize(alongsideGate.size());
+        for (const Linear* layer : {&alongside->gate, &alongside->up, &alongside->down}) matrices.push_back(layer->matrix());
+        const WeightMatrix* m = &matrices.back() - 2;
+        gateAndUp.push_back({m, x, tokens, alongsideGate.data(), alongside->gate.biasValues()});
+        gateAndUp.push_back({m + 1, x, tokens, alongsideUp.data(), alongside->up.biasValues()});
+        downs.push_back({m + 2, alongsideGate.data(), tokens, alongsideOut, alongside->down.biasValues()});
+    }
     multiplyTransposedAll(gateAndUp);
     ops::swiGLU(gate.data(), up.data(), pairs * hidden);
+    ops::swiGLU(alongsideGate.data(), alongsideUp.data(), std::int64_t(alongsideGate.size()));
     multiplyTransposedAll(downs);
     for (std::int64_t i = 0; i < pairs; ++i)
         std::memcpy(out + runs.order[i] * inputs, down.data() + i * inputs, std::size_t(inputs) * 4);

@@ -47,14 +47,16 @@ class SwitchGLU {
 
     // x [tokens, inputs] and experts [tokens, k] (ids below experts()) → [tokens, k, inputs]:
     // down_e(silu(gate_e(x))·up_e(x)) for every chosen e, not yet weighted. Throws for an
-    // expert id out of range.
-    Tensor operator()(const float* x, std::int64_t tokens, const std::int64_t* experts, std::int64_t k) const;
+    // expert id out of range. A block `alongside` (the shared experts) is run over the same
+    // rows into alongsideOut [tokens, inputs], its products in the experts' passes.
+    Tensor operator()(const float* x, std::int64_t tokens, const std::int64_t* experts, std::int64_t k,
+                      const GatedBlock* alongside = nullptr, float* alongsideOut = nullptr) const;
 
     std::int64_t experts() const { return gateProj_.experts(); }
 
   private:
-    void pairByPair(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
-                    float* out) const;
+    void pairByPair(const float* x, std::int64_t tokens, const std::int64_t* experts, std::int64_t k,
+                    const GatedBlock* alongside, float* alongsideOut, float* out) const;
     void groupedByExpert(const float* x, const std::int64_t* experts, std::int64_t pairs, std::int64_t k,
                          float* out) const;
 

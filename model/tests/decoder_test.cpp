@@ -261,5 +261,25 @@ TEST_F(SwitchFixture, PairByPairAndGroupedPathsAgree) {
     EXPECT_THROW((*glu)(x.data(), 1, bad.data(), 1), std::out_of_range);
 }
 
+// A block run alongside the experts (their shared experts) gives the bits it gives alone,
+// whether its products join the experts' passes (few pairs) or run after them (many), and
+// leaves the experts' outputs as they are without it.
+TEST_F(SwitchFixture, ABlockAlongsideGivesItsOwnBits) {
+    DeepseekMLP shared(32, 24);
+    fillRandom(shared, 40);
+    for (const std::int64_t tokens : {std::int64_t(2), std::int64_t(30)}) {
+        const std::int64_t k = 3;
+        const auto x = randomValues(std::size_t(tokens * 32), 5);
+        std::vector<std::int64_t> experts(std::size_t(tokens * k));
+        for (std::size_t i = 0; i < experts.size(); ++i) experts[i] = std::int64_t(i * 3 % 8);
+        std::vector<float> alone(std::size_t(tokens * 32)), alongside(alone.size());
+        shared.forward(x.data(), tokens, alone.data());
+        const GatedBlock block = shared.block();
+        const Tensor with = (*glu)(x.data(), tokens, experts.data(), k, &block, alongside.data());
+        EXPECT_EQ(alongside, alone) << tokens << " tokens";
+        EXPECT_EQ(values(with), values((*glu)(x.data(), tokens, experts.data(), k))) << tokens << " tokens";
+    }
+}
+
 }  // namespace
 }  // namespace qv::model

@@ -8,9 +8,7 @@
 namespace qv::model {
 
 DeepseekMLP::DeepseekMLP(std::int64_t hiddenSize, std::int64_t intermediateSize)
-    : hidden_(hiddenSize),
-      inner_(intermediateSize),
-      gateProj_(hiddenSize, intermediateSize, false),
+    : gateProj_(hiddenSize, intermediateSize, false),
       upProj_(hiddenSize, intermediateSize, false),
       downProj_(intermediateSize, hiddenSize, false) {}
 
@@ -21,10 +19,7 @@ void DeepseekMLP::visit(ModuleVisitor& v, const std::string& path) {
 }
 
 void DeepseekMLP::forward(const float* x, std::int64_t rows, float* out) const {
-    const Tensor input = Tensor::wrap(DType::F32, {rows, hidden_}, x, nullptr);
-    auto gateAndUp = applyAll({&gateProj_, &upProj_}, input);
-    ops::swiGLU(gateAndUp[0].mutableData<float>(), gateAndUp[1].data<float>(), rows * inner_);
-    downProj_.forward(gateAndUp[0].data<float>(), rows, out);
+    block().forward(x, rows, out);
 }
 
 MoEGate::MoEGate(std::int64_t hiddenSize, std::int64_t nRoutedExperts) : experts_(nRoutedExperts) {
@@ -77,11 +72,12 @@ OfficialMoE::Routing OfficialMoE::route(const float* x, std::int64_t rows) const
 void OfficialMoE::forward(const float* x, std::int64_t rows, float* out) const {
     const std::int64_t k = numExpertsPerTok_;
     const Routing routing = route(x, rows);
-    const Tensor y = switchMLP_(x, rows, routing.experts.data(), k);
+    std::optional<GatedBlock> shared;
     if (sharedExperts_)
-        sharedExperts_->forward(x, rows, out);
+        shared.emplace(sharedExperts_->block());
     else
         std::fill(out, out + rows * hidden_, 0.0f);
+    const Tensor y = switchMLP_(x, rows, routing.experts.data(), k, shared ? &*shared : nullptr, out);
     const float* ys = y.data<float>();
     for (std::int64_t t = 0; t < rows; ++t)
         for (std::int64_t j = 0; j < k; ++j) {

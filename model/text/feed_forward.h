@@ -19,9 +19,9 @@ class DeepseekMLP {
     void visit(ModuleVisitor& v, const std::string& path);
     // down(silu(gate(x))·up(x)) for `rows` rows of x.
     void forward(const float* x, std::int64_t rows, float* out) const;
+    GatedBlock block() const { return {gateProj_, upProj_, downProj_}; }
 
   private:
-    std::int64_t hidden_, inner_;
     Linear gateProj_, upProj_, downProj_;
 };
 
