@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,12 +17,15 @@ namespace {
 
 thread_local bool tInsideTask = false;
 
-// Polls this many times before sleeping, a few microseconds: loops started back to back,
-// as in a decoding step, find their workers awake. Polling longer makes the workers look
-// busy to the scheduler, which on a loaded machine then preempts them in the middle of a
-// task (polling for 200 µs made the streamed products 1.2-1.8 times slower at a load
-// of 25-35 on 8 cores).
+// Polls this many times first, a few microseconds: loops started back to back, as in a
+// decoding step, find their workers awake.
 constexpr int kPollRounds = 256;
+// Then polls between yields of the core for this long before sleeping. Waking a sleeping
+// worker costs tens of microseconds on a virtual machine, more than most gaps between the
+// loops of one decoding step. Yielding hands the core to any other thread that wants it:
+// plain polling that long made streamed products 1.2-1.8 times slower at a load of 25-35
+// on 8 cores, where yielding measured as fast as sleeping at once.
+constexpr auto kYieldingPoll = std::chrono::microseconds(300);
 
 void relax() {
 #if defined(__x86_64__)
@@ -38,6 +42,12 @@ void awaitChange(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
             return;
         relax();
     }
+    const auto giveUp = std::chrono::steady_clock::now() + kYieldingPoll;
+    do {
+        if (word.load(std::memory_order_acquire) != old)
+            return;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < giveUp);
     while (word.load(std::memory_order_acquire) == old) word.wait(old, std::memory_order_acquire);
 }
 
