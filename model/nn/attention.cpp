@@ -39,68 +39,84 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
     const std::int64_t blocks = (s.queryRows + block - 1) / block;
     const std::int64_t visibleBase = s.keyRows - s.queryRows;
     const std::int64_t ownRows = s.keyRows - shared.rows;
-    ThreadPool::shared().parallelFor(s.batch * s.queryHeads * blocks, [&](std::int64_t task) {
-        const std::int64_t b = task % s.batch, h = task / s.batch / blocks;
-        const std::int64_t q0 = task / s.batch % blocks * block, rows = std::min(s.queryRows, q0 + block) - q0;
+    // One decoding row per batch row over shared keys, as in a batched decode: a task takes
+    // the head for all batch rows, each product over the shared keys after the first finding
+    // them in the core's cache, where tasks of their own read them from memory again.
+    const std::int64_t together = s.queryRows == 1 && shared.rows > 0 ? s.batch : 1;
+    const std::int64_t batchGroups = s.batch / together;
+    ThreadPool::shared().parallelFor(batchGroups * s.queryHeads * blocks, [&](std::int64_t task) {
+        const std::int64_t b0 = task % batchGroups * together, h = task / batchGroups / blocks;
+        const std::int64_t q0 = task / batchGroups % blocks * block, rows = std::min(s.queryRows, q0 + block) - q0;
         const std::int64_t kvh = h / group;
-        const float* qp = q.data + b * q.batchStride + h * q.headStride + q0 * q.rowStride;
-        float* op = out.data + b * out.batchStride + h * out.headStride + q0 * out.rowStride;
         // The keys in at most two runs, the shared ones first, each with its logits' first column.
         struct KeyRun {
             const float *keys, *values;
             std::int64_t keyStride, valueStride, rows, column;
         };
-        KeyRun runs[2];
-        int runCount = 0;
-        if (shared.rows > 0)
-            runs[runCount++] = {shared.keys.data + kvh * shared.keys.headStride,
-                                shared.values.data + kvh * shared.values.headStride,
-                                shared.keys.rowStride, shared.values.rowStride, shared.rows, 0};
-        if (ownRows > 0)
-            runs[runCount++] = {k.data + b * k.batchStride + kvh * k.headStride,
-                                v.data + b * v.batchStride + kvh * v.headStride,
-                                k.rowStride, v.rowStride, ownRows, shared.rows};
+        const auto runsOf = [&](std::int64_t b, KeyRun* runs) {
+            int count = 0;
+            if (shared.rows > 0)
+                runs[count++] = {shared.keys.data + kvh * shared.keys.headStride,
+                                 shared.values.data + kvh * shared.values.headStride,
+                                 shared.keys.rowStride, shared.values.rowStride, shared.rows, 0};
+            if (ownRows > 0)
+                runs[count++] = {k.data + b * k.batchStride + kvh * k.headStride,
+                                 v.data + b * v.batchStride + kvh * v.headStride,
+                                 k.rowStride, v.rowStride, ownRows, shared.rows};
+            return count;
+        };
         // The task's rows go through in slices whose logits stay in the core's cache
         // between the products, the bias, the mask and the softmax. The slice is the task's
         // own, so a canvas's large slices are not kept by the pool's threads once it is encoded.
         const std::int64_t slice =
             std::clamp<std::int64_t>(std::max(kResidentLogits / s.keyRows, kMinSliceRows), 1, rows);
-        const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(slice * s.keyRows));
+        const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(together * slice * s.keyRows));
         for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
             const std::int64_t n = std::min(slice, rows - i0);
-            // A single query row, as in every decoding step, goes through matrix-vector
-            // products: sgemm would copy all the head's keys and values into its packed
-            // layout first, which for one row costs more than the products themselves.
-            for (int r = 0; r < runCount; ++r)
-                if (n == 1)
-                    openBLAS().sgemv(CblasRowMajor, CblasNoTrans, int(runs[r].rows), int(s.headDim),
-                                     options.scale, runs[r].keys, int(runs[r].keyStride), qp + i0 * q.rowStride,
-                                     1, 0.0f, logits.get() + runs[r].column, 1);
-                else
-                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(runs[r].rows),
-                                     int(s.headDim), options.scale, qp + i0 * q.rowStride, int(q.rowStride),
-                                     runs[r].keys, int(runs[r].keyStride), 0.0f, logits.get() + runs[r].column,
-                                     int(s.keyRows));
-            if (options.bias)
-                options.bias(b, h, q0 + i0, n, logits.get());
-            if (options.causal) {
-                for (std::int64_t i = 0; i < n; ++i) {
-                    const std::int64_t visible = std::max<std::int64_t>(0, visibleBase + q0 + i0 + i + 1);
-                    std::fill(logits.get() + i * s.keyRows + std::min(visible, s.keyRows),
-                              logits.get() + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
+            for (std::int64_t b = b0; b < b0 + together; ++b) {
+                KeyRun runs[2];
+                const int runCount = runsOf(b, runs);
+                const float* qp = q.data + b * q.batchStride + h * q.headStride + (q0 + i0) * q.rowStride;
+                float* scores = logits.get() + (b - b0) * slice * s.keyRows;
+                // A single query row, as in every decoding step, goes through matrix-vector
+                // products: sgemm would copy all the head's keys and values into its packed
+                // layout first, which for one row costs more than the products themselves.
+                for (int r = 0; r < runCount; ++r)
+                    if (n == 1)
+                        openBLAS().sgemv(CblasRowMajor, CblasNoTrans, int(runs[r].rows), int(s.headDim),
+                                         options.scale, runs[r].keys, int(runs[r].keyStride), qp, 1, 0.0f,
+                                         scores + runs[r].column, 1);
+                    else
+                        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(runs[r].rows),
+                                         int(s.headDim), options.scale, qp, int(q.rowStride), runs[r].keys,
+                                         int(runs[r].keyStride), 0.0f, scores + runs[r].column, int(s.keyRows));
+                if (options.bias)
+                    options.bias(b, h, q0 + i0, n, scores);
+                if (options.causal) {
+                    for (std::int64_t i = 0; i < n; ++i) {
+                        const std::int64_t visible = std::max<std::int64_t>(0, visibleBase + q0 + i0 + i + 1);
+                        std::fill(scores + i * s.keyRows + std::min(visible, s.keyRows),
+                                  scores + (i + 1) * s.keyRows, -std::numeric_limits<float>::infinity());
+                    }
                 }
+                ops::softmax(scores, n, s.keyRows);
             }
-            ops::softmax(logits.get(), n, s.keyRows);
-            for (int r = 0; r < runCount; ++r)
-                if (n == 1)
-                    openBLAS().sgemv(CblasRowMajor, CblasTrans, int(runs[r].rows), int(s.headDim), 1.0f,
-                                     runs[r].values, int(runs[r].valueStride), logits.get() + runs[r].column, 1,
-                                     r == 0 ? 0.0f : 1.0f, op + i0 * out.rowStride, 1);
-                else
-                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
-                                     int(runs[r].rows), 1.0f, logits.get() + runs[r].column, int(s.keyRows),
-                                     runs[r].values, int(runs[r].valueStride), r == 0 ? 0.0f : 1.0f,
-                                     op + i0 * out.rowStride, int(out.rowStride));
+            for (std::int64_t b = b0; b < b0 + together; ++b) {
+                KeyRun runs[2];
+                const int runCount = runsOf(b, runs);
+                const float* scores = logits.get() + (b - b0) * slice * s.keyRows;
+                float* op = out.data + b * out.batchStride + h * out.headStride + (q0 + i0) * out.rowStride;
+                for (int r = 0; r < runCount; ++r)
+                    if (n == 1)
+                        openBLAS().sgemv(CblasRowMajor, CblasTrans, int(runs[r].rows), int(s.headDim), 1.0f,
+                                         runs[r].values, int(runs[r].valueStride), scores + runs[r].column, 1,
+                                         r == 0 ? 0.0f : 1.0f, op, 1);
+                    else
+                        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
+                                         int(runs[r].rows), 1.0f, scores + runs[r].column, int(s.keyRows),
+                                         runs[r].values, int(runs[r].valueStride), r == 0 ? 0.0f : 1.0f, op,
+                                         int(out.rowStride));
+            }
         }
     });
 }
