@@ -125,10 +125,14 @@ std::vector<float> logSoftmaxRows(Rows rows, const std::vector<float>& tops) {
     return largest;
 }
 
-// The nucleus's threshold of one row from its entries' buckets and each chunk's mass per
-// bucket: the entries below it are filtered, and −∞ filters none.
-float nucleusThreshold(std::span<const float> x, const std::vector<std::uint16_t>& bucketOf,
-                       const std::vector<std::vector<double>>& chunkMass, float topP) {
+// Where one row's nucleus mark falls, from each chunk's mass per bucket: the bucket holding
+// it, the mass of the buckets above that one, and the mark.
+struct NucleusCrossing {
+    std::size_t bucket = 0;
+    double above = 0, target = 0;
+};
+
+NucleusCrossing crossingOf(const std::vector<std::vector<double>>& chunkMass, float topP) {
     std::vector<double> mass(kTopPBuckets, 0.0);
     double total = 0;
     for (const std::vector<double>& part : chunkMass)
@@ -136,21 +140,22 @@ float nucleusThreshold(std::span<const float> x, const std::vector<std::uint16_t
             mass[b] += part[b];
             total += part[b];
         }
-    const double target = double(topP) * total;
-    double above = 0;
-    std::size_t crossing = 0;
-    while (crossing + 1 < kTopPBuckets && above + mass[crossing] < target) above += mass[crossing++];
+    NucleusCrossing c;
+    c.target = double(topP) * total;
+    while (c.bucket + 1 < kTopPBuckets && c.above + mass[c.bucket] < c.target) c.above += mass[c.bucket++];
+    return c;
+}
 
-    std::vector<float> inBucket;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (bucketOf[i] == crossing)
-            inBucket.push_back(x[i]);
+// The nucleus's threshold from the entries of the crossing bucket: the entries below it are
+// filtered, and −∞ filters none.
+float nucleusThreshold(std::vector<float> inBucket, const NucleusCrossing& crossing) {
     if (inBucket.empty())
         return kMinusInfinity;  // rounding left the mark past the whole mass: everything survives
     std::sort(inBucket.begin(), inBucket.end(), std::greater<float>());
     float threshold = inBucket.front();
+    double above = crossing.above;
     for (float v : inBucket) {
-        if (above >= target)
+        if (above >= crossing.target)
             break;
         threshold = v;
         above += std::exp(double(v));
@@ -190,9 +195,23 @@ void applyTopPRows(Rows all, std::span<const float> topPs, const std::vector<flo
             mass[bucket] += std::exp(double(rows[r][i]));
         }
     });
+    std::vector<NucleusCrossing> crossings;
+    std::vector<std::vector<std::vector<float>>> inBucket(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        crossings.push_back(crossingOf(chunkMass[r], topP[r]));
+        inBucket[r].resize(chunkCount(rows[r].size()));
+    }
+    forChunks(rows, [&](std::size_t r, std::size_t begin, std::size_t end, std::size_t c) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (bucketOf[r][i] == crossings[r].bucket)
+                inBucket[r][c].push_back(rows[r][i]);
+    });
     std::vector<float> thresholds;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        thresholds.push_back(nucleusThreshold(rows[r], bucketOf[r], chunkMass[r], topP[r]));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<float> values;
+        for (const std::vector<float>& part : inBucket[r]) values.insert(values.end(), part.begin(), part.end());
+        thresholds.push_back(nucleusThreshold(std::move(values), crossings[r]));
+    }
     forChunks(rows, [&](std::size_t r, std::size_t begin, std::size_t end, std::size_t) {
         float* x = rows[r].data();
         const float threshold = thresholds[r];
