@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "model/nn/decode_attention_kernel.h"
 #include "model/nn/ops.h"
 #include "model/tensor/blas_library.h"
 #include "model/tensor/thread_pool.h"
@@ -40,8 +41,7 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
     const std::int64_t visibleBase = s.keyRows - s.queryRows;
     const std::int64_t ownRows = s.keyRows - shared.rows;
     // One decoding row per batch row over shared keys, as in a batched decode: a task takes
-    // the head for all batch rows, each product over the shared keys after the first finding
-    // them in the core's cache, where tasks of their own read them from memory again.
+    // the head for all batch rows, which read the shared keys and values once between them.
     const std::int64_t together = s.queryRows == 1 && shared.rows > 0 ? s.batch : 1;
     const std::int64_t batchGroups = s.batch / together;
     ThreadPool::shared().parallelFor(batchGroups * s.queryHeads * blocks, [&](std::int64_t task) {
@@ -73,23 +73,37 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(together * slice * s.keyRows));
         for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
             const std::int64_t n = std::min(slice, rows - i0);
+            const auto queryOf = [&](std::int64_t b) {
+                return q.data + b * q.batchStride + h * q.headStride + (q0 + i0) * q.rowStride;
+            };
+            const auto outputOf = [&](std::int64_t b) {
+                return out.data + b * out.batchStride + h * out.headStride + (q0 + i0) * out.rowStride;
+            };
+            const auto scoresOf = [&](std::int64_t b) { return logits.get() + (b - b0) * slice * s.keyRows; };
+            // A single query row, as in every decoding step, goes through the decoding kernels,
+            // the shared keys once for all the rows: sgemm would copy all the head's keys and
+            // values into its packed layout first, which for one row costs more than the products.
+            if (n == 1) {
+                if (shared.rows > 0)
+                    kernels::keyScores(shared.keys.data + kvh * shared.keys.headStride, shared.keys.rowStride,
+                                       shared.rows, s.headDim, queryOf(b0), q.batchStride, together,
+                                       options.scale, scoresOf(b0), slice * s.keyRows);
+                if (ownRows > 0)
+                    for (std::int64_t b = b0; b < b0 + together; ++b)
+                        kernels::keyScores(k.data + b * k.batchStride + kvh * k.headStride, k.rowStride, ownRows,
+                                           s.headDim, queryOf(b), 0, 1, options.scale, scoresOf(b) + shared.rows,
+                                           0);
+            }
             for (std::int64_t b = b0; b < b0 + together; ++b) {
-                KeyRun runs[2];
-                const int runCount = runsOf(b, runs);
-                const float* qp = q.data + b * q.batchStride + h * q.headStride + (q0 + i0) * q.rowStride;
-                float* scores = logits.get() + (b - b0) * slice * s.keyRows;
-                // A single query row, as in every decoding step, goes through matrix-vector
-                // products: sgemm would copy all the head's keys and values into its packed
-                // layout first, which for one row costs more than the products themselves.
-                for (int r = 0; r < runCount; ++r)
-                    if (n == 1)
-                        openBLAS().sgemv(CblasRowMajor, CblasNoTrans, int(runs[r].rows), int(s.headDim),
-                                         options.scale, runs[r].keys, int(runs[r].keyStride), qp, 1, 0.0f,
-                                         scores + runs[r].column, 1);
-                    else
+                float* scores = scoresOf(b);
+                if (n > 1) {
+                    KeyRun runs[2];
+                    const int runCount = runsOf(b, runs);
+                    for (int r = 0; r < runCount; ++r)
                         openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(runs[r].rows),
-                                         int(s.headDim), options.scale, qp, int(q.rowStride), runs[r].keys,
+                                         int(s.headDim), options.scale, queryOf(b), int(q.rowStride), runs[r].keys,
                                          int(runs[r].keyStride), 0.0f, scores + runs[r].column, int(s.keyRows));
+                }
                 if (options.bias)
                     options.bias(b, h, q0 + i0, n, scores);
                 if (options.causal) {
@@ -101,21 +115,26 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
                 }
                 ops::softmax(scores, n, s.keyRows);
             }
+            if (n == 1) {
+                if (shared.rows > 0)
+                    kernels::weightedValues(shared.values.data + kvh * shared.values.headStride,
+                                            shared.values.rowStride, shared.rows, s.headDim, scoresOf(b0),
+                                            slice * s.keyRows, together, false, outputOf(b0), out.batchStride);
+                if (ownRows > 0)
+                    for (std::int64_t b = b0; b < b0 + together; ++b)
+                        kernels::weightedValues(v.data + b * v.batchStride + kvh * v.headStride, v.rowStride,
+                                                ownRows, s.headDim, scoresOf(b) + shared.rows, 0, 1,
+                                                shared.rows > 0, outputOf(b), 0);
+                continue;
+            }
             for (std::int64_t b = b0; b < b0 + together; ++b) {
                 KeyRun runs[2];
                 const int runCount = runsOf(b, runs);
-                const float* scores = logits.get() + (b - b0) * slice * s.keyRows;
-                float* op = out.data + b * out.batchStride + h * out.headStride + (q0 + i0) * out.rowStride;
                 for (int r = 0; r < runCount; ++r)
-                    if (n == 1)
-                        openBLAS().sgemv(CblasRowMajor, CblasTrans, int(runs[r].rows), int(s.headDim), 1.0f,
-                                         runs[r].values, int(runs[r].valueStride), scores + runs[r].column, 1,
-                                         r == 0 ? 0.0f : 1.0f, op, 1);
-                    else
-                        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
-                                         int(runs[r].rows), 1.0f, scores + runs[r].column, int(s.keyRows),
-                                         runs[r].values, int(runs[r].valueStride), r == 0 ? 0.0f : 1.0f, op,
-                                         int(out.rowStride));
+                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
+                                     int(runs[r].rows), 1.0f, scoresOf(b) + runs[r].column, int(s.keyRows),
+                                     runs[r].values, int(runs[r].valueStride), r == 0 ? 0.0f : 1.0f, outputOf(b),
+                                     int(out.rowStride));
             }
         }
     });

@@ -7,6 +7,7 @@
 
 #include "model/nn/attention.h"
 #include "model/nn/conv2d.h"
+#include "model/nn/decode_attention_kernel.h"
 #include "model/nn/ops.h"
 #include "model/nn/softmax_kernel.h"
 #include "model/tensor/byte_vector_kernels.h"
@@ -137,6 +138,45 @@ TEST(ByteProducts, StayWithinTheCopysErrorOfTheFloatProducts) {
             kernels::quantizedRowsAgainstBytes(m, copy, sums.data(), r0, rows, part.data());
             ASSERT_EQ(std::memcmp(part.data(), all.data() + r0, std::size_t(rows - r0) * sizeof(float)), 0)
                 << group << "-column groups, rows from " << r0;
+        }
+    }
+}
+
+// Decoding rows over one run of keys: each row gets the bits it gets alone, a run split in
+// two and added up gives the bits of the whole run, and both products match plain sums.
+TEST(DecodeAttentionKernels, RowsTogetherGiveEachRowsOwnBits) {
+    for (const std::int64_t dim : {std::int64_t(128), std::int64_t(12)}) {
+        const std::int64_t count = 70, split = 45, rows = 5;
+        const auto keys = randomValues(std::size_t(count * dim), 11), values = randomValues(keys.size(), 12);
+        const auto queries = randomValues(std::size_t(rows * dim), 13);
+        std::vector<float> together(static_cast<std::size_t>(rows * count)), alone(static_cast<std::size_t>(count));
+        kernels::keyScores(keys.data(), dim, count, dim, queries.data(), dim, rows, 0.5f, together.data(), count);
+        for (std::int64_t b = 0; b < rows; ++b) {
+            kernels::keyScores(keys.data(), dim, count, dim, queries.data() + b * dim, 0, 1, 0.5f, alone.data(), 0);
+            ASSERT_EQ(std::memcmp(alone.data(), together.data() + b * count, alone.size() * sizeof(float)), 0)
+                << "scores of row " << b << ", " << dim << " columns";
+            for (std::int64_t j = 0; j < count; ++j) {
+                double dot = 0;
+                for (std::int64_t c = 0; c < dim; ++c) dot += double(keys[std::size_t(j * dim + c)]) * queries[std::size_t(b * dim + c)];
+                ASSERT_NEAR(alone[std::size_t(j)], 0.5 * dot, 1e-5);
+            }
+        }
+        std::vector<float> outs(static_cast<std::size_t>(rows * dim)), one(static_cast<std::size_t>(dim)), halves(one.size());
+        kernels::weightedValues(values.data(), dim, count, dim, together.data(), count, rows, false, outs.data(), dim);
+        for (std::int64_t b = 0; b < rows; ++b) {
+            const float* w = together.data() + b * count;
+            kernels::weightedValues(values.data(), dim, count, dim, w, 0, 1, false, one.data(), 0);
+            kernels::weightedValues(values.data(), dim, split, dim, w, 0, 1, false, halves.data(), 0);
+            kernels::weightedValues(values.data() + split * dim, dim, count - split, dim, w + split, 0, 1, true,
+                                    halves.data(), 0);
+            ASSERT_EQ(std::memcmp(one.data(), outs.data() + b * dim, one.size() * sizeof(float)), 0)
+                << "values of row " << b << ", " << dim << " columns";
+            ASSERT_EQ(one, halves) << "row " << b << " split after " << split << " values";
+            for (std::int64_t c = 0; c < dim; ++c) {
+                double sum = 0;
+                for (std::int64_t j = 0; j < count; ++j) sum += double(w[j]) * values[std::size_t(j * dim + c)];
+                ASSERT_NEAR(one[std::size_t(c)], sum, 1e-4);
+            }
         }
     }
 }
