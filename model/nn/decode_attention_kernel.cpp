@@ -33,17 +33,24 @@ template <int Keys, int Rows>
                                                    const float* queries, std::int64_t queryStride, float scale,
                                                    float* scores, std::int64_t scoreStride) {
     __m256 acc[Keys][Rows];
+    _Pragma("GCC unroll 8")
     for (int k = 0; k < Keys; ++k)
+        _Pragma("GCC unroll 8")
         for (int b = 0; b < Rows; ++b) acc[k][b] = _mm256_setzero_ps();
     for (std::int64_t c = 0; c < dim; c += 8) {
         __m256 q[Rows];
+        _Pragma("GCC unroll 8")
         for (int b = 0; b < Rows; ++b) q[b] = _mm256_loadu_ps(queries + b * queryStride + c);
+        _Pragma("GCC unroll 8")
         for (int k = 0; k < Keys; ++k) {
             const __m256 key = _mm256_loadu_ps(keys + k * keyStride + c);
+            _Pragma("GCC unroll 8")
             for (int b = 0; b < Rows; ++b) acc[k][b] = _mm256_fmadd_ps(key, q[b], acc[k][b]);
         }
     }
+    _Pragma("GCC unroll 8")
     for (int k = 0; k < Keys; ++k)
+        _Pragma("GCC unroll 8")
         for (int b = 0; b < Rows; ++b) scores[b * scoreStride + k] = horizontalSum(acc[k][b]) * scale;
 }
 
@@ -51,7 +58,7 @@ template <int Rows>
 [[gnu::target("avx2,fma")]] void scoreRows(const float* keys, std::int64_t keyStride, std::int64_t count,
                                            std::int64_t dim, const float* queries, std::int64_t queryStride,
                                            float scale, float* scores, std::int64_t scoreStride) {
-    constexpr int kKeys = Rows == 1 ? 4 : 2;
+    constexpr int kKeys = Rows == 3 ? 3 : 4;
     std::int64_t j = 0;
     for (; j + kKeys <= count; j += kKeys)
         scoreBlock<kKeys, Rows>(keys + j * keyStride, keyStride, dim, queries, queryStride, scale, scores + j,
@@ -68,17 +75,24 @@ template <int Rows, int Chunks>
                                                    std::int64_t j1, std::int64_t c, const float* weights,
                                                    std::int64_t weightStride, float* out, std::int64_t outStride) {
     __m256 acc[Rows][Chunks];
+    _Pragma("GCC unroll 8")
     for (int b = 0; b < Rows; ++b)
+        _Pragma("GCC unroll 8")
         for (int h = 0; h < Chunks; ++h) acc[b][h] = _mm256_loadu_ps(out + b * outStride + c + 8 * h);
     for (std::int64_t j = j0; j < j1; ++j) {
         __m256 v[Chunks];
+        _Pragma("GCC unroll 8")
         for (int h = 0; h < Chunks; ++h) v[h] = _mm256_loadu_ps(values + j * valueStride + c + 8 * h);
+        _Pragma("GCC unroll 8")
         for (int b = 0; b < Rows; ++b) {
             const __m256 w = _mm256_broadcast_ss(weights + b * weightStride + j);
+            _Pragma("GCC unroll 8")
             for (int h = 0; h < Chunks; ++h) acc[b][h] = _mm256_fmadd_ps(w, v[h], acc[b][h]);
         }
     }
+    _Pragma("GCC unroll 8")
     for (int b = 0; b < Rows; ++b)
+        _Pragma("GCC unroll 8")
         for (int h = 0; h < Chunks; ++h) _mm256_storeu_ps(out + b * outStride + c + 8 * h, acc[b][h]);
 }
 
@@ -86,7 +100,7 @@ template <int Rows>
 [[gnu::target("avx2,fma")]] void valueRows(const float* values, std::int64_t valueStride, std::int64_t count,
                                            std::int64_t dim, const float* weights, std::int64_t weightStride,
                                            float* out, std::int64_t outStride) {
-    constexpr int kChunks = Rows == 1 ? 4 : 2;
+    constexpr int kChunks = Rows == 3 ? 2 : 4;
     for (std::int64_t j0 = 0; j0 < count; j0 += kValueBlock) {
         const std::int64_t j1 = std::min(count, j0 + kValueBlock);
         std::int64_t c = 0;
