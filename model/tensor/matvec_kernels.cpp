@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/tensor/q8_kernels_avx512.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -274,6 +276,8 @@ void groupSums(const float* x, std::int64_t cols, int groupSize, float* sums) {
 
 void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
                    std::int64_t r1, float* y) {
+    if (wideQ8Available(m))
+        return wideQ8RowsOfVectors(m, x, 1, sums, r0, r1, y);
 #ifdef QV_MODEL_HAS_AVX2_BUILD
     if (kUseAVX2) {
         if (m.bits == 8)
@@ -287,6 +291,8 @@ void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, 
 
 void quantizedRowsOfVectors(const QuantizedMatrix& m, const float* x, std::int64_t vectors, const float* sums,
                             std::int64_t r0, std::int64_t r1, float* y) {
+    if (wideQ8Available(m))
+        return wideQ8RowsOfVectors(m, x, vectors, sums, r0, r1, y);
 #ifdef QV_MODEL_HAS_AVX2_BUILD
     if (kUseAVX2) {
         if (m.bits == 8)
