@@ -20,7 +20,6 @@ BlasLibrary load() {
         shutDownPool();
     return {
         .sgemm = QV_RESOLVE(library, cblas_sgemm),
-        .sgemv = QV_RESOLVE(library, cblas_sgemv),
         .config = QV_RESOLVE(library, openblas_get_config),
     };
 }

@@ -9,7 +9,6 @@ namespace qv::model {
 // The OpenBLAS functions the tensor layer and its network layers call.
 struct BlasLibrary {
     decltype(&cblas_sgemm) sgemm;
-    decltype(&cblas_sgemv) sgemv;
     decltype(&openblas_get_config) config;
 };
 
