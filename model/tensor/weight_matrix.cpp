@@ -124,7 +124,7 @@ void streamProducts(const std::vector<MatrixProduct>& products) {
         const std::size_t j =
             std::size_t(std::upper_bound(firstTask.begin(), firstTask.end(), t) - firstTask.begin() - 1);
         const MatrixProduct& p = products[j];
-        const std::int64_t rows = p.w->rows(), cols = p.w->cols();
+        const std::int64_t rows = p.w->rows();
         const std::int64_t r0 = (t - firstTask[j]) * kStreamTaskRows,
                            r1 = std::min(rows, r0 + kStreamTaskRows);
         float part[kStreamTaskRows * kStreamedRows];
