@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/tensor/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -20,11 +22,6 @@ constexpr std::int64_t kRowsAtOnce = 3;
 constexpr std::int64_t kValueBlock = 64;
 
 #ifdef QV_DECODE_ATTENTION_AVX2
-
-bool detectAVX2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
 
 // Keys j ..< j + Keys against Rows queries: one accumulator per key and row, eight columns at
 // a time in column order, whatever the block.
@@ -111,15 +108,9 @@ template <int Rows>
     }
 }
 
-#else
-
-bool detectAVX2() {
-    return false;
-}
-
 #endif
 
-const bool kUseAVX2 = detectAVX2();
+const bool kUseAVX2 = cpu::hasAVX2();
 
 }  // namespace
 

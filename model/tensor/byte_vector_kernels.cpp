@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/tensor/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -104,20 +106,9 @@ QV_BYTE_TARGET void byteRowRange(const QuantizedMatrix& m, const ByteVector& x, 
     for (; r < r1; ++r) byteRowBlock<TwoGroupsPerChunk, 1>(m, x, sums, r, y + (r - r0));
 }
 
-bool detectByteProducts() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avxvnni");
-}
-
-#else
-
-bool detectByteProducts() {
-    return false;
-}
-
 #endif
 
-const bool kHaveByteProducts = detectByteProducts();
+const bool kHaveByteProducts = cpu::hasAVXVNNI();
 
 }  // namespace
 

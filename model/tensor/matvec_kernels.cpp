@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/tensor/cpu_features.h"
 #include "model/tensor/q8_kernels_avx512.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -245,20 +246,9 @@ template <int Bits>
     }
 }
 
-bool detectAVX2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
-#else
-
-bool detectAVX2() {
-    return false;
-}
-
 #endif
 
-const bool kUseAVX2 = detectAVX2();
+const bool kUseAVX2 = cpu::hasAVX2();
 
 }  // namespace
 

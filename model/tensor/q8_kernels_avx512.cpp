@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "model/tensor/cpu_features.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define QV_MODEL_HAS_AVX512_BUILD 1
@@ -19,11 +21,6 @@ constexpr std::int64_t kLanes = 16;
 #ifdef QV_MODEL_HAS_AVX512_BUILD
 
 #define QV_AVX512_TARGET gnu::target("avx512f,avx512vl,avx2,fma")
-
-bool detectAVX512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-}
 
 // Sixteen 8-bit weights widened to floats.
 [[QV_AVX512_TARGET]] inline __m512 loadQ8Wide(const std::uint8_t* p) {
@@ -117,15 +114,9 @@ template <int Rows, int Vectors>
     for (; r < r1; ++r) rowBlock<1, Vectors>(m, x, sums, r, r1 - r0, y + (r - r0));
 }
 
-#else
-
-bool detectAVX512() {
-    return false;
-}
-
 #endif
 
-const bool kHaveAVX512 = detectAVX512();
+const bool kHaveAVX512 = cpu::hasAVX512();
 
 }  // namespace
 
