@@ -125,6 +125,28 @@ TEST(GreedyHead, EqualLogitsGoToTheLowerId) {
     }
 }
 
+// A width the byte screen does not take (not whole chunks of 64 columns) is screened in floats,
+// and still picks the arg-max of the exact logits.
+TEST(GreedyHead, AWidthOfPartChunksIsScreenedInFloatsAndStillExact) {
+    const std::int64_t hidden = 96, vocab = 512;
+    Linear lm(hidden, vocab, false);
+    lm.quantize(8, 32);
+    const auto w = randomValues(std::size_t(vocab * hidden), 21, 0.1f);
+    const QuantizedMatrix q = quantizeMatrix(w.data(), vocab, hidden, 8, 32);
+    updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); },
+                     {{"weight", q.packed}, {"scales", q.scales}, {"biases", q.biases}});
+    const GreedyHead head(lm);
+    EXPECT_EQ(head.groupSize(), 32);
+    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+        const auto h = randomValues(std::size_t(hidden), 100 + seed);
+        std::int64_t best = 0;
+        for (std::int64_t r = 1; r < vocab; ++r)
+            if (head.exactLogit(r, h.data()) > head.exactLogit(best, h.data()))
+                best = r;
+        ASSERT_EQ(head(h.data()), best) << "state " << seed;
+    }
+}
+
 TEST(GreedyHead, WidthsNoGroupDividesAreComputedExactly) {
     Linear lm(20, 256, false);
     updateParameters([&](ModuleVisitor& v) { lm.visit(v, ""); }, {{"weight", randomTensor({256, 20}, 4)}});
