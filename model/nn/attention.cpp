@@ -52,25 +52,29 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
         struct KeyRun {
             const float *keys, *values;
             std::int64_t keyStride, valueStride, rows, column;
+            // Batch rows the run serves at once: all the task's for the shared run, else one.
+            std::int64_t batchRows;
         };
-        const auto runsOf = [&](std::int64_t b, KeyRun* runs) {
-            int count = 0;
-            if (shared.rows > 0)
-                runs[count++] = {shared.keys.data + kvh * shared.keys.headStride,
-                                 shared.values.data + kvh * shared.values.headStride,
-                                 shared.keys.rowStride, shared.values.rowStride, shared.rows, 0};
-            if (ownRows > 0)
-                runs[count++] = {k.data + b * k.batchStride + kvh * k.headStride,
-                                 v.data + b * v.batchStride + kvh * v.headStride,
-                                 k.rowStride, v.rowStride, ownRows, shared.rows};
-            return count;
+        // f(b, run) for every run of every batch row of the task, the shared run once, first.
+        const auto forEachRun = [&](auto&& f) {
+            for (std::int64_t b = b0; b < b0 + together; ++b) {
+                if (shared.rows > 0 && b == b0)
+                    f(b, KeyRun{shared.keys.data + kvh * shared.keys.headStride,
+                                shared.values.data + kvh * shared.values.headStride, shared.keys.rowStride,
+                                shared.values.rowStride, shared.rows, 0, together});
+                if (ownRows > 0)
+                    f(b, KeyRun{k.data + b * k.batchStride + kvh * k.headStride,
+                                v.data + b * v.batchStride + kvh * v.headStride, k.rowStride, v.rowStride, ownRows,
+                                shared.rows, 1});
+            }
         };
         // The task's rows go through in slices whose logits stay in the core's cache
         // between the products, the bias, the mask and the softmax. The slice is the task's
         // own, so a canvas's large slices are not kept by the pool's threads once it is encoded.
         const std::int64_t slice =
             std::clamp<std::int64_t>(std::max(kResidentLogits / s.keyRows, kMinSliceRows), 1, rows);
-        const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(together * slice * s.keyRows));
+        const std::int64_t scoreStride = slice * s.keyRows;
+        const auto logits = std::make_unique_for_overwrite<float[]>(std::size_t(together * scoreStride));
         for (std::int64_t i0 = 0; i0 < rows; i0 += slice) {
             const std::int64_t n = std::min(slice, rows - i0);
             const auto queryOf = [&](std::int64_t b) {
@@ -79,31 +83,21 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
             const auto outputOf = [&](std::int64_t b) {
                 return out.data + b * out.batchStride + h * out.headStride + (q0 + i0) * out.rowStride;
             };
-            const auto scoresOf = [&](std::int64_t b) { return logits.get() + (b - b0) * slice * s.keyRows; };
+            const auto scoresOf = [&](std::int64_t b) { return logits.get() + (b - b0) * scoreStride; };
             // A single query row, as in every decoding step, goes through the decoding kernels,
             // the shared keys once for all the rows: sgemm would copy all the head's keys and
             // values into its packed layout first, which for one row costs more than the products.
-            if (n == 1) {
-                if (shared.rows > 0)
-                    kernels::keyScores(shared.keys.data + kvh * shared.keys.headStride, shared.keys.rowStride,
-                                       shared.rows, s.headDim, queryOf(b0), q.batchStride, together,
-                                       options.scale, scoresOf(b0), slice * s.keyRows);
-                if (ownRows > 0)
-                    for (std::int64_t b = b0; b < b0 + together; ++b)
-                        kernels::keyScores(k.data + b * k.batchStride + kvh * k.headStride, k.rowStride, ownRows,
-                                           s.headDim, queryOf(b), 0, 1, options.scale, scoresOf(b) + shared.rows,
-                                           0);
-            }
+            forEachRun([&](std::int64_t b, const KeyRun& run) {
+                if (n == 1)
+                    kernels::keyScores(run.keys, run.keyStride, run.rows, s.headDim, queryOf(b), q.batchStride,
+                                       run.batchRows, options.scale, scoresOf(b) + run.column, scoreStride);
+                else
+                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(run.rows), int(s.headDim),
+                                     options.scale, queryOf(b), int(q.rowStride), run.keys, int(run.keyStride), 0.0f,
+                                     scoresOf(b) + run.column, int(s.keyRows));
+            });
             for (std::int64_t b = b0; b < b0 + together; ++b) {
                 float* scores = scoresOf(b);
-                if (n > 1) {
-                    KeyRun runs[2];
-                    const int runCount = runsOf(b, runs);
-                    for (int r = 0; r < runCount; ++r)
-                        openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(n), int(runs[r].rows),
-                                         int(s.headDim), options.scale, queryOf(b), int(q.rowStride), runs[r].keys,
-                                         int(runs[r].keyStride), 0.0f, scores + runs[r].column, int(s.keyRows));
-                }
                 if (options.bias)
                     options.bias(b, h, q0 + i0, n, scores);
                 if (options.causal) {
@@ -115,27 +109,16 @@ void attention(const AttentionShape& s, HeadsView q, HeadsView k, HeadsView v, M
                 }
                 ops::softmax(scores, n, s.keyRows);
             }
-            if (n == 1) {
-                if (shared.rows > 0)
-                    kernels::weightedValues(shared.values.data + kvh * shared.values.headStride,
-                                            shared.values.rowStride, shared.rows, s.headDim, scoresOf(b0),
-                                            slice * s.keyRows, together, false, outputOf(b0), out.batchStride);
-                if (ownRows > 0)
-                    for (std::int64_t b = b0; b < b0 + together; ++b)
-                        kernels::weightedValues(v.data + b * v.batchStride + kvh * v.headStride, v.rowStride,
-                                                ownRows, s.headDim, scoresOf(b) + shared.rows, 0, 1,
-                                                shared.rows > 0, outputOf(b), 0);
-                continue;
-            }
-            for (std::int64_t b = b0; b < b0 + together; ++b) {
-                KeyRun runs[2];
-                const int runCount = runsOf(b, runs);
-                for (int r = 0; r < runCount; ++r)
-                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim),
-                                     int(runs[r].rows), 1.0f, scoresOf(b) + runs[r].column, int(s.keyRows),
-                                     runs[r].values, int(runs[r].valueStride), r == 0 ? 0.0f : 1.0f, outputOf(b),
-                                     int(out.rowStride));
-            }
+            // The own run adds to what the shared run wrote.
+            forEachRun([&](std::int64_t b, const KeyRun& run) {
+                if (n == 1)
+                    kernels::weightedValues(run.values, run.valueStride, run.rows, s.headDim, scoresOf(b) + run.column,
+                                            scoreStride, run.batchRows, run.column > 0, outputOf(b), out.batchStride);
+                else
+                    openBLAS().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(n), int(s.headDim), int(run.rows),
+                                     1.0f, scoresOf(b) + run.column, int(s.keyRows), run.values, int(run.valueStride),
+                                     run.column > 0 ? 1.0f : 0.0f, outputOf(b), int(out.rowStride));
+            });
         }
     });
 }
