@@ -174,7 +174,11 @@ float GreedyHead::boundOf(std::int64_t row, const float* hidden) const {
     if (packed_.packed.empty())
         return 0;  // the screen is exact
     const float bytesError = kernels::byteProductsAvailable(packed_) ? kernels::byteCopy(hidden, hiddenSize_).error : 0;
-    return norm(hidden, hiddenSize_) * errors_[std::size_t(row)] + bytesError * spreads_[std::size_t(row)];
+    return rowBound(std::size_t(row), norm(hidden, hiddenSize_), bytesError);
+}
+
+float GreedyHead::rowBound(std::size_t row, float stateNorm, float bytesError) const {
+    return stateNorm * errors_[row] + bytesError * spreads_[row];
 }
 
 GreedyHead::Screened GreedyHead::screenState(const float* hidden, float* approx) const {
@@ -230,8 +234,7 @@ GreedyHead::Choice GreedyHead::choose(const float* hidden) const {
     ThreadPool::shared().parallelFor(std::int64_t(maxima.size()), [&](std::int64_t b) {
         const std::int64_t r0 = b * kBlockRows, r1 = std::min(vocabSize_, r0 + kBlockRows);
         const auto passes = [&](std::int64_t r) {
-            const std::size_t i = std::size_t(r);
-            return r < r1 && r != candidate && approx[i] + n * errors_[i] + bytesError * spreads_[i] >= reach;
+            return r < r1 && r != candidate && approx[std::size_t(r)] + rowBound(std::size_t(r), n, bytesError) >= reach;
         };
         float exact[kBlockRows];
         // Runs of neighbouring rows go through the kernel together, several rows a pass.

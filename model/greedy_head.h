@@ -73,6 +73,9 @@ class GreedyHead {
     };
     // Fills approx with every row's screened value, in blocks on the pool.
     Screened screenState(const float* hidden, float* approx) const;
+    // How far a row's exact logit can lie above its screened value, for a state of this norm
+    // screened against a byte copy with this error (0 for a float screen).
+    float rowBound(std::size_t row, float stateNorm, float bytesError) const;
     std::vector<float> groupSumsOf(const float* hidden) const;
     float exactLogit(std::int64_t row, const float* hidden, const float* sums) const;
 
