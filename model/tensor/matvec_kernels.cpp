@@ -266,17 +266,7 @@ void groupSums(const float* x, std::int64_t cols, int groupSize, float* sums) {
 
 void quantizedRows(const QuantizedMatrix& m, const float* x, const float* sums, std::int64_t r0,
                    std::int64_t r1, float* y) {
-    if (wideQ8Available(m))
-        return wideQ8RowsOfVectors(m, x, 1, sums, r0, r1, y);
-#ifdef QV_MODEL_HAS_AVX2_BUILD
-    if (kUseAVX2) {
-        if (m.bits == 8)
-            return quantizedRowsOfVectorsAVX2<8>(m, x, 1, sums, r0, r1, y);
-        if (m.bits == 4)
-            return quantizedRowsOfVectorsAVX2<4>(m, x, 1, sums, r0, r1, y);
-    }
-#endif
-    quantizedRowsPortable(m, x, sums, r0, r1, y);
+    quantizedRowsOfVectors(m, x, 1, sums, r0, r1, y);
 }
 
 void quantizedRowsOfVectors(const QuantizedMatrix& m, const float* x, std::int64_t vectors, const float* sums,
