@@ -1,8 +1,6 @@
-// jpeglib.h expects FILE and size_t to be declared already.
-#include <cstdio>
+#include "base/imaging/jpeg_library.h"
 
 #include <jerror.h>
-#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdlib>
@@ -56,20 +54,20 @@ struct Decompressor {
 // The functions below hold setjmp, so they keep no locals with destructors.
 
 bool readHeader(Decompressor& d, ByteSpan bytes) {
-    d.cinfo.err = jpeg_std_error(&d.error.manager);
+    d.cinfo.err = jpegLibrary().stdError(&d.error.manager);
     d.error.manager.error_exit = failWithJump;
     d.error.manager.emit_message = noteDamage;
     if (setjmp(d.error.jump))
         return false;
-    jpeg_create_decompress(&d.cinfo);
+    jpegLibrary().createDecompress(&d.cinfo, JPEG_LIB_VERSION, sizeof(d.cinfo));
     d.created = true;
     d.cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
     d.progress.progress_monitor = limitScans;
     d.cinfo.progress = &d.progress;
-    jpeg_mem_src(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xffff);
-    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xffff);
-    return jpeg_read_header(&d.cinfo, TRUE) == JPEG_HEADER_OK;
+    jpegLibrary().memSrc(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpegLibrary().saveMarkers(&d.cinfo, JPEG_APP0 + 1, 0xffff);
+    jpegLibrary().saveMarkers(&d.cinfo, JPEG_APP0 + 2, 0xffff);
+    return jpegLibrary().readHeader(&d.cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
 bool startPixels(Decompressor& d) {
@@ -77,7 +75,7 @@ bool startPixels(Decompressor& d) {
         return false;
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    jpeg_start_decompress(&d.cinfo);
+    jpegLibrary().startDecompress(&d.cinfo);
     return d.cinfo.output_components == 4 && !d.error.damaged;
 }
 
@@ -86,13 +84,13 @@ bool readRow(Decompressor& d, std::uint8_t* out) {
     if (setjmp(d.error.jump))
         return false;
     JSAMPROW row = out;
-    return jpeg_read_scanlines(&d.cinfo, &row, 1) == 1 && !d.error.damaged;
+    return jpegLibrary().readScanlines(&d.cinfo, &row, 1) == 1 && !d.error.damaged;
 }
 
 bool readIccProfile(Decompressor& d, JOCTET** profile, unsigned int* length) {
     if (setjmp(d.error.jump))
         return false;
-    return jpeg_read_icc_profile(&d.cinfo, profile, length);
+    return jpegLibrary().readIccProfile(&d.cinfo, profile, length);
 }
 
 std::optional<std::uint32_t> orientationOf(const jpeg_decompress_struct& cinfo) {
@@ -108,7 +106,7 @@ class DecompressorGuard {
     explicit DecompressorGuard(Decompressor& d) : d_(d) {}
     ~DecompressorGuard() {
         if (d_.created)
-            jpeg_destroy_decompress(&d_.cinfo);
+            jpegLibrary().destroyDecompress(&d_.cinfo);
     }
     DecompressorGuard(const DecompressorGuard&) = delete;
     DecompressorGuard& operator=(const DecompressorGuard&) = delete;

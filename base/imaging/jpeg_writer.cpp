@@ -1,14 +1,10 @@
-// jpeglib.h expects FILE and size_t to be declared already.
-#include <cstdio>
-
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <string>
 
+#include "base/imaging/jpeg_library.h"
 #include "base/imaging/raster_writers.h"
 
 namespace qv::imaging_detail {
@@ -37,18 +33,18 @@ struct Compressor {
     Compressor& operator=(const Compressor&) = delete;
     ~Compressor() {
         if (created)
-            jpeg_destroy_compress(&cinfo);
+            jpegLibrary().destroyCompress(&cinfo);
         std::free(buffer);
     }
 };
 
 bool create(Compressor& c) {
-    c.cinfo.err = jpeg_std_error(&c.error.manager);
+    c.cinfo.err = jpegLibrary().stdError(&c.error.manager);
     c.error.manager.error_exit = failWithJump;
     c.error.manager.emit_message = ignoreMessage;
     if (setjmp(c.error.jump))
         return false;
-    jpeg_create_compress(&c.cinfo);
+    jpegLibrary().createCompress(&c.cinfo, JPEG_LIB_VERSION, sizeof(c.cinfo));
     c.created = true;
     return true;
 }
@@ -57,19 +53,19 @@ bool create(Compressor& c) {
 bool compress(Compressor& c, const std::uint8_t* pixels, JDIMENSION width, JDIMENSION height, int quality) {
     if (setjmp(c.error.jump))
         return false;
-    jpeg_mem_dest(&c.cinfo, &c.buffer, &c.size);
+    jpegLibrary().memDest(&c.cinfo, &c.buffer, &c.size);
     c.cinfo.image_width = width;
     c.cinfo.image_height = height;
     c.cinfo.input_components = 4;
     c.cinfo.in_color_space = JCS_EXT_RGBX;
-    jpeg_set_defaults(&c.cinfo);
-    jpeg_set_quality(&c.cinfo, quality, TRUE);
-    jpeg_start_compress(&c.cinfo, TRUE);
+    jpegLibrary().setDefaults(&c.cinfo);
+    jpegLibrary().setQuality(&c.cinfo, quality, TRUE);
+    jpegLibrary().startCompress(&c.cinfo, TRUE);
     while (c.cinfo.next_scanline < c.cinfo.image_height) {
         auto row = const_cast<JSAMPROW>(pixels + std::size_t{c.cinfo.next_scanline} * width * 4);
-        jpeg_write_scanlines(&c.cinfo, &row, 1);
+        jpegLibrary().writeScanlines(&c.cinfo, &row, 1);
     }
-    jpeg_finish_compress(&c.cinfo);
+    jpegLibrary().finishCompress(&c.cinfo);
     return true;
 }
 

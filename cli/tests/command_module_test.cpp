@@ -56,7 +56,7 @@ TEST(CommandModule, ALinkToTheExecutableFindsTheModuleBesideItsTarget) {
 // A trace maps none of the engines it does not use: the model's OpenBLAS, Tesseract and libcurl
 // (with the TLS and archive libraries they bring) are opened only by the commands that need them,
 // the trace-only module leaves out the renderer's graphics, font and XML libraries as well, and a
-// PNG without a profile needs neither the TIFF or WebP decoders nor colour management.
+// PNG without a profile needs neither the JPEG, TIFF or WebP decoders nor colour management.
 // The loader's own account of what it opened is the witness.
 TEST(CommandModule, ATraceLoadsOnlyImageDecodingAndTheTracer) {
     if (!QV_FACETOR_MODULE_BUILT)
@@ -72,7 +72,7 @@ TEST(CommandModule, ATraceLoadsOnlyImageDecodingAndTheTracer) {
     EXPECT_THAT(result.err, HasSubstr("libpng"));
     for (const char* library : {"quorvel-commands.so", "libopenblas", "libtesseract", "liblept", "libcurl", "libssl",
                                 "libgnutls", "libgomp", "libcairo", "libfontconfig", "libharfbuzz", "libxml2",
-                                "libtiff", "libwebp", "liblcms2"})
+                                "libjpeg", "libtiff", "libwebp", "liblcms2"})
         EXPECT_THAT(result.err, testing::Not(HasSubstr(library))) << library;
 }
 
