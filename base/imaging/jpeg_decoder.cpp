@@ -1,3 +1,4 @@
+// jerror.h needs jpeglib.h, which the library table brings.
 #include "base/imaging/jpeg_library.h"
 
 #include <jerror.h>

@@ -1,10 +1,9 @@
-#include <png.h>
-
 #include <csetjmp>
 #include <cstring>
 
 #include "base/imaging/decoded_frame.h"
 #include "base/imaging/orientation.h"
+#include "base/imaging/png_library.h"
 
 namespace qv::imaging_detail {
 
@@ -16,26 +15,26 @@ struct MemoryReader {
 };
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
-    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    auto* reader = static_cast<MemoryReader*>(pngLibrary().getIoPtr(png));
     if (reader->bytes.size() - reader->offset < length)
-        png_error(png, "truncated");
+        pngLibrary().error(png, "truncated");
     std::memcpy(out, reader->bytes.data() + reader->offset, length);
     reader->offset += length;
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
 void failWithJump(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
+    pngLibrary().longjmp(png, 1);
 }
 
 class PngReadHandle {
   public:
     PngReadHandle() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failWithJump, ignoreWarning);
+        png = pngLibrary().createReadStruct(PNG_LIBPNG_VER_STRING, nullptr, failWithJump, ignoreWarning);
         if (png)
-            info = png_create_info_struct(png);
+            info = pngLibrary().createInfoStruct(png);
     }
-    ~PngReadHandle() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    ~PngReadHandle() { pngLibrary().destroyReadStruct(&png, info ? &info : nullptr, nullptr); }
     PngReadHandle(const PngReadHandle&) = delete;
     PngReadHandle& operator=(const PngReadHandle&) = delete;
 
@@ -46,43 +45,43 @@ class PngReadHandle {
 // The functions below hold setjmp, so they keep no locals with destructors.
 
 bool readHeaderAndSetTransforms(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(pngJumpBuffer(png)))
         return false;
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    return png_get_rowbytes(png, info) == png_get_image_width(png, info) * 4u;
+    pngLibrary().readInfo(png, info);
+    pngLibrary().setExpand(png);
+    pngLibrary().setScale16(png);
+    pngLibrary().setGrayToRGB(png);
+    pngLibrary().setAddAlpha(png, 0xff, PNG_FILLER_AFTER);
+    pngLibrary().setInterlaceHandling(png);
+    pngLibrary().readUpdateInfo(png, info);
+    return pngLibrary().getRowbytes(png, info) == pngLibrary().getImageWidth(png, info) * 4u;
 }
 
 bool readRows(png_structp png, png_bytep* rows) {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(pngJumpBuffer(png)))
         return false;
-    png_read_image(png, rows);
+    pngLibrary().readImage(png, rows);
     return true;
 }
 
 bool readRow(png_structp png, png_bytep row) {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(pngJumpBuffer(png)))
         return false;
-    png_read_row(png, row, nullptr);
+    pngLibrary().readRow(png, row, nullptr);
     return true;
 }
 
 bool readTrailer(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(pngJumpBuffer(png)))
         return false;
-    png_read_end(png, info);
+    pngLibrary().readEnd(png, info);
     return true;
 }
 
 std::optional<std::uint32_t> orientationOf(png_structp png, png_infop info) {
     png_uint_32 length = 0;
     png_bytep exif = nullptr;
-    if (!png_get_eXIf_1(png, info, &length, &exif) || !exif)
+    if (!pngLibrary().getEXIf1(png, info, &length, &exif) || !exif)
         return std::nullopt;
     return readExifOrientation(ByteSpan(exif, length));
 }
@@ -92,7 +91,7 @@ std::vector<std::uint8_t> iccProfileOf(png_structp png, png_infop info) {
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if (!png_get_iCCP(png, info, &name, &compression, &profile, &length) || !profile)
+    if (!pngLibrary().getICCP(png, info, &name, &compression, &profile, &length) || !profile)
         return {};
     return {profile, profile + length};
 }
@@ -133,16 +132,16 @@ DecodedFrame decodePNG(ByteSpan bytes) {
     PngReadHandle handle;
     if (!handle.info)
         throw std::bad_alloc();
-    png_set_user_limits(handle.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    pngLibrary().setUserLimits(handle.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     MemoryReader reader{bytes};
-    png_set_read_fn(handle.png, &reader, readFromMemory);
+    pngLibrary().setReadFn(handle.png, &reader, readFromMemory);
     if (!readHeaderAndSetTransforms(handle.png, handle.info))
         throw DecodeFailure{};
 
     DecodedFrame frame;
-    frame.image = reserveFrame(png_get_image_width(handle.png, handle.info),
-                               png_get_image_height(handle.png, handle.info));
-    if (png_get_interlace_type(handle.png, handle.info) == PNG_INTERLACE_NONE) {
+    frame.image = reserveFrame(pngLibrary().getImageWidth(handle.png, handle.info),
+                               pngLibrary().getImageHeight(handle.png, handle.info));
+    if (pngLibrary().getInterlaceType(handle.png, handle.info) == PNG_INTERLACE_NONE) {
         for (std::int64_t y = 0; y < frame.image.height; ++y) {
             if (!readRow(handle.png, appendRows(frame.image, 1)))
                 throw DecodeFailure{};
