@@ -16,9 +16,17 @@ bool CancelToken::is_cancelled() const {
     return flag_->load(std::memory_order_relaxed);
 }
 
-IgnoreProgress Ctx::ignore_;
+namespace {
 
-Ctx::Ctx() : sink_(&ignore_) {}
+// Made on first use rather than as the program starts: every command's start would pay for it.
+ProgressSink& nowhere() {
+    static IgnoreProgress sink;
+    return sink;
+}
+
+}  // namespace
+
+Ctx::Ctx() : sink_(&nowhere()) {}
 
 Ctx::Ctx(CancelToken token, ProgressSink& sink) : token_(std::move(token)), sink_(&sink) {}
 

@@ -45,7 +45,6 @@ class Ctx {
     const CancelToken& token() const { return token_; }
 
   private:
-    static IgnoreProgress ignore_;
     CancelToken token_;
     ProgressSink* sink_;
 };

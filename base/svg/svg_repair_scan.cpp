@@ -44,7 +44,7 @@ const Regex& attributeScanner() {
 }
 
 // Markers 5 to 8 use U+2581 between words; 6 to 8 use U+FF5C as bars.
-const std::string_view kControlMarkers[] = {
+constexpr std::string_view kControlMarkers[] = {
     "<|det|>",
     "<|/det|>",
     "<|ref|>",
