@@ -1,11 +1,12 @@
 # Whole-process cost of the real executable; needs the command line in the build. The yardstick
-# module holds the facetor body alone, built from the same sources as the trace-only module but
-# linked as any module is: a build without the model, text recognition or network client.
+# module holds the facetor body alone, built from the same sources as the executable's own facetor
+# but linked as any module is: beside a copy of the executable, a build without the model, text
+# recognition or network client.
 if(TARGET quorvel)
   qv_add_benchmark(NAME bench_startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup.cpp LIBS qv_imaging)
   if(TARGET bench_startup)
     add_library(bench_startup_lean_commands MODULE
-      ${PROJECT_SOURCE_DIR}/cli/actions/facetor_bodies_entry.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/lean_command_module_entry.cpp
       ${PROJECT_SOURCE_DIR}/cli/actions/facetor_action.cpp
       ${PROJECT_SOURCE_DIR}/cli/output_path.cpp)
     set_target_properties(bench_startup_lean_commands PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)

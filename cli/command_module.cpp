@@ -40,13 +40,4 @@ const CommandBodies& commandBodies() {
     return bodies;
 }
 
-const CommandBodies& facetorBodies() {
-    static const CommandBodies& bodies = []() -> const CommandBodies& {
-        const auto module = besideTheExecutable(QV_FACETOR_MODULE_NAME);
-        std::error_code ignored;
-        return std::filesystem::exists(module, ignored) ? loadBodies(module.string()) : commandBodies();
-    }();
-    return bodies;
-}
-
 }  // namespace qv::cli

@@ -10,11 +10,10 @@ namespace qv::cli {
 // naming the module and the loader's reason when it cannot be loaded.
 const CommandBodies& commandBodies();
 
-// The bodies of the trace-only module beside the executable, which holds facetor alone and
-// links only image decoding and the tracer: a trace then loads neither the model, text
-// recognition, the network client nor the renderer's graphics and font stack. Without that
-// module (a build whose linker cannot leave those out), the command module's. Throws as
-// commandBodies() does.
+// The bodies facetor runs: the executable's own when it carries facetor's body (a build with lld,
+// which leaves out everything a trace never reaches), else the command module's. The program that
+// links the command tree defines it, with facetor_in_executable.cpp or
+// facetor_from_command_module.cpp. Throws as commandBodies() does.
 const CommandBodies& facetorBodies();
 
 }  // namespace qv::cli

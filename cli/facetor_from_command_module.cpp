@@ -1,0 +1,9 @@
+#include "cli/command_module.h"
+
+namespace qv::cli {
+
+const CommandBodies& facetorBodies() {
+    return commandBodies();
+}
+
+}  // namespace qv::cli
