@@ -1,8 +1,8 @@
 // What a whole quorvel process costs, from spawn to exit. `--version` and `--help` must take a few
-// milliseconds: the executable loads nothing they do not need. `facetor` on a tiny image shows the
-// price of loading the command module and its libraries, which only command bodies pay; the model
-// (OpenBLAS), text recognition (Tesseract) and the network client (libcurl) are opened only by
-// the commands that use them, so a trace pays for none of them.
+// milliseconds: the executable loads nothing they do not need. `facetor` on a tiny image shows
+// what a trace adds to that: the executable carries its body, so it opens no module, only libpng
+// for the image; the model (OpenBLAS), text recognition (Tesseract) and the network client
+// (libcurl) are opened only by the commands that use them, so a trace pays for none of them.
 //
 // The goals are ratios taken pair by pair in one run, so that a machine whose speed drifts moves
 // both sides alike: facetor of an 8 x 8 image within 1.5 times `help facetor`, and within 1.2
@@ -83,33 +83,42 @@ BENCHMARK_CAPTURE(BM_QuorvelProcess, facetorTinyImage,
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// The facetor of an 8 x 8 image against its two yardsticks, the three run in turn so that each
-// ratio is taken within one round. Counters: the median ratio of wall and of CPU time against each
-// yardstick with its spread, and each goal's limit.
-void BM_FacetorStartupRatios(benchmark::State& state) {
+// The cost of the facetor of an 8 x 8 image over one yardstick's, taken pair by pair. The order
+// within a pair alternates, so each process follows the other as often as it follows itself: a
+// process right after a heavier one starts slower (its caches cold, the kernel still freeing the
+// other's memory), and a fixed order would charge that to one side only. Counters: the median
+// ratio of wall and of CPU time with its spread, and the goal's limit.
+void reportFacetorOver(benchmark::State& state, const std::vector<std::string>& yardstick, const std::string& name,
+                       double limit) {
     const auto facetor = facetorCommand(quorvel());
-    const auto lean = facetorCommand(leanExecutable());
-    const std::vector<std::string> help{quorvel(), "help", "facetor"};
-    std::vector<double> overHelpWall, overHelpCPU, overLeanWall, overLeanCPU;
+    std::vector<double> overWall, overCPU;
     for (auto _ : state) {
-        const ProcessCost a = runProcess(facetor), h = runProcess(help), l = runProcess(lean);
-        if (!a.succeeded || !h.succeeded || !l.succeeded) {
+        const bool facetorFirst = overWall.size() % 2 == 0;
+        const ProcessCost first = runProcess(facetorFirst ? facetor : yardstick);
+        const ProcessCost second = runProcess(facetorFirst ? yardstick : facetor);
+        if (!first.succeeded || !second.succeeded) {
             state.SkipWithError("a quorvel process failed");
             return;
         }
+        const ProcessCost& a = facetorFirst ? first : second;
+        const ProcessCost& b = facetorFirst ? second : first;
         state.SetIterationTime(a.wallSeconds);
-        overHelpWall.push_back(a.wallSeconds / h.wallSeconds);
-        overHelpCPU.push_back(a.cpuSeconds / std::max(h.cpuSeconds, 1e-4));
-        overLeanWall.push_back(a.wallSeconds / l.wallSeconds);
-        overLeanCPU.push_back(a.cpuSeconds / std::max(l.cpuSeconds, 1e-4));
+        overWall.push_back(a.wallSeconds / b.wallSeconds);
+        overCPU.push_back(a.cpuSeconds / std::max(b.cpuSeconds, 1e-4));
     }
-    reportSpread(state, "over_help_wall", overHelpWall);
-    reportSpread(state, "over_help_cpu", overHelpCPU);
-    state.counters["over_help_limit"] = 1.5;
-    reportSpread(state, "over_lean_wall", overLeanWall);
-    reportSpread(state, "over_lean_cpu", overLeanCPU);
-    state.counters["over_lean_limit"] = 1.2;
+    reportSpread(state, name + "_wall", overWall);
+    reportSpread(state, name + "_cpu", overCPU);
+    state.counters[name + "_limit"] = limit;
 }
-BENCHMARK(BM_FacetorStartupRatios)->Iterations(41)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_FacetorOverHelp(benchmark::State& state) {
+    reportFacetorOver(state, {quorvel(), "help", "facetor"}, "over_help", 1.5);
+}
+BENCHMARK(BM_FacetorOverHelp)->Iterations(60)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_FacetorOverLean(benchmark::State& state) {
+    reportFacetorOver(state, facetorCommand(leanExecutable()), "over_lean", 1.2);
+}
+BENCHMARK(BM_FacetorOverLean)->Iterations(40)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
