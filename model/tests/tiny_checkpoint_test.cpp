@@ -94,8 +94,9 @@ TEST_F(TinyCheckpoint, SpecialFilesInPlaceOfItsFilesFailAsUnreadableOnes) {
                 EXPECT_NE(std::string(e.what()).find((folder / name).string()), std::string::npos) << e.what();
                 EXPECT_NE(std::string(e.what()).find("ot a regular file"), std::string::npos) << e.what();
             }
-            if (unwritten)
+            if (unwritten) {
                 EXPECT_FALSE(unwritten->releasedAReader()) << folder;
+            }
         }
     }
 }
