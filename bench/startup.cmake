@@ -7,6 +7,7 @@ if(TARGET quorvel)
   if(TARGET bench_startup)
     add_library(bench_startup_lean_commands MODULE
       ${CMAKE_CURRENT_LIST_DIR}/lean_command_module_entry.cpp
+      ${PROJECT_SOURCE_DIR}/cli/facetor_in_executable.cpp
       ${PROJECT_SOURCE_DIR}/cli/actions/facetor_action.cpp
       ${PROJECT_SOURCE_DIR}/cli/output_path.cpp)
     set_target_properties(bench_startup_lean_commands PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden)
