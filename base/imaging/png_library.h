@@ -1,7 +1,7 @@
 #pragma once
 // libpng, opened the first time a PNG is read or written, as the other codecs are: the executable
-// carries the tracer, and every command that reads and writes no PNG (help, version, an SVG
-// inspection) then starts without mapping libpng and the zlib it brings.
+// carries the tracer, and help, version and the other answers that need no command module then
+// start without mapping libpng and the zlib it brings.
 
 #include <png.h>
 
